@@ -1,0 +1,161 @@
+#include "base/Json.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace irvo::base {
+
+Json jsonFloat(float value)
+{
+    if (!std::isfinite(value))
+        return Json(double(value));
+    char buffer[32];
+    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    double shortest = 0;
+    std::from_chars(buffer, end, shortest);
+    return Json(shortest);
+}
+
+namespace {
+    bool allFinite(const Json& j)
+    {
+        if (j.is_number_float())
+            return std::isfinite(j.get<double>());
+        if (j.is_structured()) {
+            for (const auto& item : j)
+                if (!allFinite(item))
+                    return false;
+        }
+        return true;
+    }
+}
+
+Result<std::string> encodeJson(const Json& value)
+{
+    if (!allFinite(value))
+        return fail("json.nonFinite", "cannot encode a non-finite number");
+    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+Result<Data> encodeJsonData(const Json& value)
+{
+    auto text = encodeJson(value);
+    if (!text)
+        return std::unexpected(text.error());
+    return toData(*text);
+}
+
+Result<Json> parseJson(std::string_view text)
+{
+    try {
+        return Json::parse(text);
+    } catch (const Json::parse_error& e) {
+        // Turn the byte offset into a line and column a person can find.
+        size_t line = 1, column = 1;
+        size_t limit = std::min<size_t>(e.byte > 0 ? e.byte - 1 : 0, text.size());
+        for (size_t i = 0; i < limit; ++i) {
+            if (text[i] == '\n') {
+                ++line;
+                column = 1;
+            } else {
+                ++column;
+            }
+        }
+        std::string what = e.what();
+        if (auto colon = what.rfind(": "); colon != std::string::npos)
+            what = what.substr(colon + 2);
+        return fail("json.malformed", "line " + std::to_string(line) + ", column " + std::to_string(column) + ": " + what);
+    }
+}
+
+Result<Json> parseJsonData(const Data& data)
+{
+    return parseJson(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+}
+
+Json enumCase(std::string_view name)
+{
+    Json j = Json::object();
+    j[std::string(name)] = Json::object();
+    return j;
+}
+
+Json enumCase(std::string_view name, Json associated)
+{
+    Json inner = Json::object();
+    inner["_0"] = std::move(associated);
+    Json j = Json::object();
+    j[std::string(name)] = std::move(inner);
+    return j;
+}
+
+Result<EnumCase> decodeEnumCase(const Json& value)
+{
+    if (!value.is_object() || value.size() != 1)
+        return fail("json.enum", "expected an object with exactly one case key");
+    auto it = value.begin();
+    if (!it.value().is_object())
+        return fail("json.enum", "case \"" + it.key() + "\" is not an object");
+    EnumCase out { it.key(), std::nullopt };
+    if (auto inner = it.value().find("_0"); inner != it.value().end())
+        out.associated = *inner;
+    return out;
+}
+
+JsonReader::JsonReader(const Json& object, std::string context)
+    : m_object(object)
+    , m_context(std::move(context))
+{
+}
+
+Result<void> JsonReader::valid() const
+{
+    if (!m_object.is_object())
+        return fail("json.type", (m_context.empty() ? "" : m_context + ": ") + "expected an object");
+    return {};
+}
+
+Error JsonReader::error(std::string_view key, std::string_view expected) const
+{
+    return Error { "json.type", (m_context.empty() ? "" : m_context + ": ") + "key \"" + std::string(key) + "\" is not " + std::string(expected) };
+}
+
+namespace detail {
+    std::optional<bool> JsonAs<bool>::get(const Json& j)
+    {
+        return j.is_boolean() ? std::optional(j.get<bool>()) : std::nullopt;
+    }
+    std::optional<double> JsonAs<double>::get(const Json& j)
+    {
+        return j.is_number() ? std::optional(j.get<double>()) : std::nullopt;
+    }
+    std::optional<float> JsonAs<float>::get(const Json& j)
+    {
+        return j.is_number() ? std::optional(static_cast<float>(j.get<double>())) : std::nullopt;
+    }
+    std::optional<int64_t> JsonAs<int64_t>::get(const Json& j)
+    {
+        if (j.is_number_integer())
+            return j.get<int64_t>();
+        if (j.is_number_float()) {
+            double d = j.get<double>();
+            if (std::isfinite(d) && std::trunc(d) == d && std::abs(d) < 9.2e18)
+                return static_cast<int64_t>(d);
+        }
+        return std::nullopt;
+    }
+    std::optional<int> JsonAs<int>::get(const Json& j)
+    {
+        auto v = JsonAs<int64_t>::get(j);
+        if (!v || *v < INT32_MIN || *v > INT32_MAX)
+            return std::nullopt;
+        return static_cast<int>(*v);
+    }
+    std::optional<std::string> JsonAs<std::string>::get(const Json& j)
+    {
+        return j.is_string() ? std::optional(j.get<std::string>()) : std::nullopt;
+    }
+    std::optional<Json> JsonAs<Json>::get(const Json& j) { return j; }
+}
+
+} // namespace irvo::base

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace irvo::base {
+
+// Finder-style order: case-insensitive, numbers by value ("App 2" < "App 10").
+// Returns <0, 0 or >0. The collator is built once; safe from any thread.
+int localizedStandardCompare(std::string_view a, std::string_view b);
+inline bool localizedStandardLess(std::string_view a, std::string_view b) { return localizedStandardCompare(a, b) < 0; }
+
+// Containment that ignores case and diacritics ("cafe" is in "Café Müzik").
+bool localizedStandardContains(std::string_view haystack, std::string_view needle);
+
+// Unicode simple lower-casing, code point by code point, with no locale
+// tailoring: "KULAKLIK" becomes "kulaklik", "İ" becomes "i̇".
+std::string lowercased(std::string_view text);
+std::string uppercased(std::string_view text);
+std::string trimmed(std::string_view text); // whitespace and newlines, both ends
+
+// One argument of `format`: text, an integer or a floating-point number.
+using FormatArg = std::variant<std::string, int64_t, double>;
+inline FormatArg arg(std::string s) { return FormatArg(std::move(s)); }
+inline FormatArg arg(const char* s) { return FormatArg(std::string(s)); }
+inline FormatArg arg(std::string_view s) { return FormatArg(std::string(s)); }
+inline FormatArg arg(int v) { return FormatArg(int64_t(v)); }
+inline FormatArg arg(int64_t v) { return FormatArg(v); }
+inline FormatArg arg(double v) { return FormatArg(v); }
+inline FormatArg arg(float v) { return FormatArg(double(v)); }
+
+// The printf subset the interface texts use: %@ %d %i %ld %lld %u %s %f with
+// flags, width and precision (%+.1f, %02d, %.2f), positional %1$@, and %%.
+// Numbers are formatted without locale. A missing argument formats as nothing.
+std::string format(std::string_view fmt, std::initializer_list<FormatArg> args);
+
+// A number in a locale's own digits and separators, with 0..maxFraction
+// fraction digits ("88,2" in "tr_TR").
+std::string formatNumber(double value, int minFraction, int maxFraction, const std::string& locale);
+
+// A random (version 4) UUID in upper-case text, as the Mac writes them.
+std::string uuidString();
+
+} // namespace irvo::base

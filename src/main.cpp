@@ -1,0 +1,131 @@
+// The composition root: reads the command line, builds the simulated Mac and
+// runs the main loop, in a window or headless.
+#include "base/Task.h"
+#include "sim/Mac.h"
+#include "sim/Script.h"
+
+#include <atomic>
+#include <csignal>
+#include <cstdlib>
+#include <iostream>
+#include <optional>
+#include <string>
+
+using namespace irvo;
+
+namespace {
+
+std::atomic<bool> g_interrupted { false };
+
+struct Arguments {
+    std::optional<std::filesystem::path> home;
+    std::optional<std::filesystem::path> script;
+    std::optional<std::filesystem::path> scenario;
+    bool headless = false;
+};
+
+void usage(std::ostream& out)
+{
+    out << "usage: irvo [--headless] [--home DIR] [--script FILE] [--scenario FILE]\n"
+           "  --headless       no window; frames are drawn off screen\n"
+           "  --home DIR       the simulated Mac's home folder (else $IRVO_HOME, else ~/.local/share/irvo)\n"
+           "  --script FILE    drive the app from a script (wait SECONDS, quit)\n"
+           "  --scenario FILE  start the simulated Mac from a JSON scenario\n";
+}
+
+std::optional<Arguments> parseArguments(int argc, char** argv)
+{
+    Arguments args;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto value = [&](const char* name) -> std::optional<std::filesystem::path> {
+            if (i + 1 >= argc) {
+                std::cerr << "irvo: " << name << " needs a value\n";
+                return std::nullopt;
+            }
+            return std::filesystem::path(argv[++i]);
+        };
+        if (a == "--headless") {
+            args.headless = true;
+        } else if (a == "--home") {
+            if (!(args.home = value("--home")))
+                return std::nullopt;
+        } else if (a == "--script") {
+            if (!(args.script = value("--script")))
+                return std::nullopt;
+        } else if (a == "--scenario") {
+            if (!(args.scenario = value("--scenario")))
+                return std::nullopt;
+        } else if (a == "--help" || a == "-h") {
+            usage(std::cout);
+            std::exit(0);
+        } else {
+            std::cerr << "irvo: unknown option " << a << "\n";
+            return std::nullopt;
+        }
+    }
+    return args;
+}
+
+std::filesystem::path resolveHome(const Arguments& args)
+{
+    if (args.home)
+        return *args.home;
+    if (const char* env = std::getenv("IRVO_HOME"); env && *env)
+        return env;
+    const char* home = std::getenv("HOME");
+    return std::filesystem::path(home && *home ? home : ".") / ".local" / "share" / "irvo";
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    auto args = parseArguments(argc, argv);
+    if (!args) {
+        usage(std::cerr);
+        return 2;
+    }
+
+    sim::Mac::Options options;
+    options.home = std::filesystem::absolute(resolveHome(*args));
+    options.manualClock = false;
+    if (args->scenario) {
+        auto scenario = sim::Scenario::load(*args->scenario);
+        if (!scenario) {
+            std::cerr << "irvo: " << scenario.error().message << "\n";
+            return 2;
+        }
+        options.scenario = std::move(*scenario);
+    }
+    std::optional<sim::Script> script;
+    if (args->script) {
+        auto loaded = sim::Script::load(*args->script);
+        if (!loaded) {
+            std::cerr << "irvo: " << loaded.error().message << "\n";
+            return 2;
+        }
+        script = std::move(*loaded);
+    }
+
+    sim::Mac mac(std::move(options));
+    auto& loop = mac.loop();
+
+    std::signal(SIGINT, [](int) { g_interrupted = true; });
+    std::signal(SIGTERM, [](int) { g_interrupted = true; });
+    auto interruptPoll = base::Timer::schedule(loop, base::seconds(0.1), true, [&loop] {
+        if (g_interrupted)
+            loop.stop();
+    });
+
+    if (!args->headless && std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr)
+        args->headless = true;
+
+    base::TaskHandle scriptTask;
+    if (script)
+        scriptTask = base::launch(loop, sim::runScript(std::move(*script), [&loop] { loop.stop(); }));
+
+    loop.run();
+    mac.flush();
+    return 0;
+}

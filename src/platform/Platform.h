@@ -1,0 +1,22 @@
+#pragma once
+
+namespace irvo::base {
+class Clock;
+class RunLoop;
+class Defaults;
+}
+
+namespace irvo::platform {
+
+class Files;
+
+// Every Mac service the app uses, by reference. Subsystems take this in their
+// constructors; only the composition root and tests know what stands behind it.
+struct Platform {
+    base::Clock& clock;
+    base::RunLoop& mainLoop;
+    base::Defaults& defaults; // the app's own domain, "app.irvo"
+    Files& files;
+};
+
+} // namespace irvo::platform

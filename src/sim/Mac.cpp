@@ -1,0 +1,51 @@
+#include "sim/Mac.h"
+
+namespace irvo::sim {
+
+namespace {
+    std::unique_ptr<base::Clock> makeClock(bool manual)
+    {
+        if (manual)
+            return std::make_unique<base::ManualClock>();
+        return std::make_unique<base::RealClock>();
+    }
+}
+
+Mac::Mac(Options options)
+    : m_clock(makeClock(options.manualClock))
+    , m_loop(std::make_unique<base::RunLoop>(*m_clock))
+    , m_files(options.home)
+    , m_scenario(std::move(options.scenario))
+    , m_defaults((m_files.createStandardFolders(),
+          std::make_unique<base::Defaults>(*m_loop, m_files.folder(platform::Files::Folder::preferences) / "app.irvo.plist", "app.irvo")))
+    , m_platform { *m_clock, *m_loop, *m_defaults, m_files }
+{
+    base::RunLoop::setMain(m_loop.get());
+}
+
+Mac::~Mac()
+{
+    flush();
+    m_domains.clear();
+    m_defaults.reset();
+    m_loop.reset();
+}
+
+base::Defaults& Mac::domain(const std::string& name)
+{
+    if (name == "app.irvo")
+        return *m_defaults;
+    auto& slot = m_domains[name];
+    if (!slot)
+        slot = std::make_unique<base::Defaults>(*m_loop, m_files.folder(platform::Files::Folder::preferences) / (name + ".plist"), name);
+    return *slot;
+}
+
+void Mac::flush()
+{
+    m_defaults->flush();
+    for (auto& [name, store] : m_domains)
+        store->flush();
+}
+
+} // namespace irvo::sim

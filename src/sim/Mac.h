@@ -1,0 +1,62 @@
+#pragma once
+
+#include "base/Clock.h"
+#include "base/Defaults.h"
+#include "base/RunLoop.h"
+#include "platform/Platform.h"
+#include "sim/Scenario.h"
+#include "sim/SimFiles.h"
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace irvo::sim {
+
+// The simulated Mac: one coherent state behind every platform interface, plus
+// the drivers tests and scripts use to change it. Owns the clock, the main run
+// loop, the home folder and the settings domains.
+class Mac {
+public:
+    struct Options {
+        std::filesystem::path home;
+        bool manualClock = true; // tests: virtual time; the app: real time
+        Scenario scenario = Scenario::makeDefault();
+    };
+
+    explicit Mac(Options options);
+    ~Mac();
+    Mac(const Mac&) = delete;
+    Mac& operator=(const Mac&) = delete;
+
+    base::Clock& clock() { return *m_clock; }
+    base::ManualClock* manualClock() { return dynamic_cast<base::ManualClock*>(m_clock.get()); }
+    base::RunLoop& loop() { return *m_loop; }
+    SimFiles& files() { return m_files; }
+    const Scenario& scenario() const { return m_scenario; }
+    platform::Platform& platform() { return m_platform; }
+
+    // The app's settings domain, "app.irvo".
+    base::Defaults& defaults() { return *m_defaults; }
+    // Any other domain ("com.apple.dock", "NSGlobalDomain"), kept the same way.
+    base::Defaults& domain(const std::string& name);
+
+    // Virtual time (manual clock only).
+    void advance(base::Duration d) { m_loop->advance(d); }
+    void runUntilIdle() { m_loop->runUntilIdle(); }
+
+    // Writes every settings domain to disk now.
+    void flush();
+
+private:
+    std::unique_ptr<base::Clock> m_clock;
+    std::unique_ptr<base::RunLoop> m_loop;
+    SimFiles m_files;
+    Scenario m_scenario;
+    std::unique_ptr<base::Defaults> m_defaults;
+    std::map<std::string, std::unique_ptr<base::Defaults>> m_domains;
+    platform::Platform m_platform;
+};
+
+} // namespace irvo::sim

@@ -1,0 +1,101 @@
+#include "sim/Script.h"
+
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+namespace irvo::sim {
+
+namespace {
+    std::vector<std::string> splitWords(std::string_view line)
+    {
+        std::vector<std::string> words;
+        size_t i = 0;
+        while (i < line.size()) {
+            while (i < line.size() && std::isspace(static_cast<unsigned char>(line[i])))
+                ++i;
+            if (i >= line.size())
+                break;
+            std::string word;
+            if (line[i] == '"') {
+                ++i;
+                while (i < line.size() && line[i] != '"') {
+                    if (line[i] == '\\' && i + 1 < line.size())
+                        ++i;
+                    word += line[i++];
+                }
+                ++i;
+            } else {
+                while (i < line.size() && !std::isspace(static_cast<unsigned char>(line[i])))
+                    word += line[i++];
+            }
+            words.push_back(std::move(word));
+        }
+        return words;
+    }
+
+    std::optional<double> parseSeconds(const std::string& s)
+    {
+        double v = 0;
+        auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+        if (ec != std::errc() || end != s.data() + s.size() || !std::isfinite(v) || v < 0)
+            return std::nullopt;
+        return v;
+    }
+}
+
+base::Result<Script> Script::parse(std::string_view text, const std::filesystem::path& file)
+{
+    Script script;
+    script.file = file;
+    std::istringstream in { std::string(text) };
+    std::string line;
+    int number = 0;
+    while (std::getline(in, line)) {
+        ++number;
+        if (auto hash = line.find('#'); hash != std::string::npos && line.find('"') == std::string::npos)
+            line.erase(hash);
+        auto words = splitWords(line);
+        if (words.empty())
+            continue;
+        ScriptCommand command { number, words.front(), { words.begin() + 1, words.end() } };
+        auto where = file.string() + ":" + std::to_string(number) + ": ";
+        if (command.verb == "wait") {
+            if (command.args.size() != 1 || !parseSeconds(command.args[0]))
+                return base::fail("script.argument", where + "wait takes one number of seconds");
+        } else if (command.verb == "quit") {
+            if (!command.args.empty())
+                return base::fail("script.argument", where + "quit takes no arguments");
+        } else {
+            return base::fail("script.verb", where + "unknown command \"" + command.verb + "\"");
+        }
+        script.commands.push_back(std::move(command));
+    }
+    return script;
+}
+
+base::Result<Script> Script::load(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        return base::fail("script.unreadable", file.string() + ": cannot open the script");
+    std::ostringstream text;
+    text << in.rdbuf();
+    return parse(text.str(), file);
+}
+
+base::Task<void> runScript(Script script, std::function<void()> onQuit)
+{
+    for (const auto& command : script.commands) {
+        if (command.verb == "wait") {
+            co_await base::sleepFor(base::seconds(*parseSeconds(command.args[0])));
+        } else if (command.verb == "quit") {
+            break;
+        }
+    }
+    onQuit();
+}
+
+} // namespace irvo::sim
