@@ -1,3 +1,4 @@
+MAKEFLAGS += --no-print-directory
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 BENCH_FILTER ?= .
@@ -11,7 +12,7 @@ configure: setup
 	@cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 
 build: configure
-	@cmake --build $(BUILD_DIR) -j $(JOBS)
+	@cmake --build $(BUILD_DIR) -j $(JOBS) -- --no-print-directory
 
 run: build
 	@scripts/run
@@ -20,9 +21,9 @@ test: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
 bench: configure
-	@cmake --build $(BUILD_DIR) -j $(JOBS) --target benches
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target benches -- --no-print-directory
 	@for b in $(BUILD_DIR)/bench/*; do \
-		[ -x "$$b" ] || continue; \
+		[ -f "$$b" ] && [ -x "$$b" ] || continue; \
 		echo "== $$(basename $$b)"; \
 		"$$b" --benchmark_filter='$(BENCH_FILTER)' || exit 1; \
 	done

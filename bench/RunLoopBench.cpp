@@ -29,8 +29,8 @@ static void BM_RunLoopTimers(benchmark::State& state)
     int64_t counter = 0;
     for (auto _ : state) {
         for (int i = 0; i < 256; ++i)
-            loop.postAfter(milliseconds(i % 17), [&counter] { ++counter; });
-        loop.advance(milliseconds(20));
+            loop.postAfter(std::chrono::milliseconds(i % 17), [&counter] { ++counter; });
+        loop.advance(std::chrono::milliseconds(20));
     }
     benchmark::DoNotOptimize(counter);
     state.SetItemsProcessed(state.iterations() * 256);

@@ -1,10 +1,13 @@
 # One library per source folder: every .cpp of src/<name>/ goes into irvo_<name>.
+# Every library is also recorded in IRVO_LIBRARIES, which the app and the
+# benchmarks link.
 function(irvo_library name)
     cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
     add_library(irvo_${name} STATIC ${sources})
     target_include_directories(irvo_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(irvo_${name} PUBLIC ${ARG_DEPS})
+    set_property(GLOBAL APPEND PROPERTY IRVO_LIBRARIES irvo_${name})
 endfunction()
 
 # One test executable per tests/<name>/ folder, registered with CTest test by test.
@@ -13,6 +16,6 @@ function(irvo_tests name)
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
     add_executable(irvo_${name}_tests ${sources})
     target_link_libraries(irvo_${name}_tests PRIVATE ${ARG_DEPS} irvo_test_support GTest::gtest GTest::gmock GTest::gtest_main)
-    gtest_discover_tests(irvo_${name}_tests DISCOVERY_MODE PRE_TEST
+    gtest_discover_tests(irvo_${name}_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
         PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=dummy")
 endfunction()
