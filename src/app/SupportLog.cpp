@@ -1,0 +1,179 @@
+#include "app/SupportLog.h"
+
+#include "base/Defaults.h"
+#include "base/SerialQueue.h"
+#include "platform/Files.h"
+#include "platform/Platform.h"
+
+#include <ctime>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <sstream>
+
+namespace irvo {
+
+namespace {
+    struct Context {
+        base::Clock* clock;
+        base::Defaults* defaults;
+        std::filesystem::path home;
+    };
+
+    std::mutex g_mutex;
+    std::shared_ptr<Context> g_context;
+
+    std::shared_ptr<Context> context()
+    {
+        std::lock_guard lock(g_mutex);
+        return g_context;
+    }
+
+    base::SerialQueue& queue()
+    {
+        static base::SerialQueue q("app.irvo.log", base::QualityOfService::defaultQoS);
+        return q;
+    }
+
+    constexpr const char* verboseKey = "supportVerboseUntil";
+
+    std::string timestamp(base::Date date)
+    {
+        std::time_t t = std::chrono::system_clock::to_time_t(std::chrono::floor<std::chrono::seconds>(date));
+        std::tm parts {};
+        gmtime_r(&t, &parts);
+        char buffer[32];
+        std::strftime(buffer, sizeof buffer, "%Y-%m-%dT%H:%M:%SZ", &parts);
+        return buffer;
+    }
+
+    std::filesystem::path folderUnder(const std::filesystem::path& home) { return home / "Library" / "Logs" / "Irvo"; }
+
+    void writeLine(const std::filesystem::path& folder, const std::string& line)
+    {
+        std::error_code ec;
+        std::filesystem::create_directories(folder, ec);
+        const auto current = folder / "Irvo.log";
+        auto size = std::filesystem::file_size(current, ec);
+        if (!ec && size > SupportLog::rotationThreshold) {
+            std::filesystem::remove(folder / "Irvo.1.log", ec);
+            std::filesystem::rename(current, folder / "Irvo.1.log", ec);
+        }
+        std::ofstream out(current, std::ios::binary | std::ios::app);
+        if (out)
+            out.write(line.data(), static_cast<std::streamsize>(line.size()));
+    }
+
+    std::string readAll(const std::filesystem::path& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        if (!in)
+            return {};
+        std::ostringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+}
+
+SupportLog::Installation::Installation(platform::Platform& platform)
+{
+    auto ctx = std::make_shared<Context>(Context { &platform.clock, &platform.defaults, platform.files.home() });
+    std::lock_guard lock(g_mutex);
+    g_context = std::move(ctx);
+}
+
+SupportLog::Installation::~Installation()
+{
+    {
+        std::lock_guard lock(g_mutex);
+        g_context.reset();
+    }
+    // Let queued lines reach the disk before the folders they name go away.
+    queue().sync([] { });
+}
+
+std::filesystem::path SupportLog::folder()
+{
+    auto ctx = context();
+    return ctx ? folderUnder(ctx->home) : std::filesystem::path();
+}
+
+std::optional<base::Date> SupportLog::verboseUntil()
+{
+    auto ctx = context();
+    if (!ctx)
+        return std::nullopt;
+    auto until = ctx->defaults->date(verboseKey);
+    if (!until || *until <= ctx->clock->now())
+        return std::nullopt;
+    return until;
+}
+
+void SupportLog::log(std::string_view category, std::string_view message, bool verbose)
+{
+    auto ctx = context();
+    if (!ctx)
+        return;
+    if (verbose && !isVerbose())
+        return;
+    std::string line;
+    line.reserve(message.size() + category.size() + 26);
+    line += timestamp(ctx->clock->now());
+    line += " [";
+    line += category;
+    line += "] ";
+    line += message;
+    line += '\n';
+    queue().async([folder = folderUnder(ctx->home), line = std::move(line)] { writeLine(folder, line); });
+}
+
+void SupportLog::setVerbose(bool on)
+{
+    auto ctx = context();
+    if (!ctx)
+        return;
+    if (on) {
+        ctx->defaults->set(verboseKey, ctx->clock->now() + std::chrono::seconds(86'400));
+        log("destek", "Ayrıntılı günlük açıldı (24 saat)");
+    } else {
+        ctx->defaults->remove(verboseKey);
+        log("destek", "Ayrıntılı günlük kapatıldı");
+    }
+}
+
+std::string SupportLog::tail(int lines)
+{
+    auto ctx = context();
+    if (!ctx || lines <= 0)
+        return {};
+    std::string text;
+    const auto folder = folderUnder(ctx->home);
+    queue().sync([&] { text = readAll(folder / "Irvo.1.log") + readAll(folder / "Irvo.log"); });
+
+    std::vector<std::string_view> kept;
+    std::string_view all(text);
+    size_t start = 0;
+    while (start <= all.size()) {
+        size_t end = all.find('\n', start);
+        if (end == std::string_view::npos)
+            end = all.size();
+        if (end > start)
+            kept.push_back(all.substr(start, end - start));
+        start = end + 1;
+    }
+    size_t first = kept.size() > static_cast<size_t>(lines) ? kept.size() - static_cast<size_t>(lines) : 0;
+    std::string out;
+    for (size_t i = first; i < kept.size(); ++i) {
+        if (i > first)
+            out += '\n';
+        out += kept[i];
+    }
+    const std::string home = ctx->home.string();
+    if (!home.empty()) {
+        for (size_t at = out.find(home); at != std::string::npos; at = out.find(home, at + 1))
+            out.replace(at, home.size(), "~");
+    }
+    return out;
+}
+
+} // namespace irvo

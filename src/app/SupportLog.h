@@ -1,0 +1,46 @@
+#pragma once
+
+#include "base/Clock.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace irvo {
+
+namespace platform {
+    struct Platform;
+}
+
+// The app's own text log, "Irvo.log" in the Logs folder, for support and the
+// diagnostics package. Lines go to disk on the "app.irvo.log" queue; the file
+// is rotated to "Irvo.1.log" once it passes 1,000,000 bytes. Verbose lines are
+// written only while the support staff's 24-hour window is open. Callable from
+// any thread; it never reports a failure (a line that cannot be written is lost).
+class SupportLog {
+public:
+    // What the log writes to: the home folder, the clock and the settings
+    // store. The composition root (and each test) installs one; while none is
+    // installed, lines are dropped. Destroying the installation detaches it.
+    class Installation {
+    public:
+        explicit Installation(platform::Platform& platform);
+        ~Installation();
+        Installation(const Installation&) = delete;
+        Installation& operator=(const Installation&) = delete;
+    };
+
+    static void log(std::string_view category, std::string_view message, bool verbose = false);
+    static void setVerbose(bool on);
+    static std::optional<base::Date> verboseUntil();
+    static bool isVerbose() { return verboseUntil().has_value(); }
+    // The last `lines` lines of both files, older first, with the home path as "~".
+    // Waits for every line queued before the call; never call it from the log queue.
+    static std::string tail(int lines);
+
+    static std::filesystem::path folder();
+    static constexpr uint64_t rotationThreshold = 1'000'000;
+};
+
+} // namespace irvo
