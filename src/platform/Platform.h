@@ -9,6 +9,9 @@ class Defaults;
 namespace irvo::platform {
 
 class Files;
+class Privacy;
+class Processes;
+class Application;
 
 // Every Mac service the app uses, by reference. Subsystems take this in their
 // constructors; only the composition root and tests know what stands behind it.
@@ -17,6 +20,9 @@ struct Platform {
     base::RunLoop& mainLoop;
     base::Defaults& defaults; // the app's own domain, "app.irvo"
     Files& files;
+    Privacy& privacy;
+    Processes& processes;
+    Application& application;
 };
 
 } // namespace irvo::platform

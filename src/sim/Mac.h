@@ -5,6 +5,8 @@
 #include "base/RunLoop.h"
 #include "platform/Platform.h"
 #include "sim/Scenario.h"
+#include "sim/SimPrivacy.h"
+#include "sim/SimProcesses.h"
 #include "sim/SimFiles.h"
 
 #include <filesystem>
@@ -36,6 +38,9 @@ public:
     SimFiles& files() { return m_files; }
     const Scenario& scenario() const { return m_scenario; }
     platform::Platform& platform() { return m_platform; }
+    SimPrivacy& privacy() { return m_privacy; }
+    SimProcesses& processes() { return m_processes; }
+    SimApplication& application() { return m_application; }
 
     // The app's settings domain, "app.irvo".
     base::Defaults& defaults() { return *m_defaults; }
@@ -56,6 +61,9 @@ private:
     Scenario m_scenario;
     std::unique_ptr<base::Defaults> m_defaults;
     std::map<std::string, std::unique_ptr<base::Defaults>> m_domains;
+    SimPrivacy m_privacy;
+    SimProcesses m_processes;
+    SimApplication m_application { "/Applications/Irvo.app" };
     platform::Platform m_platform;
 };
 

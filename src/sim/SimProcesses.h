@@ -1,0 +1,51 @@
+#pragma once
+
+#include "platform/Application.h"
+#include "platform/Processes.h"
+
+#include <functional>
+#include <vector>
+
+namespace irvo::sim {
+
+// Child processes on the simulated Mac: every spawn is recorded with its exact
+// argument vector. Mac-only programs (opening an app bundle) mean nothing here,
+// so nothing is run unless a test asks for it.
+class SimProcesses final : public platform::Processes {
+public:
+    struct Spawn {
+        std::string executable;
+        std::vector<std::string> arguments;
+    };
+
+    base::Result<void> spawnDetached(const std::string& executable, const std::vector<std::string>& arguments) override;
+
+    const std::vector<Spawn>& spawned() const { return m_spawned; }
+    void setSpawnFails(bool fails) { m_fails = fails; }
+
+private:
+    std::vector<Spawn> m_spawned;
+    bool m_fails = false;
+};
+
+// The app's own process: a bundle path and the quit request, which the
+// composition root answers by running the shutdown path and ending the loop.
+class SimApplication final : public platform::Application {
+public:
+    explicit SimApplication(std::string bundlePath)
+        : m_bundlePath(std::move(bundlePath))
+    {
+    }
+    std::string bundlePath() const override { return m_bundlePath; }
+    void terminate() override;
+
+    void setTerminateHandler(std::function<void()> handler) { m_onTerminate = std::move(handler); }
+    int terminateRequests() const { return m_terminateRequests; }
+
+private:
+    std::string m_bundlePath;
+    std::function<void()> m_onTerminate;
+    int m_terminateRequests = 0;
+};
+
+} // namespace irvo::sim
