@@ -1,5 +1,6 @@
 #include "app/SupportLog.h"
 
+#include "app/AppContext.h"
 #include "base/Defaults.h"
 #include "base/SerialQueue.h"
 #include "platform/Files.h"
@@ -7,28 +8,11 @@
 
 #include <ctime>
 #include <fstream>
-#include <memory>
-#include <mutex>
 #include <sstream>
 
 namespace irvo {
 
 namespace {
-    struct Context {
-        base::Clock* clock;
-        base::Defaults* defaults;
-        std::filesystem::path home;
-    };
-
-    std::mutex g_mutex;
-    std::shared_ptr<Context> g_context;
-
-    std::shared_ptr<Context> context()
-    {
-        std::lock_guard lock(g_mutex);
-        return g_context;
-    }
-
     base::SerialQueue& queue()
     {
         static base::SerialQueue q("app.irvo.log", base::QualityOfService::defaultQoS);
@@ -75,79 +59,64 @@ namespace {
     }
 }
 
-SupportLog::Installation::Installation(platform::Platform& platform)
-{
-    auto ctx = std::make_shared<Context>(Context { &platform.clock, &platform.defaults, platform.files.home() });
-    std::lock_guard lock(g_mutex);
-    g_context = std::move(ctx);
-}
-
-SupportLog::Installation::~Installation()
-{
-    {
-        std::lock_guard lock(g_mutex);
-        g_context.reset();
-    }
-    // Let queued lines reach the disk before the folders they name go away.
-    queue().sync([] { });
-}
+void SupportLog::waitForPendingLines() { queue().sync([] { }); }
 
 std::filesystem::path SupportLog::folder()
 {
-    auto ctx = context();
-    return ctx ? folderUnder(ctx->home) : std::filesystem::path();
+    auto* ctx = AppContext::platform();
+    return ctx ? folderUnder(ctx->files.home()) : std::filesystem::path();
 }
 
 std::optional<base::Date> SupportLog::verboseUntil()
 {
-    auto ctx = context();
+    auto* ctx = AppContext::platform();
     if (!ctx)
         return std::nullopt;
-    auto until = ctx->defaults->date(verboseKey);
-    if (!until || *until <= ctx->clock->now())
+    auto until = ctx->defaults.date(verboseKey);
+    if (!until || *until <= ctx->clock.now())
         return std::nullopt;
     return until;
 }
 
 void SupportLog::log(std::string_view category, std::string_view message, bool verbose)
 {
-    auto ctx = context();
+    auto* ctx = AppContext::platform();
     if (!ctx)
         return;
     if (verbose && !isVerbose())
         return;
     std::string line;
     line.reserve(message.size() + category.size() + 26);
-    line += timestamp(ctx->clock->now());
+    line += timestamp(ctx->clock.now());
     line += " [";
     line += category;
     line += "] ";
     line += message;
     line += '\n';
-    queue().async([folder = folderUnder(ctx->home), line = std::move(line)] { writeLine(folder, line); });
+    queue().async([folder = folderUnder(ctx->files.home()), line = std::move(line)] { writeLine(folder, line); });
 }
 
 void SupportLog::setVerbose(bool on)
 {
-    auto ctx = context();
+    auto* ctx = AppContext::platform();
     if (!ctx)
         return;
     if (on) {
-        ctx->defaults->set(verboseKey, ctx->clock->now() + std::chrono::seconds(86'400));
+        ctx->defaults.set(verboseKey, ctx->clock.now() + std::chrono::seconds(86'400));
         log("destek", "Ayrıntılı günlük açıldı (24 saat)");
     } else {
-        ctx->defaults->remove(verboseKey);
+        ctx->defaults.remove(verboseKey);
         log("destek", "Ayrıntılı günlük kapatıldı");
     }
 }
 
 std::string SupportLog::tail(int lines)
 {
-    auto ctx = context();
+    auto* ctx = AppContext::platform();
     if (!ctx || lines <= 0)
         return {};
     std::string text;
-    const auto folder = folderUnder(ctx->home);
+    const auto folder = folderUnder(ctx->files.home());
     queue().sync([&] { text = readAll(folder / "Irvo.1.log") + readAll(folder / "Irvo.log"); });
 
     std::vector<std::string_view> kept;
@@ -168,7 +137,7 @@ std::string SupportLog::tail(int lines)
             out += '\n';
         out += kept[i];
     }
-    const std::string home = ctx->home.string();
+    const std::string home = ctx->files.home().string();
     if (!home.empty()) {
         for (size_t at = out.find(home); at != std::string::npos; at = out.find(home, at + 1))
             out.replace(at, home.size(), "~");

@@ -9,28 +9,14 @@
 
 namespace irvo {
 
-namespace platform {
-    struct Platform;
-}
-
 // The app's own text log, "Irvo.log" in the Logs folder, for support and the
 // diagnostics package. Lines go to disk on the "app.irvo.log" queue; the file
 // is rotated to "Irvo.1.log" once it passes 1,000,000 bytes. Verbose lines are
 // written only while the support staff's 24-hour window is open. Callable from
 // any thread; it never reports a failure (a line that cannot be written is lost).
+// It writes under the home of the installed AppContext; with none, lines are dropped.
 class SupportLog {
 public:
-    // What the log writes to: the home folder, the clock and the settings
-    // store. The composition root (and each test) installs one; while none is
-    // installed, lines are dropped. Destroying the installation detaches it.
-    class Installation {
-    public:
-        explicit Installation(platform::Platform& platform);
-        ~Installation();
-        Installation(const Installation&) = delete;
-        Installation& operator=(const Installation&) = delete;
-    };
-
     static void log(std::string_view category, std::string_view message, bool verbose = false);
     static void setVerbose(bool on);
     static std::optional<base::Date> verboseUntil();
@@ -40,6 +26,7 @@ public:
     static std::string tail(int lines);
 
     static std::filesystem::path folder();
+    static void waitForPendingLines();
     static constexpr uint64_t rotationThreshold = 1'000'000;
 };
 

@@ -3,12 +3,14 @@
 
 #include <cassert>
 #include <optional>
+#include <thread>
 
 namespace irvo::base {
 
 namespace {
     thread_local RunLoop* t_current = nullptr;
     std::atomic<RunLoop*> g_main { nullptr };
+    std::atomic<std::thread::id> g_mainThread {};
 
     struct CurrentScope {
         RunLoop* saved;
@@ -226,7 +228,13 @@ RunLoop& RunLoop::main()
 
 RunLoop* RunLoop::mainIfAny() { return g_main.load(); }
 
-void RunLoop::setMain(RunLoop* loop) { g_main.store(loop); }
+void RunLoop::setMain(RunLoop* loop)
+{
+    g_main.store(loop);
+    g_mainThread.store(std::this_thread::get_id());
+}
+
+bool RunLoop::isMainThread() { return std::this_thread::get_id() == g_mainThread.load(); }
 
 void RunLoop::registerRootTask(std::coroutine_handle<> h) { m_rootTasks.insert(h.address()); }
 

@@ -79,7 +79,9 @@ public:
     // The application's main loop (set by whoever builds it).
     static RunLoop& main();
     static RunLoop* mainIfAny();
+    // Also records the calling thread as the main thread.
     static void setMain(RunLoop* loop);
+    static bool isMainThread();
 
     // Coroutine frames of launched tasks; the loop destroys those still
     // suspended when it goes away, so nothing they hold leaks.

@@ -12,6 +12,8 @@ class Files;
 class Privacy;
 class Processes;
 class Application;
+class EventSystem;
+class InputSources;
 
 // Every Mac service the app uses, by reference. Subsystems take this in their
 // constructors; only the composition root and tests know what stands behind it.
@@ -23,6 +25,8 @@ struct Platform {
     Privacy& privacy;
     Processes& processes;
     Application& application;
+    EventSystem& events;
+    InputSources& inputSources;
 };
 
 } // namespace irvo::platform

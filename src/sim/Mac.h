@@ -5,6 +5,8 @@
 #include "base/RunLoop.h"
 #include "platform/Platform.h"
 #include "sim/Scenario.h"
+#include "sim/SimEventSystem.h"
+#include "sim/SimInputSources.h"
 #include "sim/SimPrivacy.h"
 #include "sim/SimProcesses.h"
 #include "sim/SimFiles.h"
@@ -41,6 +43,8 @@ public:
     SimPrivacy& privacy() { return m_privacy; }
     SimProcesses& processes() { return m_processes; }
     SimApplication& application() { return m_application; }
+    SimEventSystem& events() { return m_events; }
+    SimInputSources& inputSources() { return m_inputSources; }
 
     // The app's settings domain, "app.irvo".
     base::Defaults& defaults() { return *m_defaults; }
@@ -64,6 +68,8 @@ private:
     SimPrivacy m_privacy;
     SimProcesses m_processes;
     SimApplication m_application { "/Applications/Irvo.app" };
+    SimEventSystem m_events { *m_clock, m_privacy };
+    SimInputSources m_inputSources;
     platform::Platform m_platform;
 };
 

@@ -1,3 +1,4 @@
+#include "app/AppContext.h"
 #include "app/SupportLog.h"
 #include "support/MacFixture.h"
 
@@ -11,7 +12,7 @@ using namespace irvo;
 namespace {
 
 struct SupportLogTest : test::MacFixture {
-    SupportLog::Installation installation { mac->platform() };
+    AppContext::Installation installation { mac->platform() };
     std::filesystem::path folder = home.path() / "Library/Logs/Irvo";
 
     std::string current()

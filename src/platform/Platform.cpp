@@ -1,2 +1,0 @@
-#include "platform/Platform.h"
-#include "platform/Files.h"
