@@ -12,6 +12,8 @@ namespace irvo::platform {
 struct Point {
     double x = 0, y = 0;
     bool operator==(const Point&) const = default;
+    Point operator+(Point o) const { return { x + o.x, y + o.y }; }
+    Point operator-(Point o) const { return { x - o.x, y - o.y }; }
 };
 
 struct Size {
@@ -19,35 +21,37 @@ struct Size {
     bool operator==(const Size&) const = default;
 };
 
-struct EdgeInsets {
-    double top = 0, left = 0, bottom = 0, right = 0;
-    bool operator==(const EdgeInsets&) const = default;
-};
-
 struct Rect {
-    Point origin;
-    Size size;
+    double x = 0, y = 0, width = 0, height = 0;
 
     Rect() = default;
     Rect(double x, double y, double w, double h)
-        : origin { x, y }
-        , size { w, h }
+        : x(x)
+        , y(y)
+        , width(w)
+        , height(h)
+    {
+    }
+    Rect(Point origin, Size size)
+        : Rect(origin.x, origin.y, size.width, size.height)
     {
     }
     bool operator==(const Rect&) const = default;
 
-    double minX() const { return origin.x; }
-    double minY() const { return origin.y; }
-    double maxX() const { return origin.x + size.width; }
-    double maxY() const { return origin.y + size.height; }
-    double midX() const { return origin.x + size.width / 2; }
-    double midY() const { return origin.y + size.height / 2; }
-    double width() const { return size.width; }
-    double height() const { return size.height; }
-    bool isEmpty() const { return size.width <= 0 || size.height <= 0; }
+    Point origin() const { return { x, y }; }
+    Size size() const { return { width, height }; }
+    double minX() const { return x; }
+    double minY() const { return y; }
+    double maxX() const { return x + width; }
+    double maxY() const { return y + height; }
+    double midX() const { return x + width / 2; }
+    double midY() const { return y + height / 2; }
+    Point center() const { return { midX(), midY() }; }
+    bool isEmpty() const { return width <= 0 || height <= 0; }
 
-    // Half-open on the far edges, as a point test in a rectangle is on the Mac.
+    // Half-open on the far edges.
     bool contains(Point p) const { return p.x >= minX() && p.x < maxX() && p.y >= minY() && p.y < maxY(); }
+    bool containsRect(const Rect& o) const { return o.x >= x && o.y >= y && o.maxX() <= maxX() && o.maxY() <= maxY(); }
     bool intersects(const Rect& r) const { return !intersection(r).isEmpty(); }
     Rect intersection(const Rect& r) const
     {
@@ -57,8 +61,13 @@ struct Rect {
             return Rect();
         return Rect(x0, y0, x1 - x0, y1 - y0);
     }
-    Rect insetBy(double dx, double dy) const { return Rect(origin.x + dx, origin.y + dy, size.width - 2 * dx, size.height - 2 * dy); }
-    Rect offsetBy(double dx, double dy) const { return Rect(origin.x + dx, origin.y + dy, size.width, size.height); }
+    Rect united(const Rect& o) const
+    {
+        double x0 = std::min(x, o.x), y0 = std::min(y, o.y);
+        return { x0, y0, std::max(maxX(), o.maxX()) - x0, std::max(maxY(), o.maxY()) - y0 };
+    }
+    Rect insetBy(double dx, double dy) const { return Rect(x + dx, y + dy, std::max(0.0, width - 2 * dx), std::max(0.0, height - 2 * dy)); }
+    Rect offsetBy(double dx, double dy) const { return Rect(x + dx, y + dy, width, height); }
     Rect integral() const
     {
         double x0 = std::floor(minX()), y0 = std::floor(minY());
@@ -66,7 +75,12 @@ struct Rect {
     }
     // The same rectangle in the other vertical convention, given the height of
     // the primary screen (the one whose bottom-left is the global origin).
-    Rect flipped(double primaryHeight) const { return Rect(origin.x, primaryHeight - maxY(), size.width, size.height); }
+    Rect flipped(double primaryHeight) const { return Rect(x, primaryHeight - maxY(), width, height); }
+};
+
+struct EdgeInsets {
+    double top = 0, left = 0, bottom = 0, right = 0;
+    bool operator==(const EdgeInsets&) const = default;
 };
 
 inline Point flipped(Point p, double primaryHeight) { return Point { p.x, primaryHeight - p.y }; }
