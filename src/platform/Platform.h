@@ -14,6 +14,8 @@ class Processes;
 class Application;
 class EventSystem;
 class InputSources;
+class Appearance;
+class Locale;
 
 // Every Mac service the app uses, by reference. Subsystems take this in their
 // constructors; only the composition root and tests know what stands behind it.
@@ -27,6 +29,8 @@ struct Platform {
     Application& application;
     EventSystem& events;
     InputSources& inputSources;
+    Appearance& appearance;
+    Locale& locale;
 };
 
 } // namespace irvo::platform

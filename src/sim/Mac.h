@@ -5,8 +5,10 @@
 #include "base/RunLoop.h"
 #include "platform/Platform.h"
 #include "sim/Scenario.h"
+#include "sim/SimAppearance.h"
 #include "sim/SimEventSystem.h"
 #include "sim/SimInputSources.h"
+#include "sim/SimLocale.h"
 #include "sim/SimPrivacy.h"
 #include "sim/SimProcesses.h"
 #include "sim/SimFiles.h"
@@ -45,6 +47,8 @@ public:
     SimApplication& application() { return m_application; }
     SimEventSystem& events() { return m_events; }
     SimInputSources& inputSources() { return m_inputSources; }
+    SimAppearance& appearance() { return m_appearance; }
+    SimLocale& locale() { return m_locale; }
 
     // The app's settings domain, "app.irvo".
     base::Defaults& defaults() { return *m_defaults; }
@@ -70,6 +74,8 @@ private:
     SimApplication m_application { "/Applications/Irvo.app" };
     SimEventSystem m_events { *m_clock, m_privacy };
     SimInputSources m_inputSources;
+    SimAppearance m_appearance { m_scenario };
+    SimLocale m_locale { m_scenario };
     platform::Platform m_platform;
 };
 

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "app/AppLanguage.h"
+
+#include <array>
+#include <cstddef>
+#include <string_view>
+#include <unordered_map>
+
+namespace irvo::localization {
+
+// One row of a translation table: the Turkish source text (the key, matched
+// exactly: case, punctuation, spaces, line breaks and placeholders) and its
+// translation. A key of the form "context|text" holds a text's translation
+// in one context.
+struct Translation {
+    std::string_view source;
+    std::string_view text;
+};
+
+inline constexpr size_t translationCount = 601;
+
+// Both lists hold the same source texts in the same order.
+extern const std::array<Translation, translationCount> englishTranslations;
+extern const std::array<Translation, translationCount> spanishTranslations;
+
+using Table = std::unordered_map<std::string_view, std::string_view>;
+
+// The lookup tables, each built on its first use (safe under concurrent first
+// use) and never changed. A process that never shows Spanish never builds it.
+const Table& english();
+const Table& spanish();
+
+// The table of a language; none for Turkish, the source language.
+const Table* table(AppLanguage language);
+
+} // namespace irvo::localization
