@@ -173,6 +173,8 @@ TEST(LocalizationTables, EveryTranslationKeepsItsSourcesPlaceholdersAndShape)
 {
     using localization::englishTranslations;
     using localization::spanishTranslations;
+    // The scanner itself: a literal "%100" or "%200'e" is no placeholder.
+    EXPECT_EQ(arguments("%@ · %d×%d %%%+.1f %lld %100 %200'e"), (std::vector<std::string> { "%@", "%d", "%d", "%+.1f", "%lld" }));
     std::set<std::string_view> sources;
     for (size_t i = 0; i < localization::translationCount; ++i) {
         const auto& en = englishTranslations[i];
