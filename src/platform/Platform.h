@@ -16,6 +16,8 @@ class EventSystem;
 class InputSources;
 class Appearance;
 class Locale;
+class AudioHardware;
+class Workspace;
 
 // Every Mac service the app uses, by reference. Subsystems take this in their
 // constructors; only the composition root and tests know what stands behind it.
@@ -31,6 +33,8 @@ struct Platform {
     InputSources& inputSources;
     Appearance& appearance;
     Locale& locale;
+    AudioHardware& audio;
+    Workspace& workspace;
 };
 
 } // namespace irvo::platform

@@ -1,5 +1,7 @@
 #include "sim/Mac.h"
 
+#include "sim/SimAudioScenario.h"
+
 namespace irvo::sim {
 
 namespace {
@@ -18,9 +20,10 @@ Mac::Mac(Options options)
     , m_scenario(std::move(options.scenario))
     , m_defaults((m_files.createStandardFolders(),
           std::make_unique<base::Defaults>(*m_loop, m_files.folder(platform::Files::Folder::preferences) / "app.irvo.plist", "app.irvo")))
-    , m_platform { *m_clock, *m_loop, *m_defaults, m_files, m_privacy, m_processes, m_application, m_events, m_inputSources, m_appearance, m_locale }
+    , m_platform { *m_clock, *m_loop, *m_defaults, m_files, m_privacy, m_processes, m_application, m_events, m_inputSources, m_appearance, m_locale, m_audio, m_workspace }
 {
     base::RunLoop::setMain(m_loop.get());
+    buildAudioWorld(m_scenario, m_audio, m_workspace);
 }
 
 Mac::~Mac()

@@ -6,11 +6,13 @@
 #include "platform/Platform.h"
 #include "sim/Scenario.h"
 #include "sim/SimAppearance.h"
+#include "sim/SimAudioHardware.h"
 #include "sim/SimEventSystem.h"
 #include "sim/SimInputSources.h"
 #include "sim/SimLocale.h"
 #include "sim/SimPrivacy.h"
 #include "sim/SimProcesses.h"
+#include "sim/SimWorkspace.h"
 #include "sim/SimFiles.h"
 
 #include <filesystem>
@@ -49,6 +51,8 @@ public:
     SimInputSources& inputSources() { return m_inputSources; }
     SimAppearance& appearance() { return m_appearance; }
     SimLocale& locale() { return m_locale; }
+    SimAudioHardware& audio() { return m_audio; }
+    SimWorkspace& workspace() { return m_workspace; }
 
     // The app's settings domain, "app.irvo".
     base::Defaults& defaults() { return *m_defaults; }
@@ -76,6 +80,8 @@ private:
     SimInputSources m_inputSources;
     SimAppearance m_appearance { m_scenario };
     SimLocale m_locale { m_scenario };
+    SimWorkspace m_workspace { *m_loop, m_application.bundlePath() };
+    SimAudioHardware m_audio { *m_loop, m_workspace };
     platform::Platform m_platform;
 };
 

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "base/Signal.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace irvo::platform {
+
+// An application's icon. The simulated Mac has no icon files: an icon is a
+// rounded tile of one colour with a short label, which the drawing code paints.
+struct AppIcon {
+    std::string label; // one or two letters
+    uint32_t rgba = 0x8E8E93FF;
+    bool generic = false; // the system's icon for an application without one
+
+    bool operator==(const AppIcon&) const = default;
+};
+
+// One running application as the workspace reports it.
+struct RunningApplication {
+    int32_t processIdentifier = 0;
+    std::optional<std::string> bundleIdentifier;
+    std::optional<std::filesystem::path> bundleURL; // the bundle's location ("/Applications/Music.app")
+    std::optional<std::string> localizedName;
+    std::optional<AppIcon> icon;
+    bool isActive = false; // frontmost
+
+    bool operator==(const RunningApplication&) const = default;
+};
+
+// The responsible-process lookup: takes a pid, returns the pid of the process
+// responsible for it (itself for an ordinary application, the app for its
+// helpers), or -1 when the pid is unknown.
+using ResponsibilityFunction = std::function<int32_t(int32_t pid)>;
+
+// The workspace: running applications, the frontmost one, the app itself,
+// icons and opening URLs. Main thread only. The application lookups answer
+// nothing for a process that is not a running application (a command-line
+// tool, a daemon).
+class Workspace {
+public:
+    virtual ~Workspace() = default;
+
+    virtual std::vector<RunningApplication> runningApplications() = 0;
+    virtual std::optional<RunningApplication> runningApplication(int32_t pid) = 0;
+    virtual std::optional<RunningApplication> frontmostApplication() = 0;
+    // This app's own process.
+    virtual RunningApplication currentApplication() = 0;
+    // The system's icon for the application content type.
+    virtual AppIcon genericApplicationIcon() = 0;
+    // Opens a URL in its default handler; false when nothing handles it.
+    virtual bool openURL(const std::string& url) = 0;
+
+    // The system's private "responsibility_get_pid_responsible_for_pid",
+    // resolved by name; empty when this system lacks it.
+    virtual ResponsibilityFunction responsibilityFunction() = 0;
+
+    // Workspace notifications, delivered on the main loop.
+    virtual base::Signal<const RunningApplication&>& didLaunchApplication() = 0;
+    virtual base::Signal<const RunningApplication&>& didTerminateApplication() = 0;
+    virtual base::Signal<const RunningApplication&>& didActivateApplication() = 0;
+};
+
+} // namespace irvo::platform

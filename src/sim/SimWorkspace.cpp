@@ -1,0 +1,228 @@
+#include "sim/SimWorkspace.h"
+
+#include "base/RunLoop.h"
+
+#include <algorithm>
+#include <array>
+
+namespace irvo::sim {
+
+namespace {
+    struct KnownApp {
+        const char* bundleIdentifier;
+        const char* name;
+        const char* path;
+        const char* label;
+        uint32_t rgba;
+    };
+
+    constexpr std::array knownApps {
+        KnownApp { "com.apple.finder", "Finder", "/System/Library/CoreServices/Finder.app", "F", 0x1E90FFFF },
+        KnownApp { "com.apple.Music", "Music", "/System/Applications/Music.app", "M", 0xFA2D48FF },
+        KnownApp { "com.apple.Safari", "Safari", "/Applications/Safari.app", "S", 0x0A84FFFF },
+        KnownApp { "com.spotify.client", "Spotify", "/Applications/Spotify.app", "Sp", 0x1DB954FF },
+        KnownApp { "com.apple.FaceTime", "FaceTime", "/System/Applications/FaceTime.app", "FT", 0x30D158FF },
+        KnownApp { "com.apple.podcasts", "Podcasts", "/System/Applications/Podcasts.app", "P", 0xB150E2FF },
+        KnownApp { "com.apple.QuickTimePlayerX", "QuickTime Player", "/System/Applications/QuickTime Player.app", "Q", 0x5E5CE6FF },
+        KnownApp { "com.apple.Terminal", "Terminal", "/System/Applications/Utilities/Terminal.app", "T", 0x3A3A3CFF },
+        KnownApp { "com.apple.clock", "Clock", "/System/Applications/Clock.app", "C", 0xFF9F0AFF },
+        KnownApp { "com.apple.systempreferences", "System Settings", "/System/Applications/System Settings.app", "SS", 0x8E8E93FF },
+    };
+
+    std::string lastPiece(const std::string& bundleIdentifier)
+    {
+        auto dot = bundleIdentifier.rfind('.');
+        auto piece = dot == std::string::npos ? bundleIdentifier : bundleIdentifier.substr(dot + 1);
+        return piece.empty() ? bundleIdentifier : piece;
+    }
+}
+
+SimWorkspace::SimWorkspace(base::RunLoop& loop, std::filesystem::path ownBundlePath)
+    : m_loop(loop)
+{
+    ProcessSpec own;
+    own.bundleIdentifier = "app.irvo";
+    own.name = "Irvo";
+    own.bundlePath = std::move(ownBundlePath);
+    own.icon = platform::AppIcon { "I", 0x7D5CFFFF, false };
+    m_ownPID = launch(std::move(own));
+}
+
+SimWorkspace::~SimWorkspace() { *m_alive = false; }
+
+platform::RunningApplication SimWorkspace::record(const ProcessSpec& spec) const
+{
+    platform::RunningApplication app;
+    app.processIdentifier = spec.pid;
+    app.bundleIdentifier = spec.bundleIdentifier;
+    app.bundleURL = spec.bundlePath;
+    app.localizedName = spec.name;
+    app.icon = spec.icon;
+    app.isActive = spec.pid == m_frontmost;
+    return app;
+}
+
+void SimWorkspace::announce(base::Signal<const platform::RunningApplication&>& signal, platform::RunningApplication app)
+{
+    m_loop.post([alive = std::weak_ptr<bool>(m_alive), &signal, app = std::move(app)] {
+        if (auto flag = alive.lock(); flag && *flag)
+            signal.emit(app);
+    });
+}
+
+std::vector<platform::RunningApplication> SimWorkspace::runningApplications()
+{
+    std::vector<platform::RunningApplication> apps;
+    for (auto pid : m_order) {
+        const auto& spec = m_processes.at(pid);
+        if (spec.isApplication)
+            apps.push_back(record(spec));
+    }
+    return apps;
+}
+
+std::optional<platform::RunningApplication> SimWorkspace::runningApplication(int32_t pid)
+{
+    auto it = m_processes.find(pid);
+    if (it == m_processes.end() || !it->second.isApplication)
+        return std::nullopt;
+    return record(it->second);
+}
+
+std::optional<platform::RunningApplication> SimWorkspace::frontmostApplication()
+{
+    if (m_frontmost == 0)
+        return std::nullopt;
+    return runningApplication(m_frontmost);
+}
+
+platform::RunningApplication SimWorkspace::currentApplication() { return record(m_processes.at(m_ownPID)); }
+
+platform::AppIcon SimWorkspace::genericApplicationIcon() { return { "", 0x8E8E93FF, true }; }
+
+bool SimWorkspace::openURL(const std::string& url)
+{
+    if (!m_openHandled)
+        return false;
+    m_openedURLs.push_back(url);
+    return true;
+}
+
+platform::ResponsibilityFunction SimWorkspace::responsibilityFunction()
+{
+    if (!m_responsibilityAvailable)
+        return {};
+    return [alive = std::weak_ptr<bool>(m_alive), this](int32_t pid) -> int32_t {
+        auto flag = alive.lock();
+        if (!flag || !*flag)
+            return -1;
+        auto it = m_processes.find(pid);
+        if (it == m_processes.end())
+            return -1;
+        return it->second.responsiblePID > 0 ? it->second.responsiblePID : pid;
+    };
+}
+
+int32_t SimWorkspace::launch(ProcessSpec spec)
+{
+    if (spec.pid == 0) {
+        while (m_processes.contains(m_nextPID))
+            ++m_nextPID;
+        spec.pid = m_nextPID++;
+    } else if (m_processes.contains(spec.pid)) {
+        return 0;
+    }
+    auto pid = spec.pid;
+    m_order.push_back(pid);
+    auto& stored = m_processes[pid] = std::move(spec);
+    if (stored.isApplication && pid != m_ownPID && m_ownPID != 0)
+        announce(m_didLaunch, record(stored));
+    return pid;
+}
+
+int32_t SimWorkspace::launch(const std::string& bundleIdentifier)
+{
+    if (auto known = knownApplication(bundleIdentifier))
+        return launch(std::move(*known));
+    ProcessSpec spec;
+    spec.bundleIdentifier = bundleIdentifier;
+    spec.name = lastPiece(bundleIdentifier);
+    spec.bundlePath = std::filesystem::path("/Applications") / (*spec.name + ".app");
+    spec.icon = platform::AppIcon { spec.name->substr(0, 1), 0x636366FF, false };
+    return launch(std::move(spec));
+}
+
+int32_t SimWorkspace::launchHelper(int32_t responsiblePID, ProcessSpec spec)
+{
+    spec.responsiblePID = responsiblePID;
+    return launch(std::move(spec));
+}
+
+bool SimWorkspace::terminate(int32_t pid)
+{
+    auto it = m_processes.find(pid);
+    if (it == m_processes.end() || pid == m_ownPID)
+        return false;
+    std::vector<int32_t> helpers;
+    for (auto& [other, spec] : m_processes) {
+        if (spec.responsiblePID == pid && other != pid)
+            helpers.push_back(other);
+    }
+    for (auto helper : helpers)
+        terminate(helper);
+
+    it = m_processes.find(pid);
+    auto spec = std::move(it->second);
+    m_processes.erase(it);
+    std::erase(m_order, pid);
+    if (m_frontmost == pid)
+        m_frontmost = 0;
+    m_processExited.emit(pid);
+    if (spec.isApplication)
+        announce(m_didTerminate, record(spec));
+    return true;
+}
+
+bool SimWorkspace::activate(int32_t pid)
+{
+    auto it = m_processes.find(pid);
+    if (it == m_processes.end() || !it->second.isApplication)
+        return false;
+    if (m_frontmost == pid)
+        return true;
+    m_frontmost = pid;
+    announce(m_didActivate, record(it->second));
+    return true;
+}
+
+std::optional<int32_t> SimWorkspace::pid(const std::string& bundleIdentifier) const
+{
+    for (auto pid : m_order) {
+        if (m_processes.at(pid).bundleIdentifier == bundleIdentifier)
+            return pid;
+    }
+    return std::nullopt;
+}
+
+const SimWorkspace::ProcessSpec* SimWorkspace::process(int32_t pid) const
+{
+    auto it = m_processes.find(pid);
+    return it == m_processes.end() ? nullptr : &it->second;
+}
+
+std::optional<SimWorkspace::ProcessSpec> SimWorkspace::knownApplication(const std::string& bundleIdentifier)
+{
+    for (const auto& app : knownApps) {
+        if (bundleIdentifier == app.bundleIdentifier) {
+            ProcessSpec spec;
+            spec.bundleIdentifier = app.bundleIdentifier;
+            spec.name = app.name;
+            spec.bundlePath = app.path;
+            spec.icon = platform::AppIcon { app.label, app.rgba, false };
+            return spec;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace irvo::sim

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "platform/Workspace.h"
+
+#include <map>
+#include <vector>
+
+namespace irvo::base {
+class RunLoop;
+}
+
+namespace irvo::sim {
+
+// The simulated process table and workspace. Every process has a pid; those
+// marked as applications are what the workspace lists. Helper processes name
+// the process responsible for them, which the responsibility lookup answers.
+// Workspace notifications are posted to the main loop; `processExited` fires at
+// once, for the simulation's own bookkeeping (the audio hardware drops the
+// process's audio objects).
+class SimWorkspace final : public platform::Workspace {
+public:
+    struct ProcessSpec {
+        std::optional<std::string> bundleIdentifier;
+        std::optional<std::string> name; // the localised name
+        std::optional<std::filesystem::path> bundlePath; // a command-line tool has none
+        std::optional<platform::AppIcon> icon;
+        bool isApplication = true; // false: a daemon or tool the workspace does not list
+        int32_t responsiblePID = 0; // a helper's application; 0: responsible for itself
+        int32_t pid = 0; // 0: the next free pid
+    };
+
+    explicit SimWorkspace(base::RunLoop& loop, std::filesystem::path ownBundlePath = "/Applications/Irvo.app");
+    ~SimWorkspace() override;
+
+    std::vector<platform::RunningApplication> runningApplications() override;
+    std::optional<platform::RunningApplication> runningApplication(int32_t pid) override;
+    std::optional<platform::RunningApplication> frontmostApplication() override;
+    platform::RunningApplication currentApplication() override;
+    platform::AppIcon genericApplicationIcon() override;
+    bool openURL(const std::string& url) override;
+    platform::ResponsibilityFunction responsibilityFunction() override;
+    base::Signal<const platform::RunningApplication&>& didLaunchApplication() override { return m_didLaunch; }
+    base::Signal<const platform::RunningApplication&>& didTerminateApplication() override { return m_didTerminate; }
+    base::Signal<const platform::RunningApplication&>& didActivateApplication() override { return m_didActivate; }
+
+    // Drivers.
+    // Starts a process and returns its pid (a taken pid is refused with 0).
+    int32_t launch(ProcessSpec spec);
+    // A known application by bundle identifier (Music, Safari, Finder, …); an
+    // unknown one gets a bundle in /Applications named after its last piece.
+    int32_t launch(const std::string& bundleIdentifier);
+    // A helper process (a browser's web content, a plug-in) of `responsiblePID`.
+    int32_t launchHelper(int32_t responsiblePID, ProcessSpec spec);
+    // Ends a process and every helper it is responsible for.
+    bool terminate(int32_t pid);
+    bool activate(int32_t pid);
+    void setResponsibilityLookupAvailable(bool available) { m_responsibilityAvailable = available; }
+    void setOpenURLHandled(bool handled) { m_openHandled = handled; }
+
+    int32_t ownPID() const { return m_ownPID; }
+    // The first running process with this bundle identifier.
+    std::optional<int32_t> pid(const std::string& bundleIdentifier) const;
+    const ProcessSpec* process(int32_t pid) const;
+    const std::vector<std::string>& openedURLs() const { return m_openedURLs; }
+    base::Signal<int32_t>& processExited() { return m_processExited; }
+
+    // The catalogue `launch(bundleIdentifier)` draws from.
+    static std::optional<ProcessSpec> knownApplication(const std::string& bundleIdentifier);
+
+private:
+    platform::RunningApplication record(const ProcessSpec& spec) const;
+    void announce(base::Signal<const platform::RunningApplication&>& signal, platform::RunningApplication app);
+
+    base::RunLoop& m_loop;
+    std::map<int32_t, ProcessSpec> m_processes;
+    std::vector<int32_t> m_order; // launch order, as the workspace lists applications
+    int32_t m_nextPID = 401;
+    int32_t m_ownPID = 0;
+    int32_t m_frontmost = 0;
+    bool m_responsibilityAvailable = true;
+    bool m_openHandled = true;
+    std::vector<std::string> m_openedURLs;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    base::Signal<const platform::RunningApplication&> m_didLaunch;
+    base::Signal<const platform::RunningApplication&> m_didTerminate;
+    base::Signal<const platform::RunningApplication&> m_didActivate;
+    base::Signal<int32_t> m_processExited;
+};
+
+} // namespace irvo::sim
