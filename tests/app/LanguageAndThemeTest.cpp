@@ -131,7 +131,8 @@ TEST_F(LanguageAndThemeTest, AViewReadingTheRevisionRebuildsAfterAChoice)
     int rebuilds = 0;
     base::ObservationToken token;
     std::function<void()> build = [&] {
-        token = base::withObservationTracking(loop(), [&] { (void)store.revision.get(); }, [&] { ++rebuilds; build(); });
+        token = base::withObservationTracking(
+            loop(), [&] { (void)store.revision.get(); }, [&] { ++rebuilds; build(); });
     };
     build();
     store.set(AppLanguage::tr);

@@ -1,5 +1,5 @@
-#include "app/AppLanguage.h"
 #include "app/Localization.h"
+#include "app/AppLanguage.h"
 #include "app/LocalizationTables.h"
 #include "support/MacFixture.h"
 

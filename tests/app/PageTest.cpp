@@ -1,5 +1,5 @@
-#include "app/AppLanguage.h"
 #include "app/Page.h"
+#include "app/AppLanguage.h"
 #include "support/MacFixture.h"
 
 #include <gtest/gtest.h>
