@@ -1,5 +1,6 @@
 #include "app/AppContext.h"
 
+#include "app/AppLanguage.h"
 #include "app/SupportLog.h"
 
 #include <atomic>
@@ -10,7 +11,19 @@ namespace {
     std::atomic<platform::Platform*> g_platform { nullptr };
 }
 
-AppContext::Installation::Installation(platform::Platform& platform) { g_platform.store(&platform); }
+struct LanguageInstallation {
+    explicit LanguageInstallation(platform::Platform& platform)
+        : installation(platform)
+    {
+    }
+    AppLanguage::Installation installation;
+};
+
+AppContext::Installation::Installation(platform::Platform& platform)
+    : m_language(std::make_unique<LanguageInstallation>(platform))
+{
+    g_platform.store(&platform);
+}
 
 AppContext::Installation::~Installation()
 {

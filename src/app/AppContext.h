@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 namespace irvo {
 
 namespace platform {
@@ -10,6 +12,7 @@ namespace platform {
 // synthetic events, the keyboard layout), which any thread may call. The
 // composition root installs it for the life of the process; each test installs
 // its own simulated Mac's. While none is installed those helpers do nothing.
+// It also installs the source of the interface language for `L`.
 class AppContext {
 public:
     class Installation {
@@ -18,6 +21,9 @@ public:
         ~Installation();
         Installation(const Installation&) = delete;
         Installation& operator=(const Installation&) = delete;
+
+    private:
+        std::unique_ptr<struct LanguageInstallation> m_language;
     };
 
     static platform::Platform* platform();
