@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -33,6 +34,14 @@ public:
 
     virtual bool preflightScreenCaptureAccess() = 0;
     virtual bool requestScreenCaptureAccess() = 0;
+    // Apple-event automation of another app, by bundle identifier: 0 allowed,
+    // -1743 not permitted, -1744 would need the user's consent, -600 the target
+    // is not running. With `askUserIfNeeded` the system may show its prompt.
+    virtual int32_t determinePermissionToAutomate(const std::string& targetBundleID, bool askUserIfNeeded) = 0;
+    // The folder-level privacy decision for the user's Downloads folder: true
+    // granted, false denied, none not decided yet (reading it then prompts).
+    virtual std::optional<bool> downloadsFolderDecision() = 0;
+
     // The shareable-content query; `ok` is false when it failed.
     virtual void shareableContent(bool excludingDesktopWindows, bool onScreenWindowsOnly, std::function<void(bool ok)> completion) = 0;
 };

@@ -15,6 +15,10 @@ const char* SimPrivacy::name(Kind kind)
         return "accessibility";
     case Kind::screenRecording:
         return "screenRecording";
+    case Kind::automation:
+        return "automation";
+    case Kind::downloadsFolder:
+        return "downloadsFolder";
     }
     return "";
 }
@@ -67,6 +71,46 @@ void SimPrivacy::shareableContent(bool, bool, std::function<void(bool)> completi
     completion(!m_shareableFails && m_screenCapture);
 }
 
+int32_t SimPrivacy::determinePermissionToAutomate(const std::string& target, bool askUserIfNeeded)
+{
+    if (m_isRunning && !m_isRunning(target))
+        return -600;
+    auto it = m_automation.find(target);
+    if (it != m_automation.end() && it->second)
+        return *it->second ? 0 : -1743;
+    if (!askUserIfNeeded)
+        return -1744;
+    m_automationPrompts.push_back(target);
+    prompt(Kind::automation, nullptr);
+    auto answered = m_automation.find(target);
+    if (answered != m_automation.end() && answered->second)
+        return *answered->second ? 0 : -1743;
+    return -1744;
+}
+
+void SimPrivacy::setAutomation(const std::string& target, std::optional<bool> allowed)
+{
+    m_automation[target] = allowed;
+    m_pending.erase(Kind::automation);
+}
+
+void SimPrivacy::promptForDownloadsFolder(std::function<void(bool)> completion)
+{
+    if (m_downloads) {
+        completion(*m_downloads);
+        return;
+    }
+    prompt(Kind::downloadsFolder, std::move(completion));
+}
+
+void SimPrivacy::reset(const std::string& service)
+{
+    if (service == "AppleEvents" || service == "All")
+        m_automation.clear();
+    if (service == "SystemPolicyDownloadsFolder" || service == "All")
+        m_downloads.reset();
+}
+
 void SimPrivacy::setScreenCapture(bool granted, bool needsRelaunch)
 {
     if (!needsRelaunch)
@@ -103,6 +147,14 @@ bool SimPrivacy::answer(Kind kind, bool grant)
         break;
     case Kind::screenRecording:
         m_screenCapture = grant;
+        break;
+    case Kind::automation:
+        // Answers the most recent automation prompt.
+        if (!m_automationPrompts.empty())
+            m_automation[m_automationPrompts.back()] = grant;
+        break;
+    case Kind::downloadsFolder:
+        m_downloads = grant;
         break;
     }
     for (auto& completion : completions)

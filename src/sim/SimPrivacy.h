@@ -12,7 +12,7 @@ namespace irvo::sim {
 // kind, it is answered at once.
 class SimPrivacy final : public platform::Privacy {
 public:
-    enum class Kind { audioCapture, microphone, accessibility, screenRecording };
+    enum class Kind { audioCapture, microphone, accessibility, screenRecording, automation, downloadsFolder };
 
     std::optional<int> tccAccessPreflight(const std::string& service) override;
     bool tccAccessRequest(const std::string& service, std::function<void(bool)> completion) override;
@@ -23,6 +23,8 @@ public:
     bool preflightScreenCaptureAccess() override { return m_screenCapture; }
     bool requestScreenCaptureAccess() override;
     void shareableContent(bool excludingDesktopWindows, bool onScreenWindowsOnly, std::function<void(bool)> completion) override;
+    int32_t determinePermissionToAutomate(const std::string& targetBundleID, bool askUserIfNeeded) override;
+    std::optional<bool> downloadsFolderDecision() override { return m_downloads; }
 
     // Drivers.
     void setTccAvailable(bool available) { m_tccAvailable = available; }
@@ -34,6 +36,18 @@ public:
     void setScreenCapture(bool granted, bool needsRelaunch = false);
     void setAutoAnswer(Kind kind, std::optional<bool> grant) { m_autoAnswer[kind] = grant; }
     void setShareableContentFails(bool fails) { m_shareableFails = fails; }
+    // Automation decisions per target app; none means "ask". Whether a target
+    // runs comes from the workspace.
+    void setAutomation(const std::string& targetBundleID, std::optional<bool> allowed);
+    void setIsRunning(std::function<bool(const std::string& bundleID)> isRunning) { m_isRunning = std::move(isRunning); }
+    void setDownloadsFolder(std::optional<bool> decision) { m_downloads = decision; }
+    // Asks for the Downloads folder the way reading it does: a prompt while undecided.
+    void promptForDownloadsFolder(std::function<void(bool)> completion);
+    // The system's reset tool: forgets every decision of one service
+    // ("AppleEvents", "SystemPolicyDownloadsFolder").
+    void reset(const std::string& service);
+    // The automation targets that were prompted for, in order.
+    const std::vector<std::string>& automationPrompts() const { return m_automationPrompts; }
     // Answers the pending prompt of `kind`, if any; returns whether there was one.
     bool answer(Kind kind, bool grant);
 
@@ -57,6 +71,10 @@ private:
     std::map<Kind, std::optional<bool>> m_autoAnswer;
     std::map<Kind, std::vector<std::function<void(bool)>>> m_pending;
     std::vector<Kind> m_prompts;
+    std::map<std::string, std::optional<bool>> m_automation;
+    std::vector<std::string> m_automationPrompts;
+    std::function<bool(const std::string&)> m_isRunning;
+    std::optional<bool> m_downloads;
 };
 
 } // namespace irvo::sim
