@@ -1,5 +1,6 @@
 // The composition root: reads the command line, builds the simulated Mac and
 // runs the main loop, in a window or headless.
+#include "app/AppContext.h"
 #include "base/Task.h"
 #include "sim/Mac.h"
 #include "sim/Script.h"
@@ -110,6 +111,7 @@ int main(int argc, char** argv)
 
     sim::Mac mac(std::move(options));
     auto& loop = mac.loop();
+    AppContext::Installation context(mac.platform());
 
     std::signal(SIGINT, [](int) { g_interrupted = true; });
     std::signal(SIGTERM, [](int) { g_interrupted = true; });
