@@ -201,10 +201,17 @@ void Equalizer::load()
     auto data = m_defaults.data(settingsKey);
     if (!data)
         return;
-    auto json = base::parseJsonData(*data);
-    if (!json)
+    base::Result<Stored> stored = base::fail("json.malformed", "unread");
+    try {
+        // The parser throws on some input it cannot represent (a number
+        // beyond double range); that too is a value that does not decode.
+        auto json = base::parseJsonData(*data);
+        if (!json)
+            return;
+        stored = decodeStored(*json);
+    } catch (const std::exception&) {
         return;
-    auto stored = decodeStored(*json);
+    }
     if (!stored)
         return;
 

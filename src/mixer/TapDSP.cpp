@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace irvo {
 
@@ -27,82 +28,35 @@ namespace {
     int bankOf(uint64_t word) { return (word & bankBit) ? 1 : 0; }
     uint32_t generationOf(uint64_t word) { return uint32_t(word >> generationShift); }
 
-    // Two channels side by side; the upper lanes ride along unused.
-    typedef float Pair __attribute__((vector_size(16)));
-
-    bool isFinite(float v) { return std::isfinite(v); }
-
-    // The per-frame loop for a fixed section count, so that the cascade is
-    // unrolled and the filter memory stays in registers. Returns nothing; the
-    // ramp, envelope and memory are passed in and out.
-    template <int N>
-    void runFrames(const float* input, int channels, int frames, float target, float& current, float& envelope,
-        const Biquad* sections, float* state, float* left, float* right)
-    {
-        Pair b0[N > 0 ? N : 1], b1[N > 0 ? N : 1], b2[N > 0 ? N : 1], a1[N > 0 ? N : 1], a2[N > 0 ? N : 1];
-        Pair s1[N > 0 ? N : 1], s2[N > 0 ? N : 1];
-        for (int k = 0; k < N; ++k) {
-            const Biquad& q = sections[k];
-            b0[k] = Pair { q.b0, q.b0, 0, 0 };
-            b1[k] = Pair { q.b1, q.b1, 0, 0 };
-            b2[k] = Pair { q.b2, q.b2, 0, 0 };
-            a1[k] = Pair { q.a1, q.a1, 0, 0 };
-            a2[k] = Pair { q.a2, q.a2, 0, 0 };
-            s1[k] = Pair { state[2 * k], state[20 + 2 * k], 0, 0 };
-            s2[k] = Pair { state[2 * k + 1], state[21 + 2 * k], 0, 0 };
-        }
-        const int rightOffset = channels >= 2 ? 1 : 0;
-        float cur = current;
-        float env = envelope;
-        const float* frame = input;
-        for (int i = 0; i < frames; ++i, frame += channels) {
-            cur = cur + (target - cur) * TapDSP::rampCoefficient;
-            Pair x = Pair { frame[0], frame[rightOffset], 0, 0 } * cur;
-            for (int k = 0; k < N; ++k) {
-                Pair y = b0[k] * x + s1[k];
-                s1[k] = s2[k] + (b1[k] * x - a1[k] * y);
-                s2[k] = b2[k] * x - a2[k] * y;
-                x = y;
-            }
-            float l = x[0];
-            float r = x[1];
-            float m = std::max(std::fabs(l), std::fabs(r));
-            if (env < m)
-                env = m;
-            else
-                env = env + (m - env) * TapDSP::limiterRelease;
-            if (env > TapDSP::limiterCeiling) {
-                float g = TapDSP::limiterCeiling / env;
-                l *= g;
-                r *= g;
-            }
-            if (!isFinite(l) || !isFinite(r)) [[unlikely]] {
-                for (int k = 0; k < N; ++k)
-                    s1[k] = s2[k] = Pair {};
-                l = r = 0;
-                env = 0;
-            }
-            left[i] = l;
-            right[i] = r;
-        }
-        for (int k = 0; k < N; ++k) {
-            state[2 * k] = s1[k][0];
-            state[20 + 2 * k] = s1[k][1];
-            state[2 * k + 1] = s2[k][0];
-            state[21 + 2 * k] = s2[k][1];
-        }
-        current = cur;
-        envelope = env;
-    }
-
     using FrameRunner = void (*)(const float*, int, int, float, float&, float&, const Biquad*, float*, float*, float*);
 
-    template <int... Ns>
-    constexpr std::array<FrameRunner, sizeof...(Ns)> makeRunners(std::integer_sequence<int, Ns...>)
-    {
-        return { &runFrames<Ns>... };
+// The frame loop is compiled twice: for the baseline instruction set, and
+// where the processor has them with fused multiply-add and AVX2, which
+// shorten each section's dependency chain. One is picked at start-up.
+    namespace baseline {
+#include "mixer/TapDSPKernel.inc"
     }
-    constexpr auto runners = makeRunners(std::make_integer_sequence<int, TapDSP::maxSections + 1>());
+#if defined(__x86_64__) && defined(__GNUC__)
+#pragma GCC push_options
+#pragma GCC target("avx2,fma")
+    namespace fused {
+#include "mixer/TapDSPKernel.inc"
+    }
+#pragma GCC pop_options
+#endif
+
+    const std::array<FrameRunner, TapDSP::maxSections + 1>& pickFrameRunners()
+    {
+#if defined(__x86_64__) && defined(__GNUC__)
+        __builtin_cpu_init();
+        if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"))
+            return fused::runners;
+#endif
+        return baseline::runners;
+    }
+    // Chosen while the program loads, so the render path never meets a
+    // first-use guard.
+    const std::array<FrameRunner, TapDSP::maxSections + 1>& frameRunners = pickFrameRunners();
 
     void zeroOutputs(std::span<const platform::AudioBuffer> output)
     {
@@ -228,7 +182,7 @@ void TapDSP::render(std::span<const platform::AudioBuffer> input, std::span<cons
             cur = goal;
         float env = m_envelope.load(std::memory_order_relaxed);
         const Biquad* sections = m_coefficients.get() + bankOf(word) * maxSections;
-        runners[countOf(word)](static_cast<const float*>(source->data), channels, frames, goal, cur, env,
+        frameRunners[countOf(word)](static_cast<const float*>(source->data), channels, frames, goal, cur, env,
             sections, m_state.get(), m_scratch.get(), m_scratch.get() + maxFrames);
         m_selection.fetch_and(~(readingBit | readerOnInactiveBit), std::memory_order_release);
         m_current.store(cur, std::memory_order_relaxed);

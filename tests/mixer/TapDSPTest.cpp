@@ -233,9 +233,14 @@ TEST_F(TapDSPTest, NonFiniteGainsAreRepairedForTheCycle)
 
 TEST_F(TapDSPTest, CascadeMatchesTheDirectFormOnBothChannels)
 {
+    // Fused multiply-adds, where the processor has them, round differently
+    // from the plain expressions; a wrong lane or memory slot is off by far more.
+    const float tolerance = 1e-5f;
     TapDSP dsp(1.0f, 1.0f, loop);
+    // Bands 3 to 9: the lowest bands' poles sit so close to 1 that rounding
+    // noise, not a fault, would dominate the comparison.
     auto sections = Equalizer::filters(std::vector<double> { 5, 4, 3, 1.5, -0.5, -1, 0.5, 2.5, 3.5, 4.5 }, 44100);
-    sections.resize(7);
+    sections.erase(sections.begin(), sections.begin() + 3);
     dsp.setFilters(sections);
     ReferenceChannel left, right;
     for (int cycle = 0; cycle < 3; ++cycle) {
@@ -247,17 +252,17 @@ TEST_F(TapDSPTest, CascadeMatchesTheDirectFormOnBothChannels)
         }
         render(dsp, in, { &out });
         for (size_t i = 0; i < in.frames(); ++i) {
-            ASSERT_NEAR(out.at(i, 0), left.run(sections, in.at(i, 0)), 1e-6) << "frame " << i;
-            ASSERT_NEAR(out.at(i, 1), right.run(sections, in.at(i, 1)), 1e-6) << "frame " << i;
+            ASSERT_NEAR(out.at(i, 0), left.run(sections, in.at(i, 0)), tolerance) << "frame " << i;
+            ASSERT_NEAR(out.at(i, 1), right.run(sections, in.at(i, 1)), tolerance) << "frame " << i;
         }
     }
     // The memory keeps its layout: channel 0 at 2k and 2k+1, channel 1 at 20+2k and 21+2k.
     auto state = dsp.filterState();
     for (size_t k = 0; k < sections.size(); ++k) {
-        EXPECT_NEAR(state[2 * k], left.s1[k], 1e-6);
-        EXPECT_NEAR(state[2 * k + 1], left.s2[k], 1e-6);
-        EXPECT_NEAR(state[20 + 2 * k], right.s1[k], 1e-6);
-        EXPECT_NEAR(state[21 + 2 * k], right.s2[k], 1e-6);
+        EXPECT_NEAR(state[2 * k], left.s1[k], tolerance);
+        EXPECT_NEAR(state[2 * k + 1], left.s2[k], tolerance);
+        EXPECT_NEAR(state[20 + 2 * k], right.s1[k], tolerance);
+        EXPECT_NEAR(state[21 + 2 * k], right.s2[k], tolerance);
     }
 }
 
