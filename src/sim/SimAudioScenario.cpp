@@ -212,10 +212,12 @@ void loadAudioWorld(const base::Json& section, SimAudioHardware& audio, SimWorks
 void buildAudioWorld(const Scenario& scenario, SimAudioHardware& audio, SimWorkspace& workspace)
 {
     const auto& d = scenario.description;
+    workspace.setAnnouncing(false);
     if (d.is_object() && d.contains("audio"))
         loadAudioWorld(d["audio"], audio, workspace);
     else
         buildDefaultAudioWorld(audio, workspace);
+    workspace.setAnnouncing(true);
 }
 
 } // namespace irvo::sim

@@ -64,6 +64,8 @@ platform::RunningApplication SimWorkspace::record(const ProcessSpec& spec) const
 
 void SimWorkspace::announce(base::Signal<const platform::RunningApplication&>& signal, platform::RunningApplication app)
 {
+    if (!m_announcing)
+        return;
     m_loop.post([alive = std::weak_ptr<bool>(m_alive), &signal, app = std::move(app)] {
         if (auto flag = alive.lock(); flag && *flag)
             signal.emit(app);

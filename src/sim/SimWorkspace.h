@@ -56,6 +56,9 @@ public:
     bool activate(int32_t pid);
     void setResponsibilityLookupAvailable(bool available) { m_responsibilityAvailable = available; }
     void setOpenURLHandled(bool handled) { m_openHandled = handled; }
+    // Off while the scenario is built: apps already running when the app
+    // starts are not announced to it.
+    void setAnnouncing(bool announcing) { m_announcing = announcing; }
 
     int32_t ownPID() const { return m_ownPID; }
     // The first running process with this bundle identifier.
@@ -79,6 +82,7 @@ private:
     int32_t m_frontmost = 0;
     bool m_responsibilityAvailable = true;
     bool m_openHandled = true;
+    bool m_announcing = true;
     std::vector<std::string> m_openedURLs;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     base::Signal<const platform::RunningApplication&> m_didLaunch;
