@@ -86,7 +86,8 @@ base::Result<void> checkAudioCommand(const std::vector<std::string>& words)
         if (n < 1 || n > 3 || (n >= 2 && !number(words[2])) || (n == 3 && !number(words[3])))
             return usage(verb, "an app and optionally a frequency and a level");
     } else if (n != 1) {
-        return usage(verb, verb == "unplug" ? "a device UID" : verb == "launch" ? "a bundle ID" : "an app (bundle ID or pid)");
+        return usage(verb, verb == "unplug" ? "a device UID" : verb == "launch" ? "a bundle ID"
+                                                                                : "an app (bundle ID or pid)");
     }
     return {};
 }
@@ -115,7 +116,8 @@ base::Result<void> runAudioCommand(const std::vector<std::string>& words, SimAud
         auto id = findDevice(words[2], audio);
         if (!id)
             return std::unexpected(id.error());
-        auto selector = words[1] == "output" ? hal::selector::defaultOutputDevice : words[1] == "input" ? hal::selector::defaultInputDevice : hal::selector::defaultSystemOutputDevice;
+        auto selector = words[1] == "output" ? hal::selector::defaultOutputDevice : words[1] == "input" ? hal::selector::defaultInputDevice
+                                                                                                        : hal::selector::defaultSystemOutputDevice;
         if (!audio.userSetDefault(selector, *id))
             return base::fail("sim.device", "\"" + words[2] + "\" cannot be the default " + words[1] + " device");
         return {};

@@ -103,7 +103,10 @@ DeviceSpec DeviceSpec::privateAggregate(std::string uid, std::string name)
 
 // The value of one property, laid out in the caller's buffer only on a read.
 struct SimAudioHardware::Value {
-    enum class Kind { fixed, array, string, bufferList };
+    enum class Kind { fixed,
+        array,
+        string,
+        bufferList };
     Kind kind = Kind::fixed;
     std::vector<std::byte> bytes; // fixed and array values
     size_t elementSize = 0; // arrays
@@ -833,7 +836,8 @@ platform::AudioObjectID SimAudioHardware::chooseDefaultLocked(uint32_t selector)
 
 bool SimAudioHardware::setDefaultLocked(uint32_t selector, AudioObjectID id)
 {
-    auto& slot = selector == sel::defaultOutputDevice ? m_defaultOutput : selector == sel::defaultInputDevice ? m_defaultInput : m_systemOutput;
+    auto& slot = selector == sel::defaultOutputDevice ? m_defaultOutput : selector == sel::defaultInputDevice ? m_defaultInput
+                                                                                                              : m_systemOutput;
     if (slot != id) {
         slot = id;
         notify(hal::systemObject, { selector, hal::scope::global, hal::mainElement });

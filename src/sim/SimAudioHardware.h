@@ -19,7 +19,10 @@ class SimWorkspace;
 
 // A test signal a process plays or an input device hears.
 struct TestSignal {
-    enum class Kind { silence, sine, square, nanBurst };
+    enum class Kind { silence,
+        sine,
+        square,
+        nanBurst };
     Kind kind = Kind::sine;
     double frequency = 440; // Hz
     float level = 0.5f; // peak, 0...1
@@ -95,7 +98,9 @@ struct AudioProcessSpec {
 // 'get'), settable query or write matching object, selector and scope gets
 // `status`. A string read may instead succeed with a null reference.
 struct AudioFault {
-    enum class Operation { read, settable, write };
+    enum class Operation { read,
+        settable,
+        write };
     std::optional<platform::AudioObjectID> object; // absent: any object
     uint32_t selector = platform::hal::wildcard;
     uint32_t scope = platform::hal::wildcard;

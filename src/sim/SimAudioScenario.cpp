@@ -1,8 +1,8 @@
 #include "sim/SimAudioScenario.h"
 
+#include "sim/Scenario.h"
 #include "sim/SimAudioHardware.h"
 #include "sim/SimWorkspace.h"
-#include "sim/Scenario.h"
 
 #include <algorithm>
 #include <type_traits>
@@ -118,7 +118,9 @@ namespace {
         s.frequency = field<double>(json, "frequency").value_or(s.frequency);
         s.level = std::clamp(field<float>(json, "level").value_or(s.level), 0.0f, 1.0f);
         auto kind = field<std::string>(json, "kind").value_or("sine");
-        s.kind = kind == "square" ? TestSignal::Kind::square : kind == "silence" ? TestSignal::Kind::silence : kind == "nan" ? TestSignal::Kind::nanBurst : TestSignal::Kind::sine;
+        s.kind = kind == "square" ? TestSignal::Kind::square : kind == "silence" ? TestSignal::Kind::silence
+            : kind == "nan"                                                      ? TestSignal::Kind::nanBurst
+                                                                                 : TestSignal::Kind::sine;
         return s;
     }
 

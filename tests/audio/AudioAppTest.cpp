@@ -1,6 +1,6 @@
 #include "audio/AudioApp.h"
-#include "audio/AudioProcess.h"
 #include "AudioFixture.h"
+#include "audio/AudioProcess.h"
 
 #include <gtest/gtest.h>
 

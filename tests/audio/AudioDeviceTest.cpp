@@ -1,7 +1,9 @@
+#include "app/AppLanguage.h"
+#include "audio/AudioApp.h"
 #include "audio/AudioDevice.h"
+#include "AudioFixture.h"
 #include "audio/AudioObject.h"
 #include "audio/CoreAudioError.h"
-#include "AudioFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -74,6 +76,13 @@ TEST_F(AudioDeviceTest, UnreadableNameAndTransportFallBack)
     EXPECT_EQ(devices[1].transportType, 0u);
     EXPECT_EQ(devices[2].transportType, hal::transport::usb);
     EXPECT_EQ(devices[3].outputChannels, 0);
+
+    // The fallback follows the interface language, read anew on each call.
+    AppLanguage::Installation language(mac->platform());
+    mac->defaults().set("appLanguage", "en");
+    EXPECT_EQ(AudioDevice::all(hardware())[0].name, "Unnamed Device");
+    EXPECT_EQ(devices[0].transportLabel(), "External");
+    EXPECT_EQ(AudioApp::fallbackName(12, std::nullopt), "Process 12");
 }
 
 TEST_F(AudioDeviceTest, ControlsReportValuesAndSettableFlags)

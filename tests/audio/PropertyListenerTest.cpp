@@ -1,6 +1,6 @@
-#include "audio/AudioObject.h"
 #include "audio/PropertyListener.h"
 #include "AudioFixture.h"
+#include "audio/AudioObject.h"
 
 #include <gtest/gtest.h>
 

@@ -143,8 +143,7 @@ TEST_F(SimAudioTest, ReplugGivesANewIDAndTheVolumeTheDeviceHad)
     EXPECT_EQ(read.get<float>(fresh, sel::volume, hal::scope::output), 0.2f);
 
     mac->runUntilIdle();
-    EXPECT_EQ(system.calls, (std::vector<uint32_t> { sel::devices, sel::devices, sel::defaultOutputDevice, sel::defaultSystemOutputDevice, sel::devices,
-                                sel::defaultOutputDevice, sel::defaultSystemOutputDevice, sel::devices }));
+    EXPECT_EQ(system.calls, (std::vector<uint32_t> { sel::devices, sel::devices, sel::defaultOutputDevice, sel::defaultSystemOutputDevice, sel::devices, sel::defaultOutputDevice, sel::defaultSystemOutputDevice, sel::devices }));
 }
 
 TEST_F(SimAudioTest, SystemChoosesANewDefaultWhenTheDefaultGoesAway)
