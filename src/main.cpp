@@ -99,19 +99,20 @@ int main(int argc, char** argv)
         }
         options.scenario = std::move(*scenario);
     }
+    sim::Mac mac(std::move(options));
+    auto& loop = mac.loop();
+    AppContext::Installation context(mac.platform());
+
+    auto verbs = sim::ScriptCommands::forMac(mac);
     std::optional<sim::Script> script;
     if (args->script) {
-        auto loaded = sim::Script::load(*args->script);
+        auto loaded = sim::Script::load(*args->script, verbs);
         if (!loaded) {
             std::cerr << "irvo: " << loaded.error().message << "\n";
             return 2;
         }
         script = std::move(*loaded);
     }
-
-    sim::Mac mac(std::move(options));
-    auto& loop = mac.loop();
-    AppContext::Installation context(mac.platform());
 
     std::signal(SIGINT, [](int) { g_interrupted = true; });
     std::signal(SIGTERM, [](int) { g_interrupted = true; });
@@ -123,11 +124,19 @@ int main(int argc, char** argv)
     if (!args->headless && std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr)
         args->headless = true;
 
+    int exitCode = 0;
     base::TaskHandle scriptTask;
-    if (script)
-        scriptTask = base::launch(loop, sim::runScript(std::move(*script), [&loop] { loop.stop(); }));
+    if (script) {
+        scriptTask = base::launch(loop, sim::runScript(std::move(*script), std::move(verbs), [&loop, &exitCode](std::optional<base::Error> error) {
+            if (error) {
+                std::cerr << "irvo: " << error->message << "\n";
+                exitCode = 2;
+            }
+            loop.stop();
+        }));
+    }
 
     loop.run();
     mac.flush();
-    return 0;
+    return exitCode;
 }

@@ -1,5 +1,8 @@
 #include "sim/Script.h"
 
+#include "sim/AudioCommands.h"
+#include "sim/Mac.h"
+
 #include <charconv>
 #include <cmath>
 #include <fstream>
@@ -46,7 +49,37 @@ namespace {
     }
 }
 
-base::Result<Script> Script::parse(std::string_view text, const std::filesystem::path& file)
+void ScriptCommands::add(const std::string& verb, Check check, Run run) { m_verbs[verb] = { std::move(check), std::move(run) }; }
+
+const ScriptCommands::Check* ScriptCommands::check(const std::string& verb) const
+{
+    auto it = m_verbs.find(verb);
+    return it == m_verbs.end() ? nullptr : &it->second.first;
+}
+
+const ScriptCommands::Run* ScriptCommands::run(const std::string& verb) const
+{
+    auto it = m_verbs.find(verb);
+    return it == m_verbs.end() ? nullptr : &it->second.second;
+}
+
+ScriptCommands ScriptCommands::forMac(Mac& mac)
+{
+    ScriptCommands verbs;
+    verbs.add(
+        "sim",
+        [](const std::vector<std::string>& args) -> base::Result<void> {
+            if (args.empty())
+                return base::fail("script.argument", "sim needs a command");
+            if (isAudioCommand(args[0]))
+                return checkAudioCommand(args);
+            return base::fail("script.verb", "unknown sim command \"" + args[0] + "\"");
+        },
+        [&mac](const std::vector<std::string>& args) { return runAudioCommand(args, mac.audio(), mac.workspace()); });
+    return verbs;
+}
+
+base::Result<Script> Script::parse(std::string_view text, const std::filesystem::path& file, const ScriptCommands& verbs)
 {
     Script script;
     script.file = file;
@@ -68,6 +101,9 @@ base::Result<Script> Script::parse(std::string_view text, const std::filesystem:
         } else if (command.verb == "quit") {
             if (!command.args.empty())
                 return base::fail("script.argument", where + "quit takes no arguments");
+        } else if (auto* check = verbs.check(command.verb)) {
+            if (auto ok = (*check)(command.args); !ok)
+                return base::fail(ok.error().code, where + ok.error().message);
         } else {
             return base::fail("script.verb", where + "unknown command \"" + command.verb + "\"");
         }
@@ -76,26 +112,31 @@ base::Result<Script> Script::parse(std::string_view text, const std::filesystem:
     return script;
 }
 
-base::Result<Script> Script::load(const std::filesystem::path& file)
+base::Result<Script> Script::load(const std::filesystem::path& file, const ScriptCommands& verbs)
 {
     std::ifstream in(file, std::ios::binary);
     if (!in)
         return base::fail("script.unreadable", file.string() + ": cannot open the script");
     std::ostringstream text;
     text << in.rdbuf();
-    return parse(text.str(), file);
+    return parse(text.str(), file, verbs);
 }
 
-base::Task<void> runScript(Script script, std::function<void()> onQuit)
+base::Task<void> runScript(Script script, ScriptCommands verbs, std::function<void(std::optional<base::Error>)> onDone)
 {
     for (const auto& command : script.commands) {
         if (command.verb == "wait") {
             co_await base::sleepFor(base::seconds(*parseSeconds(command.args[0])));
         } else if (command.verb == "quit") {
             break;
+        } else if (auto* run = verbs.run(command.verb)) {
+            if (auto ok = (*run)(command.args); !ok) {
+                onDone(base::Error { ok.error().code, script.file.string() + ":" + std::to_string(command.line) + ": " + ok.error().message });
+                co_return;
+            }
         }
     }
-    onQuit();
+    onDone(std::nullopt);
 }
 
 } // namespace irvo::sim

@@ -54,12 +54,15 @@ TEST(HeadlessTest, BadInputsExitWithTwoAndAClearMessage)
     test::writeFile(scenario, "{\"screens\": [}");
     auto script = dir.path() / "bad.irvo";
     test::writeFile(script, "dance\n");
+    auto failing = dir.path() / "failing.irvo";
+    test::writeFile(failing, "sim unplug \"No Such Device\"\nwait 5\n");
     struct Case {
         std::string args;
         std::string message;
     };
     for (const auto& c : { Case { "--scenario '" + scenario.string() + "'", scenario.string() + ": line 1, column 14" },
              Case { "--script '" + script.string() + "'", script.string() + ":1: unknown command \"dance\"" },
+             Case { "--script '" + failing.string() + "'", failing.string() + ":1: " },
              Case { "--frobnicate", "unknown option --frobnicate" } }) {
         SCOPED_TRACE(c.args);
         std::string output;

@@ -73,11 +73,27 @@ TEST_F(MacTest, ScriptWaitsInTheLoopsTime)
 {
     auto script = sim::Script::parse("wait 1\nwait 0.5\nquit\nwait 100\n");
     bool quit = false;
-    base::launch(loop(), sim::runScript(*script, [&] { quit = true; }));
+    base::launch(loop(), sim::runScript(*script, {}, [&](std::optional<base::Error> error) { quit = !error; }));
     advance(1.4);
     EXPECT_FALSE(quit);
     advance(0.1);
     EXPECT_TRUE(quit);
+}
+
+TEST_F(MacTest, SimCommandsAreCheckedFirstAndReportTheirLineWhenTheyFail)
+{
+    auto verbs = sim::ScriptCommands::forMac(*mac);
+    auto bad = sim::Script::parse("wait 1\nsim fly\n", "t.irvo", verbs);
+    ASSERT_FALSE(bad);
+    EXPECT_EQ(bad.error().message, "t.irvo:2: unknown sim command \"fly\"");
+
+    auto script = sim::Script::parse("sim unplug \"No Such Device\"\nquit\n", "t.irvo", verbs);
+    ASSERT_TRUE(script) << script.error().message;
+    std::optional<base::Error> failure;
+    base::launch(loop(), sim::runScript(*script, verbs, [&](std::optional<base::Error> error) { failure = error; }));
+    loop().runUntilIdle();
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->message.rfind("t.irvo:1: ", 0), 0u) << failure->message;
 }
 
 } // namespace
