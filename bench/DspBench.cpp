@@ -32,16 +32,35 @@ std::vector<float> stereoInput(int frames)
     return samples;
 }
 
-void reportPerFrame(benchmark::State& state, int frames)
-{
-    const double total = double(state.iterations()) * frames;
-    // Rate of (frames × 1e-9) per second, inverted: nanoseconds per frame.
-    state.counters["ns_per_frame"] = benchmark::Counter(total * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["x_realtime"] = benchmark::Counter(total / sampleRate, benchmark::Counter::kIsRate);
-    state.SetItemsProcessed(int64_t(total));
-}
+// Times the benchmark loop on the wall clock, so the counters can state plain
+// figures: nanoseconds per frame and how many times faster than real time.
+class FrameTimer {
+public:
+    explicit FrameTimer(benchmark::State& state, int frames)
+        : m_state(state)
+        , m_frames(frames)
+        , m_start(std::chrono::steady_clock::now())
+    {
+    }
+    // Call after the loop; returns nanoseconds per frame.
+    double report()
+    {
+        const double elapsed = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - m_start).count();
+        const double total = double(m_state.iterations()) * m_frames;
+        const double perFrame = elapsed / total;
+        m_state.counters["ns_per_frame"] = perFrame;
+        m_state.counters["x_realtime"] = 1e9 / sampleRate / perFrame;
+        m_state.SetItemsProcessed(int64_t(total));
+        return perFrame;
+    }
 
-// Wall-clock nanoseconds per frame of the last runs, for the ratio the
+private:
+    benchmark::State& m_state;
+    int m_frames;
+    std::chrono::steady_clock::time_point m_start;
+};
+
+// Nanoseconds per frame of the ten-section render, for the ratio the
 // reference reports in the same run.
 double g_tapDSPTenSectionsNs = 0;
 
@@ -60,16 +79,15 @@ void BM_TapDSPRender(benchmark::State& state)
     AudioBuffer in[] = { AudioBuffer { 2, uint32_t(input.size() * 4), input.data() } };
     AudioBuffer out[] = { AudioBuffer { 2, uint32_t(output.size() * 4), output.data() } };
 
-    const auto start = std::chrono::steady_clock::now();
+    FrameTimer timer(state, cycleFrames);
     for (auto _ : state) {
         dsp.render(in, out);
         benchmark::DoNotOptimize(output.data());
         benchmark::ClobberMemory();
     }
-    const double elapsed = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+    const double perFrame = timer.report();
     if (sections == 10)
-        g_tapDSPTenSectionsNs = elapsed / (double(state.iterations()) * cycleFrames);
-    reportPerFrame(state, cycleFrames);
+        g_tapDSPTenSectionsNs = perFrame;
 }
 BENCHMARK(BM_TapDSPRender)->Arg(0)->Arg(5)->Arg(10);
 
@@ -87,11 +105,12 @@ void BM_TapDSPRenderDecay(benchmark::State& state)
     AudioBuffer silentIn[] = { AudioBuffer { 2, uint32_t(silence.size() * 4), silence.data() } };
     AudioBuffer out[] = { AudioBuffer { 2, uint32_t(output.size() * 4), output.data() } };
     dsp.render(loudIn, out);
+    FrameTimer timer(state, cycleFrames);
     for (auto _ : state) {
         dsp.render(silentIn, out);
         benchmark::DoNotOptimize(output.data());
     }
-    reportPerFrame(state, cycleFrames);
+    timer.report();
 }
 BENCHMARK(BM_TapDSPRenderDecay)->Arg(10);
 
@@ -109,7 +128,7 @@ void BM_ReferenceCascade(benchmark::State& state)
     auto input = stereoInput(cycleFrames);
     std::vector<float> output(2 * cycleFrames);
 
-    const auto start = std::chrono::steady_clock::now();
+    FrameTimer timer(state, cycleFrames);
     for (auto _ : state) {
         for (int i = 0; i < cycleFrames; ++i) {
             for (int c = 0; c < 2; ++c) {
@@ -130,11 +149,10 @@ void BM_ReferenceCascade(benchmark::State& state)
         benchmark::DoNotOptimize(output.data());
         benchmark::ClobberMemory();
     }
-    const double elapsed = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
-    reportPerFrame(state, cycleFrames);
+    const double perFrame = timer.report();
     // How many times faster the tap DSP ran the same ten sections in this run.
     if (sections == 10 && g_tapDSPTenSectionsNs > 0)
-        state.counters["tapdsp_speedup"] = (elapsed / (double(state.iterations()) * cycleFrames)) / g_tapDSPTenSectionsNs;
+        state.counters["tapdsp_speedup"] = perFrame / g_tapDSPTenSectionsNs;
 }
 BENCHMARK(BM_ReferenceCascade)->Arg(10);
 
@@ -154,9 +172,10 @@ void BM_BandMeterProcess(benchmark::State& state)
     meter.configure(BandMeter::bandFrequencies, sampleRate);
     auto input = stereoInput(frames);
     AudioBuffer in[] = { AudioBuffer { 2, uint32_t(input.size() * 4), input.data() } };
+    FrameTimer timer(state, frames);
     for (auto _ : state)
         meter.process(in);
-    reportPerFrame(state, frames);
+    timer.report();
 }
 BENCHMARK(BM_BandMeterProcess);
 

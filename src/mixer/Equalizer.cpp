@@ -187,7 +187,8 @@ Equalizer::Equalizer(platform::Platform& platform)
 Equalizer::Equalizer(base::Defaults& defaults)
     : isEnabled(false, [this] { changed(); })
     , gains(flatGains())
-    , preamp(0.0, [this] { changed(); }, [](const double& v) { return std::isfinite(v); })
+    , preamp(
+          0.0, [this] { changed(); }, [](const double& v) { return std::isfinite(v); })
     , presetID(std::optional<std::string>("flat"))
     , m_defaults(defaults)
 {

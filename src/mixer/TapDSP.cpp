@@ -30,9 +30,9 @@ namespace {
 
     using FrameRunner = void (*)(const float*, int, int, float, float&, float&, const Biquad*, float*, float*, float*);
 
-// The frame loop is compiled twice: for the baseline instruction set, and
-// where the processor has them with fused multiply-add and AVX2, which
-// shorten each section's dependency chain. One is picked at start-up.
+    // The frame loop is compiled twice: for the baseline instruction set, and
+    // where the processor has them with fused multiply-add and AVX2, which
+    // shorten each section's dependency chain. One is picked at start-up.
     namespace baseline {
 #include "mixer/TapDSPKernel.inc"
     }

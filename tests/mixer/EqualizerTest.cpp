@@ -277,8 +277,9 @@ TEST_F(EqualizerTest, StoredJsonHasTheExactShape)
     eq->saveCurrent("Gece 2");
     const std::string id = eq->userPresets()[0].id;
     EXPECT_EQ(stored(), R"({"isEnabled":true,"gains":[6.0,5.0,4.0,2.5,1.0,0.0,0.0,0.0,0.0,0.1],"preamp":-3.5,"presetID":")" + id + R"(",)"
-                            R"("userPresets":[{"id":")" + id + R"(","name":"Gece 2","gains":[6.0,5.0,4.0,2.5,1.0,0.0,0.0,0.0,0.0,0.1],"isBuiltIn":false}],)"
-                            R"("deviceProfiles":{"BuiltInSpeakerDevice":{"preset":{"_0":"rock"}},"HDMI-1":{"off":{}}}})");
+                                                                                                                                   R"("userPresets":[{"id":")"
+            + id + R"(","name":"Gece 2","gains":[6.0,5.0,4.0,2.5,1.0,0.0,0.0,0.0,0.0,0.1],"isBuiltIn":false}],)"
+                   R"("deviceProfiles":{"BuiltInSpeakerDevice":{"preset":{"_0":"rock"}},"HDMI-1":{"off":{}}}})");
 
     // Everything comes back, and loading neither saves nor calls back.
     Equalizer again(defaults);

@@ -1,10 +1,11 @@
-#include "mixer/Equalizer.h"
 #include "mixer/TapDSP.h"
+#include "mixer/Equalizer.h"
 
 #include "base/RunLoop.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <limits>
@@ -314,26 +315,33 @@ TEST_F(TapDSPTest, SwitchingBetweenSetsKeepsTheMemoryButStartingFromNoneClearsIt
 
 // Sets made only of power-of-two gains, so every frame's output tells exactly
 // which sections ran: ten sections of 2 give x * 1024, six of 0.5 give x / 64,
-// and any mix of banks, counts or half-written sections gives something else.
+// seven of 0.25 give x / 16384, and a mix of banks, counts or sections gives
+// something else. Three sets in turn, so that each bank keeps receiving
+// contents it did not hold before.
 TEST_F(TapDSPTest, RapidFilterChangesDuringRenderingNeverMixSets)
 {
-    const std::vector<Biquad> louder(10, Biquad { 2, 0, 0, 0, 0 });
-    const std::vector<Biquad> softer(6, Biquad { 0.5f, 0, 0, 0, 0 });
+    const std::vector<Biquad> sets[] = {
+        std::vector<Biquad>(10, Biquad { 2, 0, 0, 0, 0 }),
+        std::vector<Biquad>(6, Biquad { 0.5f, 0, 0, 0, 0 }),
+        std::vector<Biquad>(7, Biquad { 0.25f, 0, 0, 0, 0 }),
+    };
     const float x = 1.0f / 8192;
+    const float wholeOutputs[] = { x * 1024, x / 64, x / 16384 };
     TapDSP dsp(1.0f, 1.0f, loop);
-    dsp.setFilters(louder);
+    dsp.setFilters(sets[0]);
 
     std::atomic<bool> stop { false };
     std::atomic<int> mixedCycles { 0 };
     std::atomic<int> cycles { 0 };
     std::thread audio([&] {
-        Samples in(2, 64, x), out(2, 64);
+        // Short cycles, so that much of the reader's time goes to taking up a set.
+        Samples in(2, 4, x), out(2, 4);
         AudioBuffer ins[] = { in.buffer() };
         AudioBuffer outs[] = { out.buffer() };
         while (!stop.load() || cycles.load() < 2000) {
             dsp.render(ins, outs);
             const float first = out.data[0];
-            bool whole = first == x * 1024 || first == x / 64;
+            bool whole = std::find(std::begin(wholeOutputs), std::end(wholeOutputs), first) != std::end(wholeOutputs);
             for (float v : out.data)
                 whole = whole && v == first;
             if (!whole)
@@ -341,12 +349,12 @@ TEST_F(TapDSPTest, RapidFilterChangesDuringRenderingNeverMixSets)
             cycles.fetch_add(1);
         }
     });
-    for (int i = 0; i < 20000; ++i) {
-        dsp.setFilters(i % 2 ? softer : louder);
+    for (int i = 0; i < 100000; ++i) {
+        dsp.setFilters(sets[i % 3]);
         if (i % 7 == 0)
             loop.runUntilIdle();
     }
-    dsp.setFilters(softer);
+    dsp.setFilters(sets[1]);
     stop = true;
     audio.join();
     loop.runUntilIdle();
