@@ -1,5 +1,7 @@
 #include "mixer/Equalizer.h"
 
+#include "app/AppLanguage.h"
+
 #include "base/Defaults.h"
 #include "base/Json.h"
 #include "base/RunLoop.h"
@@ -408,6 +410,19 @@ TEST_F(EqualizerOnMacTest, UsesTheAppSettingsOfThePlatform)
     EXPECT_TRUE(mac->defaults().has("equalizer"));
     Equalizer again(mac->platform());
     EXPECT_TRUE(again.isEnabled());
+}
+
+TEST_F(EqualizerOnMacTest, PresetNamesFollowTheLanguageOnEveryRead)
+{
+    AppLanguage::Installation installation(mac->platform());
+    Equalizer eq(mac->platform());
+    mac->defaults().set(AppLanguage::settingsKey, std::string("en"));
+    EXPECT_EQ(eq.preset("flat")->name, "Flat");
+    // "Klasik" is looked up in the equaliser's context: "Classical", not "Classic".
+    EXPECT_EQ(eq.preset("classical")->name, "Classical");
+    mac->defaults().set(AppLanguage::settingsKey, std::string("es"));
+    EXPECT_EQ(eq.preset("classical")->name, "Clásica");
+    EXPECT_EQ(EQPreset::builtIn()[12].name, "Altavoz de portátil");
 }
 
 } // namespace
