@@ -18,6 +18,7 @@ class Appearance;
 class Locale;
 class AudioHardware;
 class Workspace;
+class Microphone;
 
 // Every Mac service the app uses, by reference. Subsystems take this in their
 // constructors; only the composition root and tests know what stands behind it.
@@ -35,6 +36,7 @@ struct Platform {
     Locale& locale;
     AudioHardware& audio;
     Workspace& workspace;
+    Microphone& microphone;
 };
 
 } // namespace irvo::platform

@@ -20,7 +20,7 @@ Mac::Mac(Options options)
     , m_scenario(std::move(options.scenario))
     , m_defaults((m_files.createStandardFolders(),
           std::make_unique<base::Defaults>(*m_loop, m_files.folder(platform::Files::Folder::preferences) / "app.irvo.plist", "app.irvo")))
-    , m_platform { *m_clock, *m_loop, *m_defaults, m_files, m_privacy, m_processes, m_application, m_events, m_inputSources, m_appearance, m_locale, m_audio, m_workspace }
+    , m_platform { *m_clock, *m_loop, *m_defaults, m_files, m_privacy, m_processes, m_application, m_events, m_inputSources, m_appearance, m_locale, m_audio, m_workspace, m_microphone }
 {
     base::RunLoop::setMain(m_loop.get());
     m_privacy.setIsRunning([this](const std::string& bundleID) { return m_workspace.pid(bundleID).has_value(); });

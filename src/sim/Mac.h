@@ -10,6 +10,7 @@
 #include "sim/SimEventSystem.h"
 #include "sim/SimInputSources.h"
 #include "sim/SimLocale.h"
+#include "sim/SimMicrophone.h"
 #include "sim/SimPrivacy.h"
 #include "sim/SimProcesses.h"
 #include "sim/SimWorkspace.h"
@@ -53,6 +54,7 @@ public:
     SimLocale& locale() { return m_locale; }
     SimAudioHardware& audio() { return m_audio; }
     SimWorkspace& workspace() { return m_workspace; }
+    SimMicrophone& microphone() { return m_microphone; }
 
     // The app's settings domain, "app.irvo".
     base::Defaults& defaults() { return *m_defaults; }
@@ -82,6 +84,7 @@ private:
     SimLocale m_locale { m_scenario };
     SimWorkspace m_workspace { *m_loop, m_application.bundlePath() };
     SimAudioHardware m_audio { *m_loop, m_workspace };
+    SimMicrophone m_microphone { *m_loop, m_audio };
     platform::Platform m_platform;
 };
 
