@@ -65,6 +65,9 @@ Result<Json> parseJson(std::string_view text)
         if (auto colon = what.rfind(": "); colon != std::string::npos)
             what = what.substr(colon + 2);
         return fail("json.malformed", "line " + std::to_string(line) + ", column " + std::to_string(column) + ": " + what);
+    } catch (const Json::exception& e) {
+        // A number out of range ("1e999") and the like: bad input, not a crash.
+        return fail("json.malformed", e.what());
     }
 }
 

@@ -19,6 +19,8 @@ class Locale;
 class AudioHardware;
 class Workspace;
 class Microphone;
+class Screens;
+class WindowServer;
 
 // Every Mac service the app uses, by reference. Subsystems take this in their
 // constructors; only the composition root and tests know what stands behind it.
@@ -37,6 +39,8 @@ struct Platform {
     AudioHardware& audio;
     Workspace& workspace;
     Microphone& microphone;
+    Screens& screens;
+    WindowServer& windowServer;
 };
 
 } // namespace irvo::platform

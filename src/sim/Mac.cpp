@@ -20,11 +20,13 @@ Mac::Mac(Options options)
     , m_scenario(std::move(options.scenario))
     , m_defaults((m_files.createStandardFolders(),
           std::make_unique<base::Defaults>(*m_loop, m_files.folder(platform::Files::Folder::preferences) / "app.irvo.plist", "app.irvo")))
-    , m_platform { *m_clock, *m_loop, *m_defaults, m_files, m_privacy, m_processes, m_application, m_events, m_inputSources, m_appearance, m_locale, m_audio, m_workspace, m_microphone }
+    , m_platform { *m_clock, *m_loop, *m_defaults, m_files, m_privacy, m_processes, m_application, m_events, m_inputSources, m_appearance, m_locale, m_audio, m_workspace, m_microphone, m_screens, m_windowServer }
 {
     base::RunLoop::setMain(m_loop.get());
     m_privacy.setIsRunning([this](const std::string& bundleID) { return m_workspace.pid(bundleID).has_value(); });
     buildAudioWorld(m_scenario, m_audio, m_workspace);
+    buildDesktop();
+    m_events.setDeliverySink([this](const platform::Event& event) { m_windowServer.route(event); });
 }
 
 Mac::~Mac()
@@ -33,6 +35,15 @@ Mac::~Mac()
     m_domains.clear();
     m_defaults.reset();
     m_loop.reset();
+}
+
+void Mac::buildDesktop()
+{
+    // A Finder window and a browser window, as on a desktop in use.
+    if (auto finder = m_workspace.pid("com.apple.finder"))
+        m_windowServer.addAppWindow(*finder, "Downloads", platform::Rect(120, 180, 760, 460));
+    if (auto safari = m_workspace.pid("com.apple.Safari"))
+        m_windowServer.addAppWindow(*safari, "Irvo — Mac için hepsi bir arada araç", platform::Rect(420, 120, 980, 640));
 }
 
 base::Defaults& Mac::domain(const std::string& name)

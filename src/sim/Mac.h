@@ -12,6 +12,8 @@
 #include "sim/SimLocale.h"
 #include "sim/SimMicrophone.h"
 #include "sim/SimPrivacy.h"
+#include "sim/SimScreens.h"
+#include "sim/SimWindowServer.h"
 #include "sim/SimProcesses.h"
 #include "sim/SimWorkspace.h"
 #include "sim/SimFiles.h"
@@ -55,6 +57,8 @@ public:
     SimAudioHardware& audio() { return m_audio; }
     SimWorkspace& workspace() { return m_workspace; }
     SimMicrophone& microphone() { return m_microphone; }
+    SimScreens& screens() { return m_screens; }
+    SimWindowServer& windowServer() { return m_windowServer; }
 
     // The app's settings domain, "app.irvo".
     base::Defaults& defaults() { return *m_defaults; }
@@ -69,6 +73,8 @@ public:
     void flush();
 
 private:
+    void buildDesktop();
+
     std::unique_ptr<base::Clock> m_clock;
     std::unique_ptr<base::RunLoop> m_loop;
     SimFiles m_files;
@@ -85,6 +91,8 @@ private:
     SimWorkspace m_workspace { *m_loop, m_application.bundlePath() };
     SimAudioHardware m_audio { *m_loop, m_workspace };
     SimMicrophone m_microphone { *m_loop, m_audio };
+    SimScreens m_screens { *m_loop, m_events };
+    SimWindowServer m_windowServer { m_workspace, m_privacy };
     platform::Platform m_platform;
 };
 

@@ -78,6 +78,7 @@ TEST(JsonTest, StrictReaderNamesTheFailingKey)
 
 TEST(JsonTest, ParseErrorsGiveLineAndColumn)
 {
+    EXPECT_FALSE(parseJson(R"({"gain":1e999})"));
     auto bad = parseJson("{\n  \"a\": 1,\n  \"b\": ]\n}");
     ASSERT_FALSE(bad);
     EXPECT_EQ(bad.error().message.rfind("line 3, column 8", 0), 0u) << bad.error().message;
