@@ -1,0 +1,236 @@
+#include "ui/Animation.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace irvo::ui {
+
+namespace {
+    struct TransactionState {
+        std::optional<Animation> animation;
+        bool disabled = false;
+    };
+    thread_local TransactionState* t_transaction = nullptr;
+
+    double cubicBezier(double x1, double y1, double x2, double y2, double x)
+    {
+        // Solve for the curve parameter whose x is `x` (Newton, then bisection).
+        auto bx = [&](double t) { return 3 * (1 - t) * (1 - t) * t * x1 + 3 * (1 - t) * t * t * x2 + t * t * t; };
+        auto by = [&](double t) { return 3 * (1 - t) * (1 - t) * t * y1 + 3 * (1 - t) * t * t * y2 + t * t * t; };
+        double lo = 0, hi = 1, t = x;
+        for (int i = 0; i < 30; ++i) {
+            double v = bx(t);
+            if (std::abs(v - x) < 1e-6)
+                break;
+            if (v < x)
+                lo = t;
+            else
+                hi = t;
+            t = (lo + hi) / 2;
+        }
+        return by(t);
+    }
+
+    // Displacement from the target (starting at -1, at rest) of a unit-mass spring.
+    double springDisplacement(double response, double zeta, double t)
+    {
+        double w0 = 2 * std::numbers::pi / response;
+        if (zeta < 1) {
+            double wd = w0 * std::sqrt(1 - zeta * zeta);
+            double b = -zeta * w0 / wd;
+            return std::exp(-zeta * w0 * t) * (-std::cos(wd * t) + b * std::sin(wd * t));
+        }
+        if (zeta == 1)
+            return (-1 - w0 * t) * std::exp(-w0 * t);
+        double s = std::sqrt(zeta * zeta - 1);
+        double r1 = -w0 * (zeta - s), r2 = -w0 * (zeta + s);
+        double c1 = r2 / (r1 - r2), c2 = -1 - c1;
+        return c1 * std::exp(r1 * t) + c2 * std::exp(r2 * t);
+    }
+
+    double springSettleTime(double response, double zeta)
+    {
+        // The first time after which the displacement stays under 0.1%.
+        double step = response / 120;
+        double lastOutside = 0;
+        for (double t = 0; t < 20; t += step) {
+            if (std::abs(springDisplacement(response, zeta, t)) >= 0.001)
+                lastOutside = t;
+            else if (t - lastOutside > response)
+                break;
+        }
+        return lastOutside + step;
+    }
+}
+
+Animation Animation::spring(double response, double dampingFraction, double blendDuration)
+{
+    Animation a(Curve::spring, 0);
+    a.m_response = std::max(response, 1e-3);
+    a.m_damping = std::max(dampingFraction, 0.0);
+    a.m_blend = blendDuration;
+    a.m_duration = springSettleTime(a.m_response, a.m_damping);
+    return a;
+}
+
+Animation Animation::delay(double seconds) const
+{
+    Animation a = *this;
+    a.m_delay += seconds;
+    return a;
+}
+
+Animation Animation::speed(double factor) const
+{
+    Animation a = *this;
+    a.m_speed *= factor > 0 ? factor : 1;
+    return a;
+}
+
+Animation Animation::repeatForever(bool autoreverses) const
+{
+    Animation a = *this;
+    a.m_repeat = -1;
+    a.m_autoreverses = autoreverses;
+    return a;
+}
+
+Animation Animation::repeatCount(int count, bool autoreverses) const
+{
+    Animation a = *this;
+    a.m_repeat = std::max(count, 1);
+    a.m_autoreverses = autoreverses;
+    return a;
+}
+
+double Animation::once(double t) const
+{
+    if (t <= 0)
+        return 0;
+    switch (m_curve) {
+    case Curve::spring:
+        return t >= m_duration ? 1 : 1 + springDisplacement(m_response, m_damping, t);
+    case Curve::linear:
+        return t >= m_duration ? 1 : t / m_duration;
+    case Curve::easeIn:
+        return t >= m_duration ? 1 : cubicBezier(0.42, 0, 1, 1, t / m_duration);
+    case Curve::easeOut:
+        return t >= m_duration ? 1 : cubicBezier(0, 0, 0.58, 1, t / m_duration);
+    case Curve::easeInOut:
+        return t >= m_duration ? 1 : cubicBezier(0.42, 0, 0.58, 1, t / m_duration);
+    }
+    return 1;
+}
+
+double Animation::progress(double t) const
+{
+    t = (t - m_delay) * m_speed;
+    if (t <= 0)
+        return 0;
+    double d = m_duration;
+    if (m_repeat == 1 || d <= 0)
+        return once(t);
+    double run = std::floor(t / d);
+    if (m_repeat > 0 && run >= m_repeat)
+        return (m_autoreverses && m_repeat % 2 == 0) ? 0 : 1;
+    double local = t - run * d;
+    bool backwards = m_autoreverses && (int64_t(run) % 2 == 1);
+    double p = once(local);
+    return backwards ? 1 - p : p;
+}
+
+double Animation::totalDuration() const
+{
+    if (m_repeat < 0)
+        return infinity;
+    return m_delay + m_duration * m_repeat / m_speed;
+}
+
+bool Animation::isFinished(double t) const
+{
+    return t >= totalDuration();
+}
+
+namespace {
+    struct TransactionScope {
+        TransactionState state;
+        TransactionState* saved;
+        explicit TransactionScope(TransactionState s)
+            : state(std::move(s))
+            , saved(t_transaction)
+        {
+            t_transaction = &state;
+        }
+        ~TransactionScope() { t_transaction = saved; }
+    };
+}
+
+void withAnimation(const Animation& animation, const std::function<void()>& body)
+{
+    TransactionScope scope({ animation, false });
+    body();
+}
+
+void withAnimation(const std::function<void()>& body)
+{
+    withAnimation(Animation::standard(), body);
+}
+
+void withoutAnimation(const std::function<void()>& body)
+{
+    TransactionScope scope({ std::nullopt, true });
+    body();
+}
+
+std::optional<Animation> currentTransactionAnimation()
+{
+    return t_transaction ? t_transaction->animation : std::nullopt;
+}
+
+bool currentTransactionDisablesAnimation()
+{
+    return t_transaction && t_transaction->disabled;
+}
+
+Transition Transition::scaled(double factor, UnitPoint anchor)
+{
+    Transition t;
+    t.kind = Kind::scale;
+    t.scale = factor;
+    t.anchor = anchor;
+    return t;
+}
+
+Transition Transition::move(Edges edge)
+{
+    Transition t;
+    t.kind = Kind::move;
+    t.edge = edge;
+    return t;
+}
+
+Transition Transition::offsetBy(Point p)
+{
+    Transition t;
+    t.kind = Kind::offset;
+    t.offset = p;
+    return t;
+}
+
+Transition Transition::asymmetric(Transition insertion, Transition removal)
+{
+    Transition t;
+    t.kind = Kind::asymmetric;
+    t.parts = { std::move(insertion), std::move(removal) };
+    return t;
+}
+
+Transition Transition::combined(Transition other) const
+{
+    Transition t;
+    t.kind = Kind::combined;
+    t.parts = { *this, std::move(other) };
+    return t;
+}
+
+} // namespace irvo::ui

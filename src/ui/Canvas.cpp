@@ -1,0 +1,385 @@
+#include "ui/Canvas.h"
+
+#include "ui/Node.h"
+#include "ui/Symbols.h"
+#include "ui/TextEngine.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+namespace irvo::ui {
+
+// ---- Bitmap ---------------------------------------------------------------------
+
+Bitmap::Bitmap(cairo_surface_t* surface, double scale)
+    : m_scale(scale)
+{
+    if (surface)
+        m_surface = std::shared_ptr<cairo_surface_t>(cairo_surface_reference(surface), cairo_surface_destroy);
+}
+
+Bitmap Bitmap::create(int w, int h, double scale)
+{
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(1, w), std::max(1, h));
+    Bitmap b(s, scale);
+    cairo_surface_destroy(s);
+    return b;
+}
+
+Bitmap Bitmap::loadPNG(const std::filesystem::path& path, double scale)
+{
+    cairo_surface_t* s = cairo_image_surface_create_from_png(path.c_str());
+    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(s);
+        return {};
+    }
+    Bitmap b(s, scale);
+    cairo_surface_destroy(s);
+    return b;
+}
+
+int Bitmap::pixelWidth() const { return m_surface ? cairo_image_surface_get_width(m_surface.get()) : 0; }
+int Bitmap::pixelHeight() const { return m_surface ? cairo_image_surface_get_height(m_surface.get()) : 0; }
+
+Color Bitmap::pixel(int x, int y) const
+{
+    if (!m_surface || x < 0 || y < 0 || x >= pixelWidth() || y >= pixelHeight())
+        return Color::clear();
+    cairo_surface_flush(m_surface.get());
+    const unsigned char* data = cairo_image_surface_get_data(m_surface.get());
+    int stride = cairo_image_surface_get_stride(m_surface.get());
+    uint32_t px = *reinterpret_cast<const uint32_t*>(data + y * stride + x * 4);
+    double a = ((px >> 24) & 255) / 255.0;
+    if (a == 0)
+        return Color(0, 0, 0, 0);
+    return Color(((px >> 16) & 255) / 255.0 / a, ((px >> 8) & 255) / 255.0 / a, (px & 255) / 255.0 / a, a);
+}
+
+bool Bitmap::writePNG(const std::filesystem::path& path) const
+{
+    if (!m_surface)
+        return false;
+    if (path.has_parent_path())
+        std::filesystem::create_directories(path.parent_path());
+    return cairo_surface_write_to_png(m_surface.get(), path.c_str()) == CAIRO_STATUS_SUCCESS;
+}
+
+// ---- Paths and blur -------------------------------------------------------------
+
+void tracePath(cairo_t* cr, const Path& path)
+{
+    cairo_new_path(cr);
+    const auto& pts = path.points();
+    size_t i = 0;
+    for (auto op : path.ops()) {
+        switch (op) {
+        case Path::Op::move:
+            cairo_move_to(cr, pts[i].x, pts[i].y);
+            ++i;
+            break;
+        case Path::Op::line:
+            cairo_line_to(cr, pts[i].x, pts[i].y);
+            ++i;
+            break;
+        case Path::Op::quad: {
+            double x0 = 0, y0 = 0;
+            cairo_get_current_point(cr, &x0, &y0);
+            Point c = pts[i], to = pts[i + 1];
+            cairo_curve_to(cr, x0 + 2.0 / 3 * (c.x - x0), y0 + 2.0 / 3 * (c.y - y0), to.x + 2.0 / 3 * (c.x - to.x), to.y + 2.0 / 3 * (c.y - to.y), to.x, to.y);
+            i += 2;
+            break;
+        }
+        case Path::Op::cubic:
+            cairo_curve_to(cr, pts[i].x, pts[i].y, pts[i + 1].x, pts[i + 1].y, pts[i + 2].x, pts[i + 2].y);
+            i += 3;
+            break;
+        case Path::Op::close:
+            cairo_close_path(cr);
+            break;
+        }
+    }
+}
+
+void blurImageSurface(cairo_surface_t* surface, double radius)
+{
+    if (radius < 0.5)
+        return;
+    cairo_surface_flush(surface);
+    int w = cairo_image_surface_get_width(surface), h = cairo_image_surface_get_height(surface);
+    int stride = cairo_image_surface_get_stride(surface);
+    unsigned char* data = cairo_image_surface_get_data(surface);
+    // Three box passes of width ~ radius approximate a Gaussian of sigma ~ radius / 2.
+    int r = std::max(1, int(std::lround(radius / 2)));
+    std::vector<unsigned char> tmp(size_t(std::max(w, h)) * 4);
+    auto pass = [&](unsigned char* base, int count, int step) {
+        for (int c = 0; c < 4; ++c) {
+            int sum = 0;
+            for (int i = -r; i <= r; ++i)
+                sum += base[std::clamp(i, 0, count - 1) * step + c];
+            for (int i = 0; i < count; ++i) {
+                tmp[size_t(i) * 4 + c] = static_cast<unsigned char>(sum / (2 * r + 1));
+                int add = std::min(i + r + 1, count - 1), sub = std::max(i - r, 0);
+                sum += base[add * step + c] - base[sub * step + c];
+            }
+        }
+        for (int i = 0; i < count; ++i)
+            for (int c = 0; c < 4; ++c)
+                base[i * step + c] = tmp[size_t(i) * 4 + c];
+    };
+    for (int k = 0; k < 3; ++k) {
+        for (int y = 0; y < h; ++y)
+            pass(data + y * stride, w, 4);
+        for (int x = 0; x < w; ++x)
+            pass(data + x * 4, h, stride);
+    }
+    cairo_surface_mark_dirty(surface);
+}
+
+// ---- GraphicsContext --------------------------------------------------------------
+
+GraphicsContext::GraphicsContext(cairo_t* cr, ColorScheme scheme, double scale)
+    : m_cr(cr)
+    , m_scheme(scheme)
+    , m_scale(scale)
+{
+    m_foreground = Color::primary().resolved(scheme);
+}
+
+Color GraphicsContext::resolve(const Color& c) const
+{
+    if (c.sys == Color::System::accent && m_tint)
+        return m_tint->resolved(m_scheme).opacity(c.a);
+    return c.resolved(m_scheme);
+}
+
+void GraphicsContext::setSource(const Paint& paint, const Rect& b, double extra)
+{
+    double alpha = m_opacity * extra * paint.alpha();
+    auto stops = [&](cairo_pattern_t* pat) {
+        for (auto& s : paint.gradient().stops) {
+            Color c = resolve(s.color);
+            cairo_pattern_add_color_stop_rgba(pat, s.location, c.r, c.g, c.b, c.a * alpha);
+        }
+    };
+    switch (paint.kind()) {
+    case Paint::Kind::color: {
+        Color c = resolve(paint.color());
+        cairo_set_source_rgba(m_cr, c.r, c.g, c.b, c.a * alpha);
+        break;
+    }
+    case Paint::Kind::foreground:
+        cairo_set_source_rgba(m_cr, m_foreground.r, m_foreground.g, m_foreground.b, m_foreground.a * alpha);
+        break;
+    case Paint::Kind::material: {
+        Color c = materialColor(paint.materialKind(), m_scheme);
+        cairo_set_source_rgba(m_cr, c.r, c.g, c.b, c.a * alpha);
+        break;
+    }
+    case Paint::Kind::linear: {
+        Point a = paint.start().in(b), e = paint.end().in(b);
+        cairo_pattern_t* pat = cairo_pattern_create_linear(a.x, a.y, e.x, e.y);
+        stops(pat);
+        cairo_set_source(m_cr, pat);
+        cairo_pattern_destroy(pat);
+        break;
+    }
+    case Paint::Kind::radial: {
+        Point c = paint.start().in(b);
+        cairo_pattern_t* pat = cairo_pattern_create_radial(c.x, c.y, paint.startRadius(), c.x, c.y, paint.endRadius());
+        stops(pat);
+        cairo_set_source(m_cr, pat);
+        cairo_pattern_destroy(pat);
+        break;
+    }
+    case Paint::Kind::angular: {
+        // A conic sweep as a mesh of thin sectors.
+        Point c = paint.start().in(b);
+        double radius = std::hypot(std::max(c.x - b.x, b.maxX() - c.x), std::max(c.y - b.y, b.maxY() - c.y)) + 1;
+        cairo_pattern_t* pat = cairo_pattern_create_mesh();
+        auto colorAt = [&](double t) {
+            const auto& st = paint.gradient().stops;
+            if (st.empty())
+                return Color::clear();
+            if (t <= st.front().location)
+                return resolve(st.front().color);
+            for (size_t i = 1; i < st.size(); ++i)
+                if (t <= st[i].location) {
+                    double f = (t - st[i - 1].location) / std::max(1e-9, st[i].location - st[i - 1].location);
+                    return lerp(resolve(st[i - 1].color), resolve(st[i].color), f);
+                }
+            return resolve(st.back().color);
+        };
+        const int sectors = 64;
+        double start = paint.startRadius() * std::numbers::pi / 180;
+        for (int i = 0; i < sectors; ++i) {
+            double t0 = double(i) / sectors, t1 = double(i + 1) / sectors;
+            double a0 = start + t0 * 2 * std::numbers::pi, a1 = start + t1 * 2 * std::numbers::pi;
+            Color c0 = colorAt(t0), c1 = colorAt(t1);
+            cairo_mesh_pattern_begin_patch(pat);
+            cairo_mesh_pattern_move_to(pat, c.x, c.y);
+            cairo_mesh_pattern_line_to(pat, c.x + radius * std::cos(a0), c.y + radius * std::sin(a0));
+            cairo_mesh_pattern_line_to(pat, c.x + radius * std::cos(a1), c.y + radius * std::sin(a1));
+            cairo_mesh_pattern_line_to(pat, c.x, c.y);
+            cairo_mesh_pattern_set_corner_color_rgba(pat, 0, c0.r, c0.g, c0.b, c0.a * alpha);
+            cairo_mesh_pattern_set_corner_color_rgba(pat, 1, c0.r, c0.g, c0.b, c0.a * alpha);
+            cairo_mesh_pattern_set_corner_color_rgba(pat, 2, c1.r, c1.g, c1.b, c1.a * alpha);
+            cairo_mesh_pattern_set_corner_color_rgba(pat, 3, c1.r, c1.g, c1.b, c1.a * alpha);
+            cairo_mesh_pattern_end_patch(pat);
+        }
+        cairo_set_source(m_cr, pat);
+        cairo_pattern_destroy(pat);
+        break;
+    }
+    }
+}
+
+void GraphicsContext::fill(const Path& path, const Paint& paint)
+{
+    tracePath(m_cr, path);
+    setSource(paint, path.bounds());
+    cairo_fill(m_cr);
+}
+
+void GraphicsContext::stroke(const Path& path, const Paint& paint, const StrokeStyle& style)
+{
+    tracePath(m_cr, path);
+    setSource(paint, path.bounds());
+    cairo_set_line_width(m_cr, style.lineWidth);
+    cairo_set_line_cap(m_cr, style.cap == LineCap::round ? CAIRO_LINE_CAP_ROUND : style.cap == LineCap::square ? CAIRO_LINE_CAP_SQUARE
+                                                                                                               : CAIRO_LINE_CAP_BUTT);
+    cairo_set_line_join(m_cr, style.join == LineJoin::round ? CAIRO_LINE_JOIN_ROUND : style.join == LineJoin::bevel ? CAIRO_LINE_JOIN_BEVEL
+                                                                                                                    : CAIRO_LINE_JOIN_MITER);
+    if (!style.dash.empty())
+        cairo_set_dash(m_cr, style.dash.data(), int(style.dash.size()), style.dashPhase);
+    cairo_stroke(m_cr);
+    cairo_set_dash(m_cr, nullptr, 0, 0);
+}
+
+void GraphicsContext::drawText(const std::string& text, Point at, const Font& font, const Paint& paint, UnitPoint anchor)
+{
+    TextStyle style;
+    style.font = font;
+    style.lineLimit = 1;
+    auto layout = TextLayout::make(text, style, infinity);
+    Size s = layout->size();
+    Point origin { at.x - s.width * anchor.x, at.y - s.height * anchor.y };
+    Color c = paint.kind() == Paint::Kind::color ? resolve(paint.color()) : m_foreground;
+    layout->draw(m_cr, origin, c.opacity(m_opacity * paint.alpha()));
+}
+
+Size GraphicsContext::measureText(const std::string& text, const Font& font) const
+{
+    return measureLine(text, font);
+}
+
+void GraphicsContext::drawImage(const Bitmap& image, const Rect& into, double opacity)
+{
+    if (!image || into.width <= 0 || into.height <= 0)
+        return;
+    cairo_save(m_cr);
+    cairo_translate(m_cr, into.x, into.y);
+    cairo_scale(m_cr, into.width / image.pixelWidth(), into.height / image.pixelHeight());
+    cairo_set_source_surface(m_cr, image.surface(), 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(m_cr), CAIRO_FILTER_GOOD);
+    cairo_paint_with_alpha(m_cr, opacity * m_opacity);
+    cairo_restore(m_cr);
+}
+
+void GraphicsContext::drawSymbol(const std::string& name, const Rect& into, const Paint& paint)
+{
+    Color c = paint.kind() == Paint::Kind::color ? resolve(paint.color()) : m_foreground;
+    c = c.opacity(m_opacity * paint.alpha());
+    drawSymbolInto(m_cr, name, into, c, c.opacity(0.5), FontWeight::regular);
+}
+
+void GraphicsContext::translate(double dx, double dy) { cairo_translate(m_cr, dx, dy); }
+void GraphicsContext::scaleBy(double sx, double sy) { cairo_scale(m_cr, sx, sy); }
+void GraphicsContext::rotate(double degrees) { cairo_rotate(m_cr, degrees * std::numbers::pi / 180); }
+void GraphicsContext::clip(const Path& path)
+{
+    tracePath(m_cr, path);
+    cairo_clip(m_cr);
+}
+
+void GraphicsContext::setBlendMode(BlendMode mode)
+{
+    m_blend = mode;
+    cairo_operator_t op = CAIRO_OPERATOR_OVER;
+    switch (mode) {
+    case BlendMode::normal:
+        break;
+    case BlendMode::plusLighter:
+        op = CAIRO_OPERATOR_ADD;
+        break;
+    case BlendMode::multiply:
+        op = CAIRO_OPERATOR_MULTIPLY;
+        break;
+    case BlendMode::screen:
+        op = CAIRO_OPERATOR_SCREEN;
+        break;
+    case BlendMode::overlay:
+        op = CAIRO_OPERATOR_OVERLAY;
+        break;
+    case BlendMode::destinationOut:
+        op = CAIRO_OPERATOR_DEST_OUT;
+        break;
+    }
+    cairo_set_operator(m_cr, op);
+}
+
+void GraphicsContext::addBlurFilter(double radius) { m_blurFilter = radius; }
+void GraphicsContext::addAlphaThresholdFilter(double minimum, const Color& color) { m_thresholdFilter = std::pair { minimum, color }; }
+
+void GraphicsContext::drawLayer(const std::function<void(GraphicsContext&)>& body)
+{
+    // Draw into a device-sized image, run the filters, composite it back.
+    double dx1 = 0, dy1 = 0, dx2 = 0, dy2 = 0;
+    cairo_save(m_cr);
+    cairo_identity_matrix(m_cr);
+    cairo_clip_extents(m_cr, &dx1, &dy1, &dx2, &dy2);
+    cairo_restore(m_cr);
+    int w = int(std::ceil(dx2 - dx1)) + 2, h = int(std::ceil(dy2 - dy1)) + 2;
+    if (w <= 2 || h <= 2 || w > 8192 || h > 8192)
+        return;
+    Bitmap layer = Bitmap::create(w, h, m_scale);
+    cairo_t* lc = cairo_create(layer.surface());
+    cairo_matrix_t m;
+    cairo_get_matrix(m_cr, &m);
+    double ox = std::floor(dx1), oy = std::floor(dy1);
+    cairo_translate(lc, -ox, -oy);
+    cairo_transform(lc, &m);
+    GraphicsContext sub(lc, m_scheme, m_scale);
+    sub.m_foreground = m_foreground;
+    sub.m_tint = m_tint;
+    body(sub);
+    cairo_destroy(lc);
+    if (sub.m_blurFilter > 0)
+        blurImageSurface(layer.surface(), sub.m_blurFilter * m_scale);
+    if (sub.m_thresholdFilter) {
+        cairo_surface_flush(layer.surface());
+        unsigned char* data = cairo_image_surface_get_data(layer.surface());
+        int stride = cairo_image_surface_get_stride(layer.surface());
+        auto [minimum, color] = *sub.m_thresholdFilter;
+        Color c = resolve(color);
+        auto limit = static_cast<uint32_t>(std::clamp(minimum, 0.0, 1.0) * 255);
+        uint32_t a = uint32_t(c.a * 255);
+        uint32_t keep = (a << 24) | (uint32_t(c.r * c.a * 255) << 16) | (uint32_t(c.g * c.a * 255) << 8) | uint32_t(c.b * c.a * 255);
+        for (int y = 0; y < h; ++y) {
+            auto* row = reinterpret_cast<uint32_t*>(data + y * stride);
+            for (int x = 0; x < w; ++x)
+                row[x] = (row[x] >> 24) >= limit ? keep : 0;
+        }
+        cairo_surface_mark_dirty(layer.surface());
+    }
+    cairo_save(m_cr);
+    cairo_identity_matrix(m_cr);
+    cairo_set_source_surface(m_cr, layer.surface(), ox, oy);
+    cairo_paint_with_alpha(m_cr, m_opacity);
+    cairo_restore(m_cr);
+}
+
+} // namespace irvo::ui

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "ui/Color.h"
+#include "ui/Font.h"
+#include "ui/Geometry.h"
+#include "ui/Path.h"
+#include "ui/Styles.h"
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+typedef struct _cairo cairo_t;
+typedef struct _cairo_surface cairo_surface_t;
+
+namespace irvo::ui {
+
+// A raster image (premultiplied ARGB), at a given scale (pixels per point).
+class Bitmap {
+public:
+    Bitmap() = default;
+    // Takes a reference to `surface`.
+    explicit Bitmap(cairo_surface_t* surface, double scale = 1);
+    static Bitmap create(int pixelWidth, int pixelHeight, double scale = 1);
+    static Bitmap loadPNG(const std::filesystem::path& path, double scale = 1);
+
+    explicit operator bool() const { return m_surface != nullptr; }
+    int pixelWidth() const;
+    int pixelHeight() const;
+    double scale() const { return m_scale; }
+    Size size() const { return { pixelWidth() / m_scale, pixelHeight() / m_scale }; }
+    cairo_surface_t* surface() const { return m_surface.get(); }
+    // Un-premultiplied sRGB colour of a pixel.
+    Color pixel(int x, int y) const;
+    // The colour at a point (in points), sampled at its pixel.
+    Color colorAt(Point p) const { return pixel(int(p.x * m_scale), int(p.y * m_scale)); }
+    bool writePNG(const std::filesystem::path& path) const;
+    friend bool operator==(const Bitmap& a, const Bitmap& b) { return a.m_surface == b.m_surface; }
+
+private:
+    std::shared_ptr<cairo_surface_t> m_surface;
+    double m_scale = 1;
+};
+
+// Immediate-mode drawing for `Canvas` and the kit's own controls. Coordinates are
+// points; state (transform, opacity, clip) is saved and restored around `drawLayer`.
+class GraphicsContext {
+public:
+    GraphicsContext(cairo_t* cr, ColorScheme scheme, double scale = 1);
+
+    ColorScheme colorScheme() const { return m_scheme; }
+    double displayScale() const { return m_scale; }
+
+    void fill(const Path& path, const Paint& paint);
+    void stroke(const Path& path, const Paint& paint, const StrokeStyle& style);
+    void stroke(const Path& path, const Paint& paint, double lineWidth) { stroke(path, paint, StrokeStyle { .lineWidth = lineWidth }); }
+    // Draws one line of text with its anchor point at `at`.
+    void drawText(const std::string& text, Point at, const Font& font, const Paint& paint, UnitPoint anchor = UnitPoint::center());
+    Size measureText(const std::string& text, const Font& font) const;
+    void drawImage(const Bitmap& image, const Rect& into, double opacity = 1);
+    void drawSymbol(const std::string& name, const Rect& into, const Paint& paint);
+
+    void translate(double dx, double dy);
+    void scaleBy(double sx, double sy);
+    void rotate(double degrees);
+    void clip(const Path& path);
+    void setOpacity(double opacity) { m_opacity = opacity; }
+    double opacity() const { return m_opacity; }
+    void setBlendMode(BlendMode mode);
+
+    // Draws `body` into a layer that is composited once, after the filters added
+    // inside it (blur, alpha threshold) ran over it.
+    void drawLayer(const std::function<void(GraphicsContext&)>& body);
+    void addBlurFilter(double radius);
+    // Keeps pixels whose alpha is at least `minimum`, painted in `color`; drops the rest.
+    void addAlphaThresholdFilter(double minimum, const Color& color);
+
+    cairo_t* cairo() const { return m_cr; }
+    // What `Paint::foreground()` and the accent colour resolve to here.
+    void setForeground(const Color& c) { m_foreground = c; }
+    const Color& foreground() const { return m_foreground; }
+    void setTint(std::optional<Color> c) { m_tint = c; }
+    Color resolve(const Color& c) const;
+    // Sets the cairo source to `paint` over `bounds` (gradients are laid over it).
+    void setSource(const Paint& paint, const Rect& bounds, double extraOpacity = 1);
+
+private:
+    cairo_t* m_cr;
+    ColorScheme m_scheme;
+    double m_scale;
+    double m_opacity = 1;
+    BlendMode m_blend = BlendMode::normal;
+    Color m_foreground = Color(0, 0, 0, 0.85);
+    std::optional<Color> m_tint;
+    double m_blurFilter = 0;
+    std::optional<std::pair<double, Color>> m_thresholdFilter;
+};
+
+} // namespace irvo::ui

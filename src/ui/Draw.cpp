@@ -1,0 +1,648 @@
+#include "ui/Node.h"
+#include "ui/Symbols.h"
+#include "ui/TextEngine.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <numbers>
+
+namespace irvo::ui {
+
+Color resolveColor(const Color& c, const Node& node)
+{
+    if (c.sys == Color::System::accent) {
+        if (auto tint = node.env.get(keys::tint))
+            return tint->resolved(node.scheme()).opacity(c.a);
+    }
+    return c.resolved(node.scheme());
+}
+
+Color resolveForeground(const Node& node)
+{
+    if (auto fg = node.env.get(keys::foreground)) {
+        switch (fg->kind()) {
+        case Paint::Kind::color:
+            return resolveColor(fg->color(), node).opacity(fg->alpha());
+        case Paint::Kind::linear:
+        case Paint::Kind::radial:
+        case Paint::Kind::angular:
+            if (!fg->gradient().stops.empty())
+                return resolveColor(fg->gradient().stops.front().color, node);
+            break;
+        default:
+            break;
+        }
+    }
+    return Color::primary().resolved(node.scheme());
+}
+
+Font resolveFont(const Node& node)
+{
+    return effectiveFont(node.env);
+}
+
+double widgetValue(Node& node, uint8_t slot, double target, const Animation& animation)
+{
+    if (node.widgetTargets.size() <= slot)
+        node.widgetTargets.resize(slot + 1, std::nan(""));
+    double& last = node.widgetTargets[slot];
+    auto now = node.host.now();
+    if (!std::isnan(last) && last != target) {
+        double from = trackValue(node, Track::Prop::widget, slot, last, now);
+        std::erase_if(node.tracks, [&](const Track& t) { return t.prop == Track::Prop::widget && t.slot == slot; });
+        if (!currentTransactionDisablesAnimation()) {
+            Track t { Track::Prop::widget, slot, animation, now };
+            t.from = from;
+            t.to = target;
+            node.tracks.push_back(t);
+            node.host.postDisplay();
+        }
+    }
+    last = target;
+    return trackValue(node, Track::Prop::widget, slot, target, now);
+}
+
+namespace {
+    void drawLevel(Node& n, size_t level, GraphicsContext& g, const Rect& clip);
+
+    Rect levelRect(const Node& n, size_t level, const Rect& presented)
+    {
+        const Rect& l = level < n.levels.size() ? n.levels[level] : n.frame;
+        const Rect& f = n.frame;
+        if (presented == f)
+            return l;
+        double sx = f.width > 0 ? presented.width / f.width : 1;
+        double sy = f.height > 0 ? presented.height / f.height : 1;
+        return { presented.x + (l.x - f.x) * sx, presented.y + (l.y - f.y) * sy, l.width * sx, l.height * sy };
+    }
+
+    struct DrawState {
+        Rect presented;
+    };
+
+    void drawChildren(Node& n, GraphicsContext& g, const Rect& clip)
+    {
+        bool z = false;
+        for (auto& c : n.children)
+            if (c->el->has(Mod::zIndex))
+                z = true;
+        if (!z) {
+            for (auto& c : n.children)
+                drawNode(*c, g, clip);
+        } else {
+            std::vector<Node*> order;
+            for (auto& c : n.children)
+                order.push_back(c.get());
+            auto zOf = [](Node* x) {
+                auto* m = x->el->last<NumberMod>(Mod::zIndex);
+                return m ? m->value : 0.0;
+            };
+            std::stable_sort(order.begin(), order.end(), [&](Node* a, Node* b) { return zOf(a) < zOf(b); });
+            for (Node* c : order)
+                drawNode(*c, g, clip);
+        }
+        for (auto& gh : n.ghosts)
+            drawNode(*gh, g, clip);
+    }
+
+    const Transition* transitionOf(const Node& n)
+    {
+        auto* m = n.el->last<TransitionMod>(Mod::transition);
+        return m ? &m->transition : nullptr;
+    }
+
+    // Applies a transition at progress p (1 = in place); returns the opacity factor.
+    double applyTransition(const Transition& t, double p, bool removing, const Rect& r, cairo_t* cr)
+    {
+        switch (t.kind) {
+        case Transition::Kind::identity:
+            return 1;
+        case Transition::Kind::opacity:
+            return std::clamp(p, 0.0, 1.0);
+        case Transition::Kind::scale: {
+            double s = t.scale + (1 - t.scale) * p;
+            Point a = t.anchor.in(r);
+            cairo_translate(cr, a.x, a.y);
+            cairo_scale(cr, std::max(s, 1e-4), std::max(s, 1e-4));
+            cairo_translate(cr, -a.x, -a.y);
+            return 1;
+        }
+        case Transition::Kind::move: {
+            double dx = 0, dy = 0;
+            if (has(t.edge, Edges::top))
+                dy = -r.height;
+            else if (has(t.edge, Edges::bottom))
+                dy = r.height;
+            else if (has(t.edge, Edges::leading))
+                dx = -r.width;
+            else if (has(t.edge, Edges::trailing))
+                dx = r.width;
+            cairo_translate(cr, dx * (1 - p), dy * (1 - p));
+            return 1;
+        }
+        case Transition::Kind::offset:
+            cairo_translate(cr, t.offset.x * (1 - p), t.offset.y * (1 - p));
+            return 1;
+        case Transition::Kind::combined: {
+            double o = 1;
+            for (auto& part : t.parts)
+                o *= applyTransition(part, p, removing, r, cr);
+            return o;
+        }
+        case Transition::Kind::asymmetric:
+            if (t.parts.size() == 2)
+                return applyTransition(t.parts[removing ? 1 : 0], p, removing, r, cr);
+            return 1;
+        }
+        return 1;
+    }
+
+    ContentTransition contentTransitionOf(const Node& n)
+    {
+        for (const Node* x = &n; x && x->el; x = x->parent) {
+            if (auto* m = x->el->last<ContentTransitionMod>(Mod::contentTransition))
+                return m->transition;
+            if (x->kind == Kind::component)
+                break;
+        }
+        return ContentTransition::opacity;
+    }
+
+    void drawText(Node& n, GraphicsContext& g, const Rect& r)
+    {
+        if (!n.textLayout)
+            return;
+        cairo_t* cr = g.cairo();
+        Color c = resolveForeground(n).opacity(g.opacity());
+        auto now = n.host.now();
+        double p = trackValue(n, Track::Prop::content, 0, 1, now);
+        if (p >= 1 || n.previousText.empty()) {
+            n.textLayout->draw(cr, r.origin(), c);
+            return;
+        }
+        ContentTransition kind = contentTransitionOf(n);
+        TextStyle style;
+        style.font = effectiveFont(n.env);
+        style.lineLimit = 1;
+        auto before = TextLayout::make(n.previousText, style, infinity);
+        double shift = 0;
+        if (kind == ContentTransition::numericText || kind == ContentTransition::numericTextCountsDown)
+            shift = r.height * 0.5 * (kind == ContentTransition::numericTextCountsDown ? -1 : 1);
+        cairo_save(cr);
+        cairo_rectangle(cr, r.x - 2, r.y - 1, std::max(r.width, before->size().width) + 4, r.height + 2);
+        cairo_clip(cr);
+        before->draw(cr, { r.x, r.y - shift * p }, c.opacity(1 - p));
+        n.textLayout->draw(cr, { r.x, r.y + shift * (1 - p) }, c.opacity(p));
+        cairo_restore(cr);
+    }
+
+    void drawImage(Node& n, GraphicsContext& g, const Rect& r)
+    {
+        auto& img = n.el->as<ImageProps>();
+        Color fg = resolveForeground(n).opacity(g.opacity());
+        if (!img.symbol.empty()) {
+            Color primary = fg, secondary = fg;
+            auto mode = n.env.get(keys::symbolRenderingMode);
+            if (auto palette = n.env.get(keys::symbolPalette); palette && mode == SymbolRenderingMode::palette) {
+                primary = resolveColor(palette->first, n).opacity(g.opacity());
+                secondary = resolveColor(palette->second, n).opacity(g.opacity());
+            } else if (mode == SymbolRenderingMode::hierarchical) {
+                secondary = fg.opacity(0.5);
+            }
+            drawSymbolInto(g.cairo(), img.symbol, r, primary, secondary, effectiveFont(n.env).fontWeight);
+            return;
+        }
+        if (!img.bitmap)
+            return;
+        if (img.renderingMode == ImageRenderingMode::templateMode) {
+            cairo_t* cr = g.cairo();
+            cairo_save(cr);
+            cairo_set_source_rgba(cr, fg.r, fg.g, fg.b, fg.a);
+            cairo_translate(cr, r.x, r.y);
+            cairo_scale(cr, r.width / img.bitmap.pixelWidth(), r.height / img.bitmap.pixelHeight());
+            cairo_mask_surface(cr, img.bitmap.surface(), 0, 0);
+            cairo_restore(cr);
+            return;
+        }
+        g.drawImage(img.bitmap, r);
+    }
+
+    void drawShape(Node& n, GraphicsContext& g, const Rect& r)
+    {
+        auto& sp = n.el->as<ShapeProps>();
+        g.setForeground(resolveForeground(n));
+        g.setTint(n.env.get(keys::tint));
+        if (sp.fill || !sp.stroke) {
+            Path path = sp.shape.path(r);
+            if (sp.trimFrom > 0 || sp.trimTo < 1)
+                path = path.trimmed(sp.trimFrom, sp.trimTo);
+            g.fill(path, sp.fill.value_or(Paint::foreground()));
+        }
+        if (sp.stroke) {
+            double inset = sp.strokeInside ? sp.strokeStyle.lineWidth / 2 : 0;
+            Path path = sp.shape.path(r.insetBy(inset, inset));
+            if (sp.trimFrom > 0 || sp.trimTo < 1)
+                path = path.trimmed(sp.trimFrom, sp.trimTo);
+            g.stroke(path, *sp.stroke, sp.strokeStyle);
+        }
+    }
+
+    void drawScroll(Node& n, GraphicsContext& g, const Rect& clip, const Rect& r)
+    {
+        cairo_t* cr = g.cairo();
+        cairo_save(cr);
+        cairo_rectangle(cr, r.x, r.y, r.width, r.height);
+        cairo_clip(cr);
+        auto& sp = n.el->as<ScrollProps>();
+        double shown = trackValue(n, Track::Prop::scroll, 0, n.scrollOffset, n.host.now());
+        double delta = n.scrollOffset - shown;
+        if (sp.axis == Axis::vertical)
+            cairo_translate(cr, 0, delta);
+        else
+            cairo_translate(cr, delta, 0);
+        Rect inner { std::max(clip.x, r.x), std::max(clip.y, r.y), 0, 0 };
+        inner.width = std::min(clip.maxX(), r.maxX()) - inner.x;
+        inner.height = std::min(clip.maxY(), r.maxY()) - inner.y;
+        inner = sp.axis == Axis::vertical ? inner.offsetBy(0, -delta) : inner.offsetBy(-delta, 0);
+        drawChildren(n, g, inner);
+        cairo_restore(cr);
+    }
+
+    void drawCore(Node& n, GraphicsContext& g, const Rect& clip, const Rect& r)
+    {
+        switch (n.kind) {
+        case Kind::text:
+            drawText(n, g, r);
+            break;
+        case Kind::image:
+            drawImage(n, g, r);
+            break;
+        case Kind::shape:
+            drawShape(n, g, r);
+            break;
+        case Kind::widget: {
+            auto& w = n.el->as<WidgetProps>();
+            if (w.draw) {
+                cairo_save(g.cairo());
+                g.setForeground(resolveForeground(n));
+                g.setTint(n.env.get(keys::tint));
+                w.draw(g, r, n);
+                cairo_restore(g.cairo());
+            }
+            break;
+        }
+        case Kind::divider: {
+            Color c = Color::separator().resolved(n.scheme());
+            cairo_set_source_rgba(g.cairo(), c.r, c.g, c.b, c.a * g.opacity());
+            cairo_rectangle(g.cairo(), r.x, r.y, r.width, r.height);
+            cairo_fill(g.cairo());
+            break;
+        }
+        case Kind::scroll:
+            drawScroll(n, g, clip, r);
+            break;
+        default:
+            drawChildren(n, g, clip);
+            break;
+        }
+    }
+
+    uint64_t subtreeKey(const Node& n, bool& animating)
+    {
+        uint64_t k = n.generation * 1099511628211ull + uint64_t(n.frame.width * 7 + n.frame.height * 13);
+        if (!n.tracks.empty() && hasRunningTracks(n, n.host.now()))
+            animating = true;
+        for (auto& c : n.children)
+            k = k * 31 + subtreeKey(*c, animating);
+        for (auto& [i, a] : n.attached)
+            k = k * 37 + subtreeKey(*a, animating);
+        return k;
+    }
+
+    // Renders what lies under `level` into an offscreen bitmap covering `area`.
+    Bitmap rasterize(Node& n, size_t level, GraphicsContext& g, const Rect& area)
+    {
+        double scale = g.displayScale();
+        int w = int(std::ceil(area.width * scale)), h = int(std::ceil(area.height * scale));
+        if (w <= 0 || h <= 0 || w > 8192 || h > 8192)
+            return {};
+        Bitmap b = Bitmap::create(w, h, scale);
+        cairo_t* cr = cairo_create(b.surface());
+        cairo_scale(cr, scale, scale);
+        cairo_translate(cr, -area.x, -area.y);
+        GraphicsContext sub(cr, g.colorScheme(), scale);
+        drawLevel(n, level, sub, area);
+        cairo_destroy(cr);
+        return b;
+    }
+
+    void drawShadow(Node& n, size_t level, GraphicsContext& g, const Shadow& s, const Rect& content)
+    {
+        double pad = std::ceil(s.radius * 2 + 2);
+        Rect area = content.insetBy(-pad, -pad);
+        bool animating = false;
+        uint64_t key = subtreeKey(n, animating) ^ (uint64_t(g.displayScale() * 8) << 56) ^ (uint64_t(g.colorScheme()) << 60)
+            ^ uint64_t(std::hash<double> {}(s.radius * 3 + s.color.a + s.x * 5 + s.y * 7 + content.width * 11 + content.height * 17));
+        if (animating || !n.shadowCache || n.shadowKey != key) {
+            Bitmap b = rasterize(n, level, g, area);
+            if (!b)
+                return;
+            // Keep the alpha, paint it in the shadow colour, then blur.
+            Color c = s.color.resolved(g.colorScheme());
+            cairo_t* cr = cairo_create(b.surface());
+            cairo_set_operator(cr, CAIRO_OPERATOR_IN);
+            cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a);
+            cairo_paint(cr);
+            cairo_destroy(cr);
+            blurImageSurface(b.surface(), s.radius * g.displayScale());
+            n.shadowCache = b;
+            n.shadowKey = key;
+        }
+        cairo_t* cr = g.cairo();
+        cairo_save(cr);
+        cairo_translate(cr, area.x + s.x, area.y + s.y);
+        cairo_scale(cr, 1 / g.displayScale(), 1 / g.displayScale());
+        cairo_set_source_surface(cr, n.shadowCache.surface(), 0, 0);
+        cairo_paint_with_alpha(cr, g.opacity());
+        cairo_restore(cr);
+    }
+
+    void drawFiltered(Node& n, size_t level, GraphicsContext& g, const Rect& content, const std::function<void(Bitmap&)>& filter, double pad)
+    {
+        Rect area = content.insetBy(-pad, -pad);
+        Bitmap b = rasterize(n, level, g, area);
+        if (!b)
+            return;
+        filter(b);
+        cairo_t* cr = g.cairo();
+        cairo_save(cr);
+        cairo_translate(cr, area.x, area.y);
+        cairo_scale(cr, 1 / g.displayScale(), 1 / g.displayScale());
+        cairo_set_source_surface(cr, b.surface(), 0, 0);
+        cairo_paint_with_alpha(cr, g.opacity());
+        cairo_restore(cr);
+    }
+
+    void drawLevel(Node& n, size_t level, GraphicsContext& g, const Rect& clip)
+    {
+        Rect presented = presentedFrame(n, n.host.now());
+        if (level == 0) {
+            drawCore(n, g, clip, levelRect(n, 0, presented));
+            return;
+        }
+        const Modifier& m = *n.el->mods[level - 1];
+        cairo_t* cr = g.cairo();
+        auto now = n.host.now();
+        auto slot = uint8_t(level - 1);
+        switch (m.kind) {
+        case Mod::opacity: {
+            double v = trackValue(n, Track::Prop::opacity, slot, static_cast<const NumberMod&>(m).value, now);
+            if (v <= 0.001)
+                return;
+            double saved = g.opacity();
+            g.setOpacity(saved * std::min(v, 1.0));
+            drawLevel(n, level - 1, g, clip);
+            g.setOpacity(saved);
+            return;
+        }
+        case Mod::offset: {
+            auto& p = static_cast<const PointMod&>(m).value;
+            double x = trackValue(n, Track::Prop::offsetX, slot, p.x, now), y = trackValue(n, Track::Prop::offsetY, slot, p.y, now);
+            cairo_save(cr);
+            cairo_translate(cr, x, y);
+            drawLevel(n, level - 1, g, clip.offsetBy(-x, -y));
+            cairo_restore(cr);
+            return;
+        }
+        case Mod::scale: {
+            auto& sm = static_cast<const ScaleMod&>(m);
+            double sx = trackValue(n, Track::Prop::scaleX, slot, sm.sx, now), sy = trackValue(n, Track::Prop::scaleY, slot, sm.sy, now);
+            if (std::abs(sx) < 1e-6 || std::abs(sy) < 1e-6)
+                return;
+            Point a = sm.anchor.in(levelRect(n, level - 1, presented));
+            cairo_save(cr);
+            cairo_translate(cr, a.x, a.y);
+            cairo_scale(cr, sx, sy);
+            cairo_translate(cr, -a.x, -a.y);
+            drawLevel(n, level - 1, g, Rect { a.x + (clip.x - a.x) / sx, a.y + (clip.y - a.y) / sy, clip.width / sx, clip.height / sy });
+            cairo_restore(cr);
+            return;
+        }
+        case Mod::rotation: {
+            auto& rm = static_cast<const RotationMod&>(m);
+            double deg = trackValue(n, Track::Prop::rotation, slot, rm.degrees, now);
+            Point a = rm.anchor.in(levelRect(n, level - 1, presented));
+            cairo_save(cr);
+            cairo_translate(cr, a.x, a.y);
+            cairo_rotate(cr, deg * std::numbers::pi / 180);
+            cairo_translate(cr, -a.x, -a.y);
+            drawLevel(n, level - 1, g, Rect { -1e6, -1e6, 2e6, 2e6 });
+            cairo_restore(cr);
+            return;
+        }
+        case Mod::clip: {
+            Rect r = levelRect(n, level - 1, presented);
+            cairo_save(cr);
+            tracePath(cr, static_cast<const ShapeMod&>(m).shape.path(r));
+            cairo_clip(cr);
+            drawLevel(n, level - 1, g, clip);
+            cairo_restore(cr);
+            return;
+        }
+        case Mod::background:
+            if (Node* a = n.attachedFor(level - 1))
+                drawNode(*a, g, clip);
+            drawLevel(n, level - 1, g, clip);
+            return;
+        case Mod::overlay:
+            drawLevel(n, level - 1, g, clip);
+            if (Node* a = n.attachedFor(level - 1))
+                drawNode(*a, g, clip);
+            return;
+        case Mod::mask: {
+            Node* a = n.attachedFor(level - 1);
+            if (!a) {
+                drawLevel(n, level - 1, g, clip);
+                return;
+            }
+            cairo_push_group(cr);
+            drawLevel(n, level - 1, g, clip);
+            cairo_pattern_t* content = cairo_pop_group(cr);
+            cairo_push_group(cr);
+            double saved = g.opacity();
+            g.setOpacity(1);
+            drawNode(*a, g, clip);
+            g.setOpacity(saved);
+            cairo_pattern_t* mask = cairo_pop_group(cr);
+            cairo_save(cr);
+            cairo_set_source(cr, content);
+            cairo_mask(cr, mask);
+            cairo_restore(cr);
+            cairo_pattern_destroy(mask);
+            cairo_pattern_destroy(content);
+            return;
+        }
+        case Mod::shadow: {
+            auto& s = static_cast<const ShadowMod&>(m).shadow;
+            if (s.radius > 0 || s.x != 0 || s.y != 0)
+                drawShadow(n, level - 1, g, s, levelRect(n, level - 1, presented));
+            drawLevel(n, level - 1, g, clip);
+            return;
+        }
+        case Mod::blur: {
+            double radius = static_cast<const NumberMod&>(m).value;
+            if (radius <= 0) {
+                drawLevel(n, level - 1, g, clip);
+                return;
+            }
+            double scale = g.displayScale();
+            drawFiltered(n, level - 1, g, levelRect(n, level - 1, presented), [&](Bitmap& b) { blurImageSurface(b.surface(), radius * scale); }, std::ceil(radius * 2));
+            return;
+        }
+        case Mod::saturation: {
+            double amount = static_cast<const NumberMod&>(m).value;
+            drawFiltered(n, level - 1, g, levelRect(n, level - 1, presented), [amount](Bitmap& b) {
+                cairo_surface_flush(b.surface());
+                unsigned char* data = cairo_image_surface_get_data(b.surface());
+                int stride = cairo_image_surface_get_stride(b.surface());
+                for (int y = 0; y < b.pixelHeight(); ++y) {
+                    auto* row = reinterpret_cast<uint32_t*>(data + y * stride);
+                    for (int x = 0; x < b.pixelWidth(); ++x) {
+                        uint32_t p = row[x];
+                        double r = (p >> 16) & 255, gg = (p >> 8) & 255, bl = p & 255;
+                        double l = 0.2126 * r + 0.7152 * gg + 0.0722 * bl;
+                        auto mix = [&](double c) { return uint32_t(std::clamp(l + (c - l) * amount, 0.0, double((p >> 24) & 255))); };
+                        row[x] = (p & 0xff000000u) | (mix(r) << 16) | (mix(gg) << 8) | mix(bl);
+                    }
+                }
+                cairo_surface_mark_dirty(b.surface()); }, 0);
+            return;
+        }
+        case Mod::blendMode: {
+            cairo_push_group(cr);
+            drawLevel(n, level - 1, g, clip);
+            cairo_pop_group_to_source(cr);
+            cairo_save(cr);
+            g.setBlendMode(static_cast<const BlendMod&>(m).mode);
+            cairo_paint(cr);
+            g.setBlendMode(BlendMode::normal);
+            cairo_restore(cr);
+            return;
+        }
+        case Mod::hidden:
+            return;
+        default:
+            drawLevel(n, level - 1, g, clip);
+            return;
+        }
+    }
+
+    bool isLeaf(Kind k)
+    {
+        return k == Kind::text || k == Kind::image || k == Kind::shape || k == Kind::widget || k == Kind::divider;
+    }
+
+    bool hasTransforms(const Element& e)
+    {
+        return e.has(Mod::offset) || e.has(Mod::scale) || e.has(Mod::rotation) || e.has(Mod::shadow) || e.has(Mod::overlay) || e.has(Mod::background);
+    }
+}
+
+void drawNode(Node& n, GraphicsContext& g, const Rect& clip)
+{
+    if (!n.placed || !n.el || n.el->has(Mod::hidden))
+        return;
+    auto now = n.host.now();
+    Rect presented = presentedFrame(n, now);
+    if (isLeaf(n.kind) && !hasTransforms(*n.el) && !presented.intersects(clip.insetBy(-2, -2)))
+        return;
+    cairo_t* cr = g.cairo();
+    double appear = 1;
+    bool transitioning = false;
+    for (auto& t : n.tracks)
+        if (t.prop == Track::Prop::appear) {
+            appear = trackValue(n, Track::Prop::appear, 0, n.removing ? 0 : 1, now);
+            transitioning = true;
+        }
+    double saved = g.opacity();
+    if (transitioning) {
+        cairo_save(cr);
+        const Transition* t = transitionOf(n);
+        Transition fallback = Transition::opacity();
+        double o = applyTransition(t ? *t : fallback, appear, n.removing, presented, cr);
+        g.setOpacity(saved * o);
+    }
+    drawLevel(n, n.el->mods.size(), g, clip);
+    if (transitioning) {
+        cairo_restore(cr);
+        g.setOpacity(saved);
+    }
+}
+
+void drawMenu(Host::Impl& host, GraphicsContext& g)
+{
+    if (!host.menu)
+        return;
+    auto& menu = *host.menu;
+    cairo_t* cr = g.cairo();
+    ColorScheme scheme = host.scheme;
+    bool dark = scheme == ColorScheme::dark;
+    Rect f = menu.frame;
+    // Shadow, panel, border.
+    for (int i = 3; i >= 1; --i) {
+        Path p;
+        p.addRoundedRect(f.insetBy(-i * 1.5, -i * 1.5).offsetBy(0, i), 7 + i, true);
+        tracePath(cr, p);
+        cairo_set_source_rgba(cr, 0, 0, 0, dark ? 0.12 : 0.05);
+        cairo_fill(cr);
+    }
+    Path panel;
+    panel.addRoundedRect(f, 7, true);
+    tracePath(cr, panel);
+    Color bg = dark ? Color::rgb8(43, 43, 45, 0.98) : Color::rgb8(246, 246, 246, 0.98);
+    cairo_set_source_rgba(cr, bg.r, bg.g, bg.b, bg.a);
+    cairo_fill_preserve(cr);
+    cairo_set_source_rgba(cr, dark ? 1 : 0, dark ? 1 : 0, dark ? 1 : 0, dark ? 0.15 : 0.12);
+    cairo_set_line_width(cr, 1);
+    cairo_stroke(cr);
+    double y = f.y + 5;
+    Font font = Font::body();
+    for (size_t i = 0; i < menu.items.size(); ++i) {
+        auto& item = menu.items[i];
+        if (item.separator) {
+            Color c = Color::separator().resolved(scheme);
+            cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a);
+            cairo_rectangle(cr, f.x + 10, y + 5, f.width - 20, 1);
+            cairo_fill(cr);
+            y += 11;
+            continue;
+        }
+        Rect row { f.x + 5, y, f.width - 10, 22 };
+        bool hi = int(i) == menu.highlighted && item.enabled;
+        Color text = Color::primary().resolved(scheme);
+        if (!item.enabled)
+            text = Color::tertiary().resolved(scheme);
+        if (hi) {
+            Path p;
+            p.addRoundedRect(row, 4, true);
+            tracePath(cr, p);
+            Color a = Color::accent().resolved(scheme);
+            cairo_set_source_rgba(cr, a.r, a.g, a.b, a.a);
+            cairo_fill(cr);
+            text = Color::white();
+        }
+        if (item.checked)
+            drawSymbolInto(cr, "checkmark", { row.x + 4, row.y + 5, 12, 12 }, text, text, FontWeight::semibold);
+        TextStyle style;
+        style.font = font;
+        style.lineLimit = 1;
+        auto layout = TextLayout::make(item.title, style, infinity);
+        layout->draw(cr, { row.x + 20, row.y + (22 - layout->size().height) / 2 }, text);
+        y += 22;
+    }
+}
+
+} // namespace irvo::ui

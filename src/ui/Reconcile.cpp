@@ -1,0 +1,529 @@
+#include "ui/Node.h"
+
+#include <algorithm>
+
+namespace irvo::ui {
+
+// ---- Node -----------------------------------------------------------------------
+
+Node::Node(Host::Impl& h, Node* p)
+    : host(h)
+    , parent(p)
+    , depth(p ? p->depth + 1 : 0)
+{
+}
+
+Node::~Node()
+{
+    // Children go first, so that every descendant is forgotten before this node.
+    children.clear();
+    attached.clear();
+    ghosts.clear();
+    host.forget(this);
+    if (handle)
+        *handle = nullptr;
+}
+
+std::shared_ptr<Node*> Node::ensureHandle()
+{
+    if (!handle)
+        handle = std::make_shared<Node*>(this);
+    return handle;
+}
+
+Node* Node::attachedFor(size_t modIndex) const
+{
+    for (auto& [index, node] : attached)
+        if (index == modIndex)
+            return node.get();
+    return nullptr;
+}
+
+namespace {
+    bool compatible(const Node& node, const Element& el)
+    {
+        if (!node.el || node.el->kind != el.kind)
+            return false;
+        if (el.kind == Kind::component)
+            return node.el->as<ComponentProps>().type == el.as<ComponentProps>().type;
+        return true;
+    }
+
+    Environment contentEnvironment(const Element& el, const Environment& parentEnv)
+    {
+        if (!el.has(Mod::env) && !el.has(Mod::envObject))
+            return parentEnv;
+        Environment env = parentEnv;
+        for (auto& m : el.mods) {
+            if (m->kind == Mod::env) {
+                auto& e = static_cast<const EnvMod&>(*m);
+                env = env.withValue(e.key, e.value);
+            } else if (m->kind == Mod::envObject) {
+                auto& e = static_cast<const EnvObjectMod&>(*m);
+                env = env.withObjectPointer(e.type, e.object);
+            }
+        }
+        return env;
+    }
+
+    std::optional<Animation> effective(const std::optional<Animation>& tx)
+    {
+        if (currentTransactionDisablesAnimation())
+            return std::nullopt;
+        return tx;
+    }
+
+    // The value a modifier animates, by property; false when the kind has none.
+    bool animatedValues(const Modifier& m, double out[2])
+    {
+        switch (m.kind) {
+        case Mod::opacity:
+            out[0] = static_cast<const NumberMod&>(m).value;
+            return true;
+        case Mod::offset:
+            out[0] = static_cast<const PointMod&>(m).value.x;
+            out[1] = static_cast<const PointMod&>(m).value.y;
+            return true;
+        case Mod::scale:
+            out[0] = static_cast<const ScaleMod&>(m).sx;
+            out[1] = static_cast<const ScaleMod&>(m).sy;
+            return true;
+        case Mod::rotation:
+            out[0] = static_cast<const RotationMod&>(m).degrees;
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    void startTrack(Node& node, Track::Prop prop, uint8_t slot, double from, double to, const Animation& anim)
+    {
+        auto now = node.host.now();
+        double current = trackValue(node, prop, slot, from, now);
+        std::erase_if(node.tracks, [&](const Track& t) { return t.prop == prop && t.slot == slot; });
+        if (current == to)
+            return;
+        Track t { prop, slot, anim, now };
+        t.from = current;
+        t.to = to;
+        node.tracks.push_back(t);
+        node.host.postDisplay();
+    }
+
+    void animateModifiers(Node& node, const Element& old, const Element& el, const Animation& anim)
+    {
+        size_t n = std::min(old.mods.size(), el.mods.size());
+        for (size_t i = 0; i < n; ++i) {
+            if (old.mods[i]->kind != el.mods[i]->kind)
+                continue;
+            double a[2] = { 0, 0 }, b[2] = { 0, 0 };
+            if (!animatedValues(*old.mods[i], a) || !animatedValues(*el.mods[i], b))
+                continue;
+            auto slot = uint8_t(i);
+            switch (el.mods[i]->kind) {
+            case Mod::opacity:
+                if (a[0] != b[0])
+                    startTrack(node, Track::Prop::opacity, slot, a[0], b[0], anim);
+                break;
+            case Mod::offset:
+                if (a[0] != b[0])
+                    startTrack(node, Track::Prop::offsetX, slot, a[0], b[0], anim);
+                if (a[1] != b[1])
+                    startTrack(node, Track::Prop::offsetY, slot, a[1], b[1], anim);
+                break;
+            case Mod::scale:
+                if (a[0] != b[0])
+                    startTrack(node, Track::Prop::scaleX, slot, a[0], b[0], anim);
+                if (a[1] != b[1])
+                    startTrack(node, Track::Prop::scaleY, slot, a[1], b[1], anim);
+                break;
+            case Mod::rotation:
+                if (a[0] != b[0])
+                    startTrack(node, Track::Prop::rotation, slot, a[0], b[0], anim);
+                break;
+            default:
+                break;
+            }
+        }
+    }
+
+    void updateHandlers(Node& node, const Element& el)
+    {
+        // onChange: compare with the values of the previous build.
+        if (el.has(Mod::change)) {
+            size_t i = 0;
+            for (auto& m : el.mods) {
+                if (m->kind != Mod::change)
+                    continue;
+                auto& c = static_cast<const ChangeMod&>(*m);
+                if (i < node.changeValues.size()) {
+                    if (!(node.changeValues[i] == c.value)) {
+                        Tag oldValue = node.changeValues[i], newValue = c.value;
+                        auto action = c.action;
+                        node.host.afterUpdate.push_back([action, oldValue, newValue] { action(oldValue, newValue); });
+                        node.changeValues[i] = c.value;
+                    }
+                } else {
+                    node.changeValues.push_back(c.value);
+                }
+                ++i;
+            }
+            node.changeValues.resize(i);
+        } else {
+            node.changeValues.clear();
+        }
+        if (!node.appeared)
+            return;
+        // task(id:): a new id restarts the task.
+        size_t t = 0;
+        for (auto& m : el.mods) {
+            if (m->kind != Mod::task)
+                continue;
+            auto& tm = static_cast<const TaskMod&>(*m);
+            if (t >= node.tasks.size())
+                node.tasks.push_back(std::make_unique<base::TaskSlot<Tag>>());
+            node.tasks[t]->restart(node.host.loop, tm.id, tm.start);
+            ++t;
+        }
+        node.tasks.resize(t);
+        // onReceive: keep the subscriptions, point them at the newest action.
+        size_t r = 0;
+        for (auto& m : el.mods) {
+            if (m->kind != Mod::receive)
+                continue;
+            auto& rm = static_cast<const ReceiveMod&>(*m);
+            if (r < node.receiveActions.size())
+                *node.receiveActions[r] = rm.action;
+            ++r;
+        }
+    }
+
+    void destroyOrFade(Node& parent, std::unique_ptr<Node> child, const std::optional<Animation>& tx)
+    {
+        if (tx && child->appeared && child->placed) {
+            runDisappear(*child);
+            child->removing = true;
+            startTrack(*child, Track::Prop::appear, 0, 1, 0, *tx);
+            parent.ghosts.push_back(std::move(child));
+            return;
+        }
+        if (child->appeared)
+            runDisappear(*child);
+        child.reset();
+    }
+
+    void reconcileChildren(Node& node, const Children& views, const Environment& env, const std::optional<Animation>& tx)
+    {
+        auto old = std::move(node.children);
+        node.children.clear();
+        node.children.reserve(views.size());
+        std::vector<bool> taken(old.size(), false);
+        for (size_t i = 0; i < views.size(); ++i) {
+            const ElementPtr& el = views[i].element();
+            std::unique_ptr<Node> match;
+            if (el->id) {
+                auto tryAt = [&](size_t j) {
+                    if (j < old.size() && !taken[j] && old[j]->el->id == el->id && compatible(*old[j], *el)) {
+                        taken[j] = true;
+                        match = std::move(old[j]);
+                        return true;
+                    }
+                    return false;
+                };
+                if (!tryAt(i))
+                    for (size_t j = 0; j < old.size() && !tryAt(j); ++j) { }
+            } else if (i < old.size() && !taken[i] && !old[i]->el->id && compatible(*old[i], *el)) {
+                taken[i] = true;
+                match = std::move(old[i]);
+            }
+            bool fresh = !match;
+            if (fresh)
+                match = std::make_unique<Node>(node.host, &node);
+            Node* raw = match.get();
+            node.children.push_back(std::move(match));
+            reconcile(*raw, el, env, tx);
+            if (fresh && tx && node.appeared) {
+                // Inserted under an animation: enter with its transition.
+                Track t(Track::Prop::appear, 0, *tx, node.host.now());
+                t.from = 0;
+                t.to = 1;
+                raw->tracks.push_back(t);
+            }
+        }
+        for (size_t j = 0; j < old.size(); ++j)
+            if (!taken[j] && old[j])
+                destroyOrFade(node, std::move(old[j]), tx);
+        node.host.layoutNeeded = true;
+    }
+
+    void reconcileAttached(Node& node, const Element& el, const Environment& parentEnv, const std::optional<Animation>& tx)
+    {
+        if (!el.has(Mod::background) && !el.has(Mod::overlay) && !el.has(Mod::mask) && !el.has(Mod::toolbar)) {
+            node.attached.clear();
+            return;
+        }
+        auto old = std::move(node.attached);
+        node.attached.clear();
+        for (size_t i = 0; i < el.mods.size(); ++i) {
+            const Modifier& m = *el.mods[i];
+            View view;
+            if (m.kind == Mod::background || m.kind == Mod::overlay || m.kind == Mod::mask)
+                view = static_cast<const AttachMod&>(m).view;
+            else if (m.kind == Mod::toolbar)
+                view = Group(static_cast<const ViewsMod&>(m).views);
+            else
+                continue;
+            std::unique_ptr<Node> child;
+            for (auto& [index, n] : old) {
+                if (n && index == i && compatible(*n, *view.element())) {
+                    child = std::move(n);
+                    break;
+                }
+            }
+            if (!child)
+                child = std::make_unique<Node>(node.host, &node);
+            // Environment modifiers outside this level apply to the attached view.
+            Environment env = parentEnv;
+            for (size_t j = i + 1; j < el.mods.size(); ++j) {
+                const Modifier& e = *el.mods[j];
+                if (e.kind == Mod::env)
+                    env = env.withValue(static_cast<const EnvMod&>(e).key, static_cast<const EnvMod&>(e).value);
+                else if (e.kind == Mod::envObject)
+                    env = env.withObjectPointer(static_cast<const EnvObjectMod&>(e).type, static_cast<const EnvObjectMod&>(e).object);
+            }
+            Node* raw = child.get();
+            node.attached.emplace_back(uint8_t(i), std::move(child));
+            reconcile(*raw, view.element(), env, tx);
+        }
+        for (auto& [index, n] : old)
+            if (n && n->appeared)
+                runDisappear(*n);
+    }
+
+    void adoptStates(Node& node, const ComponentProps& cp)
+    {
+        auto* base = static_cast<const char*>(cp.object.get());
+        for (size_t i = 0; i < cp.stateOffsets.size(); ++i) {
+            auto* s = reinterpret_cast<const detail::StateBase*>(base + cp.stateOffsets[i]);
+            if (i < node.states.size())
+                s->adopt(node.states[i]);
+            else
+                node.states.push_back(s->storage());
+        }
+    }
+
+    void arm(Node& node, const std::vector<const base::Observable*>& reads)
+    {
+        Node* n = &node;
+        node.token = base::ObservationToken(reads, [n] { n->host.markDirty(n, currentTransactionAnimation()); });
+    }
+}
+
+Environment environmentAbove(const Node& node, size_t modIndex)
+{
+    Environment env = node.parentEnv;
+    for (size_t j = modIndex + 1; j < node.el->mods.size(); ++j) {
+        const Modifier& e = *node.el->mods[j];
+        if (e.kind == Mod::env)
+            env = env.withValue(static_cast<const EnvMod&>(e).key, static_cast<const EnvMod&>(e).value);
+        else if (e.kind == Mod::envObject)
+            env = env.withObjectPointer(static_cast<const EnvObjectMod&>(e).type, static_cast<const EnvObjectMod&>(e).object);
+    }
+    return env;
+}
+
+void reconcile(Node& node, const ElementPtr& el, const Environment& parentEnv, const std::optional<Animation>& txIn)
+{
+    ElementPtr old = node.el;
+    bool fresh = !old;
+    bool sameEnv = !fresh && (node.parentEnv.isSameAs(parentEnv) || node.parentEnv == parentEnv);
+    if (old == el && sameEnv && !node.dirty)
+        return;
+
+    std::optional<Animation> tx = effective(txIn);
+    if (auto* am = el->last<AnimationMod>(Mod::animation)) {
+        if (!fresh && !(node.animationValue == am->value))
+            tx = am->animation;
+        node.animationValue = am->value;
+    }
+    node.transaction = tx;
+    node.transactionSerial = node.host.updateSerial;
+
+    Environment previousEnv = node.env;
+    node.parentEnv = parentEnv;
+    node.el = el;
+    node.kind = el->kind;
+    node.env = contentEnvironment(*el, parentEnv);
+    ++node.generation;
+
+    if (!fresh && tx && old != el)
+        animateModifiers(node, *old, *el, *tx);
+    if (!fresh && node.kind == Kind::text && tx) {
+        const auto& before = old->as<TextProps>().text;
+        if (before != el->as<TextProps>().text) {
+            node.previousText = before;
+            startTrack(node, Track::Prop::content, 0, 0, 1, *tx);
+        }
+    }
+    updateHandlers(node, *el);
+    reconcileAttached(node, *el, parentEnv, tx);
+
+    switch (node.kind) {
+    case Kind::component: {
+        auto& cp = el->as<ComponentProps>();
+        adoptStates(node, cp);
+        bool skip = false;
+        if (!fresh && !node.dirty && cp.equal && old->kind == Kind::component) {
+            auto& before = old->as<ComponentProps>();
+            skip = before.component == cp.component || (before.equal && cp.equal(*before.component, *cp.component));
+            skip = skip && (previousEnv.isSameAs(node.env) || previousEnv == node.env);
+        }
+        if (!skip)
+            rebuildComponent(node, tx);
+        break;
+    }
+    case Kind::geometry:
+        if (node.lastGeometry)
+            rebuildBuilder(node, tx);
+        else
+            node.host.layoutNeeded = true;
+        break;
+    case Kind::timeline:
+    case Kind::scrollReader:
+        rebuildBuilder(node, tx);
+        break;
+    default:
+        reconcileChildren(node, el->children, node.env, tx);
+        break;
+    }
+    node.host.layoutNeeded = true;
+}
+
+void rebuildComponent(Node& node, const std::optional<Animation>& tx)
+{
+    auto& cp = node.el->as<ComponentProps>();
+    if (node.dirty) {
+        node.dirty = false;
+        std::erase(node.host.dirtyNodes, &node);
+    }
+    adoptStates(node, cp);
+    Context cx(&node);
+    View body;
+    {
+        base::ObservationTracker tracker;
+        body = cp.component->body(cx);
+        arm(node, tracker.reads());
+    }
+    ++node.host.bodies;
+    reconcileChildren(node, Children { std::move(body) }, node.env, tx);
+}
+
+void rebuildBuilder(Node& node, const std::optional<Animation>& tx)
+{
+    if (node.dirty) {
+        node.dirty = false;
+        std::erase(node.host.dirtyNodes, &node);
+    }
+    View content;
+    {
+        base::ObservationTracker tracker;
+        switch (node.kind) {
+        case Kind::geometry: {
+            auto& p = node.el->as<GeometryProps>();
+            content = p.content(node.lastGeometry.value_or(GeometryProxy {}));
+            break;
+        }
+        case Kind::timeline: {
+            auto& p = node.el->as<TimelineProps>();
+            content = p.content(TimelineContext { node.host.loop.clock().now(), node.host.now() });
+            break;
+        }
+        case Kind::scrollReader: {
+            auto& p = node.el->as<ScrollReaderProps>();
+            content = p.content(ScrollProxy(std::static_pointer_cast<void>(node.ensureHandle())));
+            break;
+        }
+        default:
+            break;
+        }
+        arm(node, tracker.reads());
+    }
+    ++node.host.bodies;
+    reconcileChildren(node, Children { std::move(content) }, node.env, tx);
+}
+
+namespace {
+    void startTimeline(Node& node)
+    {
+        auto& p = node.el->as<TimelineProps>();
+        if (p.schedule.paused) {
+            node.timer.invalidate();
+            return;
+        }
+        Node* n = &node;
+        double interval = std::max(p.schedule.interval, 1.0 / 120);
+        node.timer = base::Timer::schedule(node.host.loop, base::seconds(interval), true, [n] { n->host.markDirty(n, std::nullopt); });
+    }
+}
+
+void runAppear(Node& node)
+{
+    if (!node.appeared && !node.removing) {
+        node.appeared = true;
+        const Element& el = *node.el;
+        if (el.has(Mod::appear))
+            for (auto& m : el.mods)
+                if (m->kind == Mod::appear)
+                    static_cast<const ActionMod&>(*m).action();
+        if (el.has(Mod::task)) {
+            node.tasks.clear();
+            for (auto& m : el.mods) {
+                if (m->kind != Mod::task)
+                    continue;
+                auto& tm = static_cast<const TaskMod&>(*m);
+                node.tasks.push_back(std::make_unique<base::TaskSlot<Tag>>());
+                node.tasks.back()->restart(node.host.loop, tm.id, tm.start);
+            }
+        }
+        if (el.has(Mod::receive)) {
+            node.receives.clear();
+            node.receiveActions.clear();
+            for (auto& m : el.mods) {
+                if (m->kind != Mod::receive)
+                    continue;
+                auto& rm = static_cast<const ReceiveMod&>(*m);
+                auto action = std::make_shared<std::function<void(const base::Notification&)>>(rm.action);
+                node.receiveActions.push_back(action);
+                node.receives.push_back(base::NotificationCenter::defaultCenter().addObserver(rm.name, [action](const base::Notification& n) { (*action)(n); }));
+            }
+        }
+        if (node.kind == Kind::timeline)
+            startTimeline(node);
+    }
+    for (auto& [i, a] : node.attached)
+        runAppear(*a);
+    for (auto& c : node.children)
+        runAppear(*c);
+}
+
+void runDisappear(Node& node)
+{
+    for (auto& c : node.children)
+        runDisappear(*c);
+    for (auto& [i, a] : node.attached)
+        runDisappear(*a);
+    if (!node.appeared)
+        return;
+    node.appeared = false;
+    node.tasks.clear();
+    node.receives.clear();
+    node.receiveActions.clear();
+    node.timer.invalidate();
+    const Element& el = *node.el;
+    if (el.has(Mod::disappear))
+        for (auto& m : el.mods)
+            if (m->kind == Mod::disappear)
+                static_cast<const ActionMod&>(*m).action();
+}
+
+} // namespace irvo::ui

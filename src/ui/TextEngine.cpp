@@ -1,0 +1,228 @@
+#include "ui/TextEngine.h"
+
+#include "ui/Host.h"
+
+#include <pango/pangocairo.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+#include <unordered_map>
+
+namespace irvo::ui {
+
+namespace {
+    struct Fonts {
+        PangoContext* context = nullptr;
+        std::string family = "Inter";
+        bool interFound = false;
+
+        Fonts()
+        {
+            PangoFontMap* map = pango_cairo_font_map_get_default();
+            context = pango_font_map_create_context(map);
+            cairo_font_options_t* options = cairo_font_options_create();
+            cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+            cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+            cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+            pango_cairo_context_set_font_options(context, options);
+            cairo_font_options_destroy(options);
+            pango_context_set_round_glyph_positions(context, FALSE);
+
+            PangoFontDescription* desc = pango_font_description_from_string("Inter");
+            if (PangoFont* font = pango_font_map_load_font(map, context, desc)) {
+                PangoFontDescription* got = pango_font_describe(font);
+                const char* fam = pango_font_description_get_family(got);
+                interFound = fam && g_ascii_strcasecmp(fam, "Inter") == 0;
+                pango_font_description_free(got);
+                g_object_unref(font);
+            }
+            pango_font_description_free(desc);
+            if (!interFound) {
+                family = "sans-serif";
+                std::fprintf(stderr,
+                    "irvo: the Inter font is not installed (Debian package fonts-inter); "
+                    "text is drawn with the default sans-serif font, so sizes will differ.\n");
+            }
+        }
+    };
+
+    Fonts& fonts()
+    {
+        static Fonts f;
+        return f;
+    }
+
+    PangoFontDescription* describe(const Font& font)
+    {
+        PangoFontDescription* d = pango_font_description_new();
+        switch (font.fontDesign) {
+        case FontDesign::monospaced:
+            pango_font_description_set_family(d, "DejaVu Sans Mono,monospace");
+            break;
+        case FontDesign::serif:
+            pango_font_description_set_family(d, "Noto Serif,serif");
+            break;
+        default:
+            pango_font_description_set_family(d, fonts().family.c_str());
+            break;
+        }
+        pango_font_description_set_weight(d, PangoWeight(int(font.fontWeight)));
+        pango_font_description_set_style(d, font.isItalic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+        pango_font_description_set_absolute_size(d, font.pointSize * PANGO_SCALE);
+        return d;
+    }
+
+    struct Cache {
+        std::unordered_map<std::string, std::shared_ptr<TextLayout>> map;
+    };
+    Cache& cache()
+    {
+        static Cache c;
+        return c;
+    }
+
+    void appendKey(std::string& key, const std::string& text, const TextStyle& s, double width)
+    {
+        key.reserve(text.size() + 48);
+        key.append(text);
+        char buf[96];
+        int widthKey = std::isinf(width) ? -1 : int(std::lround(width * 8));
+        int n = std::snprintf(buf, sizeof buf, "\x1f%.3f|%d|%d|%d|%d|%d|%d|%d|%d|%d", s.font.pointSize, int(s.font.fontWeight),
+            int(s.font.fontDesign), s.font.isItalic, s.font.tabularDigits, s.lineLimit ? *s.lineLimit : -1, int(s.truncation),
+            int(s.alignment), s.strikethrough, widthKey);
+        key.append(buf, size_t(n));
+    }
+}
+
+bool interFontAvailable()
+{
+    return fonts().interFound;
+}
+
+TextLayout::TextLayout(PangoLayout* layout)
+    : m_layout(layout)
+{
+    PangoRectangle logical;
+    pango_layout_get_extents(m_layout, nullptr, &logical);
+    m_size = { logical.width / double(PANGO_SCALE), logical.height / double(PANGO_SCALE) };
+    m_baseline = pango_layout_get_baseline(m_layout) / double(PANGO_SCALE);
+    m_lines = pango_layout_get_line_count(m_layout);
+    m_lastBaseline = m_baseline;
+    if (m_lines > 1) {
+        PangoLayoutIter* it = pango_layout_get_iter(m_layout);
+        while (pango_layout_iter_next_line(it)) { }
+        m_lastBaseline = pango_layout_iter_get_baseline(it) / double(PANGO_SCALE);
+        pango_layout_iter_free(it);
+    }
+}
+
+TextLayout::~TextLayout()
+{
+    g_object_unref(m_layout);
+}
+
+std::shared_ptr<TextLayout> TextLayout::make(const std::string& text, const TextStyle& style, double width)
+{
+    std::string key;
+    appendKey(key, text, style, width);
+    auto& c = cache();
+    if (auto it = c.map.find(key); it != c.map.end())
+        return it->second;
+    if (c.map.size() > 6000)
+        c.map.clear();
+
+    PangoLayout* layout = pango_layout_new(fonts().context);
+    PangoFontDescription* desc = describe(style.font);
+    pango_layout_set_font_description(layout, desc);
+    pango_font_description_free(desc);
+    PangoAttrList* attrs = pango_attr_list_new();
+    if (style.font.tabularDigits)
+        pango_attr_list_insert(attrs, pango_attr_font_features_new("tnum"));
+    if (style.strikethrough)
+        pango_attr_list_insert(attrs, pango_attr_strikethrough_new(TRUE));
+    pango_layout_set_attributes(layout, attrs);
+    pango_attr_list_unref(attrs);
+    pango_layout_set_text(layout, text.data(), int(text.size()));
+
+    if (!std::isinf(width)) {
+        pango_layout_set_width(layout, int(std::max(0.0, width) * PANGO_SCALE));
+        pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+        if (style.lineLimit) {
+            PangoEllipsizeMode mode = style.truncation == TruncationMode::middle ? PANGO_ELLIPSIZE_MIDDLE
+                : style.truncation == TruncationMode::head                    ? PANGO_ELLIPSIZE_START
+                                                                              : PANGO_ELLIPSIZE_END;
+            pango_layout_set_ellipsize(layout, mode);
+            pango_layout_set_height(layout, -std::max(1, *style.lineLimit));
+        }
+        pango_layout_set_alignment(layout, style.alignment == TextAlignment::center ? PANGO_ALIGN_CENTER : style.alignment == TextAlignment::trailing ? PANGO_ALIGN_RIGHT
+                                                                                                                                                      : PANGO_ALIGN_LEFT);
+    } else if (style.lineLimit && *style.lineLimit == 1) {
+        // Unbounded width: one line, but keep explicit line breaks out.
+        pango_layout_set_single_paragraph_mode(layout, TRUE);
+    }
+    auto result = std::shared_ptr<TextLayout>(new TextLayout(layout));
+    c.map.emplace(std::move(key), result);
+    return result;
+}
+
+bool TextLayout::isEllipsized() const
+{
+    return pango_layout_is_ellipsized(m_layout);
+}
+
+void TextLayout::draw(cairo_t* cr, Point origin, const Color& color, const std::optional<Color>& strike) const
+{
+    (void)strike;
+    cairo_set_source_rgba(cr, color.r, color.g, color.b, color.a);
+    // Lines aligned within the layout's own width start at its left edge; with a
+    // bounded width pango offsets them inside that width.
+    PangoRectangle logical;
+    pango_layout_get_extents(m_layout, nullptr, &logical);
+    cairo_move_to(cr, origin.x - logical.x / double(PANGO_SCALE), origin.y);
+    pango_cairo_show_layout(cr, m_layout);
+}
+
+double TextLayout::caretX(size_t byteIndex) const
+{
+    PangoRectangle strong;
+    pango_layout_get_cursor_pos(m_layout, int(byteIndex), &strong, nullptr);
+    return strong.x / double(PANGO_SCALE);
+}
+
+size_t TextLayout::indexAt(double x) const
+{
+    int index = 0, trailing = 0;
+    pango_layout_xy_to_index(m_layout, int(x * PANGO_SCALE), 0, &index, &trailing);
+    const char* text = pango_layout_get_text(m_layout);
+    const char* p = text + index;
+    while (trailing-- > 0 && *p)
+        p = g_utf8_next_char(p);
+    return size_t(p - text);
+}
+
+Size measureLine(const std::string& text, const Font& font)
+{
+    TextStyle s;
+    s.font = font;
+    s.lineLimit = 1;
+    return TextLayout::make(text, s, infinity)->size();
+}
+
+double lineHeight(const Font& font)
+{
+    return measureLine("Ag", font).height;
+}
+
+void clearTextCache()
+{
+    cache().map.clear();
+}
+
+size_t textCacheSize()
+{
+    return cache().map.size();
+}
+
+} // namespace irvo::ui
