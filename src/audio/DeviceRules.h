@@ -1,0 +1,95 @@
+#pragma once
+
+#include "audio/AudioDevice.h"
+#include "audio/AudioScope.h"
+#include "base/Json.h"
+#include "base/Observation.h"
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace irvo::base {
+class Defaults;
+}
+
+namespace irvo {
+
+// A device as the rules remember it, as it looked when last seen.
+struct KnownDevice {
+    std::string uid;
+    std::string name;
+    std::string symbol; // `AudioDevice::symbolName` for the rule set's scope
+    std::string transport; // `AudioDevice::transportLabel`, in the language of that time
+
+    bool operator==(const KnownDevice&) const = default;
+};
+
+// The rules of one direction: every device seen, most preferred first, and
+// the devices never to switch to.
+struct DeviceRuleSet {
+    bool isEnabled = false;
+    std::vector<KnownDevice> order;
+    std::set<std::string> blocked;
+
+    bool operator==(const DeviceRuleSet&) const = default;
+};
+
+// Automatic switching of the default output and input devices: after every
+// change of the device list or a default, the device store asks which device
+// should be the default. The rules switch to the most preferred present device
+// when the set of present devices changes, and away from a blocked default
+// that arrived otherwise, but respect a device the user picked in the app until
+// the present set changes. Saved as compact JSON under "deviceRules" after
+// every change and every evaluation. Main thread only.
+class DeviceRules {
+public:
+    struct Stored {
+        DeviceRuleSet output;
+        DeviceRuleSet input;
+
+        bool operator==(const Stored&) const = default;
+    };
+
+    static constexpr const char* settingsKey = "deviceRules";
+
+    // Loads "deviceRules"; an unreadable value gives the defaults for both
+    // directions and stays stored until the next save overwrites it.
+    explicit DeviceRules(base::Defaults& defaults);
+
+    base::Property<DeviceRuleSet> output;
+    base::Property<DeviceRuleSet> input;
+    // The UID the user last chose in the app, per direction. Not saved.
+    std::map<AudioScope, std::string> manualSelection;
+    // The UIDs present at the previous evaluation, per direction. Not saved.
+    std::map<AudioScope, std::set<std::string>> lastPresent;
+
+    const base::Property<DeviceRuleSet>& ruleSet(AudioScope scope) const { return scope == AudioScope::output ? output : input; }
+
+    // Learns the present devices and returns the device to make the default,
+    // if any. The first evaluation of a direction after launch only records.
+    std::optional<AudioDevice> evaluate(AudioScope scope, const std::vector<AudioDevice>& devices, const std::optional<AudioDevice>& current);
+
+    void setEnabled(bool enabled, AudioScope scope);
+    void setBlocked(bool blocked, const std::string& uid, AudioScope scope);
+    // Moves a device by `offset` places (-1 up, +1 down), within the order.
+    void move(const std::string& uid, int offset, AudioScope scope);
+    // Removes the device from the order and from the blocked set.
+    void forget(const std::string& uid, AudioScope scope);
+
+    // The stored JSON shape, both ways. Decoding is strict: every key is
+    // required; unknown keys are ignored.
+    static base::Json encode(const Stored& stored);
+    static base::Result<Stored> decode(const base::Json& json);
+
+private:
+    void update(AudioScope scope, const std::function<void(DeviceRuleSet&)>& change);
+    void save();
+
+    base::Defaults& m_defaults;
+};
+
+} // namespace irvo
