@@ -13,4 +13,21 @@ std::string fourCCString(uint32_t code)
     return text;
 }
 
+TapDescription TapDescription::stereoMixdown(std::vector<AudioObjectID> processes)
+{
+    TapDescription description;
+    description.processes = std::move(processes);
+    return description;
+}
+
+TapDescription TapDescription::excluding(std::vector<AudioObjectID> processes, std::string deviceUID, int stream)
+{
+    TapDescription description;
+    description.processes = std::move(processes);
+    description.isExclusive = true;
+    description.deviceUID = std::move(deviceUID);
+    description.stream = stream;
+    return description;
+}
+
 } // namespace irvo::platform

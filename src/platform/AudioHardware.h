@@ -4,11 +4,16 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
+#include <vector>
+
+#include "base/Value.h"
 
 namespace irvo::base {
 class RunLoop;
+class SerialQueue;
 }
 
 namespace irvo::platform {
@@ -140,6 +145,63 @@ namespace hal {
     }
 }
 
+// What a process tap captures, how, and what becomes of the captured sound.
+// The description is a reference object on the Mac: the 'tdsc' property of a
+// tap holds one reference (8 bytes). A write passes a `TapDescriptionRef` to
+// the caller's description, which the hardware copies; a read stores a newly
+// made copy, which the caller owns (adopt it at once).
+struct TapDescription {
+    enum class MuteBehavior : uint32_t {
+        unmuted = 0, // the captured processes stay audible on their device
+        muted = 1, // muted on their device while the tap exists
+        mutedWhenTapped = 2, // muted on their device while the tap is read
+    };
+
+    // Without `isExclusive`: exactly these processes. With it: everything
+    // except these.
+    std::vector<AudioObjectID> processes;
+    bool isExclusive = false;
+    bool isMixdown = true; // mixed down to the channels of the tap stream
+    bool isMono = false; // one channel; otherwise stereo
+    // Where an exclusive tap listens: one stream of one device. Absent: the
+    // process lists alone decide.
+    std::optional<std::string> deviceUID;
+    std::optional<int> stream;
+    std::string uuid; // upper-case text form; aggregate devices name their taps by it
+    std::string name;
+    MuteBehavior muteBehavior = MuteBehavior::unmuted;
+    bool isPrivate = false;
+
+    // A stereo mix-down of exactly `processes`.
+    static TapDescription stereoMixdown(std::vector<AudioObjectID> processes);
+    // Everything that plays on `stream` of the device `deviceUID`, except `processes`.
+    static TapDescription excluding(std::vector<AudioObjectID> processes, std::string deviceUID, int stream);
+
+    bool operator==(const TapDescription&) const = default;
+};
+using TapDescriptionRef = const TapDescription*;
+inline std::unique_ptr<const TapDescription> adoptTapDescription(TapDescriptionRef ref) { return std::unique_ptr<const TapDescription>(ref); }
+
+// The time of one audio cycle: its first frame on the device's sample clock,
+// and the host time (nanoseconds of uptime) it stands for.
+struct AudioTimeStamp {
+    double sampleTime = 0;
+    uint64_t hostTime = 0;
+};
+
+// An IOProc registered on a device; never 0.
+using AudioDeviceIOProcID = uint64_t;
+
+// The block an IOProc runs once per cycle: the time now, the input data (the
+// device's input streams, then on an aggregate device one stream per tap, the
+// last buffer last; interleaved 32-bit floats) with its time, and the output
+// buffers to fill (the main sub-device's output streams, zeroed before the
+// call) with their time. It runs on the IOProc's serial queue and is a
+// real-time callback: no allocation, no lock, no logging, no call into the
+// hardware.
+using AudioDeviceIOBlock = std::function<void(const AudioTimeStamp* now, const AudioBufferList* inputData, const AudioTimeStamp* inputTime,
+    AudioBufferList* outputData, const AudioTimeStamp* outputTime)>;
+
 // The block a property listener registers. It receives the changed addresses
 // (count and list). Core Audio matches a registration by the block's identity,
 // so the block travels as a shared pointer and removal passes the same one.
@@ -167,6 +229,16 @@ using PropertyListenerBlockRef = std::shared_ptr<const PropertyListenerBlock>;
 // address, queue and block; after it returns the block is never called again.
 //
 // Threading: callable from any thread; the app calls it on the main thread.
+//
+// The render path: a process tap is made from a `TapDescription`; a private
+// aggregate device from a dictionary ("name", "uid", "master", "private",
+// "stacked", "tapautostart", "subdevices" [{"uid"}], "taps" [{"uid", "drift"}])
+// and appears in 'dev#' like any device; an IOProc runs a block on a serial
+// queue once per cycle between `deviceStart` and `deviceStop`. When
+// `deviceStop` returns no cycle of that IOProc is running or will start, so
+// the owner may then destroy the IOProc and, after that, its queue; the queue
+// must outlive the IOProc. Destroying an aggregate device destroys its
+// IOProcs. A tap's 'tdsc' can be rewritten while it runs.
 class AudioHardware {
 public:
     virtual ~AudioHardware() = default;
@@ -179,6 +251,15 @@ public:
 
     virtual OSStatus addPropertyListener(AudioObjectID object, const PropertyAddress& address, base::RunLoop& queue, PropertyListenerBlockRef block) = 0;
     virtual OSStatus removePropertyListener(AudioObjectID object, const PropertyAddress& address, base::RunLoop& queue, const PropertyListenerBlockRef& block) = 0;
+
+    virtual OSStatus createProcessTap(const TapDescription& description, AudioObjectID& outTap) = 0;
+    virtual OSStatus destroyProcessTap(AudioObjectID tap) = 0;
+    virtual OSStatus createAggregateDevice(const base::Dictionary& description, AudioObjectID& outDevice) = 0;
+    virtual OSStatus destroyAggregateDevice(AudioObjectID device) = 0;
+    virtual OSStatus createIOProcIDWithBlock(AudioObjectID device, base::SerialQueue& queue, AudioDeviceIOBlock block, AudioDeviceIOProcID& outProc) = 0;
+    virtual OSStatus destroyIOProcID(AudioObjectID device, AudioDeviceIOProcID proc) = 0;
+    virtual OSStatus deviceStart(AudioObjectID device, AudioDeviceIOProcID proc) = 0;
+    virtual OSStatus deviceStop(AudioObjectID device, AudioDeviceIOProcID proc) = 0;
 };
 
 } // namespace irvo::platform

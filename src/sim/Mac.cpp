@@ -1,5 +1,6 @@
 #include "sim/Mac.h"
 
+#include "sim/SimAudioRender.h"
 #include "sim/SimAudioScenario.h"
 
 namespace irvo::sim {
@@ -25,6 +26,11 @@ Mac::Mac(Options options)
     base::RunLoop::setMain(m_loop.get());
     m_privacy.setIsRunning([this](const std::string& bundleID) { return m_workspace.pid(bundleID).has_value(); });
     buildAudioWorld(m_scenario, m_audio, m_workspace);
+    // Tap creation is refused once the user has denied audio capture.
+    m_audio.setCaptureDenied([this] { return m_privacy.tccAccessPreflight("kTCCServiceAudioCapture") == 1; });
+    // On real time the audio clock runs on a thread of its own; tests step it.
+    if (!options.manualClock)
+        m_audio.render().startClock();
     buildDesktop();
     m_events.setDeliverySink([this](const platform::Event& event) { m_windowServer.route(event); });
 }

@@ -1,6 +1,7 @@
 #include "sim/SimAudioHardware.h"
 
 #include "base/RunLoop.h"
+#include "sim/SimAudioRender.h"
 #include "sim/SimWorkspace.h"
 
 #include <algorithm>
@@ -106,12 +107,14 @@ struct SimAudioHardware::Value {
     enum class Kind { fixed,
         array,
         string,
-        bufferList };
+        bufferList,
+        tapDescription };
     Kind kind = Kind::fixed;
     std::vector<std::byte> bytes; // fixed and array values
     size_t elementSize = 0; // arrays
     std::optional<std::string> string; // absent: a null reference
     std::vector<uint32_t> channels; // buffer lists: channels per buffer
+    std::optional<platform::TapDescription> tap;
 
     template <class T>
     static Value of(T value)
@@ -147,9 +150,19 @@ struct SimAudioHardware::Value {
         return v;
     }
 
+    static Value description(platform::TapDescription d)
+    {
+        Value v;
+        v.kind = Kind::tapDescription;
+        v.tap = std::move(d);
+        return v;
+    }
+
     uint32_t size() const
     {
         switch (kind) {
+        case Kind::tapDescription:
+            return uint32_t(sizeof(platform::TapDescriptionRef));
         case Kind::fixed:
         case Kind::array:
             return uint32_t(bytes.size());
@@ -204,6 +217,14 @@ struct SimAudioHardware::Value {
             ioSize = needed;
             return status::noError;
         }
+        case Kind::tapDescription: {
+            if (ioSize < sizeof(platform::TapDescriptionRef))
+                return status::badPropertySize;
+            platform::TapDescriptionRef ref = new platform::TapDescription(*tap);
+            std::memcpy(out, &ref, sizeof ref);
+            ioSize = uint32_t(sizeof ref);
+            return status::noError;
+        }
         }
         return status::unspecified;
     }
@@ -213,6 +234,7 @@ SimAudioHardware::SimAudioHardware(base::RunLoop& mainLoop, SimWorkspace& worksp
     : m_loop(mainLoop)
     , m_workspace(workspace)
 {
+    m_render = std::make_unique<SimAudioRender>(m_mutex, [this] { return topologyLocked(); });
     AudioProcessSpec own;
     own.pid = workspace.ownPID();
     own.bundleID = "app.irvo";
@@ -231,6 +253,7 @@ SimAudioHardware::SimAudioHardware(base::RunLoop& mainLoop, SimWorkspace& worksp
 
 SimAudioHardware::~SimAudioHardware()
 {
+    m_render->stopClock();
     std::lock_guard lock(m_listeners->mutex);
     m_listeners->registrations.clear();
 }
@@ -348,9 +371,17 @@ std::optional<SimAudioHardware::Value> SimAudioHardware::valueLocked(AudioObject
             return Value::of(spec.sampleRate);
         case sel::availableNominalSampleRates:
             return Value::array(spec.sampleRates);
+        case sel::bufferFrameSize:
+            return Value::of(m_render->bufferFrameSize(object).value_or(uint32_t(m_render->m_cycleFrames)));
         default:
             return unknown();
         }
+    }
+
+    if (m_render->hasTap(object)) {
+        if (address.selector == sel::tapDescription)
+            return Value::description(*m_render->tapDescription(object));
+        return unknown();
     }
 
     if (auto* process = processLocked(object)) {
@@ -392,10 +423,14 @@ std::optional<bool> SimAudioHardware::settableLocked(AudioObjectID object, const
             return direction.balance->settable;
         case sel::nominalSampleRate:
             return device->spec.sampleRateSettable;
+        case sel::bufferFrameSize:
+            return m_render->isAggregate(object);
         default:
             return false;
         }
     }
+    if (m_render->hasTap(object))
+        return address.selector == sel::tapDescription;
     return false;
 }
 
@@ -478,6 +513,16 @@ OSStatus SimAudioHardware::writeLocked(AudioObjectID object, const PropertyAddre
         return status::noError;
     }
 
+    if (m_render->hasTap(object)) {
+        auto ref = decode<platform::TapDescriptionRef>(size, data);
+        if (!ref)
+            return status::badPropertySize;
+        if (!*ref)
+            return status::illegalOperation;
+        m_render->setTapDescription(object, **ref);
+        return status::noError;
+    }
+
     auto* device = deviceLocked(object);
     if (!device)
         return status::badObject;
@@ -505,6 +550,12 @@ OSStatus SimAudioHardware::writeLocked(AudioObjectID object, const PropertyAddre
             return status::badPropertySize;
         return setSampleRateLocked(*device, *value) ? status::noError : status::unsupportedFormat;
     }
+    case sel::bufferFrameSize: {
+        auto value = decode<uint32_t>(size, data);
+        if (!value)
+            return status::badPropertySize;
+        return m_render->setBufferFrameSize(object, *value) ? status::noError : status::unsupportedFormat;
+    }
     default:
         return status::illegalOperation;
     }
@@ -518,7 +569,7 @@ OSStatus SimAudioHardware::addPropertyListener(AudioObjectID object, const Prope
         return status::illegalOperation;
     {
         std::lock_guard lock(m_mutex);
-        if (object != hal::systemObject && !deviceLocked(object) && !processLocked(object))
+        if (object != hal::systemObject && !deviceLocked(object) && !processLocked(object) && !m_render->hasTap(object))
             return status::badObject;
     }
     std::lock_guard lock(m_listeners->mutex);
@@ -556,6 +607,8 @@ size_t SimAudioHardware::listenerCount(AudioObjectID object, const PropertyAddre
 // must still exist: a block removed in between is not called.
 void SimAudioHardware::notify(AudioObjectID object, PropertyAddress changed)
 {
+    if (m_render)
+        m_render->markDirty();
     std::vector<Registration> targets;
     {
         std::lock_guard lock(m_listeners->mutex);
@@ -665,6 +718,7 @@ bool SimAudioHardware::unplugLocked(AudioObjectID id)
         return false;
     auto spec = std::move(it->spec);
     m_devices.erase(it);
+    m_render->removeDevice(id);
     if (spec.uid) {
         Kept kept;
         if (spec.output.volume)
@@ -905,8 +959,10 @@ std::optional<platform::AudioObjectID> SimAudioHardware::setProcessFlagLocked(in
         auto id = addProcessLocked(std::move(spec));
         process = processLocked(id);
     }
-    if (signal)
+    if (signal) {
         process->spec.signal = std::move(signal);
+        m_render->markDirty();
+    }
     auto& flag = selector == sel::processIsRunningOutput ? process->spec.isRunningOutput : process->spec.isRunningInput;
     if (flag != running) {
         flag = running;

@@ -3,7 +3,9 @@
 #include "base/Signal.h"
 #include "platform/AudioHardware.h"
 
+#include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -16,6 +18,8 @@ class RunLoop;
 namespace irvo::sim {
 
 class SimWorkspace;
+class SimAudioRender;
+struct RenderTopology;
 
 // A test signal a process plays or an input device hears.
 struct TestSignal {
@@ -96,11 +100,18 @@ struct AudioProcessSpec {
 
 // Failures a test makes the hardware answer with: every read ('size' and
 // 'get'), settable query or write matching object, selector and scope gets
-// `status`. A string read may instead succeed with a null reference.
+// `status`. A string read may instead succeed with a null reference. The
+// render path's steps (creating a tap, an aggregate device or an IOProc,
+// starting a device) fail the same way, matched by object alone (the device
+// for `startDevice`; creations match any object).
 struct AudioFault {
     enum class Operation { read,
         settable,
-        write };
+        write,
+        createProcessTap,
+        createAggregateDevice,
+        createIOProc,
+        startDevice };
     std::optional<platform::AudioObjectID> object; // absent: any object
     uint32_t selector = platform::hal::wildcard;
     uint32_t scope = platform::hal::wildcard;
@@ -119,6 +130,11 @@ struct AudioFault {
     static AudioFault write(std::optional<platform::AudioObjectID> object, uint32_t selector, uint32_t scope = platform::hal::wildcard, platform::OSStatus status = platform::hal::status::unspecified)
     {
         return { object, selector, scope, Operation::write, status, false };
+    }
+    // One step of the render path fails with `status`.
+    static AudioFault step(Operation operation, platform::OSStatus status, std::optional<platform::AudioObjectID> object = std::nullopt)
+    {
+        return { object, platform::hal::wildcard, platform::hal::wildcard, operation, status, false };
     }
     // A string read of `selector` that succeeds with a null reference.
     static AudioFault nullReference(std::optional<platform::AudioObjectID> object, uint32_t selector)
@@ -151,6 +167,21 @@ public:
     platform::OSStatus setPropertyData(platform::AudioObjectID object, const platform::PropertyAddress& address, std::span<const std::byte> qualifier, uint32_t size, const void* data) override;
     platform::OSStatus addPropertyListener(platform::AudioObjectID object, const platform::PropertyAddress& address, base::RunLoop& queue, platform::PropertyListenerBlockRef block) override;
     platform::OSStatus removePropertyListener(platform::AudioObjectID object, const platform::PropertyAddress& address, base::RunLoop& queue, const platform::PropertyListenerBlockRef& block) override;
+    platform::OSStatus createProcessTap(const platform::TapDescription& description, platform::AudioObjectID& outTap) override;
+    platform::OSStatus destroyProcessTap(platform::AudioObjectID tap) override;
+    platform::OSStatus createAggregateDevice(const base::Dictionary& description, platform::AudioObjectID& outDevice) override;
+    platform::OSStatus destroyAggregateDevice(platform::AudioObjectID device) override;
+    platform::OSStatus createIOProcIDWithBlock(platform::AudioObjectID device, base::SerialQueue& queue, platform::AudioDeviceIOBlock block, platform::AudioDeviceIOProcID& outProc) override;
+    platform::OSStatus destroyIOProcID(platform::AudioObjectID device, platform::AudioDeviceIOProcID proc) override;
+    platform::OSStatus deviceStart(platform::AudioObjectID device, platform::AudioDeviceIOProcID proc) override;
+    platform::OSStatus deviceStop(platform::AudioObjectID device, platform::AudioDeviceIOProcID proc) override;
+
+    // The render path: taps, aggregate devices, IOProcs, the audio clock and
+    // the output sinks (see SimAudioRender).
+    SimAudioRender& render() { return *m_render; }
+    // Whether the user has refused the app audio capture: tap creation then
+    // fails with 'nope'. Unset: capture is allowed.
+    void setCaptureDenied(std::function<bool()> denied);
 
     // Devices. `plug` returns the new object ID; with `becomeDefault` the
     // device takes over the defaults of its directions, as headphones do.
@@ -243,6 +274,7 @@ private:
     platform::AudioObjectID addProcessLocked(AudioProcessSpec spec);
     bool removeProcessLocked(platform::AudioObjectID process);
     void notify(platform::AudioObjectID object, platform::PropertyAddress changed);
+    RenderTopology topologyLocked() const;
 
     base::RunLoop& m_loop;
     SimWorkspace& m_workspace;
@@ -261,6 +293,8 @@ private:
     int m_nextFault = 1;
     std::shared_ptr<Listeners> m_listeners = std::make_shared<Listeners>();
     base::Subscription m_processExited;
+    std::function<bool()> m_captureDenied;
+    std::unique_ptr<SimAudioRender> m_render; // made first in the constructor, stopped first in the destructor
 };
 
 } // namespace irvo::sim
