@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 
 using namespace irvo;
@@ -225,3 +226,41 @@ TEST_F(InputMeterTest, ASecondStartReplacesTheEngineAndItsTap)
 }
 
 } // namespace
+
+// The simulated engine keeps the platform's promises the meter relies on.
+class AudioEngineContractTest : public InputMeterTest { };
+
+TEST_F(AudioEngineContractTest, DeliversOnItsOwnThreadUntilTheTapIsRemoved)
+{
+    auto id = plugMicrophone({ sim::TestSignal::Kind::sine, 375, 0.5f });
+    auto engine = mac->platform().microphone.makeEngine();
+    EXPECT_EQ(engine->inputDevice(), id);
+    auto format = engine->inputNode().outputFormat(0);
+    EXPECT_EQ(format, (platform::AudioFormat { 48000, 1 }));
+
+    std::atomic<int> calls = 0;
+    std::atomic<bool> onMain = false;
+    std::vector<int64_t> times;
+    engine->inputNode().installTap(0, 1024, format, [&](const platform::AudioPCMBuffer& buffer, int64_t sampleTime) {
+        ++calls;
+        onMain = onMain || base::RunLoop::isMainThread();
+        EXPECT_EQ(buffer.frameLength, 1024u);
+        EXPECT_EQ(buffer.channelCount, 1u);
+        times.push_back(sampleTime);
+    });
+    microphone.deliver(2);
+    EXPECT_EQ(calls, 0); // not started
+    ASSERT_TRUE(engine->start());
+    microphone.deliver(2);
+    EXPECT_EQ(calls, 2);
+    EXPECT_FALSE(onMain);
+    EXPECT_EQ(times, (std::vector<int64_t> { 0, 1024 }));
+
+    engine->inputNode().removeTap(0);
+    microphone.deliver(2);
+    advance(1.0);
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(microphone.tapCount(), 0u);
+    engine.reset();
+    EXPECT_EQ(microphone.engineCount(), 0u);
+}
