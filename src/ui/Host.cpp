@@ -122,8 +122,9 @@ namespace {
             double viewLen = vertical ? viewport.height : viewport.width;
             double contentLen = vertical ? scroll->contentSize.height : scroll->contentSize.width;
             double start = vertical ? viewport.y : viewport.x;
-            double pos = (vertical ? target->frame.y : target->frame.x) - (start - scroll->scrollOffset);
-            double len = vertical ? target->frame.height : target->frame.width;
+            Rect tf = target->idFrame();
+            double pos = (vertical ? tf.y : tf.x) - (start - scroll->scrollOffset);
+            double len = vertical ? tf.height : tf.width;
             double desired = pos;
             if (req.anchor == ScrollAnchor::center)
                 desired = pos + len / 2 - viewLen / 2;

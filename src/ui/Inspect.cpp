@@ -238,7 +238,7 @@ NodeRef::NodeRef(Node* node)
 
 Node* NodeRef::get() const { return m_handle ? *m_handle : nullptr; }
 
-Rect NodeRef::frame() const { return get() ? get()->frame : Rect {}; }
+Rect NodeRef::frame() const { return get() ? get()->idFrame() : Rect {}; }
 Rect NodeRef::presentedFrame() const { return get() ? ui::presentedFrame(*get(), get()->host.now()) : Rect {}; }
 Role NodeRef::role() const { return get() ? roleOf(*get()) : Role::none; }
 

@@ -425,7 +425,10 @@ namespace {
             total += rowHeight;
             y += rowHeight + g.rowSpacing;
         }
-        return { width, total };
+        double used = 0;
+        for (size_t c = 0; c < cols; ++c)
+            used += widths[c] + (c + 1 < cols ? g.columns[c].spacing : 0);
+        return { used, total };
     }
 
     // ---- Leaves ------------------------------------------------------------------
@@ -572,7 +575,7 @@ namespace {
         case Kind::image:
             return measureImage(n, p);
         case Kind::shape:
-            return { isFinite(p.width) ? *p.width : (p.width ? 0 : 10), isFinite(p.height) ? *p.height : (p.height ? 0 : 10) };
+            return { p.width.value_or(10), p.height.value_or(10) };
         case Kind::widget: {
             auto& w = n.el->as<WidgetProps>();
             return w.measure ? w.measure(p, n) : Size {};
@@ -590,7 +593,7 @@ namespace {
             return { p.width && std::isfinite(*p.width) ? *p.width : s.width, p.height && std::isfinite(*p.height) ? *p.height : s.height };
         }
         case Kind::geometry:
-            return { isFinite(p.width) ? *p.width : 10, isFinite(p.height) ? *p.height : 10 };
+            return { p.width.value_or(10), p.height.value_or(10) };
         }
         return {};
     }
@@ -775,9 +778,11 @@ void layoutRoot(Host::Impl& host)
         return;
     ++host.measurePass;
     Node& root = *host.root;
-    Proposal p = Proposal::of(host.size);
-    measure(root, p, Flow::none);
-    place(root, { 0, 0, host.size.width, host.size.height }, Flow::none);
+    // The root sits centred at its own size within the host, as a window's content does.
+    Size s = measure(root, Proposal::of(host.size), Flow::none);
+    s.width = std::isfinite(s.width) ? s.width : host.size.width;
+    s.height = std::isfinite(s.height) ? s.height : host.size.height;
+    place(root, { (host.size.width - s.width) / 2, (host.size.height - s.height) / 2, s.width, s.height }, Flow::none);
     finishTransparent(root);
     host.layoutNeeded = false;
 }

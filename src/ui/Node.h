@@ -479,6 +479,7 @@ struct Element {
     std::vector<ModPtr> mods;
     Tag id;
     Tag tag;
+    uint8_t idLevel = 0; // how many modifiers the view had when it got its id
     uint64_t modMask = 0;
 
     bool has(Mod m) const { return (modMask >> int(m)) & 1; }
@@ -616,6 +617,8 @@ struct Node {
     bool isEnabled() const { return env.get(keys::isEnabled); }
     ColorScheme scheme() const { return env.get(keys::colorScheme); }
     Rect outer() const { return frame; }
+    // The frame of the view as it was when it got its `id` (later modifiers wrap it).
+    Rect idFrame() const { return el && el->id && el->idLevel < levels.size() ? levels[el->idLevel] : frame; }
     Rect core() const { return levels.empty() ? frame : levels[0]; }
     std::shared_ptr<Node*> ensureHandle();
     Node* attachedFor(size_t modIndex) const;

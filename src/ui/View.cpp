@@ -442,6 +442,7 @@ View View::withId(Tag id) &&
     if (e.use_count() > 2)
         e = std::make_shared<Element>(*e);
     e->id = std::move(id);
+    e->idLevel = uint8_t(std::min<size_t>(e->mods.size(), 255));
     return View(std::move(e));
 }
 View View::withTag(Tag tag) &&

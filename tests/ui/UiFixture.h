@@ -7,8 +7,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <ostream>
 #include <memory>
+
+namespace irvo::ui {
+// Readable geometry in test failures.
+inline void PrintTo(const Rect& r, std::ostream* os) { *os << "[" << r.x << " " << r.y << " " << r.width << " " << r.height << "]"; }
+inline void PrintTo(const Size& s, std::ostream* os) { *os << "(" << s.width << " x " << s.height << ")"; }
+inline void PrintTo(const Point& p, std::ostream* os) { *os << "(" << p.x << ", " << p.y << ")"; }
+}
 
 namespace irvo::test {
 
