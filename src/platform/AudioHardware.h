@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/Value.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -8,8 +10,6 @@
 #include <span>
 #include <string>
 #include <vector>
-
-#include "base/Value.h"
 
 namespace irvo::base {
 class RunLoop;
