@@ -3,13 +3,11 @@
 #include "base/RunLoop.h"
 #include "base/SerialQueue.h"
 #include "sim/SimAudioHardware.h"
+#include "sim/SimAudioRender.h"
 
 #include <algorithm>
 #include <atomic>
-#include <cmath>
-#include <limits>
 #include <mutex>
-#include <numbers>
 #include <set>
 #include <vector>
 
@@ -23,25 +21,6 @@ struct SimMicrophone::Shared {
     bool formatWithoutChannels = false;
     std::optional<std::string> startFailure;
 };
-
-namespace {
-    // The value of `signal` at frame `frame` of a stream at `sampleRate`.
-    float sampleOf(const TestSignal& signal, int64_t frame, double sampleRate)
-    {
-        double phase = std::fmod(signal.frequency * double(frame) / sampleRate, 1.0);
-        switch (signal.kind) {
-        case TestSignal::Kind::silence:
-            return 0;
-        case TestSignal::Kind::sine:
-            return signal.level * float(std::sin(2 * std::numbers::pi * phase));
-        case TestSignal::Kind::square:
-            return phase < 0.5 ? signal.level : -signal.level;
-        case TestSignal::Kind::nanBurst:
-            return std::numeric_limits<float>::quiet_NaN();
-        }
-        return 0;
-    }
-}
 
 class SimMicrophone::Engine final : public platform::AudioEngine, private platform::AudioInputNode {
 public:
@@ -146,16 +125,22 @@ private:
     void deliverOne()
     {
         std::lock_guard lock(m_tapMutex);
-        if (!m_block || !m_running)
+        if (!m_block || !m_running || m_channels.empty())
             return;
         auto spec = m_audio.device(m_device);
         const auto* direction = spec ? &spec->input : nullptr;
         bool silent = !direction || !direction->signal || (direction->mute && direction->mute->value);
         float gain = direction && direction->volume ? direction->volume->value : 1.0f;
-        for (auto& channel : m_channels) {
-            for (uint32_t frame = 0; frame < m_bufferSize; ++frame)
-                channel[frame] = silent ? 0.0f : gain * sampleOf(*direction->signal, m_sampleTime + frame, m_format.sampleRate);
+        auto& first = m_channels.front();
+        if (silent) {
+            std::fill(first.begin(), first.end(), 0.0f);
+        } else {
+            renderTestSignal(*direction->signal, m_format.sampleRate, m_phase, first.data(), int(m_bufferSize), 1);
+            for (auto& sample : first)
+                sample *= gain;
         }
+        for (size_t c = 1; c < m_channels.size(); ++c)
+            m_channels[c] = first;
         platform::AudioPCMBuffer buffer { m_channelPointers.data(), uint32_t(m_channels.size()), m_bufferSize, m_format };
         m_block(buffer, m_sampleTime);
         m_sampleTime += m_bufferSize;
@@ -175,6 +160,7 @@ private:
     std::vector<std::vector<float>> m_channels;
     std::vector<const float*> m_channelPointers;
     int64_t m_sampleTime = 0;
+    double m_phase = 0; // of the signal, in cycles
 
     // Last, so that it is joined before the state it uses goes away.
     base::SerialQueue m_thread { "app.irvo.sim.audio-engine", base::QualityOfService::userInteractive };
