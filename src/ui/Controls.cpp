@@ -69,6 +69,10 @@ namespace {
         return viewOf(makeElement(Kind::widget, std::move(p)));
     }
 
+    // A view wrapped so that the modifiers a container adds for its own look sit
+    // on the wrapper, not on the caller's view (whose frame tests read).
+    View wrapped(const View& v) { return Group({ v }); }
+
     bool isEmptyView(const View& v)
     {
         auto& e = v.element();
@@ -883,7 +887,7 @@ namespace {
             if (env.get(keys::inGroupedForm)) {
                 Children boxed;
                 for (size_t i = 0; i < flat.size(); ++i) {
-                    boxed.push_back(flat[i].padding(EdgeInsets { 9, 10, 9, 10 }).frame(Frame { .maxWidth = infinity, .minHeight = 22 + 18, .alignment = Alignment::leading() }));
+                    boxed.push_back(wrapped(flat[i]).padding(EdgeInsets { 9, 10, 9, 10 }).frame(Frame { .maxWidth = infinity, .minHeight = 22 + 18, .alignment = Alignment::leading() }));
                     if (i + 1 < flat.size())
                         boxed.push_back(Divider().padding(Edges::horizontal, 10));
                 }
@@ -893,7 +897,7 @@ namespace {
                     parts.push_back(header.font(Font::system(13, FontWeight::semibold)).padding(EdgeInsets { 0, 2, 7, 0 }));
                 parts.push_back(VStack({ .alignment = HAlign::leading, .spacing = 0 }, std::move(boxed))
                         .background(ShapeView(box).fill(Color::system(Color::System::sectionBackground)))
-                        .overlay(ShapeView(box).strokeBorder(Color::system(Color::System::sectionBorder), 1)));
+                        .overlay(ShapeView(box).strokeBorder(Color::system(Color::System::sectionBorder), 1).allowsHitTesting(false)));
                 if (!isEmptyView(footer))
                     parts.push_back(footer.font(Font::subheadline()).foregroundStyle(Color::secondary()).padding(EdgeInsets { 6, 2, 0, 0 }));
                 return VStack({ .alignment = HAlign::leading, .spacing = 0 }, std::move(parts));
@@ -933,7 +937,7 @@ namespace {
         View body(Context&) const override
         {
             bool selected = tag && selection && selection.get() == tag;
-            View row = content.environment(keys::isSelectedRow, selected);
+            View row = wrapped(content).environment(keys::isSelectedRow, selected);
             if (selected)
                 row = std::move(row).foregroundStyle(Color::white());
             row = std::move(row)
@@ -1008,13 +1012,13 @@ namespace {
             bool showSidebar = visibility != ColumnVisibility::detailOnly;
             Children columns;
             if (showSidebar) {
-                columns.push_back(sidebar.listStyle(ListStyle::sidebar)
+                columns.push_back(wrapped(sidebar).listStyle(ListStyle::sidebar)
                         .frame(Frame { .width = options.sidebarWidth })
                         .frame(Frame { .maxHeight = infinity, .alignment = Alignment::top() })
                         .background(Color::system(Color::System::sidebarBackground)));
                 columns.push_back(Divider());
             }
-            columns.push_back(detail.frame(Frame { .maxWidth = infinity, .maxHeight = infinity, .alignment = Alignment::topLeading() })
+            columns.push_back(wrapped(detail).frame(Frame { .maxWidth = infinity, .maxHeight = infinity, .alignment = Alignment::topLeading() })
                     .background(Color::windowBackground()));
             return HStack({ .alignment = VAlign::top, .spacing = 0 }, std::move(columns));
         }

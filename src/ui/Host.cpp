@@ -152,7 +152,14 @@ namespace {
     void syncFocus(Host::Impl& h, Node& n)
     {
         if (auto* fm = n.el->first<FocusedMod>(Mod::focused); fm && fm->binding) {
-            bool want = fm->binding.get();
+            bool want = false;
+            {
+                // A change of the binding's source moves focus at the next update.
+                base::ObservationTracker tracker;
+                want = fm->binding.get();
+                Host::Impl* host = &h;
+                n.focusToken = base::ObservationToken(tracker.reads(), [host] { host->scheduleUpdate(); });
+            }
             bool within = false;
             for (Node* f = h.focused; f; f = f->parent)
                 if (f == &n)

@@ -445,11 +445,33 @@ void Host::pointerExited()
     updateHover(*m_impl, {}, false);
 }
 
+namespace {
+    // Scroll views under a point, innermost last: the wheel goes to the scroll
+    // view under the pointer whether or not content there takes clicks.
+    void scrollViewsAt(Node& n, Point p, std::vector<Node*>& out)
+    {
+        if (!n.placed || n.removing || n.el->has(Mod::hidden))
+            return;
+        if (n.kind == Kind::scroll) {
+            if (!n.core().contains(p))
+                return;
+            out.push_back(&n);
+        }
+        for (auto& c : n.children)
+            scrollViewsAt(*c, p, out);
+        for (auto& [i, a] : n.attached)
+            scrollViewsAt(*a, p, out);
+    }
+}
+
 void Host::scrollWheel(Point p, double dx, double dy)
 {
     auto& h = *m_impl;
-    Node* hit = h.root ? hitTestNode(*h.root, p) : nullptr;
-    for (Node* n = hit; n; n = n->parent) {
+    std::vector<Node*> scrolls;
+    if (h.root)
+        scrollViewsAt(*h.root, p, scrolls);
+    for (auto it = scrolls.rbegin(); it != scrolls.rend(); ++it) {
+        Node* n = *it;
         if (n->kind != Kind::scroll)
             continue;
         bool vertical = n->el->as<ScrollProps>().axis == Axis::vertical;

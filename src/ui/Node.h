@@ -573,6 +573,7 @@ struct Node {
     // Components and builder kinds (geometry, timeline, scroll reader).
     std::vector<std::shared_ptr<void>> states;
     base::ObservationToken token;
+    base::ObservationToken focusToken; // a focus binding's reads
     bool dirty = false;
     std::optional<Animation> dirtyAnimation;
     std::optional<GeometryProxy> lastGeometry;

@@ -293,16 +293,16 @@ public:
     View onAppear(std::function<void()> action) const&;
     View onDisappear(std::function<void()> action) &&;
     View onDisappear(std::function<void()> action) const&;
-    // Runs when `value` differs from the one of the previous build (not on the first).
-    template <class T>
-    View onChange(const T& value, std::type_identity_t<std::function<void(const T& oldValue, const T& newValue)>> action) &&
+    // Runs when `value` differs from the one of the previous build (not on the
+    // first). `action` takes (old, new) or nothing.
+    template <class T, class F>
+    View onChange(const T& value, F&& action) &&
     {
-        return std::move(*this).withOnChange(Tag(value), [action = std::move(action)](const Tag& o, const Tag& n) { action(*o.as<T>(), *n.as<T>()); });
-    }
-    template <class T>
-    View onChange(const T& value, std::function<void()> action) &&
-    {
-        return std::move(*this).withOnChange(Tag(value), [action = std::move(action)](const Tag&, const Tag&) { action(); });
+        using A = std::decay_t<F>;
+        if constexpr (std::is_invocable_v<A&, const T&, const T&>)
+            return std::move(*this).withOnChange(Tag(value), [action = A(std::forward<F>(action))](const Tag& o, const Tag& n) mutable { action(*o.as<T>(), *n.as<T>()); });
+        else
+            return std::move(*this).withOnChange(Tag(value), [action = A(std::forward<F>(action))](const Tag&, const Tag&) mutable { action(); });
     }
     template <class T, class F>
     View onChange(const T& value, F&& action) const&
