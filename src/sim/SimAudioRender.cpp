@@ -38,14 +38,31 @@ void renderTestSignal(const TestSignal& signal, double sampleRate, double& phase
     if (frames <= 0 || channels <= 0)
         return;
     const double step = sampleRate > 0 ? signal.frequency / sampleRate : 0;
+    if (signal.kind == TestSignal::Kind::sine) {
+        // A rotating phasor: two multiplications a frame instead of a sine,
+        // exact again at the start of every call.
+        double c = std::cos(twoPi * phase), s = std::sin(twoPi * phase);
+        const double dc = std::cos(twoPi * step), ds = std::sin(twoPi * step);
+        for (int i = 0; i < frames; ++i) {
+            const float sample = signal.level * float(s);
+            float* frame = out + size_t(i) * size_t(channels);
+            for (int ch = 0; ch < channels; ++ch)
+                frame[ch] = add ? frame[ch] + sample : sample;
+            const double next = c * dc - s * ds;
+            s = s * dc + c * ds;
+            c = next;
+        }
+        phase += step * frames;
+        phase -= std::floor(phase);
+        return;
+    }
     for (int i = 0; i < frames; ++i) {
         float sample = 0;
         switch (signal.kind) {
         case TestSignal::Kind::silence:
             break;
         case TestSignal::Kind::sine:
-            sample = signal.level * float(std::sin(twoPi * phase));
-            break;
+            break; // above
         case TestSignal::Kind::square:
             sample = phase < 0.5 ? signal.level : -signal.level;
             break;
@@ -750,7 +767,6 @@ void SimAudioRender::runDueIOProcs()
 void SimAudioRender::record(Sink& sink, int frames)
 {
     const size_t samples = 2 * size_t(frames);
-    const size_t ring = sink.history.size();
     for (size_t i = 0; i < samples; ++i) {
         const float x = sink.mix[i];
         if (std::isfinite(x)) {
@@ -759,9 +775,13 @@ void SimAudioRender::record(Sink& sink, int frames)
         } else {
             ++sink.nonFinite;
         }
-        sink.history[sink.historyWrite] = x;
-        sink.historyWrite = (sink.historyWrite + 1) % ring;
     }
+    // Into the history ring, in at most two pieces.
+    const size_t ring = sink.history.size();
+    const size_t first = std::min(samples, ring - sink.historyWrite);
+    std::copy_n(sink.mix.data(), first, sink.history.data() + sink.historyWrite);
+    std::copy_n(sink.mix.data() + first, samples - first, sink.history.data());
+    sink.historyWrite = (sink.historyWrite + samples) % ring;
     sink.frames += uint64_t(frames);
     sink.historyFrames += uint64_t(frames);
 }

@@ -84,8 +84,9 @@ struct RenderTopology {
 // app starts the clock thread, which runs one cycle per cycle's worth of real
 // time. A cycle holds the hardware's lock, so the HAL's calls wait for it to
 // end: after `deviceStop` returns, no cycle of that IOProc runs. The IOProc
-// blocks run outside any lock of ours. A cycle allocates nothing unless
-// something changed since the last one.
+// blocks run outside any lock of ours. A cycle rebuilds (and allocates) only
+// after a change; otherwise only handing work to the queues may allocate, now
+// and then, inside the queue.
 class SimAudioRender {
 public:
     static constexpr int defaultCycleFrames = 512;
