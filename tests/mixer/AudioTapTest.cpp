@@ -3,6 +3,7 @@
 #include "TapFixture.h"
 #include "base/SerialQueue.h"
 #include "mixer/Equalizer.h"
+#include "mixer/LevelTap.h"
 
 #include <gtest/gtest.h>
 
@@ -219,6 +220,32 @@ TEST_F(AudioTapTest, TheEqualiserShapesOnlyTheTappedApp)
     settleAndMeasure();
     EXPECT_NEAR(toneDBFS(speakers, 125), -20.0 + 12.0, 0.5);
     EXPECT_NEAR(toneDBFS(speakers, 4000), -20.0, 0.1);
+}
+
+TEST_F(AudioTapTest, TapsComeAndGoWhileTheClockThreadRuns)
+{
+    // The running app's arrangement: cycles on the clock thread, IOProcs on
+    // the taps' queues, changes on this thread. Run under ThreadSanitizer,
+    // this shows the hand-overs are clean.
+    auto music = play(501, 1000, minus6dB);
+    auto podcast = play(502, 300, 0.2f);
+    auto level = LevelTap::make(platform(), { audio().ownProcessObject() }, true);
+    ASSERT_TRUE(level);
+    render().startClock();
+    const auto until = render().cycleCount() + 6;
+    int rounds = 0;
+    while (render().cycleCount() < until || rounds < 3) {
+        auto tap = make(AudioTap::Source::processes({ music }), 0.5f);
+        tap->dsp().target = 0.25f;
+        tap->dsp().setFilters(Equalizer::filters(std::vector<double>(10, double(rounds % 5)), tap->sampleRate()));
+        tap->update(AudioTap::Source::processes({ music, podcast }));
+        render().sinkLevel(speakers);
+        (*level)->levels();
+        ++rounds;
+    }
+    render().stopClock();
+    level->reset();
+    expectNothingLeft();
 }
 
 } // namespace
