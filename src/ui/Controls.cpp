@@ -1207,7 +1207,7 @@ View SplitView(View sidebar, View detail, SplitOptions options)
 
 View ToolbarItem(View content, ToolbarPlacement)
 {
-    return withMod(std::move(content), controlMod(makeInfo(Role::toolbarItem, {})));
+    return withMod(wrapped(content), controlMod(makeInfo(Role::toolbarItem, {})));
 }
 
 // ---- Popup menus ----------------------------------------------------------------

@@ -212,7 +212,19 @@ namespace {
             } else if (mode == SymbolRenderingMode::hierarchical) {
                 secondary = fg.opacity(0.5);
             }
-            drawSymbolInto(g.cairo(), img.symbol, r, primary, secondary, effectiveFont(n.env).fontWeight);
+            FontWeight weight = effectiveFont(n.env).fontWeight;
+            double p = n.previousText.empty() ? 1 : trackValue(n, Track::Prop::content, 0, 1, n.host.now());
+            if (p < 1) {
+                // Symbol replacement: the old glyph shrinks and fades as the new one grows in.
+                auto scaled = [&](double s) {
+                    double w = r.width * s, h = r.height * s;
+                    return Rect { r.midX() - w / 2, r.midY() - h / 2, w, h };
+                };
+                drawSymbolInto(g.cairo(), n.previousText, scaled(1 - 0.4 * p), primary.opacity(1 - p), secondary.opacity(1 - p), weight);
+                drawSymbolInto(g.cairo(), img.symbol, scaled(0.6 + 0.4 * p), primary.opacity(p), secondary.opacity(p), weight);
+                return;
+            }
+            drawSymbolInto(g.cairo(), img.symbol, r, primary, secondary, weight);
             return;
         }
         if (!img.bitmap)

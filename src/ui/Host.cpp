@@ -204,8 +204,6 @@ namespace {
             running = prune(*a, now) || running;
         for (auto& g : n.ghosts)
             running = prune(*g, now) || running;
-        if (n.kind == Kind::widget && n.el->as<WidgetProps>().name == "spinner")
-            running = true;
         return running;
     }
 }
@@ -372,7 +370,9 @@ bool Host::isAnimating() const
     std::function<bool(const Node&)> running = [&](const Node& n) {
         if (!n.ghosts.empty() || hasRunningTracks(n, h.now()))
             return true;
-        if (n.kind == Kind::timeline && n.timer.isValid())
+        if (n.kind == Kind::timeline && n.timer.isValid() && n.el->as<TimelineProps>().schedule.kind == TimelineSchedule::Kind::animation)
+            return true;
+        if (n.kind == Kind::widget && n.el->as<WidgetProps>().name == "spinner")
             return true;
         for (auto& c : n.children)
             if (running(*c))

@@ -155,27 +155,6 @@ namespace {
 
     Node* nodeOf(const std::shared_ptr<Node*>& h) { return h ? *h : nullptr; }
 
-    void setFocus(Host::Impl& h, Node* target)
-    {
-        if (h.focused == target)
-            return;
-        Node* old = h.focused;
-        h.focused = target;
-        auto isAncestor = [](Node* a, Node* of) {
-            for (Node* x = of; x; x = x->parent)
-                if (x == a)
-                    return true;
-            return false;
-        };
-        for (Node* x = old; x; x = x->parent)
-            if (auto* fm = x->el->first<FocusedMod>(Mod::focused); fm && fm->binding && !isAncestor(x, target) && fm->binding.get())
-                fm->binding.set(false);
-        for (Node* x = target; x; x = x->parent)
-            if (auto* fm = x->el->first<FocusedMod>(Mod::focused); fm && fm->binding && !fm->binding.get())
-                fm->binding.set(true);
-        h.postDisplay();
-    }
-
     void fireTap(Host::Impl& h, Node& n, Point p)
     {
         auto now = h.now();
@@ -284,6 +263,28 @@ namespace {
     }
 }
 
+void Host::Impl::focus(Node* target)
+{
+    if (focused == target)
+        return;
+    Node* old = focused;
+    focused = target;
+    auto isAncestor = [](Node* a, Node* of) {
+        for (Node* x = of; x; x = x->parent)
+            if (x == a)
+                return true;
+        return false;
+    };
+    for (Node* x = old; x; x = x->parent)
+        if (auto* fm = x->el->first<FocusedMod>(Mod::focused); fm && fm->binding && !isAncestor(x, target) && fm->binding.get())
+            fm->binding.set(false);
+    for (Node* x = target; x; x = x->parent)
+        if (auto* fm = x->el->first<FocusedMod>(Mod::focused); fm && fm->binding && !fm->binding.get())
+            fm->binding.set(true);
+    postDisplay();
+}
+
+
 Node* hitTestNode(Node& n, Point p)
 {
     if (!n.placed || n.removing || !n.el || n.el->has(Mod::hidden))
@@ -343,7 +344,7 @@ void Host::pointerDown(Point p, bool secondaryButton)
             tapNode = n;
     }
     if (focusTarget)
-        setFocus(h, focusTarget);
+        h.focus(focusTarget);
     if (focusTarget && focusTarget->el->has(Mod::textInput)) {
         if (auto* ti = focusTarget->el->first<TextInputMod>(Mod::textInput); ti && ti->placeCaret)
             ti->placeCaret(p - focusTarget->frame.origin());

@@ -546,8 +546,7 @@ void NodeRef::type(const std::string& text) const
     if (!field || !field->isEnabled())
         return;
     auto& host = field->host;
-    if (host.focused != field)
-        host.focused = field;
+    host.focus(field);
     host.owner.insertText(text);
 }
 
@@ -556,7 +555,7 @@ void NodeRef::submit() const
     Node* field = fieldOf(get());
     if (!field)
         return;
-    field->host.focused = field;
+    field->host.focus(field);
     field->host.owner.keyDown(KeyEvent { "Return", KeyModifiers::none, "\r" });
 }
 
@@ -566,7 +565,7 @@ void NodeRef::escape() const
     Node* start = field ? field : get();
     if (!start)
         return;
-    start->host.focused = start;
+    start->host.focus(start);
     start->host.owner.keyDown(KeyEvent { "Escape", KeyModifiers::none, {} });
 }
 

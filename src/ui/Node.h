@@ -706,6 +706,8 @@ struct Host::Impl {
     void markDirty(Node* node, std::optional<Animation> animation);
     void forget(Node* node); // the node is being destroyed
     void postDisplay();
+    // Moves keyboard focus, updating the focus bindings on the way.
+    void focus(Node* target);
     void requestLayout()
     {
         layoutNeeded = true;

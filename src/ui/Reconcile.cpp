@@ -365,6 +365,13 @@ void reconcile(Node& node, const ElementPtr& el, const Environment& parentEnv, c
             startTrack(node, Track::Prop::content, 0, 0, 1, *tx);
         }
     }
+    if (!fresh && node.kind == Kind::image && tx && old->kind == Kind::image) {
+        const auto& before = old->as<ImageProps>().symbol;
+        if (!before.empty() && before != el->as<ImageProps>().symbol) {
+            node.previousText = before;
+            startTrack(node, Track::Prop::content, 0, 0, 1, *tx);
+        }
+    }
     updateHandlers(node, *el);
     reconcileAttached(node, *el, parentEnv, tx);
 

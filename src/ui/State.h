@@ -131,11 +131,11 @@ public:
 
     const T& get() const { return m_box->get(); }
     T operator()() const { return m_box->get(); }
-    void set(T value) const { m_box->set(std::move(value)); }
+    void set(T value) const { detail::assign(*m_box, std::move(value)); }
     Binding<T> binding() const
     {
         auto box = m_box;
-        return Binding<T>([box] { return box->get(); }, [box](T v) { box->set(std::move(v)); });
+        return Binding<T>([box] { return box->get(); }, [box](T v) { detail::assign(*box, std::move(v)); });
     }
     base::Property<T>& property() const { return *m_box; }
 
