@@ -35,9 +35,9 @@ namespace tap {
     }
 }
 
-std::expected<std::unique_ptr<AudioTap>, CoreAudioError> AudioTap::make(platform::Platform& platform, Source source, std::string outputUID, float gain, const std::string& name)
+std::expected<std::unique_ptr<AudioTap>, CoreAudioError> AudioTap::make(platform::Platform& platform, Source source, std::string outputUID, float gain, const std::string& name, float current)
 {
-    std::unique_ptr<AudioTap> audioTap(new AudioTap(platform, std::move(source), std::move(outputUID), gain));
+    std::unique_ptr<AudioTap> audioTap(new AudioTap(platform, std::move(source), std::move(outputUID), gain, current));
     if (auto started = audioTap->start(name); !started) {
         audioTap->invalidate();
         return std::unexpected(started.error());
@@ -45,11 +45,11 @@ std::expected<std::unique_ptr<AudioTap>, CoreAudioError> AudioTap::make(platform
     return audioTap;
 }
 
-AudioTap::AudioTap(platform::Platform& platform, Source source, std::string outputUID, float gain)
+AudioTap::AudioTap(platform::Platform& platform, Source source, std::string outputUID, float gain, float current)
     : m_hardware(platform.audio)
     , m_source(std::move(source))
     , m_outputUID(std::move(outputUID))
-    , m_dsp(std::make_shared<TapDSP>(gain, 1.0f, platform.mainLoop))
+    , m_dsp(std::make_shared<TapDSP>(gain, current, platform.mainLoop))
     , m_queue(std::make_unique<base::SerialQueue>("app.irvo.tap", base::QualityOfService::userInteractive))
 {
 }

@@ -48,10 +48,10 @@ public:
 
     static constexpr double fallbackSampleRate = 48000;
 
-    // Builds and starts the tap with its DSP at unity, gliding to `gain`. On
-    // the first failing step the error carries that step's status and
-    // context, and everything already made is destroyed.
-    static std::expected<std::unique_ptr<AudioTap>, CoreAudioError> make(platform::Platform& platform, Source source, std::string outputUID, float gain, const std::string& name);
+    // Builds and starts the tap with its DSP at `current` (unity for a first
+    // tap), gliding to `gain`. On the first failing step the error carries
+    // that step's status and context, and everything already made is destroyed.
+    static std::expected<std::unique_ptr<AudioTap>, CoreAudioError> make(platform::Platform& platform, Source source, std::string outputUID, float gain, const std::string& name, float current = 1.0f);
     ~AudioTap();
     AudioTap(const AudioTap&) = delete;
     AudioTap& operator=(const AudioTap&) = delete;
@@ -75,7 +75,7 @@ public:
     void invalidate();
 
 private:
-    AudioTap(platform::Platform& platform, Source source, std::string outputUID, float gain);
+    AudioTap(platform::Platform& platform, Source source, std::string outputUID, float gain, float current);
     std::expected<void, CoreAudioError> start(const std::string& name);
 
     platform::AudioHardware& m_hardware;
