@@ -484,7 +484,8 @@ namespace {
                 }
             }
             auto state = pressed;
-            content = pressable(std::move(content), [state](bool v) { state.set(v); }, info->action);
+            content = pressable(
+                std::move(content), [state](bool v) { state.set(v); }, info->action);
             if (!enabled)
                 content = std::move(content).opacity(0.45);
             return content;
@@ -660,8 +661,8 @@ namespace {
                         continue;
                     Tag t = tag;
                     rows.push_back(HStack({ .spacing = 6 }, { checkboxWidget(tag == selected, m.checkbox, true), Text(title) })
-                            .contentShape(Shape {})
-                            .onTapGesture([in, t] { in->selection.set(t); }));
+                                       .contentShape(Shape {})
+                                       .onTapGesture([in, t] { in->selection.set(t); }));
                 }
                 control = VStack({ .alignment = HAlign::leading, .spacing = 6 }, std::move(rows));
                 break;
@@ -671,8 +672,7 @@ namespace {
             default: {
                 auto open = [in](Node& node) { openChoiceMenu(node.host, node.frame, *in); };
                 if (inForm) {
-                    control = HStack({ .spacing = 5 }, { Text(selectedTitle).lineLimit(1),
-                                                           SystemImage("chevron.up.chevron.down").font(Font::system(9, FontWeight::semibold)).foregroundStyle(Color::secondary()) })
+                    control = HStack({ .spacing = 5 }, { Text(selectedTitle).lineLimit(1), SystemImage("chevron.up.chevron.down").font(Font::system(9, FontWeight::semibold)).foregroundStyle(Color::secondary()) })
                                   .contentShape(Shape {});
                 } else {
                     control = HStack({ .spacing = 6 }, { Text(selectedTitle).lineLimit(1), chevronBox() })
@@ -896,8 +896,8 @@ namespace {
                 if (!isEmptyView(header))
                     parts.push_back(header.font(Font::system(13, FontWeight::semibold)).padding(EdgeInsets { 0, 2, 7, 0 }));
                 parts.push_back(VStack({ .alignment = HAlign::leading, .spacing = 0 }, std::move(boxed))
-                        .background(ShapeView(box).fill(Color::system(Color::System::sectionBackground)))
-                        .overlay(ShapeView(box).strokeBorder(Color::system(Color::System::sectionBorder), 1).allowsHitTesting(false)));
+                                    .background(ShapeView(box).fill(Color::system(Color::System::sectionBackground)))
+                                    .overlay(ShapeView(box).strokeBorder(Color::system(Color::System::sectionBorder), 1).allowsHitTesting(false)));
                 if (!isEmptyView(footer))
                     parts.push_back(footer.font(Font::subheadline()).foregroundStyle(Color::secondary()).padding(EdgeInsets { 6, 2, 0, 0 }));
                 return VStack({ .alignment = HAlign::leading, .spacing = 0 }, std::move(parts));
@@ -1012,14 +1012,10 @@ namespace {
             bool showSidebar = visibility != ColumnVisibility::detailOnly;
             Children columns;
             if (showSidebar) {
-                columns.push_back(wrapped(sidebar).listStyle(ListStyle::sidebar)
-                        .frame(Frame { .width = options.sidebarWidth })
-                        .frame(Frame { .maxHeight = infinity, .alignment = Alignment::top() })
-                        .background(Color::system(Color::System::sidebarBackground)));
+                columns.push_back(wrapped(sidebar).listStyle(ListStyle::sidebar).frame(Frame { .width = options.sidebarWidth }).frame(Frame { .maxHeight = infinity, .alignment = Alignment::top() }).background(Color::system(Color::System::sidebarBackground)));
                 columns.push_back(Divider());
             }
-            columns.push_back(wrapped(detail).frame(Frame { .maxWidth = infinity, .maxHeight = infinity, .alignment = Alignment::topLeading() })
-                    .background(Color::windowBackground()));
+            columns.push_back(wrapped(detail).frame(Frame { .maxWidth = infinity, .maxHeight = infinity, .alignment = Alignment::topLeading() }).background(Color::windowBackground()));
             return HStack({ .alignment = VAlign::top, .spacing = 0 }, std::move(columns));
         }
     };

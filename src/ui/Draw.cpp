@@ -511,12 +511,14 @@ namespace {
                 return;
             }
             double scale = g.displayScale();
-            drawFiltered(n, level - 1, g, levelRect(n, level - 1, presented), [&](Bitmap& b) { blurImageSurface(b.surface(), radius * scale); }, std::ceil(radius * 2));
+            drawFiltered(
+                n, level - 1, g, levelRect(n, level - 1, presented), [&](Bitmap& b) { blurImageSurface(b.surface(), radius * scale); }, std::ceil(radius * 2));
             return;
         }
         case Mod::saturation: {
             double amount = static_cast<const NumberMod&>(m).value;
-            drawFiltered(n, level - 1, g, levelRect(n, level - 1, presented), [amount](Bitmap& b) {
+            drawFiltered(
+                n, level - 1, g, levelRect(n, level - 1, presented), [amount](Bitmap& b) {
                 cairo_surface_flush(b.surface());
                 unsigned char* data = cairo_image_surface_get_data(b.surface());
                 int stride = cairo_image_surface_get_stride(b.surface());

@@ -284,7 +284,6 @@ void Host::Impl::focus(Node* target)
     postDisplay();
 }
 
-
 Node* hitTestNode(Node& n, Point p)
 {
     if (!n.placed || n.removing || !n.el || n.el->has(Mod::hidden))

@@ -18,7 +18,7 @@ class Binding {
 public:
     Binding() = default;
     template <class G>
-        requires std::invocable<G> && std::convertible_to<std::invoke_result_t<G>, T>
+    requires std::invocable<G> && std::convertible_to<std::invoke_result_t<G>, T>
     Binding(G get, std::function<void(T)> set)
         : m_get(std::move(get))
         , m_set(std::move(set))
@@ -32,7 +32,7 @@ public:
     }
     static Binding constant(T value)
     {
-        return Binding(std::move(value), [](T) { });
+        return Binding(std::move(value), [](T) {});
     }
 
     T get() const { return m_get ? m_get() : T {}; }

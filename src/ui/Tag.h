@@ -14,8 +14,7 @@ class Tag {
 public:
     Tag() = default;
     template <class T>
-        requires(!std::same_as<std::decay_t<T>, Tag> && std::equality_comparable<std::decay_t<T>>)
-    explicit Tag(T&& value)
+    requires(!std::same_as<std::decay_t<T>, Tag> && std::equality_comparable<std::decay_t<T>>) explicit Tag(T&& value)
         : m_holder(std::make_shared<Holder<std::decay_t<T>>>(std::forward<T>(value)))
     {
     }

@@ -151,8 +151,8 @@ std::shared_ptr<TextLayout> TextLayout::make(const std::string& text, const Text
         pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
         if (style.lineLimit) {
             PangoEllipsizeMode mode = style.truncation == TruncationMode::middle ? PANGO_ELLIPSIZE_MIDDLE
-                : style.truncation == TruncationMode::head                    ? PANGO_ELLIPSIZE_START
-                                                                              : PANGO_ELLIPSIZE_END;
+                : style.truncation == TruncationMode::head                       ? PANGO_ELLIPSIZE_START
+                                                                                 : PANGO_ELLIPSIZE_END;
             pango_layout_set_ellipsize(layout, mode);
             pango_layout_set_height(layout, -std::max(1, *style.lineLimit));
         }

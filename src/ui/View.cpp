@@ -199,13 +199,16 @@ namespace {
 }
 
 // Each modifier is written once for rvalues; the lvalue form copies the view first.
-#define IRVO_UI_LVALUE(signature, call)          \
-    View View::signature const&                  \
-    {                                            \
-        return View(*this).call;                 \
+#define IRVO_UI_LVALUE(signature, call) \
+    View View::signature const&         \
+    {                                   \
+        return View(*this).call;        \
     }
 
-View View::padding(double amount) && { return addModifier(std::move(*this), paddingMod(EdgeInsets::all(amount))); }
+View View::padding(double amount) &&
+{
+    return addModifier(std::move(*this), paddingMod(EdgeInsets::all(amount)));
+}
 IRVO_UI_LVALUE(padding(double amount), padding(amount))
 View View::padding(Edges edges, double amount) &&
 {

@@ -90,7 +90,7 @@ public:
     View(); // empty: takes no space
     View(const Color& color); // a colour fills the space offered
     template <class C>
-        requires std::derived_from<std::decay_t<C>, Component>
+    requires std::derived_from<std::decay_t<C>, Component>
     View(C&& component)
         : View(makeComponent(std::forward<C>(component)))
     {

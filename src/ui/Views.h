@@ -195,8 +195,7 @@ Binding<Tag> tagBinding(Binding<T> b)
 {
     return Binding<Tag>([b] { return Tag(b.get()); }, [b](Tag t) {
         if (const T* v = t.as<T>())
-            b.set(*v);
-    });
+            b.set(*v); });
 }
 template <class T>
 Binding<Tag> tagBinding(Binding<std::optional<T>> b)

@@ -53,7 +53,7 @@ TEST_F(ContainerTest, ModifiersAreReadable)
     auto h = host(VStack({
                       Text("Ses").help("Çıkış sesi").accessibilityLabel("Ses düzeyi").accessibilityValue("%50").searchAnchor("volume").id(1),
                       Text("Gizli").hidden().id(2),
-                      Button("Kapalı", [] { }).disabled(true).id(3),
+                      Button("Kapalı", [] {}).disabled(true).id(3),
                       Text("Yarım").opacity(0.5).scaleEffect(0.8).offset(3, 4).font(Font::title3().weight(FontWeight::semibold)).foregroundStyle(Color::red()).id(4),
                       Image(Bitmap::create(4, 4)).accessibilityHidden().id(5),
                   }),

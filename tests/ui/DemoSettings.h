@@ -90,12 +90,11 @@ struct DemoGeneralForm : ui::Component {
                                      Toggle("Menü çubuğunda göster", bind(m.showInMenuBar)),
                                      Toggle("Geri bildirim sesi çal", bind(m.playFeedback)),
                                  }),
-            Section("Ses",
-                {
-                    Slider(bind(m.volume), {}, Text("Ses düzeyi")).searchAnchor("volume"),
-                    Slider(bind(m.balance), {}, Text("Denge")),
-                    Picker("Kalite", bind(m.quality), { Text("Düşük").tag(0), Text("Orta").tag(1), Text("Yüksek").tag(2) }).pickerStyle(PickerStyle::segmented),
-                },
+            Section("Ses", {
+                               Slider(bind(m.volume), {}, Text("Ses düzeyi")).searchAnchor("volume"),
+                               Slider(bind(m.balance), {}, Text("Denge")),
+                               Picker("Kalite", bind(m.quality), { Text("Düşük").tag(0), Text("Orta").tag(1), Text("Yüksek").tag(2) }).pickerStyle(PickerStyle::segmented),
+                           },
                 "Ses düzeyi tüm çıkışlara uygulanır."),
             Section("Görünüm", {
                                    Picker("Tema", bind(m.theme), { Text("Sistem").tag(DemoTheme::system), Text("Açık").tag(DemoTheme::light), Text("Koyu").tag(DemoTheme::dark) }),

@@ -102,18 +102,15 @@ TEST_F(LayoutTest, TextMeasuresWrapsAndTruncates)
         { "fits: natural size", [&] { return Text("Genel").id(1); }, 300, [](const Rect& r) { EXPECT_NEAR(r.width, measureLine("Genel", Font::body()).width, 1); } },
         { "wraps to lines", [&] { return Text(sentence).id(1); }, 150, [&](const Rect& r) {
              EXPECT_LE(r.width, 150);
-             EXPECT_GE(r.height, 2.5 * natural.height);
-         } },
+             EXPECT_GE(r.height, 2.5 * natural.height); } },
         { "line limit truncates", [&] { return Text(sentence).lineLimit(1).id(1); }, 150, [&](const Rect& r) {
              EXPECT_LE(r.width, 150);
-             EXPECT_NEAR(r.height, natural.height, 1);
-         } },
+             EXPECT_NEAR(r.height, natural.height, 1); } },
         { "two lines", [&] { return Text(sentence).lineLimit(2).id(1); }, 150, [&](const Rect& r) { EXPECT_NEAR(r.height, 2 * natural.height, 2); } },
         { "bigger font", [&] { return Text("Genel").font(Font::title()).id(1); }, 300, [](const Rect& r) { EXPECT_NEAR(r.height, lineHeight(Font::title()), 1); } },
         { "shrinks to fit", [&] { return Text(sentence).lineLimit(1).minimumScaleFactor(0.5).id(1); }, 200, [&](const Rect& r) {
              EXPECT_LE(r.width, 201);
-             EXPECT_LT(r.height, natural.height);
-         } },
+             EXPECT_LT(r.height, natural.height); } },
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -228,8 +228,8 @@ TEST_F(StateTest, AppearDisappearAndChangeHandlers)
             auto* l = log;
             View detail = shown->get() ? Text("Ayrıntı").onAppear([l] { l->push_back("appear"); }).onDisappear([l] { l->push_back("disappear"); }) : EmptyView();
             return VStack({ detail, Text(std::to_string(value->get())).onChange(value->get(), [l](const int& o, const int& n) {
-                l->push_back("change " + std::to_string(o) + "->" + std::to_string(n));
-            }) });
+                               l->push_back("change " + std::to_string(o) + "->" + std::to_string(n));
+                           }) });
         }
     };
     auto h = host(View(Page(shown, value, log)));

@@ -9,8 +9,8 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <ostream>
 #include <memory>
+#include <ostream>
 
 namespace irvo::ui {
 // Readable geometry in test failures.
