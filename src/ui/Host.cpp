@@ -336,6 +336,9 @@ void Host::draw(cairo_t* cr, double scale)
     if (needsUpdate())
         update();
     auto& h = *m_impl;
+    // Curves flattened to a quarter of a device pixel: indistinguishable, and
+    // cheaper to fill and stroke than cairo's default tenth.
+    cairo_set_tolerance(cr, 0.25);
     GraphicsContext g(cr, h.scheme, scale);
     drawNode(*h.root, g, Rect { 0, 0, h.size.width, h.size.height });
     drawMenu(h, g);

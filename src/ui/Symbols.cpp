@@ -454,6 +454,9 @@ void drawSymbolInto(cairo_t* cr, const std::string& name, const Rect& box, const
         cairo_restore(cr);
         return;
     }
+    // Groups below are as large as the clip: keep it to the glyph's box.
+    cairo_rectangle(cr, -2, -2, designW + 4, 28);
+    cairo_clip(cr);
     bool container = parsed.circle || parsed.square;
     if (container) {
         const char* outline = parsed.circle ? "M21.5 12 A9.5 9.5 0 1 1 2.5 12 A9.5 9.5 0 1 1 21.5 12 Z"

@@ -5,6 +5,7 @@
 #include <pango/pangocairo.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -83,16 +84,30 @@ namespace {
         return c;
     }
 
+    // The cache key: the text, then the style and width as raw bytes (cheap to
+    // build; the key is only ever compared whole).
     void appendKey(std::string& key, const std::string& text, const TextStyle& s, double width)
     {
-        key.reserve(text.size() + 48);
+        struct Packed {
+            double pointSize;
+            int32_t width;
+            int32_t lineLimit;
+            uint16_t weight;
+            uint8_t design, italic, tabular, truncation, alignment, strike;
+        } packed {};
+        packed.pointSize = s.font.pointSize;
+        packed.width = std::isinf(width) ? -1 : int32_t(std::lround(width * 8));
+        packed.lineLimit = s.lineLimit ? *s.lineLimit : -1;
+        packed.weight = uint16_t(s.font.fontWeight);
+        packed.design = uint8_t(s.font.fontDesign);
+        packed.italic = s.font.isItalic;
+        packed.tabular = s.font.tabularDigits;
+        packed.truncation = uint8_t(s.truncation);
+        packed.alignment = uint8_t(s.alignment);
+        packed.strike = s.strikethrough;
+        key.reserve(text.size() + sizeof packed);
         key.append(text);
-        char buf[96];
-        int widthKey = std::isinf(width) ? -1 : int(std::lround(width * 8));
-        int n = std::snprintf(buf, sizeof buf, "\x1f%.3f|%d|%d|%d|%d|%d|%d|%d|%d|%d", s.font.pointSize, int(s.font.fontWeight),
-            int(s.font.fontDesign), s.font.isItalic, s.font.tabularDigits, s.lineLimit ? *s.lineLimit : -1, int(s.truncation),
-            int(s.alignment), s.strikethrough, widthKey);
-        key.append(buf, size_t(n));
+        key.append(reinterpret_cast<const char*>(&packed), sizeof packed);
     }
 }
 
