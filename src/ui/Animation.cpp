@@ -1,5 +1,7 @@
 #include "ui/Animation.h"
 
+#include "base/RunLoop.h"
+
 #include <cmath>
 #include <numbers>
 
@@ -174,6 +176,17 @@ void withAnimation(const Animation& animation, const std::function<void()>& body
 void withAnimation(const std::function<void()>& body)
 {
     withAnimation(Animation::standard(), body);
+}
+
+void withAnimation(const Animation& animation, const std::function<void()>& body, std::function<void()> completion)
+{
+    withAnimation(animation, body);
+    if (!completion)
+        return;
+    double seconds = animation.totalDuration();
+    if (!std::isfinite(seconds))
+        return; // a repeating animation never completes
+    base::RunLoop::main().postAfter(base::seconds(seconds), std::move(completion));
 }
 
 void withoutAnimation(const std::function<void()>& body)

@@ -74,6 +74,8 @@ private:
 // Runs `body` as one transaction: the view changes it causes animate with `animation`.
 void withAnimation(const Animation& animation, const std::function<void()>& body);
 void withAnimation(const std::function<void()>& body);
+// As above; `completion` runs on the main loop once the animation has ended.
+void withAnimation(const Animation& animation, const std::function<void()>& body, std::function<void()> completion);
 // Runs `body` with animations turned off for the changes it causes.
 void withoutAnimation(const std::function<void()>& body);
 // The animation of the transaction running on this thread, if any.

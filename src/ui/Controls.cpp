@@ -784,6 +784,17 @@ namespace {
                 binding.set(t);
                 caretState.set(int(pos + s.size()));
             };
+            if (!multiline) {
+                Font font = effectiveFont(env);
+                double inset = bordered ? 6 : 0;
+                input->placeCaret = [text, font, inset, caretState](Point local) {
+                    TextStyle style;
+                    style.font = font;
+                    style.lineLimit = 1;
+                    size_t index = TextLayout::make(text, style, infinity)->indexAt(local.x - inset);
+                    caretState.set(index >= text.size() ? -1 : int(index));
+                };
+            }
             field = withMod(std::move(field), input);
             field = std::move(field).onKeyPress([binding, caretState, submit, multi](const KeyEvent& k) {
                 std::string t = binding.get();

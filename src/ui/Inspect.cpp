@@ -569,6 +569,15 @@ void NodeRef::escape() const
     start->host.owner.keyDown(KeyEvent { "Escape", KeyModifiers::none, {} });
 }
 
+void NodeRef::adjust(AdjustDirection direction) const
+{
+    Node* n = get();
+    if (!n || !n->isEnabled())
+        return;
+    if (Node* target = firstWith(*n, Mod::a11yAdjust))
+        target->el->last<AdjustMod>(Mod::a11yAdjust)->action(direction);
+}
+
 void NodeRef::hover(bool inside) const
 {
     Node* n = get();

@@ -127,6 +127,8 @@ public:
     void type(const std::string& text) const; // focuses a text field and types at its end
     void submit() const; // Return
     void escape() const; // Escape
+    // The accessibility increment or decrement (a slider's step).
+    void adjust(AdjustDirection direction) const;
     void hover(bool inside = true) const;
     void hoverAt(Point local) const;
     // A drag between two points in the node's local coordinates.

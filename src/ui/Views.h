@@ -1,5 +1,24 @@
 #pragma once
 
+// The kit's views. A page is a few components:
+//
+//   struct VolumeRow : ui::Component {
+//       explicit VolumeRow(Mixer& m) : mixer(&m) { }
+//       Mixer* mixer;
+//       ui::View body(ui::Context& cx) const override {
+//           return ui::HStack({ .spacing = 8 }, {
+//               ui::Text("Ses").lineLimit(1),
+//               ui::Spacer(),
+//               ui::Slider(ui::bind(mixer->volume)).frame({ .width = 160 }),
+//           }).searchAnchor("volume");
+//       }
+//   };
+//
+// Containers take brace lists of views; modifiers chain; components convert to
+// views implicitly (wrap one as `ui::View(Row(...))` to chain modifiers on it). A
+// component rebuilds when a `base::Property` its body read changes, on the next
+// loop turn. `ui::Host` shows a tree; tests find nodes with `ui::Query`.
+
 #include "ui/Canvas.h"
 #include "ui/View.h"
 

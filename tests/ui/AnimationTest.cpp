@@ -69,6 +69,18 @@ TEST_F(AnimationTest, SpringMovesAFrameToItsEndAsTimeAdvances)
     h->render();
     EXPECT_FALSE(h->isAnimating());
 
+    // A completion runs once the animation has ended.
+    bool completed = false;
+    withAnimation(
+        Animation::easeOut(0.4), [&] { big.set(false); }, [&] { completed = true; });
+    advance(0.3);
+    EXPECT_FALSE(completed);
+    advance(0.2);
+    EXPECT_TRUE(completed);
+    withoutAnimation([&] { big.set(true); });
+    settle();
+    EXPECT_EQ(bar().presentedFrame().width, 200);
+
     // Without a transaction the change shows at once.
     big.set(false);
     settle();

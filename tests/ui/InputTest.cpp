@@ -1,6 +1,8 @@
 #include "DemoSettings.h"
 #include "UiFixture.h"
 
+#include "ui/TextEngine.h"
+
 using namespace irvo;
 using namespace irvo::ui;
 using test::DemoModel;
@@ -78,6 +80,34 @@ TEST_F(InputTest, DraggingASliderSetsTheModel)
     EXPECT_DOUBLE_EQ(model.volume.peek(), 1.0);
     control("Denge").setValue(0.3);
     EXPECT_DOUBLE_EQ(model.balance.peek(), 0.3);
+    // Accessibility steps by a tenth of the range when there is no step.
+    control("Denge").adjust(AdjustDirection::increment);
+    EXPECT_NEAR(model.balance.peek(), 0.4, 1e-9);
+}
+
+TEST_F(InputTest, DoubleTapIsRecognisedTogetherWithADrag)
+{
+    std::vector<std::string> log;
+    auto h = host(View(Color::gray())
+                      .frame(120, 30)
+                      .gesture(DragGesture { .minimumDistance = 0, .onChanged = [&](const DragValue& v) { log.push_back("drag " + std::to_string(int(v.location.x))); }, .onEnded = [&](const DragValue&) { log.push_back("end"); } })
+                      .onTapGesture([&] { log.push_back("double"); }, 2),
+        { 200, 100 });
+    h->doubleClick({ 100, 50 });
+    EXPECT_EQ(log, (std::vector<std::string> { "drag 60", "end", "drag 60", "end", "double" }));
+}
+
+TEST_F(InputTest, ContinuousHoverReportsLocalLocations)
+{
+    std::vector<HoverPhase> phases;
+    auto h = host(View(Color::gray()).frame(100, 40).onContinuousHover([&](HoverPhase p) { phases.push_back(p); }), { 200, 100 });
+    h->hover({ 60, 40 });
+    h->hover({ 70, 45 });
+    h->hover({ 5, 5 });
+    ASSERT_EQ(phases.size(), 3u);
+    EXPECT_TRUE(phases[0].active);
+    EXPECT_EQ(phases[1].location, (Point { 20, 15 }));
+    EXPECT_FALSE(phases[2].active);
 }
 
 TEST_F(InputTest, SliderStepsAndEditingCallbacks)
@@ -133,6 +163,16 @@ TEST_F(InputTest, TextFieldTypesSubmitsAndCancels)
     EXPECT_EQ(log.back(), "submit hoparlör");
     field.escape();
     EXPECT_EQ(log.back(), "cancel");
+
+    // A click places the caret where it lands.
+    text.set("abcdef");
+    settle();
+    Rect f = h->find(Query::role(Role::textField)).frame();
+    h->click({ f.x + 6 + measureLine("abc", Font::body()).width + 0.5, f.midY() });
+    settle();
+    h->insertText("-");
+    settle();
+    EXPECT_EQ(text.peek(), "abc-def");
 }
 
 TEST_F(InputTest, FocusBindingFollowsAndDrivesFocus)
