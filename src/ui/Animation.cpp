@@ -186,7 +186,12 @@ void withAnimation(const Animation& animation, const std::function<void()>& body
     double seconds = animation.totalDuration();
     if (!std::isfinite(seconds))
         return; // a repeating animation never completes
-    base::RunLoop::main().postAfter(base::seconds(seconds), std::move(completion));
+    base::RunLoop* loop = base::RunLoop::mainIfAny();
+    if (!loop) {
+        completion();
+        return;
+    }
+    loop->postAfter(base::seconds(seconds), std::move(completion));
 }
 
 void withoutAnimation(const std::function<void()>& body)

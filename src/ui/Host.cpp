@@ -6,12 +6,26 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 namespace irvo::ui {
 
+namespace {
+    base::RunLoop& loopFor(const HostOptions& options)
+    {
+        if (options.loop)
+            return *options.loop;
+        if (base::RunLoop* main = base::RunLoop::mainIfAny())
+            return *main;
+        std::fprintf(stderr, "irvo ui: a Host needs a run loop (HostOptions::loop, or a main loop)\n");
+        std::abort();
+    }
+}
+
 Host::Impl::Impl(Host& o, View rootView, HostOptions options)
     : owner(o)
-    , loop(options.loop ? *options.loop : base::RunLoop::main())
+    , loop(loopFor(options))
     , rootView(std::move(rootView))
     , size(options.size)
     , scheme(options.colorScheme)

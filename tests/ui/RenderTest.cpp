@@ -193,3 +193,15 @@ TEST_F(RenderTest, ShadowsAreRenderedOnceAndReused)
     h->render();
     EXPECT_NE(h->find(Query::id(1)).get()->shadowCache.surface(), cached);
 }
+
+TEST_F(RenderTest, RenderViewDrawsAnyTreeAtEitherScale)
+{
+    Bitmap one = renderView(View(Color::red()).frame(20, 10), { 40, 30 }, ColorScheme::dark, 1);
+    Bitmap two = renderView(View(Color::red()).frame(20, 10), { 40, 30 }, ColorScheme::dark, 2);
+    EXPECT_EQ(one.pixelWidth(), 40);
+    EXPECT_EQ(two.pixelWidth(), 80);
+    for (const Bitmap* b : { &one, &two }) {
+        EXPECT_TRUE(near(b->colorAt({ 20, 15 }), Color::rgb8(255, 69, 58))) << "the dark appearance's red";
+        EXPECT_TRUE(near(b->colorAt({ 2, 2 }), Color::rgb8(41, 41, 41)));
+    }
+}
