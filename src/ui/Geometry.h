@@ -5,66 +5,15 @@
 #include <limits>
 #include <optional>
 
+#include "platform/Geometry.h"
+
 namespace irvo::ui {
 
-// Points, sizes and rectangles in points, origin top-left, y grows downwards.
-struct Point {
-    double x = 0;
-    double y = 0;
-    friend bool operator==(const Point&, const Point&) = default;
-    Point operator+(Point o) const { return { x + o.x, y + o.y }; }
-    Point operator-(Point o) const { return { x - o.x, y - o.y }; }
-};
-
-struct Size {
-    double width = 0;
-    double height = 0;
-    friend bool operator==(const Size&, const Size&) = default;
-};
-
-struct Rect {
-    double x = 0;
-    double y = 0;
-    double width = 0;
-    double height = 0;
-    friend bool operator==(const Rect&, const Rect&) = default;
-
-    Rect() = default;
-    Rect(double x, double y, double w, double h)
-        : x(x)
-        , y(y)
-        , width(w)
-        , height(h)
-    {
-    }
-    Rect(Point origin, Size size)
-        : x(origin.x)
-        , y(origin.y)
-        , width(size.width)
-        , height(size.height)
-    {
-    }
-
-    Point origin() const { return { x, y }; }
-    Size size() const { return { width, height }; }
-    double minX() const { return x; }
-    double minY() const { return y; }
-    double maxX() const { return x + width; }
-    double maxY() const { return y + height; }
-    double midX() const { return x + width / 2; }
-    double midY() const { return y + height / 2; }
-    Point center() const { return { midX(), midY() }; }
-    bool contains(Point p) const { return p.x >= x && p.y >= y && p.x < maxX() && p.y < maxY(); }
-    bool intersects(const Rect& o) const { return x < o.maxX() && o.x < maxX() && y < o.maxY() && o.y < maxY(); }
-    bool containsRect(const Rect& o) const { return o.x >= x && o.y >= y && o.maxX() <= maxX() && o.maxY() <= maxY(); }
-    Rect insetBy(double dx, double dy) const { return { x + dx, y + dy, std::max(0.0, width - 2 * dx), std::max(0.0, height - 2 * dy) }; }
-    Rect offsetBy(double dx, double dy) const { return { x + dx, y + dy, width, height }; }
-    Rect united(const Rect& o) const
-    {
-        double x0 = std::min(x, o.x), y0 = std::min(y, o.y);
-        return { x0, y0, std::max(maxX(), o.maxX()) - x0, std::max(maxY(), o.maxY()) - y0 };
-    }
-};
+// Points, sizes and rectangles in points, origin top-left, y grows downwards:
+// the platform's own types, so windows, events and views share one geometry.
+using Point = platform::Point;
+using Size = platform::Size;
+using Rect = platform::Rect;
 
 struct EdgeInsets {
     double top = 0;

@@ -268,15 +268,22 @@ namespace {
                 plan.sizes[i] = measure(*plan.items[i], proposal(axis, along, across), flow);
         } else {
             double available = *along - gaps;
-            std::vector<double> minA(count), flex(count), prio(count);
+            std::vector<double> minA(count), flex(count), prio(count), ideal(count);
+            double idealSum = 0;
             for (size_t i = 0; i < count; ++i) {
                 Node& c = *plan.items[i];
                 Size mn = measure(c, proposal(axis, 0.0, across), flow);
                 Size mx = measure(c, proposal(axis, infinity, across), flow);
+                Size id = measure(c, proposal(axis, std::nullopt, across), flow);
                 minA[i] = alongOf(mn, axis);
                 flex[i] = alongOf(mx, axis) - minA[i];
                 prio[i] = priorityOf(c);
+                ideal[i] = std::min(alongOf(id, axis), alongOf(mx, axis));
+                idealSum += ideal[i];
             }
+            // With room for every child's ideal size, none gets less than it: a
+            // text is not truncated to give a wider neighbour a fair share.
+            bool roomy = idealSum <= available + 0.01;
             std::vector<size_t> order(count);
             std::iota(order.begin(), order.end(), 0);
             std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
@@ -296,9 +303,15 @@ namespace {
                     reserved += minA[order[k]];
                 double avail = remaining - reserved;
                 size_t left = end - idx;
+                double idealLeft = 0;
+                for (size_t k = idx; k < count; ++k)
+                    idealLeft += ideal[order[k]];
                 for (size_t k = idx; k < end; ++k, --left) {
                     size_t i = order[k];
                     double offer = std::max(0.0, avail / double(left));
+                    idealLeft -= ideal[i];
+                    if (roomy)
+                        offer = std::max(offer, std::min(ideal[i], remaining - idealLeft));
                     Size s = measure(*plan.items[i], proposal(axis, offer, across), flow);
                     plan.sizes[i] = s;
                     double used = alongOf(s, axis);
@@ -450,14 +463,14 @@ namespace {
         const std::string& text = n.el->as<TextProps>().text;
         TextStyle style = textStyleFor(n);
         auto natural = TextLayout::make(text, style, infinity);
-        if (!width || !std::isfinite(*width) || natural->size().width <= *width + 0.01)
+        if (!width || !std::isfinite(*width) || natural->size().width <= *width + 0.5)
             return natural;
         double factor = n.env.get(keys::minimumScaleFactor);
         if (factor < 1 && *width > 0) {
             double scale = std::max(factor, *width / natural->size().width);
             style.font.pointSize = std::floor(style.font.pointSize * scale * 4) / 4;
             auto shrunk = TextLayout::make(text, style, infinity);
-            if (shrunk->size().width <= *width + 0.01)
+            if (shrunk->size().width <= *width + 0.5)
                 return shrunk;
         }
         return TextLayout::make(text, style, std::max(0.0, *width));
@@ -468,11 +481,13 @@ namespace {
         if (p.width && *p.width <= 0) {
             auto natural = textLayoutFor(n, std::nullopt);
             double line = natural->lineCount() > 0 ? natural->size().height / natural->lineCount() : natural->size().height;
-            return { 0, line };
+            return { 0, std::ceil(line - 0.01) };
         }
         auto layout = textLayoutFor(n, p.width);
         Size s = layout->size();
-        return { std::ceil(s.width * 4) / 4, std::ceil(s.height * 4) / 4 };
+        // Whole points: placement rounds edges to points, which then never
+        // takes a fraction off a text's width (and truncates it).
+        return { std::ceil(s.width - 0.01), std::ceil(s.height - 0.01) };
     }
 
     Size measureImage(Node& n, const Proposal& p)

@@ -435,8 +435,9 @@ double symbolAspect(const std::string& name)
 
 Size symbolSize(const std::string& name, double pointSize)
 {
-    double h = std::round(pointSize * 1.2 * 2) / 2;
-    return { std::round(h * symbolAspect(name) * 2) / 2, h };
+    // Whole points, like text, so that rows of symbols and labels add up exactly.
+    double h = std::ceil(pointSize * 1.2 - 0.01);
+    return { std::ceil(h * symbolAspect(name) - 0.01), h };
 }
 
 void drawSymbolInto(cairo_t* cr, const std::string& name, const Rect& box, const Color& primary, const Color& secondary, FontWeight weight)

@@ -1,5 +1,6 @@
 #include "UiFixture.h"
 
+#include "ui/Node.h"
 #include "ui/TextEngine.h"
 
 using namespace irvo;
@@ -161,4 +162,25 @@ TEST_F(LayoutTest, FirstTextBaselineAlignsMixedFonts)
     auto bigLayout = TextLayout::make("Büyük", TextStyle { .font = Font::title(), .lineLimit = {} }, infinity);
     auto smallLayout = TextLayout::make("küçük", TextStyle { .font = Font::caption(), .lineLimit = {} }, infinity);
     EXPECT_NEAR(big.y + bigLayout->baseline(), small.y + smallLayout->baseline(), 1.0);
+}
+
+TEST_F(LayoutTest, RoomForEveryIdealSizeMeansNothingIsTruncated)
+{
+    // Five controls whose ideal widths add up to the stack's proposal: each gets its
+    // ideal width, even the most flexible, and no text is cut short.
+    auto row = HStack({ Button("Vazgeç", [] {}), Button("Kaydet", [] {}).buttonStyle(ButtonStyle::borderedProminent), Button("Sil", [] {}),
+        Button("Bağlantı", [] {}).buttonStyle(ButtonStyle::link), Button(Label("Ekle", "plus"), [] {}).buttonStyle(ButtonStyle::borderless) });
+    auto probe = host(row, { 1000, 100 });
+    double ideal = probe->root().frame().width;
+    auto h = host(VStack({ .alignment = HAlign::leading }, { row, Text("x") }).frame({ .width = ideal }), { 1000, 100 });
+    for (const char* title : { "Vazgeç", "Kaydet", "Sil", "Bağlantı", "Ekle" }) {
+        SCOPED_TRACE(title);
+        auto text = h->find(Query::text(title) && Query::role(Role::text));
+        ASSERT_TRUE(text);
+        EXPECT_GE(text.get()->core().width, measureLine(title, Font::body()).width - 0.5); // the text itself, inside the button's padding
+        EXPECT_FALSE(text.get()->textLayout->isEllipsized());
+    }
+    // With less room the most flexible give way first.
+    auto tight = host(row.frame({ .width = ideal - 30 }), { 1000, 100 });
+    EXPECT_EQ(tight->find(Query::text("Sil") && Query::role(Role::text)).frame().width, std::ceil(measureLine("Sil", Font::body()).width) + 20);
 }
