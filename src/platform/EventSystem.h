@@ -71,6 +71,8 @@ namespace EventField {
     constexpr int eventSourceUnixProcessID = 41;
     constexpr int eventSourceUserData = 42;
     constexpr int scrollWheelEventIsContinuous = 88;
+    constexpr int mouseEventWindowUnderMousePointer = 91;
+    constexpr int mouseEventWindowUnderMousePointerThatCanHandleThisEvent = 92;
     constexpr int scrollWheelEventFixedPtDeltaAxis1 = 93;
     constexpr int scrollWheelEventFixedPtDeltaAxis2 = 94;
     constexpr int scrollWheelEventPointDeltaAxis1 = 96;

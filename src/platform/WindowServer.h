@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/Signal.h"
 #include "platform/EventSystem.h"
 #include "platform/Geometry.h"
 
@@ -16,6 +17,7 @@ namespace WindowLevel {
     constexpr int32_t normal = 0;
     constexpr int32_t floating = 3;
     constexpr int32_t modalPanel = 8;
+    constexpr int32_t dock = 20;
     constexpr int32_t mainMenu = 24;
     constexpr int32_t status = 25;
     constexpr int32_t popUpMenu = 101;
@@ -58,7 +60,17 @@ struct WindowSpec {
     bool hasShadow = true;
     bool opaque = true;
     uint64_t collectionBehavior = 0;
+    // A click in it does not activate the app (a non-activating panel, a status item).
+    bool nonactivating = false;
 };
+
+// Event monitors: a global one sees events that go to other apps' windows and
+// cannot change them (key events only with the Accessibility permission); a
+// local one sees the events for the app's own windows before they do, and may
+// change them or keep them (by returning none). A mouse event's window is in
+// `EventField::mouseEventWindowUnderMousePointer`.
+using GlobalEventMonitor = std::function<void(const Event&)>;
+using LocalEventMonitor = std::function<std::optional<Event>(const Event&)>;
 
 // The window server: every app's windows in one stacking order (by level,
 // then front to back within a level), the window list, the key window, and
@@ -91,6 +103,16 @@ public:
     // the window's own coordinates (top-left of the window), keys for the key
     // window. Replaces any earlier handler of that window.
     virtual void setEventHandler(uint32_t number, std::function<void(const Event&)> handler) = 0;
+
+    // Emitted after any change of what the window list shows: a window added,
+    // removed, moved, restacked, shown, hidden, faded, retitled, or the key
+    // window changed. Often several times in one loop turn.
+    virtual base::Signal<>& didChangeWindows() = 0;
+
+    // Event monitors (`eventMask` from `eventMaskBit`); the token removes them.
+    virtual uint64_t addGlobalMonitor(uint64_t eventMask, GlobalEventMonitor monitor) = 0;
+    virtual uint64_t addLocalMonitor(uint64_t eventMask, LocalEventMonitor monitor) = 0;
+    virtual void removeMonitor(uint64_t token) = 0;
 };
 
 } // namespace irvo::platform

@@ -24,6 +24,7 @@ Mac::Mac(Options options)
     , m_platform { *m_clock, *m_loop, *m_defaults, m_files, m_privacy, m_processes, m_application, m_events, m_inputSources, m_appearance, m_locale, m_audio, m_workspace, m_microphone, m_screens, m_windowServer }
 {
     base::RunLoop::setMain(m_loop.get());
+    m_application.attach(m_workspace);
     m_privacy.setIsRunning([this](const std::string& bundleID) { return m_workspace.pid(bundleID).has_value(); });
     buildAudioWorld(m_scenario, m_audio, m_workspace);
     // Tap creation is refused once the user has denied audio capture.

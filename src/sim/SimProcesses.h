@@ -3,10 +3,13 @@
 #include "platform/Application.h"
 #include "platform/Processes.h"
 
+#include <deque>
 #include <functional>
 #include <vector>
 
 namespace irvo::sim {
+
+class SimWorkspace;
 
 // Child processes on the simulated Mac: every spawn is recorded with its exact
 // argument vector. Mac-only programs (opening an app bundle) mean nothing here,
@@ -38,14 +41,31 @@ public:
     }
     std::string bundlePath() const override { return m_bundlePath; }
     void terminate() override;
+    platform::ActivationPolicy activationPolicy() const override { return m_policy; }
+    bool setActivationPolicy(platform::ActivationPolicy policy) override;
+    void activate() override;
+    bool isActive() const override;
+    std::optional<platform::AlertAnswer> takeScriptedAlertAnswer() override;
 
     void setTerminateHandler(std::function<void()> handler) { m_onTerminate = std::move(handler); }
     int terminateRequests() const { return m_terminateRequests; }
+
+    // Drivers.
+    // Activation makes the app frontmost in this workspace.
+    void attach(SimWorkspace& workspace) { m_workspace = &workspace; }
+    // The user's answers to the coming alerts, in order.
+    void enqueueAlertAnswer(platform::AlertAnswer answer) { m_answers.push_back(std::move(answer)); }
+    size_t pendingAlertAnswers() const { return m_answers.size(); }
+    int activationRequests() const { return m_activations; }
 
 private:
     std::string m_bundlePath;
     std::function<void()> m_onTerminate;
     int m_terminateRequests = 0;
+    platform::ActivationPolicy m_policy = platform::ActivationPolicy::accessory;
+    SimWorkspace* m_workspace = nullptr;
+    std::deque<platform::AlertAnswer> m_answers;
+    int m_activations = 0;
 };
 
 } // namespace irvo::sim

@@ -89,6 +89,7 @@ uint32_t SimWindowServer::createWindow(const WindowSpec& spec)
     Window w { m_nextNumber++, app.processIdentifier, app.localizedName.value_or("Irvo"), spec, false, true, 0, nullptr };
     w.order = m_nextOrder++;
     m_windows.emplace(w.number, std::move(w));
+    changed();
     return m_nextNumber - 1;
 }
 
@@ -103,15 +104,18 @@ uint32_t SimWindowServer::addAppWindow(int32_t pid, const std::string& title, Re
     Window w { m_nextNumber++, pid, owner, spec, true, false, 0, nullptr };
     w.order = m_nextOrder++;
     m_windows.emplace(w.number, std::move(w));
+    changed();
     return m_nextNumber - 1;
 }
 
 void SimWindowServer::destroyWindow(uint32_t number)
 {
-    m_windows.erase(number);
+    if (!m_windows.erase(number))
+        return;
     for (auto* slot : { &m_key, &m_capture, &m_hover })
         if (*slot == number)
             slot->reset();
+    changed();
 }
 
 WindowSpec SimWindowServer::spec(uint32_t number) const
@@ -122,32 +126,42 @@ WindowSpec SimWindowServer::spec(uint32_t number) const
 
 void SimWindowServer::setFrame(uint32_t number, Rect frame)
 {
-    if (auto* w = find(number))
+    if (auto* w = find(number); w && !(w->spec.frame == frame)) {
         w->spec.frame = frame;
+        changed();
+    }
 }
 
 void SimWindowServer::setTitle(uint32_t number, const std::string& title)
 {
-    if (auto* w = find(number))
+    if (auto* w = find(number); w && !(w->spec.title == title)) {
         w->spec.title = title;
+        changed();
+    }
 }
 
 void SimWindowServer::setLevel(uint32_t number, int32_t level)
 {
-    if (auto* w = find(number))
+    if (auto* w = find(number); w && !(w->spec.level == level)) {
         w->spec.level = level;
+        changed();
+    }
 }
 
 void SimWindowServer::setAlpha(uint32_t number, double alpha)
 {
-    if (auto* w = find(number))
+    if (auto* w = find(number); w && !(w->spec.alpha == alpha)) {
         w->spec.alpha = alpha;
+        changed();
+    }
 }
 
 void SimWindowServer::setIgnoresMouseEvents(uint32_t number, bool ignores)
 {
-    if (auto* w = find(number))
+    if (auto* w = find(number); w && !(w->spec.ignoresMouseEvents == ignores)) {
         w->spec.ignoresMouseEvents = ignores;
+        changed();
+    }
 }
 
 void SimWindowServer::orderFront(uint32_t number)
@@ -155,15 +169,17 @@ void SimWindowServer::orderFront(uint32_t number)
     if (auto* w = find(number)) {
         w->onscreen = true;
         w->order = m_nextOrder++;
+        changed();
     }
 }
 
 void SimWindowServer::orderOut(uint32_t number)
 {
-    if (auto* w = find(number)) {
+    if (auto* w = find(number); w && w->onscreen) {
         w->onscreen = false;
         if (m_key == number)
             m_key.reset();
+        changed();
     }
 }
 
@@ -183,6 +199,7 @@ void SimWindowServer::orderBelow(uint32_t number, uint32_t other)
     w->order = place;
     w->spec.level = o->spec.level;
     w->onscreen = true;
+    changed();
 }
 
 bool SimWindowServer::isOnscreen(uint32_t number) const
@@ -193,8 +210,10 @@ bool SimWindowServer::isOnscreen(uint32_t number) const
 
 void SimWindowServer::makeKey(uint32_t number)
 {
-    if (auto* w = find(number); w && w->spec.canBecomeKey)
+    if (auto* w = find(number); w && w->spec.canBecomeKey && m_key != number) {
         m_key = number;
+        changed();
+    }
 }
 
 void SimWindowServer::setEventHandler(uint32_t number, std::function<void(const Event&)> handler)
@@ -245,63 +264,128 @@ void SimWindowServer::mouseDownOnAppWindow(Window& window, Point location)
 {
     orderFront(window.number);
     m_workspace.activate(window.ownerPID);
-    if (m_key && isOwn(*m_key))
+    if (m_key && isOwn(*m_key)) {
         m_key.reset(); // another app is active now
+        changed();
+    }
     if (location.y - window.spec.frame.y < titleBarHeight) {
         m_dragStart = location;
         m_dragFrame = window.spec.frame;
     }
 }
 
+uint64_t SimWindowServer::addGlobalMonitor(uint64_t eventMask, GlobalEventMonitor monitor)
+{
+    m_monitors.push_back({ m_nextMonitor, eventMask, std::move(monitor), nullptr });
+    return m_nextMonitor++;
+}
+
+uint64_t SimWindowServer::addLocalMonitor(uint64_t eventMask, LocalEventMonitor monitor)
+{
+    m_monitors.push_back({ m_nextMonitor, eventMask, nullptr, std::move(monitor) });
+    return m_nextMonitor++;
+}
+
+void SimWindowServer::removeMonitor(uint64_t token)
+{
+    std::erase_if(m_monitors, [token](const Monitor& m) { return m.token == token; });
+}
+
+bool SimWindowServer::monitor(const Event& event, std::optional<uint32_t> target, bool forOwnWindow, Event& out)
+{
+    out = event;
+    const bool isKey = event.type == EventType::keyDown || event.type == EventType::keyUp || event.type == EventType::flagsChanged;
+    if (!isKey)
+        out.setIntegerField(EventField::mouseEventWindowUnderMousePointer, target.value_or(0));
+    if (m_monitors.empty())
+        return true;
+    const uint64_t bit = eventMaskBit(event.type);
+    // Copies: a monitor may add or remove monitors.
+    auto monitors = m_monitors;
+    for (const auto& m : monitors) {
+        if (!(m.mask & bit))
+            continue;
+        if (std::none_of(m_monitors.begin(), m_monitors.end(), [&](const Monitor& x) { return x.token == m.token; }))
+            continue;
+        if (forOwnWindow && m.local) {
+            auto kept = m.local(out);
+            if (!kept)
+                return false;
+            out = *kept;
+        } else if (!forOwnWindow && m.global) {
+            if (isKey && !m_privacy.isProcessTrusted())
+                continue;
+            m.global(out);
+        }
+    }
+    return true;
+}
+
 void SimWindowServer::route(const Event& event)
 {
     const EventType type = event.type;
+    Event out;
     if (type == EventType::keyDown || type == EventType::keyUp || type == EventType::flagsChanged) {
-        if (m_key)
-            if (auto* w = find(*m_key); w && w->own)
-                deliver(*w, event);
+        const bool own = m_key && isOwn(*m_key);
+        if (!monitor(event, m_key, own, out) || !own)
+            return;
+        if (auto* w = find(*m_key))
+            deliver(*w, out);
         return;
     }
     if (isDrag(type) || isMouseUp(type)) {
-        if (m_capture) {
-            if (auto* w = find(*m_capture)) {
+        const bool own = m_capture && isOwn(*m_capture);
+        const auto capture = m_capture;
+        if (isMouseUp(type)) {
+            m_capture.reset();
+        }
+        if (monitor(event, capture, own, out) && capture) {
+            if (auto* w = find(*capture)) {
                 if (w->own) {
-                    deliver(*w, event);
+                    deliver(*w, out);
                 } else if (m_dragStart && isDrag(type)) {
                     w->spec.frame = m_dragFrame.offsetBy(event.location.x - m_dragStart->x, event.location.y - m_dragStart->y);
+                    changed();
                 }
             }
         }
-        if (isMouseUp(type)) {
-            m_capture.reset();
+        if (isMouseUp(type))
             m_dragStart.reset();
-        }
         return;
     }
     auto target = windowAt(event.location);
+    const bool own = target && isOwn(*target);
     if (isMouseDown(type)) {
         m_capture = target;
-        if (!target)
+        if (!monitor(event, target, own, out) || !target)
             return;
         auto* w = find(*target);
+        if (!w)
+            return;
         if (w->own) {
-            if (w->spec.canBecomeKey)
+            if (!w->spec.nonactivating)
+                m_workspace.activate(w->ownerPID);
+            if (w->spec.canBecomeKey && m_key != w->number) {
                 m_key = w->number;
-            deliver(*w, event);
+                changed();
+            }
+            deliver(*w, out);
         } else if (type == EventType::leftMouseDown) {
             mouseDownOnAppWindow(*w, event.location);
         }
         return;
     }
+    if (!monitor(event, target, own, out))
+        return;
     if (type == EventType::mouseMoved) {
         if (m_hover && m_hover != target)
             if (auto* old = find(*m_hover); old && old->own)
-                deliver(*old, event); // lets it see the pointer leave
+                deliver(*old, out); // lets it see the pointer leave
         m_hover = target;
     }
     if (target)
         if (auto* w = find(*target); w && w->own)
-            deliver(*w, event);
+            deliver(*w, out);
 }
 
 } // namespace irvo::sim

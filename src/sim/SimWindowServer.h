@@ -36,6 +36,10 @@ public:
     void makeKey(uint32_t number) override;
     std::optional<uint32_t> keyWindow() const override { return m_key; }
     void setEventHandler(uint32_t number, std::function<void(const platform::Event&)> handler) override;
+    base::Signal<>& didChangeWindows() override { return m_changed; }
+    uint64_t addGlobalMonitor(uint64_t eventMask, platform::GlobalEventMonitor monitor) override;
+    uint64_t addLocalMonitor(uint64_t eventMask, platform::LocalEventMonitor monitor) override;
+    void removeMonitor(uint64_t token) override;
 
     // Drivers.
     // A window of a simulated app, on screen at the front of the normal level.
@@ -66,6 +70,17 @@ private:
     std::vector<const Window*> frontToBack() const;
     void deliver(Window& window, const platform::Event& event);
     void mouseDownOnAppWindow(Window& window, platform::Point location);
+    // Runs the monitors: local ones for the app's own windows (which may change
+    // or keep the event), global ones for everything else. False: kept.
+    bool monitor(const platform::Event& event, std::optional<uint32_t> target, bool forOwnWindow, platform::Event& out);
+    void changed() { m_changed.emit(); }
+
+    struct Monitor {
+        uint64_t token;
+        uint64_t mask;
+        platform::GlobalEventMonitor global;
+        platform::LocalEventMonitor local;
+    };
 
     SimWorkspace& m_workspace;
     SimPrivacy& m_privacy;
@@ -77,6 +92,9 @@ private:
     std::optional<uint32_t> m_hover;
     std::optional<platform::Point> m_dragStart; // title-bar drag of a simulated app's window
     platform::Rect m_dragFrame;
+    base::Signal<> m_changed;
+    std::vector<Monitor> m_monitors;
+    uint64_t m_nextMonitor = 1;
 };
 
 } // namespace irvo::sim
