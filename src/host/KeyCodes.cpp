@@ -1,0 +1,252 @@
+#include "host/KeyCodes.h"
+
+#include "base/Text.h"
+#include "platform/EventSystem.h"
+
+#include <array>
+#include <utility>
+
+namespace irvo::host::KeyCodes {
+
+namespace {
+    struct Named {
+        std::string_view name;
+        uint16_t code;
+    };
+
+    // Positions on the ANSI keyboard, named by what they type on a U.S. layout.
+    constexpr Named keys[] = {
+        { "a", 0 },
+        { "s", 1 },
+        { "d", 2 },
+        { "f", 3 },
+        { "h", 4 },
+        { "g", 5 },
+        { "z", 6 },
+        { "x", 7 },
+        { "c", 8 },
+        { "v", 9 },
+        { "b", 11 },
+        { "q", 12 },
+        { "w", 13 },
+        { "e", 14 },
+        { "r", 15 },
+        { "y", 16 },
+        { "t", 17 },
+        { "1", 18 },
+        { "2", 19 },
+        { "3", 20 },
+        { "4", 21 },
+        { "6", 22 },
+        { "5", 23 },
+        { "=", 24 },
+        { "9", 25 },
+        { "7", 26 },
+        { "-", 27 },
+        { "8", 28 },
+        { "0", 29 },
+        { "]", 30 },
+        { "o", 31 },
+        { "u", 32 },
+        { "[", 33 },
+        { "i", 34 },
+        { "p", 35 },
+        { "return", 36 },
+        { "enter", 36 },
+        { "l", 37 },
+        { "j", 38 },
+        { "'", 39 },
+        { "k", 40 },
+        { ";", 41 },
+        { "\\", 42 },
+        { ",", 43 },
+        { "/", 44 },
+        { "n", 45 },
+        { "m", 46 },
+        { ".", 47 },
+        { "tab", 48 },
+        { "space", 49 },
+        { "`", 50 },
+        { "delete", 51 },
+        { "backspace", 51 },
+        { "escape", 53 },
+        { "esc", 53 },
+        { "rightcommand", 54 },
+        { "command", 55 },
+        { "cmd", 55 },
+        { "shift", 56 },
+        { "capslock", 57 },
+        { "option", 58 },
+        { "opt", 58 },
+        { "alt", 58 },
+        { "control", 59 },
+        { "ctrl", 59 },
+        { "rightshift", 60 },
+        { "rightoption", 61 },
+        { "rightcontrol", 62 },
+        { "fn", 63 },
+        { "f17", 64 },
+        { "keypadenter", 76 },
+        { "f18", 79 },
+        { "f19", 80 },
+        { "f20", 90 },
+        { "f5", 96 },
+        { "f6", 97 },
+        { "f7", 98 },
+        { "f3", 99 },
+        { "f8", 100 },
+        { "f9", 101 },
+        { "f11", 103 },
+        { "f13", 105 },
+        { "f16", 106 },
+        { "f14", 107 },
+        { "f10", 109 },
+        { "f12", 111 },
+        { "f15", 113 },
+        { "help", 114 },
+        { "home", 115 },
+        { "pageup", 116 },
+        { "forwarddelete", 117 },
+        { "f4", 118 },
+        { "end", 119 },
+        { "f2", 120 },
+        { "pagedown", 121 },
+        { "f1", 122 },
+        { "left", 123 },
+        { "right", 124 },
+        { "down", 125 },
+        { "up", 126 },
+    };
+
+    std::string utf8(char32_t c)
+    {
+        std::string out;
+        if (c < 0x80) {
+            out += char(c);
+        } else if (c < 0x800) {
+            out += char(0xC0 | (c >> 6));
+            out += char(0x80 | (c & 0x3F));
+        } else {
+            out += char(0xE0 | (c >> 12));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        }
+        return out;
+    }
+}
+
+std::optional<uint16_t> named(std::string_view name)
+{
+    const std::string lower = base::lowercased(name);
+    for (const auto& k : keys)
+        if (k.name == lower)
+            return k.code;
+    return std::nullopt;
+}
+
+uint64_t modifierFlag(uint16_t keyCode)
+{
+    using namespace platform::EventFlags;
+    switch (keyCode) {
+    case command:
+    case rightCommand:
+        return platform::EventFlags::command;
+    case KeyCodes::shift:
+    case rightShift:
+        return platform::EventFlags::shift;
+    case option:
+    case rightOption:
+        return alternate;
+    case KeyCodes::control:
+    case rightControl:
+        return platform::EventFlags::control;
+    case function:
+        return secondaryFn;
+    case capsLock:
+        return alphaShift;
+    default:
+        return 0;
+    }
+}
+
+std::string specialCharacters(uint16_t keyCode)
+{
+    // The function keys' private-use characters, in the order F1…F15.
+    constexpr std::pair<uint16_t, int> functionKeys[] = { { 122, 1 }, { 120, 2 }, { 99, 3 }, { 118, 4 }, { 96, 5 }, { 97, 6 },
+        { 98, 7 }, { 100, 8 }, { 101, 9 }, { 109, 10 }, { 103, 11 }, { 111, 12 }, { 105, 13 }, { 107, 14 }, { 113, 15 },
+        { 106, 16 }, { 64, 17 }, { 79, 18 }, { 80, 19 }, { 90, 20 } };
+    for (auto [code, n] : functionKeys)
+        if (code == keyCode)
+            return utf8(0xF703 + n);
+    switch (keyCode) {
+    case returnKey:
+        return "\r";
+    case 76:
+        return "\x03";
+    case tab:
+        return "\t";
+    case space:
+        return " ";
+    case deleteKey:
+        return "\x7f";
+    case escape:
+        return "\x1b";
+    case upArrow:
+        return utf8(0xF700);
+    case downArrow:
+        return utf8(0xF701);
+    case leftArrow:
+        return utf8(0xF702);
+    case rightArrow:
+        return utf8(0xF703);
+    case forwardDelete:
+        return utf8(0xF728);
+    case 115:
+        return utf8(0xF729); // Home
+    case 119:
+        return utf8(0xF72B); // End
+    case 116:
+        return utf8(0xF72C); // Page Up
+    case 121:
+        return utf8(0xF72D); // Page Down
+    case 114:
+        return utf8(0xF746); // Help
+    default:
+        return {};
+    }
+}
+
+base::Result<KeyCombo> parseCombo(std::string_view text)
+{
+    KeyCombo combo;
+    std::vector<std::string> words;
+    size_t start = 0;
+    for (;;) {
+        size_t plus = text.find('+', start);
+        words.emplace_back(text.substr(start, plus == std::string_view::npos ? std::string_view::npos : plus - start));
+        if (plus == std::string_view::npos)
+            break;
+        start = plus + 1;
+    }
+    for (size_t i = 0; i < words.size(); ++i) {
+        const std::string& word = words[i];
+        if (word.empty())
+            return base::fail("key.combo", "\"" + std::string(text) + "\" has an empty part");
+        auto code = named(word);
+        if (!code)
+            return base::fail("key.unknown", "unknown key \"" + word + "\"");
+        const bool last = i + 1 == words.size();
+        const uint64_t flag = modifierFlag(*code);
+        if (!last) {
+            if (flag == 0 || *code == capsLock)
+                return base::fail("key.combo", "\"" + word + "\" is not a modifier (in \"" + std::string(text) + "\")");
+            combo.modifierKeys.push_back(*code);
+            combo.flags |= flag;
+        } else {
+            combo.keyCode = *code;
+        }
+    }
+    return combo;
+}
+
+} // namespace irvo::host::KeyCodes

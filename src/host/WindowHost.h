@@ -1,0 +1,77 @@
+#pragma once
+
+#include "base/Error.h"
+#include "base/RunLoop.h"
+#include "base/Signal.h"
+#include "host/ScreenLayout.h"
+
+#include <map>
+#include <memory>
+#include <string>
+
+union SDL_Event;
+struct SDL_Window;
+
+namespace irvo::sim {
+class Mac;
+}
+
+namespace irvo::ui {
+class Compositor;
+}
+
+namespace irvo::host {
+
+class HardwareInput;
+
+// Window mode: one SDL2 window that shows the simulated screens side by side
+// and turns the real mouse and keyboard into hardware input of the simulated
+// Mac. Drawn in software (no GPU: SDL_FRAMEBUFFER_ACCELERATION=0), redrawn when
+// the compositor says something changed and once a second for the clock.
+// Closing the window stops the main loop. SDL's events are polled from a
+// timer on the main loop, so everything stays on the main thread.
+class WindowHost {
+public:
+    // Fails with SDL's reason where there is no video device.
+    static base::Result<std::unique_ptr<WindowHost>> open(sim::Mac& mac, ui::Compositor& compositor, HardwareInput& input);
+    ~WindowHost();
+    WindowHost(const WindowHost&) = delete;
+    WindowHost& operator=(const WindowHost&) = delete;
+
+    // Handles what SDL has queued and redraws if needed (the timer calls it;
+    // tests call it after pushing events).
+    void pump();
+    // Draws every screen into the window now.
+    void draw();
+    const ScreenLayout& layout() const { return m_layout; }
+    SDL_Window* window() const { return m_window; }
+    // How many times the window was drawn.
+    uint64_t frames() const { return m_frames; }
+
+private:
+    WindowHost(sim::Mac& mac, ui::Compositor& compositor, HardwareInput& input, SDL_Window* window);
+    void relayout();
+    void handle(const SDL_Event& event);
+    void flushPendingKey();
+
+    sim::Mac& m_mac;
+    ui::Compositor& m_compositor;
+    HardwareInput& m_input;
+    SDL_Window* m_window = nullptr;
+    ScreenLayout m_layout;
+    bool m_dirty = true;
+    uint64_t m_frames = 0;
+    base::Timer m_pumpTimer;
+    base::Timer m_clockTimer;
+    base::Subscription m_needsDisplay;
+    base::Subscription m_screensChanged;
+
+    // A text key waits for the text SDL reports with it, so the key event
+    // carries what was really typed (dead keys, input methods, any layout).
+    std::optional<uint16_t> m_pendingKey;
+    bool m_pendingRepeat = false;
+    bool m_swallowText = false;
+    std::map<uint16_t, std::string> m_downCharacters; // what each held key typed, for its key-up
+};
+
+} // namespace irvo::host
