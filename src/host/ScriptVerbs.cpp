@@ -263,7 +263,7 @@ void addScreenVerbs(sim::ScriptCommands& verbs, sim::Mac& mac, HardwareInput& in
                 j["owner"] = w.ownerName;
                 j["pid"] = w.ownerPID;
                 j["title"] = server.spec(w.number).title;
-                j["bounds"] = { w.bounds.x, w.bounds.y, w.bounds.width, w.bounds.height };
+                j["bounds"] = { { "x", w.bounds.x }, { "y", w.bounds.y }, { "width", w.bounds.width }, { "height", w.bounds.height } };
                 j["layer"] = w.layer;
                 j["alpha"] = w.alpha;
                 list.push_back(std::move(j));
