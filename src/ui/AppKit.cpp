@@ -1,0 +1,22 @@
+#include "ui/AppKit.h"
+
+#include "platform/WindowServer.h"
+
+namespace irvo::ui::appkit {
+
+std::shared_ptr<State> state(platform::Platform& platform)
+{
+    // One state per simulated Mac, found by its window server. Entries whose
+    // state died are dropped on the way, so a new Mac at a reused address
+    // starts afresh.
+    static std::map<const platform::WindowServer*, std::weak_ptr<State>> states;
+    std::erase_if(states, [](const auto& entry) { return entry.second.expired(); });
+    auto& slot = states[&platform.windowServer];
+    if (auto existing = slot.lock())
+        return existing;
+    auto made = std::make_shared<State>(platform);
+    slot = made;
+    return made;
+}
+
+} // namespace irvo::ui::appkit
