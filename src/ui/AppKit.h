@@ -62,7 +62,7 @@ namespace appkit {
         platform::Platform& platform;
         std::map<uint32_t, Surface*> surfaces; // by window number
         std::vector<Window*> windows; // the app's windows, in creation order
-        StatusBar* statusBar = nullptr;
+        std::shared_ptr<StatusBar> statusBar;
         // The titles the menu bar shows while the app is the regular frontmost one.
         std::vector<std::string> mainMenuTitles;
         // A click on a menu-bar title of the app (index into `mainMenuTitles`, -1:

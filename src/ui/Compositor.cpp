@@ -213,7 +213,7 @@ struct Compositor::State {
         look.appName = owner && owner->localizedName ? *owner->localizedName : "Finder";
         if (owner && owner->processIdentifier == own) {
             look.menus = appkit->mainMenuTitles.empty() ? appMenus("", turkish()) : appkit->mainMenuTitles;
-            look.openMenu = appkit->openMainMenuIndex >= 0 ? appkit->openMainMenuIndex : -1;
+            look.openMenu = appkit->openMainMenuIndex;
         } else {
             look.menus = appMenus(look.appName, turkish());
         }

@@ -359,7 +359,7 @@ namespace desktop {
         auto frames = menuBarTitleFrames(look);
         for (size_t i = 0; i < frames.size(); ++i) {
             const Rect& f = frames[i];
-            if (int(i) - 1 == look.openMenu && look.openMenu >= 0)
+            if (int(i) - 1 == look.openMenu)
                 fillRounded(cr, Rect(f.x, 3, f.width, h - 6), 5, dark ? Color::white(0.22) : Color(0, 0, 0, 0.12));
             const std::string& title = i == 0 ? look.appName : look.menus[i - 1];
             if (f.maxX() > look.width - menubar::systemAreaWidth)

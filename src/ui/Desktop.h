@@ -39,8 +39,8 @@ struct MenuBarLook {
     // The notch, in the bar's coordinates (x and width); menus skip it.
     double notchX = 0;
     double notchWidth = 0;
-    // Which menu title is open (highlighted), -1 none.
-    int openMenu = -1;
+    // Which title is open (highlighted): -1 the app menu, 0… a menu, -2 none.
+    int openMenu = -2;
     ColorScheme scheme = ColorScheme::light;
 };
 void drawMenuBar(cairo_t* cr, const MenuBarLook& look);

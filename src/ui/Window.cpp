@@ -634,7 +634,7 @@ Rect Window::buttonFrame(TitlebarButton button) const
 
 std::optional<Window::TitlebarButton> Window::buttonAt(Point p) const
 {
-    if (!isTitled())
+    if (!isTitled() || !m_options.showsTitlebarButtons)
         return std::nullopt;
     for (auto b : { TitlebarButton::close, TitlebarButton::miniaturize, TitlebarButton::zoom })
         if (buttonFrame(b).insetBy(-2, -3).contains(p))
@@ -1002,6 +1002,11 @@ void Window::drawChrome(cairo_t* cr, double scale)
             } else {
                 chrome::drawLabel(cr, m_options.title, f.width / 2, th / 2, Font::system(13, FontWeight::semibold), text, std::max(0.0, f.width - 160), true);
             }
+        }
+        if (!m_options.showsTitlebarButtons) {
+            cairo_restore(cr);
+            chrome::strokeWindowOutline(cr, bounds, radius, scheme);
+            return;
         }
         chrome::ButtonsLook look;
         look.active = key;

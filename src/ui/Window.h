@@ -69,6 +69,7 @@ struct WindowOptions {
     // Borderless windows paint this behind the content (clear: nothing).
     Color backgroundColor = Color::windowBackground();
     double cornerRadius = 10; // titled windows
+    bool showsTitlebarButtons = true; // alerts hide them
     bool ignoresMouseEvents = false;
     bool movable = true;
     bool movableByWindowBackground = false;
