@@ -664,16 +664,20 @@ void Window::titlebarDown(const platform::Event& event, Point p)
         return;
     // A double click zooms, as the system's title-bar setting does by default.
     const auto now = m_platform.clock.uptime();
+    platform::Rect f = topLeftFrame();
+    const platform::Point global { f.x + p.x, f.y + p.y };
     int64_t clicks = event.integerField(platform::EventField::mouseEventClickState);
-    bool dbl = clicks >= 2 || (clicks == 0 && m_lastTitlebarClick.count() >= 0 && now - m_lastTitlebarClick < base::seconds(0.5));
+    bool dbl = clicks >= 2
+        || (clicks == 0 && m_lastTitlebarClick.count() >= 0 && now - m_lastTitlebarClick < base::seconds(0.5)
+            && std::abs(global.x - m_lastTitlebarPoint.x) < 5 && std::abs(global.y - m_lastTitlebarPoint.y) < 5);
     m_lastTitlebarClick = dbl ? base::Duration(-1) : now;
+    m_lastTitlebarPoint = global;
     if (dbl) {
         zoom();
         return;
     }
     if (m_options.movable) {
-        platform::Rect f = topLeftFrame();
-        m_dragStart = platform::Point { f.x + p.x, f.y + p.y };
+        m_dragStart = global;
         m_dragFrame = f;
     }
 }

@@ -265,6 +265,7 @@ private:
     bool m_contentHover = false;
     bool m_closed = false;
     base::Duration m_lastTitlebarClick { -1 };
+    platform::Point m_lastTitlebarPoint;
 
     // Picture cache.
     Bitmap m_cache;
