@@ -21,10 +21,10 @@ enum class ActivationPolicy {
 // button by its text instead. `after` is how long the user takes, counted from
 // the moment the alert shows; time keeps running meanwhile.
 struct AlertAnswer {
-    std::optional<int> button;
-    std::optional<std::string> buttonTitle;
-    std::optional<std::string> text; // typed into the alert's text field
-    std::optional<bool> suppression; // the "do not ask again" check box
+    std::optional<int> button {};
+    std::optional<std::string> buttonTitle {};
+    std::optional<std::string> text {}; // typed into the alert's text field
+    std::optional<bool> suppression {}; // the "do not ask again" check box
     base::Duration after {};
 };
 
