@@ -71,7 +71,7 @@ namespace {
             auto button = [&](int i) {
                 const auto& spec = alert->buttons()[size_t(i)];
                 auto pressIt = press;
-                View b = Button(spec.title, spec.role, [pressIt, i] { pressIt(i); }).frame({ .maxWidth = infinity });
+                View b = Button(Text(spec.title).frame({ .maxWidth = infinity }), spec.role, [pressIt, i] { pressIt(i); });
                 if (i == 0)
                     b = std::move(b).buttonStyle(ButtonStyle::borderedProminent).keyboardShortcut(KeyboardShortcut::defaultAction);
                 else if (i == cancelIndex)

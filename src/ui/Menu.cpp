@@ -197,7 +197,7 @@ namespace {
                 auto r = rowFrame(i);
                 if (item.isSeparator) {
                     cairo_rectangle(cr, 10, r.y + r.height / 2 - 0.5, f.width - 20, 1);
-                    cairo_set_source_rgba(cr, dark ? 1 : 0, dark ? 1 : 0, dark ? 1 : 0, dark ? 0.14 : 0.1);
+                    cairo_set_source_rgba(cr, dark ? 1 : 0, dark ? 1 : 0, dark ? 1 : 0, dark ? 0.16 : 0.14);
                     cairo_fill(cr);
                     continue;
                 }
@@ -289,7 +289,27 @@ MenuSession::MenuSession(platform::Platform& platform, std::shared_ptr<const Men
         if (action)
             action();
     });
-    impl.window->makeKeyAndOrderFront();
+    // The menu takes the keys. While one of the app's windows is key it stays
+    // so (its title bar keeps its active look) and a monitor hands the keys over.
+    const bool ownKey = impl.previousKey
+        && std::any_of(appkit::state(platform)->windows.begin(), appkit::state(platform)->windows.end(),
+            [&](Window* w) { return w->windowNumber() == *impl.previousKey; });
+    impl.window->orderFront();
+    if (ownKey) {
+        MenuWindow* window = impl.window.get();
+        impl.monitors.push_back(platform.windowServer.addLocalMonitor(platform::eventMaskBit(platform::EventType::keyDown) | platform::eventMaskBit(platform::EventType::keyUp),
+            [window, alive](const platform::Event& e) -> std::optional<platform::Event> {
+                auto a = alive.lock();
+                if (!a || !*a)
+                    return e;
+                if (e.type == platform::EventType::keyDown)
+                    window->handleEvent(e);
+                return std::nullopt;
+            }));
+        impl.previousKey.reset();
+    } else {
+        impl.window->makeKey();
+    }
     // Any click elsewhere closes the menu.
     const uint64_t downs = platform::eventMaskBit(platform::EventType::leftMouseDown) | platform::eventMaskBit(platform::EventType::rightMouseDown)
         | platform::eventMaskBit(platform::EventType::otherMouseDown);

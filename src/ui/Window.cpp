@@ -232,18 +232,9 @@ void Window::layoutHost()
 
 void Window::setNeedsDisplay()
 {
+    // The compositor coalesces: one redraw per loop turn however many windows change.
     m_dirty = true;
-    if (m_displayPosted)
-        return;
-    m_displayPosted = true;
-    std::weak_ptr<bool> alive = m_alive;
-    m_platform.mainLoop.post([this, alive] {
-        auto a = alive.lock();
-        if (!a || !*a)
-            return;
-        m_displayPosted = false;
-        m_state->contentChanged.emit();
-    });
+    m_state->contentChanged.emit();
 }
 
 // ---- Geometry -----------------------------------------------------------------------

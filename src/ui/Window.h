@@ -271,7 +271,6 @@ private:
     Bitmap m_cache;
     double m_cacheScale = 0;
     bool m_dirty = true;
-    bool m_displayPosted = false;
 
     base::Signal<> m_willClose;
     base::Signal<> m_didBecomeKey;
