@@ -16,6 +16,7 @@
 #include <cairo.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <ctime>
 #include <map>
 
@@ -63,6 +64,22 @@ namespace {
         body(cr);
         cairo_destroy(cr);
         cairo_surface_flush(b.surface());
+        return b;
+    }
+
+    // A screen-sized picture whose pixels are all painted over at once (the
+    // desktop comes first, copied): no need to clear it beforehand.
+    Bitmap uninitialised(int w, int h, double scale)
+    {
+        const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, w);
+        auto* data = static_cast<unsigned char*>(std::malloc(size_t(stride) * size_t(h)));
+        if (!data)
+            return Bitmap::create(w, h, scale);
+        cairo_surface_t* s = cairo_image_surface_create_for_data(data, CAIRO_FORMAT_ARGB32, w, h, stride);
+        static cairo_user_data_key_t key;
+        cairo_surface_set_user_data(s, &key, data, std::free);
+        Bitmap b(s, scale);
+        cairo_surface_destroy(s);
         return b;
     }
 
@@ -311,7 +328,7 @@ Bitmap Compositor::renderScreen(uint32_t screenNumber, double scale)
     const Rect area = toUi(toTopLeft(screen.frame, screens)); // the screen in global top-left points
     s.updateMenuBarOwner();
 
-    Bitmap out = Bitmap::create(int(std::ceil(area.width * scale)), int(std::ceil(area.height * scale)), scale);
+    Bitmap out = uninitialised(int(std::ceil(area.width * scale)), int(std::ceil(area.height * scale)), scale);
     cairo_t* cr = cairo_create(out.surface());
     cairo_scale(cr, scale, scale);
     cairo_translate(cr, -area.x, -area.y);
@@ -365,14 +382,8 @@ Bitmap Compositor::renderScreen(uint32_t screenNumber, double scale)
             animating = animating || sf.isAnimating();
             Bitmap b = sf.snapshot(scale);
             auto style = sf.frameStyle();
-            if (style != appkit::Frame::none) {
-                cairo_save(cr);
-                cairo_push_group(cr);
-                chrome::drawShadow(cr, bounds, shadowFor(style, sf.cornerRadius(), key == w->number), scale);
-                cairo_pop_group_to_source(cr);
-                cairo_paint_with_alpha(cr, w->alpha);
-                cairo_restore(cr);
-            }
+            if (style != appkit::Frame::none)
+                chrome::drawShadow(cr, bounds, shadowFor(style, sf.cornerRadius(), key == w->number), scale, w->alpha);
             paintBitmap(cr, b, bounds.x, bounds.y, w->alpha, scale);
         } else if (w->ownerPID != own) {
             const bool active = activeAppWindow == w->number;

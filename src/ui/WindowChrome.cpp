@@ -181,50 +181,122 @@ namespace {
         return cache.emplace(key, std::move(tile)).first->second;
     }
 
-    // Draws the part `from` (tile points) of the tile into `to` (target points).
-    void blitPart(cairo_t* cr, const ShadowTile& tile, const Rect& from, const Rect& to)
+    // The four strips around one size of rectangle, cut once from the tile:
+    // top and bottom across the whole width, left and right between them.
+    struct ShadowRing {
+        Bitmap top, bottom, left, right;
+        double extent = 0, core = 0;
+    };
+
+    Bitmap cut(const ShadowTile& tile, const Rect& from, Size to, double scale)
     {
-        if (to.width <= 0 || to.height <= 0 || from.width <= 0 || from.height <= 0)
+        const int w = std::max(1, int(std::lround(to.width * scale)));
+        const int h = std::max(1, int(std::lround(to.height * scale)));
+        Bitmap b = Bitmap::create(w, h, scale);
+        cairo_t* cr = cairo_create(b.surface());
+        cairo_scale(cr, scale, scale);
+        // Corners unscaled, the middle stretched along the strip.
+        auto part = [&](const Rect& src, const Rect& dst) {
+            if (dst.width <= 0 || dst.height <= 0 || src.width <= 0 || src.height <= 0)
+                return;
+            cairo_save(cr);
+            cairo_rectangle(cr, dst.x, dst.y, dst.width, dst.height);
+            cairo_clip(cr);
+            cairo_translate(cr, dst.x, dst.y);
+            cairo_scale(cr, dst.width / src.width, dst.height / src.height);
+            cairo_translate(cr, -src.x, -src.y);
+            const double s = tile.image.scale();
+            cairo_scale(cr, 1 / s, 1 / s);
+            cairo_set_source_surface(cr, tile.image.surface(), 0, 0);
+            cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+            cairo_paint(cr);
+            cairo_restore(cr);
+        };
+        const double c = tile.extent + tile.core;
+        const bool horizontal = to.width > to.height;
+        if (horizontal) {
+            part(Rect(from.x, from.y, c, from.height), Rect(0, 0, c, to.height));
+            part(Rect(from.x + c, from.y, from.width - 2 * c, from.height), Rect(c, 0, to.width - 2 * c, to.height));
+            part(Rect(from.maxX() - c, from.y, c, from.height), Rect(to.width - c, 0, c, to.height));
+        } else {
+            part(from, Rect(0, 0, to.width, to.height));
+        }
+        cairo_destroy(cr);
+        cairo_surface_flush(b.surface());
+        return b;
+    }
+
+    const ShadowRing& shadowRing(const ShadowStyle& s, Size size, double scale)
+    {
+        static std::map<std::tuple<double, double, double, double, double, double>, ShadowRing> cache;
+        auto key = std::make_tuple(s.radius, s.cornerRadius, s.opacity, scale, size.width, size.height);
+        auto it = cache.find(key);
+        if (it != cache.end())
+            return it->second;
+        if (cache.size() > 96)
+            cache.clear(); // sizes come and go as windows resize
+        const ShadowTile& tile = shadowTile(s, scale);
+        ShadowRing ring;
+        ring.extent = tile.extent;
+        ring.core = tile.core;
+        const double e = tile.extent, k = tile.core, c = e + k;
+        const double t = 2 * k + 2 + 2 * e; // the tile's side
+        const Size outer { size.width + 2 * e, size.height + 2 * e };
+        const double midH = std::max(0.0, outer.height - 2 * c);
+        if (outer.width >= 2 * c && outer.height >= 2 * c) {
+            ring.top = cut(tile, Rect(0, 0, t, c), Size { outer.width, c }, scale);
+            ring.bottom = cut(tile, Rect(0, t - c, t, c), Size { outer.width, c }, scale);
+            if (midH > 0) {
+                ring.left = cut(tile, Rect(0, c, c, t - 2 * c), Size { c, midH }, scale);
+                ring.right = cut(tile, Rect(t - c, c, c, t - 2 * c), Size { c, midH }, scale);
+            }
+        }
+        return cache.emplace(key, std::move(ring)).first->second;
+    }
+
+    void blit(cairo_t* cr, const Bitmap& b, double x, double y, double alpha)
+    {
+        if (!b)
             return;
         cairo_save(cr);
-        cairo_rectangle(cr, to.x, to.y, to.width, to.height);
-        cairo_clip(cr);
-        cairo_translate(cr, to.x, to.y);
-        cairo_scale(cr, to.width / from.width, to.height / from.height);
-        cairo_translate(cr, -from.x, -from.y);
-        const double s = tile.image.scale();
+        const double s = b.scale();
+        cairo_translate(cr, x, y);
         cairo_scale(cr, 1 / s, 1 / s);
-        cairo_set_source_surface(cr, tile.image.surface(), 0, 0);
-        cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
-        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
-        cairo_paint(cr);
+        cairo_set_source_surface(cr, b.surface(), 0, 0);
+        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_FAST);
+        if (alpha >= 1)
+            cairo_paint(cr);
+        else
+            cairo_paint_with_alpha(cr, alpha);
         cairo_restore(cr);
     }
 }
 
-void drawShadow(cairo_t* cr, const Rect& bounds, const ShadowStyle& style, double scale)
+void drawShadow(cairo_t* cr, const Rect& bounds, const ShadowStyle& style, double scale, double alpha)
 {
-    const ShadowTile& tile = shadowTile(style, scale);
-    const double e = tile.extent, k = tile.core;
-    const double size = 2 * k + 2 + 2 * e;
-    const double c = e + k; // corner box in tile points
-    Rect b = bounds.offsetBy(0, style.offsetY);
-    Rect o(b.x - e, b.y - e, b.width + 2 * e, b.height + 2 * e);
-    if (o.width < 2 * c || o.height < 2 * c) {
-        blitPart(cr, tile, Rect(0, 0, size, size), o);
+    if (alpha <= 0 || bounds.width <= 0 || bounds.height <= 0)
+        return;
+    // Whole pixels, so the cached strips go on without resampling.
+    Rect b(std::round(bounds.x * scale) / scale, std::round((bounds.y + style.offsetY) * scale) / scale, std::round(bounds.width * scale) / scale,
+        std::round(bounds.height * scale) / scale);
+    const ShadowRing& ring = shadowRing(style, b.size(), scale);
+    const double e = ring.extent, c = ring.extent + ring.core;
+    if (!ring.top) {
+        // Too small to cut: the whole tile, stretched.
+        const ShadowTile& tile = shadowTile(style, scale);
+        cairo_save(cr);
+        cairo_translate(cr, b.x - e, b.y - e);
+        cairo_scale(cr, (b.width + 2 * e) / (tile.image.pixelWidth() / tile.image.scale()), (b.height + 2 * e) / (tile.image.pixelHeight() / tile.image.scale()));
+        cairo_scale(cr, 1 / tile.image.scale(), 1 / tile.image.scale());
+        cairo_set_source_surface(cr, tile.image.surface(), 0, 0);
+        cairo_paint_with_alpha(cr, alpha);
+        cairo_restore(cr);
         return;
     }
-    const double mid = size - 2 * c; // the stretchable middle of the tile
-    // Corners.
-    blitPart(cr, tile, Rect(0, 0, c, c), Rect(o.x, o.y, c, c));
-    blitPart(cr, tile, Rect(size - c, 0, c, c), Rect(o.maxX() - c, o.y, c, c));
-    blitPart(cr, tile, Rect(0, size - c, c, c), Rect(o.x, o.maxY() - c, c, c));
-    blitPart(cr, tile, Rect(size - c, size - c, c, c), Rect(o.maxX() - c, o.maxY() - c, c, c));
-    // Edges, stretched; the middle is left to the window that covers it.
-    blitPart(cr, tile, Rect(c, 0, mid, c), Rect(o.x + c, o.y, o.width - 2 * c, c));
-    blitPart(cr, tile, Rect(c, size - c, mid, c), Rect(o.x + c, o.maxY() - c, o.width - 2 * c, c));
-    blitPart(cr, tile, Rect(0, c, c, mid), Rect(o.x, o.y + c, c, o.height - 2 * c));
-    blitPart(cr, tile, Rect(size - c, c, c, mid), Rect(o.maxX() - c, o.y + c, c, o.height - 2 * c));
+    blit(cr, ring.top, b.x - e, b.y - e, alpha);
+    blit(cr, ring.bottom, b.x - e, b.maxY() + e - c, alpha);
+    blit(cr, ring.left, b.x - e, b.y - e + c, alpha);
+    blit(cr, ring.right, b.maxX() + e - c, b.y - e + c, alpha);
 }
 
 } // namespace irvo::ui::chrome

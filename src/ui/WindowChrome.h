@@ -47,14 +47,14 @@ void drawLabel(cairo_t* cr, const std::string& text, double x, double centreY, c
     bool centred = false, double scale = 1);
 double labelWidth(const std::string& text, const Font& font);
 
-// A soft shadow of a rounded rectangle, drawn around `bounds` (never inside it)
-// from a cached nine-part image, so that its cost follows the outline, not the area.
+// A soft shadow of a rounded rectangle, drawn around `bounds` (not under its
+// middle) from cached strips, so that its cost follows the outline, not the area.
 struct ShadowStyle {
     double radius = 24; // blur
     double offsetY = 10; // down
     double opacity = 0.35;
     double cornerRadius = 10;
 };
-void drawShadow(cairo_t* cr, const Rect& bounds, const ShadowStyle& style, double scale);
+void drawShadow(cairo_t* cr, const Rect& bounds, const ShadowStyle& style, double scale, double alpha = 1);
 
 } // namespace irvo::ui::chrome
