@@ -2,8 +2,14 @@
 // runs the main loop, in a window or headless.
 #include "app/AppContext.h"
 #include "base/Task.h"
+#include "host/HardwareInput.h"
+#include "host/ScriptVerbs.h"
+#include "host/StandInItem.h"
+#include "host/WindowHost.h"
 #include "sim/Mac.h"
 #include "sim/Script.h"
+#include "ui/Application.h"
+#include "ui/Compositor.h"
 
 #include <atomic>
 #include <csignal>
@@ -28,9 +34,10 @@ struct Arguments {
 void usage(std::ostream& out)
 {
     out << "usage: irvo [--headless] [--home DIR] [--script FILE] [--scenario FILE]\n"
-           "  --headless       no window; frames are drawn off screen\n"
+           "  --headless       no window (the default where there is no display); frames are drawn off screen\n"
            "  --home DIR       the simulated Mac's home folder (else $IRVO_HOME, else ~/.local/share/irvo)\n"
-           "  --script FILE    drive the app from a script (wait SECONDS, quit)\n"
+           "  --script FILE    drive the app from a script: wait, move, click, doubleclick, rightclick,\n"
+           "                   drag, scroll, key, type, screenshot, sim, quit (see src/host/ScriptVerbs.h)\n"
            "  --scenario FILE  start the simulated Mac from a JSON scenario\n";
 }
 
@@ -68,6 +75,13 @@ std::optional<Arguments> parseArguments(int argc, char** argv)
     return args;
 }
 
+bool hasDisplay()
+{
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (x11 && *x11) || (wayland && *wayland);
+}
+
 std::filesystem::path resolveHome(const Arguments& args)
 {
     if (args.home)
@@ -103,7 +117,16 @@ int main(int argc, char** argv)
     auto& loop = mac.loop();
     AppContext::Installation context(mac.platform());
 
+    // A menu-bar app: no Dock icon, no menu bar of its own.
+    ui::Application application(mac.platform());
+    application.setActivationPolicy(platform::ActivationPolicy::accessory);
+    host::StandInItem standIn(mac.platform());
+
+    ui::Compositor compositor(mac.platform());
+    host::HardwareInput input(mac.events(), mac.inputSources(), &mac.loop());
+
     auto verbs = sim::ScriptCommands::forMac(mac);
+    host::addScreenVerbs(verbs, mac, application, input, compositor, std::cout);
     std::optional<sim::Script> script;
     if (args->script) {
         auto loaded = sim::Script::load(*args->script, verbs);
@@ -121,8 +144,16 @@ int main(int argc, char** argv)
             loop.stop();
     });
 
-    if (!args->headless && std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr)
-        args->headless = true;
+    // A window where there is a display, unless told otherwise; without one
+    // (or where SDL cannot open one) the same frames are only drawn off screen.
+    std::unique_ptr<host::WindowHost> window;
+    if (!args->headless && hasDisplay()) {
+        auto opened = host::WindowHost::open(mac, compositor, input);
+        if (opened)
+            window = std::move(*opened);
+        else
+            std::cerr << "irvo: " << opened.error().message << "; running headless\n";
+    }
 
     int exitCode = 0;
     base::TaskHandle scriptTask;
@@ -137,6 +168,7 @@ int main(int argc, char** argv)
     }
 
     loop.run();
+    window.reset();
     mac.flush();
     return exitCode;
 }

@@ -1,5 +1,6 @@
 #include "host/HardwareInput.h"
 
+#include "base/RunLoop.h"
 #include "platform/InputSources.h"
 #include "sim/SimEventSystem.h"
 
@@ -70,9 +71,10 @@ namespace {
     }
 }
 
-HardwareInput::HardwareInput(sim::SimEventSystem& events, const InputSources& inputSources)
+HardwareInput::HardwareInput(sim::SimEventSystem& events, const InputSources& inputSources, base::RunLoop* settleLoop)
     : m_events(events)
     , m_inputSources(inputSources)
+    , m_settleLoop(settleLoop)
     , m_location(events.pointerLocation())
 {
 }
@@ -81,6 +83,8 @@ void HardwareInput::inject(Event event)
 {
     event.flags |= m_flags;
     m_events.inject(std::move(event));
+    if (m_settleLoop)
+        m_settleLoop->runUntilIdle();
 }
 
 Event HardwareInput::mouseEvent(EventType type, MouseButton button) const
@@ -193,8 +197,7 @@ void HardwareInput::modifier(uint16_t keyCode, bool down)
     event.type = EventType::flagsChanged;
     event.location = m_location;
     event.setIntegerField(EventField::keyboardEventKeycode, keyCode);
-    event.flags = m_flags;
-    m_events.inject(std::move(event));
+    inject(std::move(event));
 }
 
 std::string HardwareInput::characters(uint16_t keyCode, uint64_t flags) const

@@ -7,6 +7,10 @@
 #include <string>
 #include <string_view>
 
+namespace irvo::base {
+class RunLoop;
+}
+
 namespace irvo::platform {
 class InputSources;
 }
@@ -22,10 +26,13 @@ namespace irvo::host {
 // input does before the window server routes it. Locations are global
 // top-left points. Keeps the pointer, the held buttons and the held modifier
 // keys, so a move with a button down is a drag and a click while Command is
-// held carries the Command flag. Main thread.
+// held carries the Command flag. Given the main loop, it lets the app finish
+// with each event (run what the event posted) before the next one comes, as
+// the Mac hands an app one event per turn of its run loop: a click that
+// focuses a text field has done so when the typing starts. Main thread.
 class HardwareInput {
 public:
-    HardwareInput(sim::SimEventSystem& events, const platform::InputSources& inputSources);
+    HardwareInput(sim::SimEventSystem& events, const platform::InputSources& inputSources, base::RunLoop* settleLoop = nullptr);
 
     platform::Point location() const { return m_location; }
     uint64_t modifierFlags() const { return m_flags; }
@@ -67,6 +74,7 @@ private:
 
     sim::SimEventSystem& m_events;
     const platform::InputSources& m_inputSources;
+    base::RunLoop* m_settleLoop;
     platform::Point m_location;
     uint64_t m_flags = 0;
     unsigned m_buttons = 0; // bit per held button

@@ -5,7 +5,10 @@
 #include "host/HardwareInput.h"
 #include "sim/Mac.h"
 #include "sim/Script.h"
+#include "ui/Application.h"
 #include "ui/Compositor.h"
+#include "ui/Host.h"
+#include "ui/Window.h"
 
 #include <charconv>
 #include <cmath>
@@ -136,17 +139,18 @@ namespace {
     bool isSimExtra(const Args& args) { return !args.empty() && (args[0] == "accessibility" || args[0] == "screenrecording" || args[0] == "layout"); }
 }
 
-void addScreenVerbs(sim::ScriptCommands& verbs, sim::Mac& mac, HardwareInput& input, ui::Compositor& compositor, std::ostream& out)
+void addScreenVerbs(sim::ScriptCommands& verbs, sim::Mac& mac, ui::Application& application, HardwareInput& input, ui::Compositor& compositor, std::ostream& out)
 {
     // Captured by value: the verbs outlive this call.
     struct Context {
         sim::Mac* mac;
+        ui::Application* application;
         HardwareInput* input;
         ui::Compositor* compositor;
         std::ostream* out;
         const Screens& screens() const { return mac->screens(); }
     };
-    const Context cx { &mac, &input, &compositor, &out };
+    const Context cx { &mac, &application, &input, &compositor, &out };
 
     verbs.add(
         "move", [](const Args& a) { return a.size() == 2 && numbers(a, 0, 2) ? base::Result<void>() : usage("move", "X and Y"); },
@@ -269,6 +273,32 @@ void addScreenVerbs(sim::ScriptCommands& verbs, sim::Mac& mac, HardwareInput& in
                 list.push_back(std::move(j));
             }
             return writeJsonFile(a[0], list);
+        });
+
+    verbs.add(
+        "expect", [](const Args& a) { return a.size() == 2 && a[0] == "text" ? base::Result<void>() : usage("expect", "text and one quoted text"); },
+        [cx](const Args& a) -> base::Result<void> {
+            std::vector<std::string> seen;
+            for (ui::Window* w : cx.application->windows()) {
+                if (!w->isVisible() || !w->host())
+                    continue;
+                w->host()->update();
+                if (w->host()->find(ui::Query::text(a[1])))
+                    return {};
+                for (const auto& field : w->host()->findAll(ui::Query::role(ui::Role::textField))) {
+                    if (field.fieldText() == a[1])
+                        return {};
+                    seen.push_back(field.fieldText());
+                }
+            }
+            std::string message = "no window shows \"" + a[1] + "\"";
+            if (!seen.empty()) {
+                message += " (text fields hold";
+                for (size_t i = 0; i < seen.size(); ++i)
+                    message += (i ? ", \"" : " \"") + seen[i] + "\"";
+                message += ")";
+            }
+            return base::fail("script.expect", message);
         });
 
     auto tapLog = std::make_shared<TapLog>();

@@ -8,6 +8,7 @@ class ScriptCommands;
 }
 
 namespace irvo::ui {
+class Application;
 class Compositor;
 }
 
@@ -29,6 +30,9 @@ class HardwareInput;
 //                            each to PATH with "-INDEX" before its extension
 // Verbs that look inside, for end-to-end checks:
 //   windows PATH             the window list, front to back, as JSON
+//   expect text "TEXT"       fails unless one of the app's windows on screen
+//                            shows TEXT (a text, a control's title, or what a
+//                            text field holds)
 //   taplog PATH              a listen-only session tap (as the app's features
 //                            install them) writes every event it sees to PATH,
 //                            one JSON object a line
@@ -39,6 +43,6 @@ class HardwareInput;
 //   sim screenrecording on|off   …or Screen Recording
 //   sim layout us|turkish-q|turkish-f   the keyboard layout in use
 // `out` receives one line per file written ("screenshot: PATH").
-void addScreenVerbs(sim::ScriptCommands& verbs, sim::Mac& mac, HardwareInput& input, ui::Compositor& compositor, std::ostream& out);
+void addScreenVerbs(sim::ScriptCommands& verbs, sim::Mac& mac, ui::Application& application, HardwareInput& input, ui::Compositor& compositor, std::ostream& out);
 
 } // namespace irvo::host

@@ -138,6 +138,32 @@ TEST_F(HardwareInputTest, TypingUsesTheLayoutsKeysOrKeyCodeZero)
     EXPECT_EQ(mac->events().currentModifierFlags(), 0u);
 }
 
+TEST_F(HardwareInputTest, WithALoopEachEventIsHandledToTheEndBeforeTheNextComes)
+{
+    // An app window whose handling of an event posts the rest of its work.
+    WindowSpec spec;
+    spec.frame = Rect(100, 100, 200, 200);
+    auto& server = mac->windowServer();
+    const uint32_t number = server.createWindow(spec);
+    server.orderFront(number);
+    std::vector<std::string> log;
+    server.setEventHandler(number, [&](const Event& e) {
+        const std::string name = e.type == EventType::leftMouseDown ? "down" : e.type == EventType::leftMouseUp ? "up"
+                                                                                                                : "other";
+        log.push_back("handled " + name);
+        loop().post([&log, name] { log.push_back("finished " + name); });
+    });
+
+    input.click({ 150, 150 });
+    loop().runUntilIdle();
+    EXPECT_EQ(log, (std::vector<std::string> { "handled other", "handled down", "handled up", "finished other", "finished down", "finished up" }));
+
+    log.clear();
+    host::HardwareInput settling(mac->events(), mac->inputSources(), &loop());
+    settling.click({ 160, 150 });
+    EXPECT_EQ(log, (std::vector<std::string> { "handled other", "finished other", "handled down", "finished down", "handled up", "finished up" }));
+}
+
 TEST(KeyCodesTest, CombosParseOrSayWhatIsWrong)
 {
     using host::KeyCodes::parseCombo;

@@ -1,0 +1,206 @@
+#include "RunIrvo.h"
+#include "base/Json.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+using namespace irvo;
+
+namespace {
+
+base::Json readJson(const std::filesystem::path& path)
+{
+    auto parsed = base::parseJson(test::readFile(path));
+    EXPECT_TRUE(parsed) << path;
+    return parsed ? *parsed : base::Json();
+}
+
+std::vector<base::Json> readJsonLines(const std::filesystem::path& path)
+{
+    std::vector<base::Json> lines;
+    std::istringstream in(test::readFile(path));
+    for (std::string line; std::getline(in, line);)
+        if (auto j = base::parseJson(line))
+            lines.push_back(*j);
+    return lines;
+}
+
+// Width and height from a PNG's header.
+std::pair<uint32_t, uint32_t> pngSize(const std::filesystem::path& path)
+{
+    std::string data = test::readFile(path);
+    if (data.size() < 24 || data.compare(1, 3, "PNG") != 0)
+        return { 0, 0 };
+    auto word = [&](size_t at) {
+        return uint32_t(uint8_t(data[at])) << 24 | uint32_t(uint8_t(data[at + 1])) << 16 | uint32_t(uint8_t(data[at + 2])) << 8 | uint8_t(data[at + 3]);
+    };
+    return { word(16), word(20) };
+}
+
+const base::Json* window(const base::Json& list, const std::string& owner)
+{
+    for (const auto& w : list)
+        if (w["owner"] == owner)
+            return &w;
+    return nullptr;
+}
+
+// The centre of the app's status item, from the window list of a first run.
+std::string statusItemCentre(const test::TempHome& dir)
+{
+    auto list = dir.path() / "list.json";
+    auto run = test::runScript(dir, "windows " + list.string() + "\n", "list.irvo");
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    for (const auto& w : readJson(list)) {
+        if (w["owner"] == "Irvo" && w["layer"] == 25) {
+            const auto& b = w["bounds"];
+            return std::to_string(int(b["x"].get<double>() + b["width"].get<double>() / 2)) + " " + std::to_string(int(b["y"].get<double>() + b["height"].get<double>() / 2));
+        }
+    }
+    ADD_FAILURE() << "no status item in " << test::readFile(list);
+    return "0 0";
+}
+
+TEST(HostScriptTest, ADragOnATitleBarMovesTheAppsWindowToTheFront)
+{
+    test::TempHome dir;
+    auto run = test::runScript(dir, "windows " + (dir.path() / "before.json").string() + "\n"
+                                                                                         "drag 200 190 400 500\n" // the Finder window's title bar, beside the browser window
+                                                                                         "windows "
+            + (dir.path() / "after.json").string() + "\n"
+                                                     "quit\n");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    auto before = readJson(dir.path() / "before.json");
+    auto after = readJson(dir.path() / "after.json");
+    const auto* finderBefore = window(before, "Finder");
+    const auto* finderAfter = window(after, "Finder");
+    ASSERT_TRUE(finderBefore && finderAfter);
+    EXPECT_EQ((*finderAfter)["bounds"]["x"].get<double>(), (*finderBefore)["bounds"]["x"].get<double>() + 200);
+    EXPECT_EQ((*finderAfter)["bounds"]["y"].get<double>(), (*finderBefore)["bounds"]["y"].get<double>() + 310);
+    EXPECT_EQ((*finderAfter)["bounds"]["width"], (*finderBefore)["bounds"]["width"]);
+    auto frontmost = [](const base::Json& list) {
+        for (const auto& w : list)
+            if (w["layer"] == 0)
+                return w["owner"].get<std::string>();
+        return std::string();
+    };
+    EXPECT_EQ(frontmost(before), "Safari");
+    EXPECT_EQ(frontmost(after), "Finder");
+    EXPECT_EQ((*window(after, "Safari"))["bounds"], (*window(before, "Safari"))["bounds"]);
+}
+
+TEST(HostScriptTest, AnEventTapSeesTheAppsSyntheticEventsByTheirMarker)
+{
+    test::TempHome dir;
+    auto log = dir.path() / "taps.jsonl";
+    auto run = test::runScript(dir, "sim accessibility on\n"
+                                    "taplog "
+            + log.string() + "\n"
+                             "post key cmd+v\n"
+                             "post button 3 300 300\n"
+                             "click 300 300\n"
+                             "key escape\n"
+                             "quit\n");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    auto events = readJsonLines(log);
+    ASSERT_EQ(events.size(), 9u) << test::readFile(log);
+    const int64_t marker = 0x4952564F; // 'IRVO'
+    struct Seen {
+        int type;
+        int64_t userData;
+    };
+    const Seen expected[] = { { 10, marker }, { 11, marker }, { 25, marker }, { 26, marker }, // what the app posted
+        { 5, 0 }, { 1, 0 }, { 2, 0 }, { 10, 0 }, { 11, 0 } }; // the hardware's own
+    for (size_t i = 0; i < events.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(events[i]["type"], expected[i].type);
+        EXPECT_EQ(events[i]["userData"], expected[i].userData);
+    }
+    EXPECT_EQ(events[0]["keyCode"], 9);
+    EXPECT_EQ(events[0]["flags"], 0x00100000); // Command
+    EXPECT_EQ(events[2]["button"], 3);
+
+    // Without the Accessibility permission the system refuses the tap.
+    test::TempHome other;
+    auto refused = test::runScript(other, "taplog " + (other.path() / "t.jsonl").string() + "\n");
+    EXPECT_EQ(refused.exitCode, 2);
+    EXPECT_NE(refused.output.find("s.irvo:1: the event tap was refused"), std::string::npos) << refused.output;
+}
+
+TEST(HostScriptTest, ScreenshotsWriteEachScreenOrOneAndSayWhere)
+{
+    test::TempHome dir;
+    auto shots = dir.path() / "out" / "desk.png";
+    auto run = test::runScript(dir, "screenshot " + shots.string() + "\n"
+                                                                     "screenshot "
+            + (dir.path() / "out" / "external.png").string() + " 1\n");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(pngSize(dir.path() / "out" / "desk-0.png"), (std::pair<uint32_t, uint32_t> { 1512, 982 }));
+    EXPECT_EQ(pngSize(dir.path() / "out" / "desk-1.png"), (std::pair<uint32_t, uint32_t> { 1920, 1080 }));
+    EXPECT_EQ(pngSize(dir.path() / "out" / "external.png"), (std::pair<uint32_t, uint32_t> { 1920, 1080 }));
+    EXPECT_FALSE(std::filesystem::exists(shots));
+    EXPECT_NE(run.output.find("screenshot: " + (dir.path() / "out" / "desk-1.png").string() + "\n"), std::string::npos) << run.output;
+}
+
+TEST(HostScriptTest, TypedTurkishTextReachesTheFocusedTextField)
+{
+    test::TempHome dir;
+    const std::string item = statusItemCentre(dir);
+    auto list = dir.path() / "open.json";
+    // The status item opens its panel; a click puts the caret in its text field.
+    auto run = test::runScript(dir, "click " + item + "\n"
+                                                      "wait 0.2\n"
+                                                      "windows "
+            + list.string() + "\n"
+                              "sim layout turkish-q\n"
+                              "type \"ğüşiöç\"\n"
+                              "expect text \"ğüşiöç\"\n"
+                              "key delete\n"
+                              "type \"İ\"\n"
+                              "expect text \"ğüşiöİ\"\n");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const base::Json* panel = nullptr;
+    for (const auto& w : readJson(list))
+        if (w["owner"] == "Irvo" && w["layer"] != 25)
+            panel = &w;
+    ASSERT_TRUE(panel) << test::readFile(list);
+
+    // On the U.S. layout the same text arrives with key code 0, and still reaches the field;
+    // `expect` says what the field holds when the text is not there.
+    auto us = test::runScript(dir, "click " + item + "\n"
+                                                     "type \"ğüşiöç\"\n"
+                                                     "expect text \"ğüşiöç\"\n"
+                                                     "expect text \"ğüş\"\n");
+    EXPECT_EQ(us.exitCode, 2);
+    EXPECT_NE(us.output.find("s.irvo:4: no window shows \"ğüş\" (text fields hold \"ğüşiöç\")"), std::string::npos) << us.output;
+}
+
+TEST(HostScriptTest, ScriptErrorsNameTheLineAndExitWithTwo)
+{
+    struct Case {
+        std::string script;
+        std::string message;
+    };
+    const Case cases[] = {
+        { "wait 0\nclick 10\n", "s.irvo:2: click takes X and Y" },
+        { "drag 1 2 3\n", "s.irvo:1: drag takes X1 Y1 X2 Y2" },
+        { "key cmd+hyper\n", "s.irvo:1: unknown key \"hyper\"" },
+        { "type\n", "s.irvo:1: type takes one quoted text" },
+        { "scroll 1\n", "s.irvo:1: scroll takes DX DY and optionally X Y" },
+        { "screenshot a.png x\n", "s.irvo:1: screenshot takes a PNG path and optionally a screen index" },
+        { "sim layout dvorak-ish\n", "s.irvo:1: unknown keyboard layout \"dvorak-ish\"" },
+        { "move 10 10\nclick 99999 5\n", "s.irvo:2: (99999, 5) is on no screen" },
+        { "screenshot a.png 7\n", "s.irvo:1: there is no screen 7 (2 screens)" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        test::TempHome dir;
+        auto run = test::runScript(dir, c.script);
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
+    }
+}
+
+} // namespace

@@ -1,0 +1,188 @@
+#include "host/WindowHost.h"
+#include "host/HardwareInput.h"
+#include "support/MacFixture.h"
+#include "ui/Compositor.h"
+
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <cairo.h>
+#include <cstdlib>
+#include <cstring>
+
+using namespace irvo;
+using namespace irvo::platform;
+
+namespace {
+
+// The window host over SDL's dummy video driver: a real window surface in
+// memory, with input pushed into SDL's queue as a window system would.
+struct WindowHostTest : test::MacFixture {
+    WindowHostTest()
+    {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        auto opened = host::WindowHost::open(*mac, compositor, input);
+        EXPECT_TRUE(opened) << (opened ? "" : opened.error().message);
+        if (opened)
+            window = std::move(*opened);
+        mac->events().clearRecords();
+    }
+
+    std::vector<Event> take()
+    {
+        auto events = mac->events().delivered();
+        mac->events().clearRecords();
+        return events;
+    }
+
+    void push(SDL_Event e)
+    {
+        e.common.timestamp = SDL_GetTicks();
+        SDL_PushEvent(&e);
+    }
+    void mouse(Uint32 type, int x, int y, int clicks = 1)
+    {
+        SDL_Event e {};
+        e.type = type;
+        if (type == SDL_MOUSEMOTION) {
+            e.motion.x = x;
+            e.motion.y = y;
+        } else {
+            e.button.button = SDL_BUTTON_LEFT;
+            e.button.x = x;
+            e.button.y = y;
+            e.button.clicks = Uint8(clicks);
+        }
+        push(e);
+    }
+    void key(Uint32 type, SDL_Scancode code, const char* text = nullptr)
+    {
+        SDL_Event e {};
+        e.type = type;
+        e.key.keysym.scancode = code;
+        push(e);
+        if (text) {
+            SDL_Event t {};
+            t.type = SDL_TEXTINPUT;
+            std::strncpy(t.text.text, text, sizeof t.text.text - 1);
+            push(t);
+        }
+    }
+
+    ui::Compositor compositor { mac->platform() };
+    host::HardwareInput input { mac->events(), mac->inputSources(), &mac->loop() };
+    std::unique_ptr<host::WindowHost> window;
+};
+
+uint32_t surfacePixel(SDL_Surface* s, int x, int y)
+{
+    uint32_t p = 0;
+    std::memcpy(&p, static_cast<const uint8_t*>(s->pixels) + y * s->pitch + x * s->format->BytesPerPixel, sizeof p);
+    uint8_t r, g, b;
+    SDL_GetRGB(p, s->format, &r, &g, &b);
+    return uint32_t(r) << 16 | uint32_t(g) << 8 | b;
+}
+
+// The RGB of an opaque pixel of a compositor's picture.
+uint32_t bitmapPixel(const ui::Bitmap& b, int x, int y)
+{
+    cairo_surface_flush(b.surface());
+    uint32_t p = 0;
+    std::memcpy(&p, cairo_image_surface_get_data(b.surface()) + y * cairo_image_surface_get_stride(b.surface()) + x * 4, sizeof p);
+    return p & 0xFFFFFF;
+}
+
+TEST_F(WindowHostTest, TheWindowShowsEveryScreenWhereTheLayoutPutsIt)
+{
+    ASSERT_TRUE(window);
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window->window(), &w, &h);
+    const auto& layout = window->layout();
+    ASSERT_EQ(layout.placements.size(), 2u);
+    EXPECT_EQ(layout.placements[1].inWindow.maxX(), w);
+    EXPECT_EQ(window->frames(), 1u);
+
+    SDL_Surface* surface = SDL_GetWindowSurface(window->window());
+    ASSERT_TRUE(surface);
+    for (const auto& place : layout.placements) {
+        SCOPED_TRACE(place.number);
+        auto expected = compositor.renderScreen(place.number, layout.scale);
+        for (Point at : { Point { 5, 5 }, Point { place.inWindow.width / 2, place.inWindow.height / 2 }, Point { place.inWindow.width - 3, place.inWindow.height - 3 } }) {
+            const uint32_t want = bitmapPixel(expected, int(at.x), int(at.y));
+            EXPECT_EQ(surfacePixel(surface, int(place.inWindow.x + at.x), int(place.inWindow.y + at.y)), want) << at.x << "," << at.y;
+        }
+    }
+
+    // Redrawn for the menu bar's clock; laid out anew when a screen goes.
+    advance(1.0);
+    EXPECT_EQ(window->frames(), 2u);
+    mac->screens().remove(2);
+    advance(0.02);
+    EXPECT_EQ(window->layout().placements.size(), 1u);
+    EXPECT_EQ(window->frames(), 3u);
+}
+
+TEST_F(WindowHostTest, MouseInputBecomesHardwareEventsAtGlobalPoints)
+{
+    ASSERT_TRUE(window);
+    const auto& place = window->layout().placements[1]; // the external screen
+    const double s = window->layout().scale;
+    mouse(SDL_MOUSEMOTION, int(place.inWindow.x) + 100, int(place.inWindow.y) + 40);
+    mouse(SDL_MOUSEBUTTONDOWN, int(place.inWindow.x) + 100, int(place.inWindow.y) + 40);
+    mouse(SDL_MOUSEMOTION, int(place.inWindow.x) + 120, int(place.inWindow.y) + 40);
+    mouse(SDL_MOUSEBUTTONUP, int(place.inWindow.x) + 120, int(place.inWindow.y) + 40);
+    mouse(SDL_MOUSEBUTTONDOWN, int(place.inWindow.x) + 120, int(place.inWindow.y) + 40, 2);
+    SDL_Event wheel {};
+    wheel.type = SDL_MOUSEWHEEL;
+    wheel.wheel.preciseY = 2;
+    wheel.wheel.y = 2;
+    push(wheel);
+    window->pump();
+    auto events = take();
+    ASSERT_EQ(events.size(), 6u);
+    EXPECT_EQ(events[0].type, EventType::mouseMoved);
+    EXPECT_NEAR(events[0].location.x, place.global.x + 100 / s, 1e-9);
+    EXPECT_NEAR(events[0].location.y, place.global.y + 40 / s, 1e-9);
+    EXPECT_EQ(events[1].type, EventType::leftMouseDown);
+    EXPECT_EQ(events[2].type, EventType::leftMouseDragged);
+    EXPECT_EQ(events[3].type, EventType::leftMouseUp);
+    EXPECT_EQ(events[4].type, EventType::leftMouseDown);
+    EXPECT_EQ(events[4].integerField(EventField::mouseEventClickState), 2);
+    EXPECT_EQ(events[5].type, EventType::scrollWheel);
+    EXPECT_EQ(events[5].integerField(EventField::scrollWheelEventDeltaAxis1), 2);
+}
+
+TEST_F(WindowHostTest, KeysCarryWhatWasTypedAndShortcutsTheirModifiers)
+{
+    ASSERT_TRUE(window);
+    key(SDL_KEYDOWN, SDL_SCANCODE_SEMICOLON, "ş"); // the text the user's own layout typed
+    key(SDL_KEYUP, SDL_SCANCODE_SEMICOLON);
+    key(SDL_KEYDOWN, SDL_SCANCODE_LGUI);
+    key(SDL_KEYDOWN, SDL_SCANCODE_C, "c"); // a shortcut: its text is not typed
+    key(SDL_KEYUP, SDL_SCANCODE_C);
+    key(SDL_KEYUP, SDL_SCANCODE_LGUI);
+    key(SDL_KEYDOWN, SDL_SCANCODE_RETURN);
+    key(SDL_KEYDOWN, SDL_SCANCODE_K); // no text follows (a dead key): the layout's own
+    window->pump();
+    auto events = take();
+    ASSERT_EQ(events.size(), 8u);
+    EXPECT_EQ(events[0].type, EventType::keyDown);
+    EXPECT_EQ(events[0].keyCode(), 41);
+    EXPECT_EQ(events[0].characters, "ş");
+    EXPECT_EQ(events[1].type, EventType::keyUp);
+    EXPECT_EQ(events[1].characters, "ş");
+    EXPECT_EQ(events[2].type, EventType::flagsChanged);
+    EXPECT_EQ(events[2].flags, EventFlags::command);
+    EXPECT_EQ(events[3].keyCode(), 8);
+    EXPECT_EQ(events[3].flags, EventFlags::command);
+    EXPECT_EQ(events[3].characters, "c");
+    EXPECT_EQ(events[4].type, EventType::keyUp);
+    EXPECT_EQ(events[5].type, EventType::flagsChanged);
+    EXPECT_EQ(events[5].flags, 0u);
+    EXPECT_EQ(events[6].keyCode(), 36);
+    EXPECT_EQ(events[6].characters, "\r");
+    EXPECT_EQ(events[7].keyCode(), 40);
+    EXPECT_EQ(events[7].characters, "k");
+}
+
+} // namespace
