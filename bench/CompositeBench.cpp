@@ -35,11 +35,10 @@ public:
         auto& p = mac->platform();
         settings = std::make_unique<ui::Window>(p,
             ui::WindowOptions { .title = "Irvo", .identifier = "main", .contentSize = { 760, 480 }, .origin = platform::Point { 300, 160 }, .titlebar = ui::TitlebarStyle::unifiedToolbar });
-        settings->setContent(ui::Form({ ui::Section("Çıkış", { ui::LabeledContent("Aygıt", "MacBook Pro Hoparlörleri"), ui::Slider(ui::Binding<double>::constant(0.5)),
-            ui::Toggle("Sessiz", ui::Binding<bool>::constant(false)) }) }));
+        settings->setContent(ui::Form({ ui::Section("Çıkış", { ui::LabeledContent("Aygıt", "MacBook Pro Hoparlörleri"), ui::Slider(ui::Binding<double>::constant(0.5)), ui::Toggle("Sessiz", ui::Binding<bool>::constant(false)) }) }));
         settings->makeKeyAndOrderFront();
         other = std::make_unique<ui::Window>(p, ui::WindowOptions { .title = "Irvo'ya Hoş Geldiniz", .contentSize = { 420, 300 }, .origin = platform::Point { 700, 300 } });
-        other->setContent(ui::VStack({ ui::Text("Merhaba").font(ui::Font::largeTitle()), ui::Button("Devam", [] { }) }));
+        other->setContent(ui::VStack({ ui::Text("Merhaba").font(ui::Font::largeTitle()), ui::Button("Devam", [] {}) }));
         other->orderFront();
         item = std::make_unique<ui::StatusItem>(p);
         item->setImage("waveform", "Irvo");

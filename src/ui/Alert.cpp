@@ -223,7 +223,7 @@ void Alert::finish(int index)
     impl.scripted.reset();
     // The window goes on a later turn: the answer may come from its own button.
     impl.window->orderOut();
-    m_platform.mainLoop.post([window = std::shared_ptr<Window>(std::move(impl.window))] { });
+    m_platform.mainLoop.post([window = std::shared_ptr<Window>(std::move(impl.window))] {});
     if (!impl.modal && impl.completion) {
         auto completion = std::move(impl.completion);
         impl.completion = nullptr;
@@ -302,7 +302,7 @@ AlertResult Alert::runModal()
             if (d && clock.uptime() >= *d)
                 return true;
             if (d && !clock.isManual() && !impl.wake.isValid())
-                impl.wake = base::Timer::schedule(loop, *d - clock.uptime(), false, [] { });
+                impl.wake = base::Timer::schedule(loop, *d - clock.uptime(), false, [] {});
             return false;
         });
         if (impl.result)

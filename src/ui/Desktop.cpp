@@ -23,8 +23,10 @@ std::string menubar::clockText(base::Date now, const std::vector<std::string>& l
     static const char* enDays[] = { "Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat" };
     static const char* enMonths[] = { "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec" };
     std::string lang = languages.empty() ? "en" : languages.front().substr(0, 2);
-    const char** days = lang == "tr" ? trDays : lang == "es" ? esDays : enDays;
-    const char** months = lang == "tr" ? trMonths : lang == "es" ? esMonths : enMonths;
+    const char** days = lang == "tr" ? trDays : lang == "es" ? esDays
+                                                             : enDays;
+    const char** months = lang == "tr" ? trMonths : lang == "es" ? esMonths
+                                                                 : enMonths;
     std::time_t t = std::chrono::system_clock::to_time_t(now);
     std::tm tm {};
     localtime_r(&t, &tm);

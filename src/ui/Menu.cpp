@@ -62,11 +62,11 @@ namespace {
     public:
         MenuWindow(platform::Platform& platform, std::shared_ptr<const Menu> menu, platform::Rect topLeftFrame, std::function<void(int)> chosen)
             : Panel(platform,
-                  PanelOptions { .contentSize = menuSize(*menu),
-                      .origin = platform::Point { topLeftFrame.x, platform::toBottomLeft(topLeftFrame, platform.screens.screens()).y },
-                      .level = platform::WindowLevel::popUpMenu,
-                      .canBecomeKey = true,
-                      .hasShadow = true })
+                PanelOptions { .contentSize = menuSize(*menu),
+                    .origin = platform::Point { topLeftFrame.x, platform::toBottomLeft(topLeftFrame, platform.screens.screens()).y },
+                    .level = platform::WindowLevel::popUpMenu,
+                    .canBecomeKey = true,
+                    .hasShadow = true })
             , m_menu(std::move(menu))
             , m_chosen(std::move(chosen))
         {
@@ -209,7 +209,8 @@ namespace {
                     cairo_set_source_rgba(cr, accent.r, accent.g, accent.b, 1);
                     cairo_fill(cr);
                 }
-                Color c = hot ? Color::white(1) : item.isEnabled() ? text : disabled;
+                Color c = hot ? Color::white(1) : item.isEnabled() ? text
+                                                                   : disabled;
                 if (item.checked)
                     drawSymbolInto(cr, "checkmark", Rect(12, r.y + 5, 12, 12), c, c, FontWeight::semibold);
                 else if (!item.symbol.empty())

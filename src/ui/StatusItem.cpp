@@ -24,10 +24,10 @@ class StatusItem::ButtonWindow final : public Panel {
 public:
     ButtonWindow(platform::Platform& platform, StatusItem& item)
         : Panel(platform,
-              PanelOptions { .contentSize = { 30, 24 },
-                  .origin = platform::Point { 0, 0 },
-                  .level = platform::WindowLevel::status,
-                  .canBecomeKey = false })
+            PanelOptions { .contentSize = { 30, 24 },
+                .origin = platform::Point { 0, 0 },
+                .level = platform::WindowLevel::status,
+                .canBecomeKey = false })
         , m_item(item)
     {
     }

@@ -123,7 +123,7 @@ TEST_F(AlertTest, NothingToAnswerEndsWithAbort)
     EXPECT_EQ(mac->clock().uptime(), start) << "no timer: nothing to wait for";
 
     // With a repeating timer it waits up to an hour of virtual time.
-    auto timer = base::Timer::schedule(loop(), base::seconds(60), true, [] { });
+    auto timer = base::Timer::schedule(loop(), base::seconds(60), true, [] {});
     r = alert.runModal();
     EXPECT_EQ(r.response, ui::ModalResponse::abort);
     EXPECT_LE(mac->clock().uptime() - start, base::seconds(3601));

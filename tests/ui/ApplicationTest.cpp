@@ -45,8 +45,7 @@ TEST_F(ApplicationTest, WindowScenesOpenOnceByIdentifierAndForgetTheirStateOnClo
                             ++built;
                             return ui::View(Page {});
                         } });
-    app.addWindowScene({ .identifier = "onboarding", .title = "Irvo'ya Hoş Geldiniz", .titlebar = ui::TitlebarStyle::hidden, .sizeToContent = true,
-        .content = [] { return ui::Text("Merhaba").padding(40); } });
+    app.addWindowScene({ .identifier = "onboarding", .title = "Irvo'ya Hoş Geldiniz", .titlebar = ui::TitlebarStyle::hidden, .sizeToContent = true, .content = [] { return ui::Text("Merhaba").padding(40); } });
     EXPECT_EQ(app.openWindow("nothing"), nullptr);
 
     ui::Window* main = app.openWindow("main");

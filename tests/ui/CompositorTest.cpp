@@ -194,13 +194,10 @@ TEST_F(CompositorTest, ScreenshotsForALook)
     base::Property<double> volume { 0.6 };
     ui::Window settings(platform(), { .title = "Uygulama Sesleri", .identifier = "main", .contentSize = { 720, 460 }, .origin = Point { 380, 140 }, .titlebar = ui::TitlebarStyle::unifiedToolbar });
     settings.setContent(ui::HStack({ .spacing = 0 }, {
-        ui::VStack({ .alignment = ui::HAlign::leading, .spacing = 6 }, {
-            ui::Label("Uygulama Sesleri", "speaker.wave.2"), ui::Label("Çıkış", "hifispeaker"), ui::Label("Giriş", "mic"), ui::Label("Ekolayzır", "slider.vertical.3"), ui::Spacer() })
-            .padding(16)
-            .frame({ .width = 200, .maxHeight = ui::infinity, .alignment = ui::Alignment::topLeading() })
-            .background(ui::Color::system(ui::Color::System::sidebarBackground)),
-        ui::Form({ ui::Section("Çıkış", { ui::LabeledContent("Aygıt", "MacBook Pro Hoparlörleri"), ui::Slider(ui::bind(volume)), ui::Toggle("Sessiz", ui::Binding<bool>::constant(false)) }) }),
-    }).toolbar({ ui::ToolbarItem(ui::TextField("Ara", ui::bind(query)).frame({ .width = 180 }), ui::ToolbarPlacement::primaryAction) }));
+                                                         ui::VStack({ .alignment = ui::HAlign::leading, .spacing = 6 }, { ui::Label("Uygulama Sesleri", "speaker.wave.2"), ui::Label("Çıkış", "hifispeaker"), ui::Label("Giriş", "mic"), ui::Label("Ekolayzır", "slider.vertical.3"), ui::Spacer() }).padding(16).frame({ .width = 200, .maxHeight = ui::infinity, .alignment = ui::Alignment::topLeading() }).background(ui::Color::system(ui::Color::System::sidebarBackground)),
+                                                         ui::Form({ ui::Section("Çıkış", { ui::LabeledContent("Aygıt", "MacBook Pro Hoparlörleri"), ui::Slider(ui::bind(volume)), ui::Toggle("Sessiz", ui::Binding<bool>::constant(false)) }) }),
+                                                     })
+                            .toolbar({ ui::ToolbarItem(ui::TextField("Ara", ui::bind(query)).frame({ .width = 180 }), ui::ToolbarPlacement::primaryAction) }));
     app.setActivationPolicy(ActivationPolicy::regular);
     app.activate();
     settings.makeKeyAndOrderFront();
@@ -208,13 +205,7 @@ TEST_F(CompositorTest, ScreenshotsForALook)
     auto screens = mac->screens().screens();
     Rect itemFrame = toTopLeft(*item.buttonFrame(), screens);
     ui::Panel dropdown(platform(), { .contentSize = { 340, 260 }, .origin = Point { itemFrame.midX() - 170, 982 - itemFrame.maxY() - 6 - 260 }, .level = WindowLevel::status, .canBecomeKey = true });
-    dropdown.setContent(ui::VStack({ .alignment = ui::HAlign::leading, .spacing = 10 }, {
-        ui::Text("Çıkış").font(ui::Font::headline()),
-        ui::Slider(ui::bind(volume)),
-        ui::Divider(),
-        ui::HStack({ ui::SystemImage("music.note"), ui::Text("Müzik"), ui::Spacer(), ui::Text("%60") }),
-        ui::HStack({ ui::SystemImage("globe"), ui::Text("Safari"), ui::Spacer(), ui::Text("%100") }),
-        ui::Spacer() })
+    dropdown.setContent(ui::VStack({ .alignment = ui::HAlign::leading, .spacing = 10 }, { ui::Text("Çıkış").font(ui::Font::headline()), ui::Slider(ui::bind(volume)), ui::Divider(), ui::HStack({ ui::SystemImage("music.note"), ui::Text("Müzik"), ui::Spacer(), ui::Text("%60") }), ui::HStack({ ui::SystemImage("globe"), ui::Text("Safari"), ui::Spacer(), ui::Text("%100") }), ui::Spacer() })
                             .padding(16)
                             .background(ui::Paint::material(ui::Material::regular), ui::RoundedRectangle(22))
                             .frame({ .maxWidth = ui::infinity, .maxHeight = ui::infinity }));
@@ -249,7 +240,7 @@ TEST_F(CompositorTest, ScreenshotsForALook)
     alert.showsSuppressionButton = true;
     alert.addButton("Gönder");
     alert.addButton("Gönderme");
-    alert.beginModal([](ui::AlertResult) { });
+    alert.beginModal([](ui::AlertResult) {});
     mac->runUntilIdle();
     ASSERT_TRUE(compositor.writePNG(1, outputDir() / "desktop-dark-alert.png"));
     alert.pressButton(1);

@@ -43,7 +43,8 @@ TEST_F(PanelTest, AlphaAnimatesInVirtualTimeAndCompletesOnTime)
     panel.orderFrontRegardless();
     std::vector<double> completedAt;
     const auto start = mac->clock().uptime();
-    panel.fade(1, 0.15, [&] { completedAt.push_back(base::toSeconds(mac->clock().uptime() - start)); }, ui::Animation::Curve::linear);
+    panel.fade(
+        1, 0.15, [&] { completedAt.push_back(base::toSeconds(mac->clock().uptime() - start)); }, ui::Animation::Curve::linear);
     EXPECT_EQ(panel.alphaValue(), 0);
 
     advance(0.05);

@@ -123,8 +123,7 @@ TEST_F(StatusItemTest, MenuOpensBelowTheItemAndRunsTheChosenItem)
     item.setImage("lifepreserver.fill", "Destek modu açık");
     item.setImageTint(ui::Color::red());
     int ended = 0;
-    auto menu = std::make_shared<ui::Menu>("", std::vector<ui::MenuItem> { ui::MenuItem { .title = "Destek modu açık" }, ui::MenuItem::separator(),
-                                                  ui::MenuItem { .title = "Oturumu Sonlandır", .action = [&] { ++ended; } } });
+    auto menu = std::make_shared<ui::Menu>("", std::vector<ui::MenuItem> { ui::MenuItem { .title = "Destek modu açık" }, ui::MenuItem::separator(), ui::MenuItem { .title = "Oturumu Sonlandır", .action = [&] { ++ended; } } });
     item.setMenu(menu);
 
     click(centreOf(item));
