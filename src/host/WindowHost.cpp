@@ -7,6 +7,7 @@
 
 #include <SDL.h>
 #include <cairo.h>
+#include <cstdlib>
 
 namespace irvo::host {
 
@@ -159,8 +160,19 @@ base::Result<std::unique_ptr<WindowHost>> WindowHost::open(sim::Mac& mac, ui::Co
     // "accelerated" through OpenGL shows nothing or fails.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    const char* requested = std::getenv("SDL_VIDEODRIVER");
+    const bool chosen = requested && *requested;
+    if (!chosen && std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         return base::fail("host.sdl", std::string("cannot open a window: ") + SDL_GetError());
+    // Where no display answers, SDL falls back to drawing off screen: a window
+    // nobody sees. Only a driver asked for by name (tests) may be one of those.
+    const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    if (!chosen && (driver == "offscreen" || driver == "dummy")) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return base::fail("host.sdl", "cannot open a window: no display answers");
+    }
     const Size size = ScreenLayout::preferredWindowSize(mac.screens().screens(), usableDisplaySize(), gap);
     SDL_Window* window = SDL_CreateWindow("Irvo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, int(size.width), int(size.height), SDL_WINDOW_RESIZABLE);
     if (!window) {

@@ -177,6 +177,18 @@ TEST(HostScriptTest, TypedTurkishTextReachesTheFocusedTextField)
     EXPECT_NE(us.output.find("s.irvo:4: no window shows \"ğüş\" (text fields hold \"ğüşiöç\")"), std::string::npos) << us.output;
 }
 
+TEST(HostScriptTest, WhereNoDisplayAnswersTheAppSaysSoAndRunsHeadless)
+{
+    test::TempHome dir;
+    auto script = dir.path() / "s.irvo";
+    test::writeFile(script, "windows " + (dir.path() / "w.json").string() + "\nquit\n");
+    auto run = test::runIrvo("--home " + test::quoted(dir.path() / "home") + " --script " + test::quoted(script), "env -u SDL_VIDEODRIVER -u WAYLAND_DISPLAY DISPLAY=:4242");
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("irvo: cannot open a window: "), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("; running headless"), std::string::npos) << run.output;
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "w.json"));
+}
+
 TEST(HostScriptTest, ScriptErrorsNameTheLineAndExitWithTwo)
 {
     struct Case {

@@ -16,10 +16,11 @@ struct IrvoRun {
 
 inline std::string quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
 
-// Runs the real `irvo` with these arguments (already quoted as the shell needs).
-inline IrvoRun runIrvo(const std::string& args)
+// Runs the real `irvo` with these arguments (already quoted as the shell
+// needs), after `environment` (such as "env -u DISPLAY").
+inline IrvoRun runIrvo(const std::string& args, const std::string& environment = {})
 {
-    std::string command = std::string(IRVO_BINARY_PATH) + " " + args + " 2>&1";
+    std::string command = environment + (environment.empty() ? "" : " ") + std::string(IRVO_BINARY_PATH) + " " + args + " 2>&1";
     IrvoRun run;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe)
