@@ -221,13 +221,15 @@ void WindowHost::pump()
     while (SDL_PollEvent(&event))
         handle(event);
     flushPendingKey();
-    if (m_dirty)
+    // At most 60 frames a second, however often the compositor asks.
+    if (m_dirty && m_mac.clock().uptime() - m_lastDraw >= base::seconds(1.0 / 60))
         draw();
 }
 
 void WindowHost::draw()
 {
     m_dirty = false;
+    m_lastDraw = m_mac.clock().uptime();
     SDL_Surface* target = SDL_GetWindowSurface(m_window);
     if (!target)
         return;

@@ -27,7 +27,8 @@ class HardwareInput;
 // Window mode: one SDL2 window that shows the simulated screens side by side
 // and turns the real mouse and keyboard into hardware input of the simulated
 // Mac. Drawn in software (no GPU: SDL_FRAMEBUFFER_ACCELERATION=0), redrawn when
-// the compositor says something changed and once a second for the clock.
+// the compositor says something changed (at most 60 times a second) and once
+// a second for the clock.
 // Closing the window stops the main loop. SDL's events are polled from a
 // timer on the main loop, so everything stays on the main thread.
 class WindowHost {
@@ -61,6 +62,7 @@ private:
     ScreenLayout m_layout;
     bool m_dirty = true;
     uint64_t m_frames = 0;
+    base::Duration m_lastDraw {};
     base::Timer m_pumpTimer;
     base::Timer m_clockTimer;
     base::Subscription m_needsDisplay;

@@ -120,6 +120,18 @@ TEST_F(WindowHostTest, TheWindowShowsEveryScreenWhereTheLayoutPutsIt)
     advance(0.02);
     EXPECT_EQ(window->layout().placements.size(), 1u);
     EXPECT_EQ(window->frames(), 3u);
+
+    // Changes come as often as they like; frames at most every 1/60 s.
+    advance(0.5);
+    const auto frames = window->frames();
+    compositor.needsDisplay().emit();
+    advance(0.01);
+    EXPECT_EQ(window->frames(), frames + 1);
+    compositor.needsDisplay().emit();
+    advance(0.01);
+    EXPECT_EQ(window->frames(), frames + 1);
+    advance(0.01);
+    EXPECT_EQ(window->frames(), frames + 2);
 }
 
 TEST_F(WindowHostTest, MouseInputBecomesHardwareEventsAtGlobalPoints)
