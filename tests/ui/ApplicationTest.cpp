@@ -130,11 +130,11 @@ TEST_F(ApplicationTest, MainMenuInTheMenuBarAndItsKeyEquivalents)
     EXPECT_EQ(mac->application().terminateRequests(), 1);
 
     // Command-Q in a key window of the app does the same; Command-W closes the window.
-    ui::Window* window = app.openWindow("main");
+    ASSERT_NE(app.openWindow("main"), nullptr);
     key(12, "q", EventFlags::command);
     EXPECT_EQ(mac->application().terminateRequests(), 2);
     key(13, "w", EventFlags::command);
-    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(app.window("main"), nullptr) << "closed, and a scene's window is discarded";
 
     // Back to an accessory: the titles are not the app's any more.
     app.setActivationPolicy(ActivationPolicy::accessory);

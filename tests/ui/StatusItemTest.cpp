@@ -68,7 +68,7 @@ TEST_F(StatusItemTest, ItemsThatWouldReachUnderTheNotchStayHidden)
         items.push_back(std::make_unique<ui::StatusItem>(platform()));
         items.back()->setImage("bolt");
     }
-    const auto& builtin = mac->screens().screens()[0];
+    const auto builtin = mac->screens().screens()[0];
     const double notchRight = builtin.auxiliaryTopRightArea->minX();
     int shown = 0;
     bool hiddenSeen = false;
