@@ -177,6 +177,7 @@ Window::Window(platform::Platform& platform, WindowOptions options)
 Window::~Window()
 {
     *m_alive = false;
+    m_sheetFollow = {};
     m_animations->ticker.invalidate();
     m_host.reset();
     m_state->surfaces.erase(m_number);
@@ -502,6 +503,41 @@ void Window::zoom()
     animate({ .frame = s->visibleFrame }, Animation::easeInOut(0.2));
 }
 
+// ---- Sheets -------------------------------------------------------------------------
+
+void Window::beginSheet(Window& sheet)
+{
+    if (m_sheet)
+        endSheet();
+    m_sheet = &sheet;
+    auto place = [this] {
+        if (!m_sheet)
+            return;
+        platform::Rect parent = topLeftFrame();
+        platform::Rect own = m_platform.windowServer.spec(m_sheet->windowNumber()).frame;
+        m_sheet->applyFrame(platform::Rect(std::round(parent.midX() - own.width / 2), parent.y + titlebarHeight(), own.width, own.height));
+    };
+    place();
+    m_sheetFollow = m_didMove.connect(place);
+    sheet.setLevel(level());
+    sheet.orderFront();
+    sheet.makeKey();
+    setNeedsDisplay();
+}
+
+void Window::endSheet()
+{
+    if (!m_sheet)
+        return;
+    Window* sheet = m_sheet;
+    m_sheet = nullptr;
+    m_sheetFollow = {};
+    sheet->orderOut();
+    if (isVisible())
+        makeKey();
+    setNeedsDisplay();
+}
+
 // ---- Animations ---------------------------------------------------------------------
 
 void Window::animate(const WindowAnimation& changes, const Animation& timing, std::function<void()> completion)
@@ -687,6 +723,11 @@ void Window::handleEvent(const platform::Event& event)
             titlebarDown(event, p);
             return;
         }
+        if (m_sheet) {
+            // The sheet is modal for this window: it keeps the keys.
+            m_sheet->makeKey();
+            return;
+        }
         if (m_host && content.contains(p)) {
             m_contentPress = true;
             m_host->pointerDown(cp);
@@ -694,7 +735,7 @@ void Window::handleEvent(const platform::Event& event)
         return;
     }
     case EventType::rightMouseDown:
-        if (m_host && content.contains(p))
+        if (m_host && content.contains(p) && !m_sheet)
             m_host->pointerDown(cp, true);
         return;
     case EventType::leftMouseDragged:

@@ -191,6 +191,13 @@ public:
     void addContentAnimation(const std::string& key, ScaleAnimation animation);
     void removeContentAnimation(const std::string& key);
 
+    // Sheets: a window of the caller's attached below this one's title bar,
+    // modal for this window (its content takes no clicks meanwhile) and key.
+    // It moves with this window. `endSheet` takes it off.
+    void beginSheet(Window& sheet);
+    void endSheet();
+    Window* attachedSheet() const { return m_sheet; }
+
     // Behaviour hooks (the window's delegate and subclass overrides).
     std::function<bool()> shouldClose {};
     // Escape that no view handled while the window is key (cancelOperation).
@@ -264,6 +271,8 @@ private:
     bool m_contentPress = false;
     bool m_contentHover = false;
     bool m_closed = false;
+    Window* m_sheet = nullptr;
+    base::Subscription m_sheetFollow;
     base::Duration m_lastTitlebarClick { -1 };
     platform::Point m_lastTitlebarPoint;
 

@@ -261,3 +261,38 @@ TEST_F(WindowTest, FollowsTheAppearance)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(WindowTest, SheetIsModalForItsWindowAndMovesWithIt)
+{
+    int taps = 0;
+    auto w = titled("Destek", { 300, 200 }, { 600, 400 });
+    w->setContent(ui::View(ui::Color::white()).onTapGesture([&] { ++taps; }));
+    w->makeKeyAndOrderFront();
+    ui::Window sheet(platform(), { .contentSize = { 300, 160 }, .styleMask = ui::WindowStyle::titled, .titlebar = ui::TitlebarStyle::hidden, .showsTitlebarButtons = false });
+    base::Property<std::string> code;
+    sheet.setContent(ui::TextField("Kod", ui::bind(code)));
+    w->beginSheet(sheet);
+    EXPECT_EQ(w->attachedSheet(), &sheet);
+    EXPECT_TRUE(sheet.isKeyWindow());
+    // Centred under the title bar.
+    EXPECT_EQ(topLeft(sheet).y, topLeft(*w).y + 28);
+    EXPECT_DOUBLE_EQ(topLeft(sheet).midX(), topLeft(*w).midX());
+    // The window's content takes no clicks while the sheet is up.
+    click(globalPoint(*w, { 40, 380 }));
+    advance(0.5);
+    EXPECT_EQ(taps, 0);
+    EXPECT_TRUE(sheet.isKeyWindow());
+    // Dragging the window takes the sheet along.
+    drag(globalPoint(*w, { 40, 14 }), globalPoint(*w, { 90, 44 }));
+    EXPECT_EQ(topLeft(sheet).y, topLeft(*w).y + 28);
+    w->endSheet();
+    EXPECT_FALSE(sheet.isVisible());
+    EXPECT_TRUE(w->isKeyWindow());
+    click(globalPoint(*w, { 40, 380 }));
+    advance(0.5);
+    EXPECT_EQ(taps, 1);
+}
+
+} // namespace
