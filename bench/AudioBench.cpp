@@ -39,9 +39,9 @@ public:
         audio.plug(sim::DeviceSpec::speakers("BuiltInSpeakerDevice", "Hoparlör", platform::hal::transport::builtIn), true);
         std::vector<platform::AudioObjectID> tapped { audio.ownProcessObject() };
         for (int i = 0; i < apps; ++i) {
-            auto spec = sim::AudioProcessSpec::make(1000 + i, "com.example.app" + std::to_string(i), true);
-            spec.signal = sim::TestSignal { sim::TestSignal::Kind::sine, 220.0 * (i + 1), 0.1f };
-            auto process = audio.addProcess(spec);
+            auto params = sim::AudioProcessSpec::make(1000 + i, "com.example.app" + std::to_string(i), true);
+            params.signal = sim::TestSignal { sim::TestSignal::Kind::sine, 220.0 * (i + 1), 0.1f };
+            auto process = audio.addProcess(params);
             tapped.push_back(process);
             if (withTaps)
                 addTap(AudioTap::Source::processes({ process }), 0.8f, "App " + std::to_string(i));

@@ -201,7 +201,7 @@ std::string format(std::string_view fmt, std::initializer_list<FormatArg> args)
         i = j;
         size_t index = position ? *position : nextArg++;
         const FormatArg* a = index < argc ? argv + index : nullptr;
-        std::string spec = "%" + flags + width + precision;
+        std::string params = "%" + flags + width + precision;
         char buffer[128];
         switch (conversion) {
         case '@':
@@ -219,14 +219,14 @@ std::string format(std::string_view fmt, std::initializer_list<FormatArg> args)
         case 'i':
         case 'u':
             if (a) {
-                std::snprintf(buffer, sizeof buffer, (spec + "lld").c_str(), static_cast<long long>(asInteger(*a)));
+                std::snprintf(buffer, sizeof buffer, (params + "lld").c_str(), static_cast<long long>(asInteger(*a)));
                 out += buffer;
             }
             break;
         case 'x':
         case 'X':
             if (a) {
-                std::snprintf(buffer, sizeof buffer, (spec + "ll" + conversion).c_str(), static_cast<unsigned long long>(asInteger(*a)));
+                std::snprintf(buffer, sizeof buffer, (params + "ll" + conversion).c_str(), static_cast<unsigned long long>(asInteger(*a)));
                 out += buffer;
             }
             break;
@@ -235,7 +235,7 @@ std::string format(std::string_view fmt, std::initializer_list<FormatArg> args)
         case 'e':
         case 'g':
             if (a) {
-                std::snprintf(buffer, sizeof buffer, (spec + conversion).c_str(), asDouble(*a));
+                std::snprintf(buffer, sizeof buffer, (params + conversion).c_str(), asDouble(*a));
                 out += buffer;
             }
             break;

@@ -266,7 +266,7 @@ void addScreenVerbs(sim::ScriptCommands& verbs, sim::Mac& mac, ui::Application& 
                 j["number"] = w.number;
                 j["owner"] = w.ownerName;
                 j["pid"] = w.ownerPID;
-                j["title"] = server.spec(w.number).title;
+                j["title"] = server.params(w.number).title;
                 j["bounds"] = { { "x", w.bounds.x }, { "y", w.bounds.y }, { "width", w.bounds.width }, { "height", w.bounds.height } };
                 j["layer"] = w.layer;
                 j["alpha"] = w.alpha;

@@ -84,9 +84,9 @@ public:
     virtual std::vector<WindowInfo> windowList(uint32_t options, uint32_t relativeTo = 0) const = 0;
 
     // The app's own windows; numbers are never reused.
-    virtual uint32_t createWindow(const WindowSpec& spec) = 0;
+    virtual uint32_t createWindow(const WindowSpec& params) = 0;
     virtual void destroyWindow(uint32_t number) = 0;
-    virtual WindowSpec spec(uint32_t number) const = 0;
+    virtual WindowSpec params(uint32_t number) const = 0;
     virtual void setFrame(uint32_t number, Rect frame) = 0;
     virtual void setTitle(uint32_t number, const std::string& title) = 0;
     virtual void setLevel(uint32_t number, int32_t level) = 0;

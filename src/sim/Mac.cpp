@@ -46,11 +46,12 @@ Mac::~Mac()
 
 void Mac::buildDesktop()
 {
-    // A Finder window and a browser window, as on a desktop in use.
-    if (auto finder = m_workspace.pid("com.apple.finder"))
-        m_windowServer.addAppWindow(*finder, "Downloads", platform::Rect(120, 180, 760, 460));
+    // A browser window and, in front of it, the window of the active Finder,
+    // as on a desktop in use.
     if (auto safari = m_workspace.pid("com.apple.Safari"))
         m_windowServer.addAppWindow(*safari, "Irvo — Mac için hepsi bir arada araç", platform::Rect(420, 120, 980, 640));
+    if (auto finder = m_workspace.pid("com.apple.finder"))
+        m_windowServer.addAppWindow(*finder, "Downloads", platform::Rect(120, 180, 760, 460));
 }
 
 base::Defaults& Mac::domain(const std::string& name)

@@ -57,49 +57,49 @@ const DeviceDirection& DeviceSpec::direction(uint32_t scope) const { return scop
 
 DeviceSpec DeviceSpec::speakers(std::string uid, std::string name, uint32_t transport)
 {
-    DeviceSpec spec;
-    spec.uid = std::move(uid);
-    spec.name = std::move(name);
-    spec.transportType = transport;
-    spec.output.streams = { 2 };
-    spec.output.volume = SimControl<float> { 0.5f, true };
-    spec.output.mute = SimControl<bool> { false, true };
-    spec.output.balance = SimControl<float> { 0.5f, true };
-    return spec;
+    DeviceSpec params;
+    params.uid = std::move(uid);
+    params.name = std::move(name);
+    params.transportType = transport;
+    params.output.streams = { 2 };
+    params.output.volume = SimControl<float> { 0.5f, true };
+    params.output.mute = SimControl<bool> { false, true };
+    params.output.balance = SimControl<float> { 0.5f, true };
+    return params;
 }
 
 DeviceSpec DeviceSpec::passiveOutput(std::string uid, std::string name, uint32_t transport)
 {
-    DeviceSpec spec;
-    spec.uid = std::move(uid);
-    spec.name = std::move(name);
-    spec.transportType = transport;
-    spec.output.streams = { 2 };
-    spec.sampleRates = { { 48000, 48000 } };
-    return spec;
+    DeviceSpec params;
+    params.uid = std::move(uid);
+    params.name = std::move(name);
+    params.transportType = transport;
+    params.output.streams = { 2 };
+    params.sampleRates = { { 48000, 48000 } };
+    return params;
 }
 
 DeviceSpec DeviceSpec::microphone(std::string uid, std::string name, uint32_t transport)
 {
-    DeviceSpec spec;
-    spec.uid = std::move(uid);
-    spec.name = std::move(name);
-    spec.transportType = transport;
-    spec.input.streams = { 1 };
-    spec.input.volume = SimControl<float> { 0.75f, true };
-    return spec;
+    DeviceSpec params;
+    params.uid = std::move(uid);
+    params.name = std::move(name);
+    params.transportType = transport;
+    params.input.streams = { 1 };
+    params.input.volume = SimControl<float> { 0.75f, true };
+    return params;
 }
 
 DeviceSpec DeviceSpec::privateAggregate(std::string uid, std::string name)
 {
-    DeviceSpec spec;
-    spec.uid = std::move(uid);
-    spec.name = std::move(name);
-    spec.transportType = hal::transport::aggregate;
-    spec.output.streams = { 2 };
-    spec.input.streams = { 2 };
-    spec.isPrivate = true;
-    return spec;
+    DeviceSpec params;
+    params.uid = std::move(uid);
+    params.name = std::move(name);
+    params.transportType = hal::transport::aggregate;
+    params.output.streams = { 2 };
+    params.input.streams = { 2 };
+    params.isPrivate = true;
+    return params;
 }
 
 // The value of one property, laid out in the caller's buffer only on a read.
@@ -243,7 +243,7 @@ SimAudioHardware::SimAudioHardware(base::RunLoop& mainLoop, SimWorkspace& worksp
         std::lock_guard lock(m_mutex);
         std::vector<AudioObjectID> gone;
         for (const auto& process : m_processes) {
-            if (process.spec.pid == pid)
+            if (process.params.pid == pid)
                 gone.push_back(process.id);
         }
         for (auto id : gone)
@@ -280,7 +280,7 @@ SimAudioHardware::Process* SimAudioHardware::processLocked(AudioObjectID id)
 
 SimAudioHardware::Process* SimAudioHardware::processForPIDLocked(int32_t pid)
 {
-    auto it = std::find_if(m_processes.begin(), m_processes.end(), [pid](const Process& p) { return p.spec.pid == pid; });
+    auto it = std::find_if(m_processes.begin(), m_processes.end(), [pid](const Process& p) { return p.params.pid == pid; });
     return it == m_processes.end() ? nullptr : &*it;
 }
 
@@ -343,11 +343,11 @@ std::optional<SimAudioHardware::Value> SimAudioHardware::valueLocked(AudioObject
     }
 
     if (auto* device = deviceLocked(object)) {
-        const auto& spec = device->spec;
+        const auto& params = device->params;
         if (isScoped(address.selector)) {
             if (!isDirection(address.scope))
                 return unknown();
-            const auto& direction = spec.direction(address.scope);
+            const auto& direction = params.direction(address.scope);
             switch (address.selector) {
             case sel::streamConfiguration:
                 return Value::buffers(direction.streams);
@@ -362,15 +362,15 @@ std::optional<SimAudioHardware::Value> SimAudioHardware::valueLocked(AudioObject
         }
         switch (address.selector) {
         case sel::deviceUID:
-            return spec.uid ? std::optional(Value::text(spec.uid)) : unknown();
+            return params.uid ? std::optional(Value::text(params.uid)) : unknown();
         case sel::name:
-            return spec.name ? std::optional(Value::text(spec.name)) : unknown();
+            return params.name ? std::optional(Value::text(params.name)) : unknown();
         case sel::transportType:
-            return spec.transportType ? std::optional(Value::of(*spec.transportType)) : unknown();
+            return params.transportType ? std::optional(Value::of(*params.transportType)) : unknown();
         case sel::nominalSampleRate:
-            return Value::of(spec.sampleRate);
+            return Value::of(params.sampleRate);
         case sel::availableNominalSampleRates:
-            return Value::array(spec.sampleRates);
+            return Value::array(params.sampleRates);
         case sel::bufferFrameSize:
             return Value::of(m_render->bufferFrameSize(object).value_or(uint32_t(m_render->m_cycleFrames)));
         default:
@@ -385,16 +385,16 @@ std::optional<SimAudioHardware::Value> SimAudioHardware::valueLocked(AudioObject
     }
 
     if (auto* process = processLocked(object)) {
-        const auto& spec = process->spec;
+        const auto& params = process->params;
         switch (address.selector) {
         case sel::processPID:
-            return Value::of(spec.pid);
+            return Value::of(params.pid);
         case sel::processBundleID:
-            return spec.bundleID ? std::optional(Value::text(spec.bundleID)) : unknown();
+            return params.bundleID ? std::optional(Value::text(params.bundleID)) : unknown();
         case sel::processIsRunningOutput:
-            return Value::of(uint32_t(spec.isRunningOutput ? 1 : 0));
+            return Value::of(uint32_t(params.isRunningOutput ? 1 : 0));
         case sel::processIsRunningInput:
-            return Value::of(uint32_t(spec.isRunningInput ? 1 : 0));
+            return Value::of(uint32_t(params.isRunningInput ? 1 : 0));
         default:
             return unknown();
         }
@@ -413,7 +413,7 @@ std::optional<bool> SimAudioHardware::settableLocked(AudioObjectID object, const
     if (object == hal::systemObject)
         return address.selector == sel::defaultOutputDevice || address.selector == sel::defaultInputDevice || address.selector == sel::defaultSystemOutputDevice;
     if (auto* device = deviceLocked(object)) {
-        const auto& direction = device->spec.direction(address.scope);
+        const auto& direction = device->params.direction(address.scope);
         switch (address.selector) {
         case sel::volume:
             return direction.volume->settable;
@@ -422,7 +422,7 @@ std::optional<bool> SimAudioHardware::settableLocked(AudioObjectID object, const
         case sel::balance:
             return direction.balance->settable;
         case sel::nominalSampleRate:
-            return device->spec.sampleRateSettable;
+            return device->params.sampleRateSettable;
         case sel::bufferFrameSize:
             return m_render->isAggregate(object);
         default:
@@ -641,29 +641,29 @@ void SimAudioHardware::notify(AudioObjectID object, PropertyAddress changed)
 
 // MARK: Devices
 
-platform::AudioObjectID SimAudioHardware::plug(DeviceSpec spec, bool becomeDefault)
+platform::AudioObjectID SimAudioHardware::plug(DeviceSpec params, bool becomeDefault)
 {
     std::lock_guard lock(m_mutex);
-    return plugLocked(std::move(spec), becomeDefault);
+    return plugLocked(std::move(params), becomeDefault);
 }
 
-platform::AudioObjectID SimAudioHardware::plugLocked(DeviceSpec spec, bool becomeDefault)
+platform::AudioObjectID SimAudioHardware::plugLocked(DeviceSpec params, bool becomeDefault)
 {
-    if (spec.uid) {
-        m_catalogue.erase(*spec.uid);
-        if (auto kept = m_kept.find(*spec.uid); kept != m_kept.end()) {
+    if (params.uid) {
+        m_catalogue.erase(*params.uid);
+        if (auto kept = m_kept.find(*params.uid); kept != m_kept.end()) {
             auto restore = [](DeviceDirection& direction, std::optional<float> volume, std::optional<bool> mute) {
                 if (direction.volume && volume)
                     direction.volume->value = *volume;
                 if (direction.mute && mute)
                     direction.mute->value = *mute;
             };
-            restore(spec.output, kept->second.outputVolume, kept->second.outputMute);
-            restore(spec.input, kept->second.inputVolume, kept->second.inputMute);
+            restore(params.output, kept->second.outputVolume, kept->second.outputMute);
+            restore(params.input, kept->second.inputVolume, kept->second.inputMute);
         }
     }
     auto id = m_nextID++;
-    m_devices.push_back({ id, std::move(spec) });
+    m_devices.push_back({ id, std::move(params) });
     notify(hal::systemObject, { sel::devices, hal::scope::global, hal::mainElement });
 
     const auto& device = m_devices.back();
@@ -684,15 +684,15 @@ std::optional<platform::AudioObjectID> SimAudioHardware::replug(const std::strin
     auto it = m_catalogue.find(uid);
     if (it == m_catalogue.end())
         return std::nullopt;
-    auto spec = it->second;
-    return plugLocked(std::move(spec), becomeDefault);
+    auto params = it->second;
+    return plugLocked(std::move(params), becomeDefault);
 }
 
-void SimAudioHardware::addToCatalogue(DeviceSpec spec)
+void SimAudioHardware::addToCatalogue(DeviceSpec params)
 {
     std::lock_guard lock(m_mutex);
-    if (spec.uid)
-        m_catalogue[*spec.uid] = std::move(spec);
+    if (params.uid)
+        m_catalogue[*params.uid] = std::move(params);
 }
 
 bool SimAudioHardware::unplug(AudioObjectID device)
@@ -705,7 +705,7 @@ bool SimAudioHardware::unplug(const std::string& uid)
 {
     std::lock_guard lock(m_mutex);
     for (const auto& device : m_devices) {
-        if (device.spec.uid == uid)
+        if (device.params.uid == uid)
             return unplugLocked(device.id);
     }
     return false;
@@ -716,22 +716,22 @@ bool SimAudioHardware::unplugLocked(AudioObjectID id)
     auto it = std::find_if(m_devices.begin(), m_devices.end(), [id](const Device& d) { return d.id == id; });
     if (it == m_devices.end())
         return false;
-    auto spec = std::move(it->spec);
+    auto params = std::move(it->params);
     m_devices.erase(it);
     m_render->removeDevice(id);
-    if (spec.uid) {
+    if (params.uid) {
         Kept kept;
-        if (spec.output.volume)
-            kept.outputVolume = spec.output.volume->value;
-        if (spec.output.mute)
-            kept.outputMute = spec.output.mute->value;
-        if (spec.input.volume)
-            kept.inputVolume = spec.input.volume->value;
-        if (spec.input.mute)
-            kept.inputMute = spec.input.mute->value;
-        m_kept[*spec.uid] = kept;
-        if (!spec.isPrivate)
-            m_catalogue[*spec.uid] = spec;
+        if (params.output.volume)
+            kept.outputVolume = params.output.volume->value;
+        if (params.output.mute)
+            kept.outputMute = params.output.mute->value;
+        if (params.input.volume)
+            kept.inputVolume = params.input.volume->value;
+        if (params.input.mute)
+            kept.inputMute = params.input.mute->value;
+        m_kept[*params.uid] = kept;
+        if (!params.isPrivate)
+            m_catalogue[*params.uid] = params;
     }
     notify(hal::systemObject, { sel::devices, hal::scope::global, hal::mainElement });
 
@@ -750,7 +750,7 @@ std::optional<platform::AudioObjectID> SimAudioHardware::deviceID(const std::str
 {
     std::lock_guard lock(m_mutex);
     for (const auto& device : m_devices) {
-        if (device.spec.uid == uid)
+        if (device.params.uid == uid)
             return device.id;
     }
     return std::nullopt;
@@ -769,13 +769,13 @@ std::optional<DeviceSpec> SimAudioHardware::device(AudioObjectID id) const
 {
     std::lock_guard lock(m_mutex);
     if (auto* device = deviceLocked(id))
-        return device->spec;
+        return device->params;
     return std::nullopt;
 }
 
 bool SimAudioHardware::setControlLocked(Device& device, uint32_t selector, uint32_t scope, float value)
 {
-    auto& direction = device.spec.direction(scope);
+    auto& direction = device.params.direction(scope);
     bool changed = false;
     if (selector == sel::volume && direction.volume) {
         value = std::clamp(value, 0.0f, 1.0f);
@@ -799,12 +799,12 @@ bool SimAudioHardware::setControlLocked(Device& device, uint32_t selector, uint3
 
 bool SimAudioHardware::setSampleRateLocked(Device& device, double rate)
 {
-    bool available = std::any_of(device.spec.sampleRates.begin(), device.spec.sampleRates.end(),
+    bool available = std::any_of(device.params.sampleRates.begin(), device.params.sampleRates.end(),
         [rate](const platform::AudioValueRange& r) { return rate >= r.minimum && rate <= r.maximum; });
     if (!available || !std::isfinite(rate))
         return false;
-    if (device.spec.sampleRate != rate) {
-        device.spec.sampleRate = rate;
+    if (device.params.sampleRate != rate) {
+        device.params.sampleRate = rate;
         notify(device.id, { sel::nominalSampleRate, hal::scope::global, hal::mainElement });
     }
     return true;
@@ -866,19 +866,19 @@ bool SimAudioHardware::userSetDefault(uint32_t selector, AudioObjectID id)
 
 bool SimAudioHardware::canBeDefaultLocked(uint32_t selector, const Device& device) const
 {
-    if (device.spec.isPrivate)
+    if (device.params.isPrivate)
         return false;
     if (selector == sel::defaultInputDevice)
-        return device.spec.input.channels() > 0;
+        return device.params.input.channels() > 0;
     if (selector == sel::defaultOutputDevice || selector == sel::defaultSystemOutputDevice)
-        return device.spec.output.channels() > 0;
+        return device.params.output.channels() > 0;
     return false;
 }
 
 platform::AudioObjectID SimAudioHardware::chooseDefaultLocked(uint32_t selector) const
 {
     for (const auto& device : m_devices) {
-        if (device.spec.transportType == hal::transport::builtIn && canBeDefaultLocked(selector, device))
+        if (device.params.transportType == hal::transport::builtIn && canBeDefaultLocked(selector, device))
             return device.id;
     }
     for (const auto& device : m_devices) {
@@ -903,16 +903,16 @@ bool SimAudioHardware::setDefaultLocked(uint32_t selector, AudioObjectID id)
 
 // MARK: Processes
 
-platform::AudioObjectID SimAudioHardware::addProcess(AudioProcessSpec spec)
+platform::AudioObjectID SimAudioHardware::addProcess(AudioProcessSpec params)
 {
     std::lock_guard lock(m_mutex);
-    return addProcessLocked(std::move(spec));
+    return addProcessLocked(std::move(params));
 }
 
-platform::AudioObjectID SimAudioHardware::addProcessLocked(AudioProcessSpec spec)
+platform::AudioObjectID SimAudioHardware::addProcessLocked(AudioProcessSpec params)
 {
     auto id = m_nextID++;
-    m_processes.push_back({ id, std::move(spec) });
+    m_processes.push_back({ id, std::move(params) });
     notify(hal::systemObject, { sel::processes, hal::scope::global, hal::mainElement });
     return id;
 }
@@ -953,17 +953,17 @@ std::optional<platform::AudioObjectID> SimAudioHardware::setProcessFlagLocked(in
         auto* info = m_workspace.process(pid);
         if (!info)
             return std::nullopt;
-        AudioProcessSpec spec;
-        spec.pid = pid;
-        spec.bundleID = info->bundleIdentifier;
-        auto id = addProcessLocked(std::move(spec));
+        AudioProcessSpec params;
+        params.pid = pid;
+        params.bundleID = info->bundleIdentifier;
+        auto id = addProcessLocked(std::move(params));
         process = processLocked(id);
     }
     if (signal) {
-        process->spec.signal = std::move(signal);
+        process->params.signal = std::move(signal);
         m_render->markDirty();
     }
-    auto& flag = selector == sel::processIsRunningOutput ? process->spec.isRunningOutput : process->spec.isRunningInput;
+    auto& flag = selector == sel::processIsRunningOutput ? process->params.isRunningOutput : process->params.isRunningInput;
     if (flag != running) {
         flag = running;
         notify(process->id, { selector, hal::scope::global, hal::mainElement });
@@ -975,7 +975,7 @@ std::optional<platform::AudioObjectID> SimAudioHardware::processObject(int32_t p
 {
     std::lock_guard lock(m_mutex);
     for (const auto& process : m_processes) {
-        if (process.spec.pid == pid)
+        if (process.params.pid == pid)
             return process.id;
     }
     return std::nullopt;
@@ -986,7 +986,7 @@ std::optional<AudioProcessSpec> SimAudioHardware::process(AudioObjectID id) cons
     std::lock_guard lock(m_mutex);
     for (const auto& process : m_processes) {
         if (process.id == id)
-            return process.spec;
+            return process.params;
     }
     return std::nullopt;
 }

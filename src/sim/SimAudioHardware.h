@@ -185,13 +185,13 @@ public:
 
     // Devices. `plug` returns the new object ID; with `becomeDefault` the
     // device takes over the defaults of its directions, as headphones do.
-    platform::AudioObjectID plug(DeviceSpec spec, bool becomeDefault = false);
+    platform::AudioObjectID plug(DeviceSpec params, bool becomeDefault = false);
     // Plugs a device seen before (unplugged, or from the scenario's catalogue) again.
     std::optional<platform::AudioObjectID> replug(const std::string& uid, bool becomeDefault = false);
     bool unplug(platform::AudioObjectID device);
     bool unplug(const std::string& uid);
     // Makes a device known without plugging it in (for `replug` and scripts).
-    void addToCatalogue(DeviceSpec spec);
+    void addToCatalogue(DeviceSpec params);
     std::optional<platform::AudioObjectID> deviceID(const std::string& uid) const;
     std::vector<platform::AudioObjectID> deviceIDs() const;
     std::optional<DeviceSpec> device(platform::AudioObjectID device) const;
@@ -209,7 +209,7 @@ public:
 
     // Processes. `setRunningOutput` and `setRunningInput` make the process
     // object of a running process when it has none yet.
-    platform::AudioObjectID addProcess(AudioProcessSpec spec);
+    platform::AudioObjectID addProcess(AudioProcessSpec params);
     bool removeProcess(platform::AudioObjectID process);
     std::optional<platform::AudioObjectID> setRunningOutput(int32_t pid, bool running, std::optional<TestSignal> signal = std::nullopt);
     std::optional<platform::AudioObjectID> setRunningInput(int32_t pid, bool running);
@@ -232,11 +232,11 @@ public:
 private:
     struct Device {
         platform::AudioObjectID id;
-        DeviceSpec spec;
+        DeviceSpec params;
     };
     struct Process {
         platform::AudioObjectID id;
-        AudioProcessSpec spec;
+        AudioProcessSpec params;
     };
     struct Registration {
         platform::AudioObjectID object;
@@ -263,7 +263,7 @@ private:
     const Device* deviceLocked(platform::AudioObjectID id) const;
     Process* processLocked(platform::AudioObjectID id);
     Process* processForPIDLocked(int32_t pid);
-    platform::AudioObjectID plugLocked(DeviceSpec spec, bool becomeDefault);
+    platform::AudioObjectID plugLocked(DeviceSpec params, bool becomeDefault);
     bool unplugLocked(platform::AudioObjectID device);
     bool setControlLocked(Device& device, uint32_t selector, uint32_t scope, float value);
     bool setSampleRateLocked(Device& device, double rate);
@@ -271,7 +271,7 @@ private:
     bool canBeDefaultLocked(uint32_t selector, const Device& device) const;
     platform::AudioObjectID chooseDefaultLocked(uint32_t selector) const;
     std::optional<platform::AudioObjectID> setProcessFlagLocked(int32_t pid, uint32_t selector, bool running, std::optional<TestSignal> signal);
-    platform::AudioObjectID addProcessLocked(AudioProcessSpec spec);
+    platform::AudioObjectID addProcessLocked(AudioProcessSpec params);
     bool removeProcessLocked(platform::AudioObjectID process);
     void notify(platform::AudioObjectID object, platform::PropertyAddress changed);
     RenderTopology topologyLocked() const;

@@ -67,20 +67,20 @@ RenderTopology SimAudioHardware::topologyLocked() const
     RenderTopology topology;
     topology.ownProcess = m_ownProcess;
     for (const auto& device : m_devices) {
-        topology.devices.push_back({ device.id, device.spec.uid, device.spec.output.streams, device.spec.input.streams,
-            device.spec.input.signal, device.spec.sampleRate });
+        topology.devices.push_back({ device.id, device.params.uid, device.params.output.streams, device.params.input.streams,
+            device.params.input.signal, device.params.sampleRate });
     }
     for (const auto& process : m_processes) {
-        if (!process.spec.isRunningOutput || !process.spec.signal)
+        if (!process.params.isRunningOutput || !process.params.signal)
             continue;
         AudioObjectID device = m_defaultOutput;
-        if (process.spec.outputDeviceUID) {
+        if (process.params.outputDeviceUID) {
             for (const auto& candidate : m_devices) {
-                if (candidate.spec.uid == process.spec.outputDeviceUID && candidate.spec.output.channels() > 0)
+                if (candidate.params.uid == process.params.outputDeviceUID && candidate.params.output.channels() > 0)
                     device = candidate.id;
             }
         }
-        topology.players.push_back({ process.id, device, *process.spec.signal });
+        topology.players.push_back({ process.id, device, *process.params.signal });
     }
     return topology;
 }
@@ -114,7 +114,7 @@ OSStatus SimAudioHardware::createAggregateDevice(const base::Dictionary& descrip
     auto uid = stringValue(description, "uid");
     if (!uid || uid->empty())
         return status::unspecified;
-    if (std::any_of(m_devices.begin(), m_devices.end(), [&](const Device& d) { return d.spec.uid == uid; }))
+    if (std::any_of(m_devices.begin(), m_devices.end(), [&](const Device& d) { return d.params.uid == uid; }))
         return status::unspecified;
 
     SimAudioRender::Aggregate aggregate;
@@ -127,20 +127,20 @@ OSStatus SimAudioHardware::createAggregateDevice(const base::Dictionary& descrip
 
     const Device* main = nullptr;
     for (const auto& device : m_devices) {
-        if (aggregate.mainUID && device.spec.uid == aggregate.mainUID && !m_render->isAggregate(device.id))
+        if (aggregate.mainUID && device.params.uid == aggregate.mainUID && !m_render->isAggregate(device.id))
             main = &device;
     }
-    auto spec = DeviceSpec::privateAggregate(*uid, stringValue(description, "name").value_or(*uid));
-    spec.isPrivate = flagValue(description, "private", false);
-    spec.output.streams = main ? main->spec.output.streams : std::vector<uint32_t> {};
-    spec.input.streams = main ? main->spec.input.streams : std::vector<uint32_t> {};
+    auto params = DeviceSpec::privateAggregate(*uid, stringValue(description, "name").value_or(*uid));
+    params.isPrivate = flagValue(description, "private", false);
+    params.output.streams = main ? main->params.output.streams : std::vector<uint32_t> {};
+    params.input.streams = main ? main->params.input.streams : std::vector<uint32_t> {};
     for (size_t i = 0; i < aggregate.tapUUIDs.size(); ++i)
-        spec.input.streams.push_back(2);
-    spec.sampleRate = main ? main->spec.sampleRate : 48000;
-    spec.sampleRates = { { spec.sampleRate, spec.sampleRate } };
-    spec.sampleRateSettable = false;
+        params.input.streams.push_back(2);
+    params.sampleRate = main ? main->params.sampleRate : 48000;
+    params.sampleRates = { { params.sampleRate, params.sampleRate } };
+    params.sampleRateSettable = false;
 
-    aggregate.id = plugLocked(std::move(spec), false);
+    aggregate.id = plugLocked(std::move(params), false);
     outDevice = aggregate.id;
     m_render->addAggregate(std::move(aggregate));
     return status::noError;

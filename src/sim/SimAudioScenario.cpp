@@ -145,30 +145,30 @@ void loadAudioWorld(const base::Json& section, SimAudioHardware& audio, SimWorks
         for (const auto& json : section["devices"]) {
             if (!json.is_object())
                 continue;
-            DeviceSpec spec;
-            spec.uid = field<std::string>(json, "uid");
-            spec.name = field<std::string>(json, "name");
+            DeviceSpec params;
+            params.uid = field<std::string>(json, "uid");
+            params.name = field<std::string>(json, "name");
             if (auto transport = field<std::string>(json, "transport"))
-                spec.transportType = fourCharacterCode(*transport);
+                params.transportType = fourCharacterCode(*transport);
             if (json.contains("output"))
-                spec.output = direction(json["output"]);
+                params.output = direction(json["output"]);
             if (json.contains("input"))
-                spec.input = direction(json["input"]);
+                params.input = direction(json["input"]);
             if (auto rate = field<double>(json, "sampleRate"); rate && *rate > 0)
-                spec.sampleRate = *rate;
+                params.sampleRate = *rate;
             if (json.contains("sampleRates") && json["sampleRates"].is_array()) {
-                spec.sampleRates.clear();
+                params.sampleRates.clear();
                 for (const auto& range : json["sampleRates"]) {
                     if (range.is_number())
-                        spec.sampleRates.push_back({ range.get<double>(), range.get<double>() });
+                        params.sampleRates.push_back({ range.get<double>(), range.get<double>() });
                     else if (range.is_array() && range.size() == 2 && range[0].is_number() && range[1].is_number())
-                        spec.sampleRates.push_back({ range[0].get<double>(), range[1].get<double>() });
+                        params.sampleRates.push_back({ range[0].get<double>(), range[1].get<double>() });
                 }
             }
             if (field<bool>(json, "plugged").value_or(true))
-                audio.plug(std::move(spec), field<bool>(json, "default").value_or(false));
+                audio.plug(std::move(params), field<bool>(json, "default").value_or(false));
             else
-                audio.addToCatalogue(std::move(spec));
+                audio.addToCatalogue(std::move(params));
         }
     }
     if (section.contains("apps") && section["apps"].is_array()) {
@@ -176,17 +176,17 @@ void loadAudioWorld(const base::Json& section, SimAudioHardware& audio, SimWorks
             if (!json.is_object())
                 continue;
             auto bundleID = field<std::string>(json, "bundleID");
-            std::optional<SimWorkspace::ProcessSpec> spec = bundleID ? SimWorkspace::knownApplication(*bundleID) : std::nullopt;
-            if (!spec) {
-                spec = SimWorkspace::ProcessSpec {};
-                spec->bundleIdentifier = bundleID;
+            std::optional<SimWorkspace::ProcessSpec> params = bundleID ? SimWorkspace::knownApplication(*bundleID) : std::nullopt;
+            if (!params) {
+                params = SimWorkspace::ProcessSpec {};
+                params->bundleIdentifier = bundleID;
             }
             if (auto name = field<std::string>(json, "name"))
-                spec->name = name;
+                params->name = name;
             if (auto path = field<std::string>(json, "path"))
-                spec->bundlePath = *path;
-            spec->isApplication = field<bool>(json, "application").value_or(true);
-            auto pid = workspace.launch(std::move(*spec));
+                params->bundlePath = *path;
+            params->isApplication = field<bool>(json, "application").value_or(true);
+            auto pid = workspace.launch(std::move(*params));
             if (pid == 0)
                 continue;
             startAudio(audio, pid, json);

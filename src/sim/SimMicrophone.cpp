@@ -36,8 +36,8 @@ public:
             withoutChannels = m_shared->formatWithoutChannels;
             m_shared->engines.insert(this);
         }
-        if (auto spec = m_audio.device(m_device); spec && !withoutChannels)
-            m_format = { spec->sampleRate, uint32_t(spec->input.channels()) };
+        if (auto params = m_audio.device(m_device); params && !withoutChannels)
+            m_format = { params->sampleRate, uint32_t(params->input.channels()) };
     }
 
     ~Engine() override
@@ -127,8 +127,8 @@ private:
         std::lock_guard lock(m_tapMutex);
         if (!m_block || !m_running || m_channels.empty())
             return;
-        auto spec = m_audio.device(m_device);
-        const auto* direction = spec ? &spec->input : nullptr;
+        auto params = m_audio.device(m_device);
+        const auto* direction = params ? &params->input : nullptr;
         bool silent = !direction || !direction->signal || (direction->mute && direction->mute->value);
         float gain = direction && direction->volume ? direction->volume->value : 1.0f;
         auto& first = m_channels.front();

@@ -39,8 +39,8 @@ std::vector<const SimWindowServer::Window*> SimWindowServer::frontToBack() const
     for (const auto& [number, w] : m_windows)
         list.push_back(&w);
     std::sort(list.begin(), list.end(), [](const Window* a, const Window* b) {
-        if (a->spec.level != b->spec.level)
-            return a->spec.level > b->spec.level;
+        if (a->params.level != b->params.level)
+            return a->params.level > b->params.level;
         return a->order > b->order;
     });
     return list;
@@ -73,20 +73,20 @@ std::vector<WindowInfo> SimWindowServer::windowList(uint32_t options, uint32_t r
         info.ownerPID = w->ownerPID;
         info.ownerName = w->ownerName;
         if (w->ownerPID == ownPID || mayReadNames)
-            info.name = w->spec.title;
-        info.bounds = w->spec.frame;
-        info.layer = w->spec.level;
-        info.alpha = w->spec.alpha;
+            info.name = w->params.title;
+        info.bounds = w->params.frame;
+        info.layer = w->params.level;
+        info.alpha = w->params.alpha;
         info.isOnscreen = w->onscreen;
         out.push_back(std::move(info));
     }
     return out;
 }
 
-uint32_t SimWindowServer::createWindow(const WindowSpec& spec)
+uint32_t SimWindowServer::createWindow(const WindowSpec& params)
 {
     auto app = m_workspace.currentApplication();
-    Window w { m_nextNumber++, app.processIdentifier, app.localizedName.value_or("Irvo"), spec, false, true, 0, nullptr };
+    Window w { m_nextNumber++, app.processIdentifier, app.localizedName.value_or("Irvo"), params, false, true, 0, nullptr };
     w.order = m_nextOrder++;
     m_windows.emplace(w.number, std::move(w));
     changed();
@@ -98,10 +98,10 @@ uint32_t SimWindowServer::addAppWindow(int32_t pid, const std::string& title, Re
     std::string owner = "Process " + std::to_string(pid);
     if (auto app = m_workspace.runningApplication(pid); app && app->localizedName)
         owner = *app->localizedName;
-    WindowSpec spec;
-    spec.title = title;
-    spec.frame = frame;
-    Window w { m_nextNumber++, pid, owner, spec, true, false, 0, nullptr };
+    WindowSpec params;
+    params.title = title;
+    params.frame = frame;
+    Window w { m_nextNumber++, pid, owner, params, true, false, 0, nullptr };
     w.order = m_nextOrder++;
     m_windows.emplace(w.number, std::move(w));
     changed();
@@ -118,48 +118,48 @@ void SimWindowServer::destroyWindow(uint32_t number)
     changed();
 }
 
-WindowSpec SimWindowServer::spec(uint32_t number) const
+WindowSpec SimWindowServer::params(uint32_t number) const
 {
     auto* w = find(number);
-    return w ? w->spec : WindowSpec {};
+    return w ? w->params : WindowSpec {};
 }
 
 void SimWindowServer::setFrame(uint32_t number, Rect frame)
 {
-    if (auto* w = find(number); w && !(w->spec.frame == frame)) {
-        w->spec.frame = frame;
+    if (auto* w = find(number); w && !(w->params.frame == frame)) {
+        w->params.frame = frame;
         changed();
     }
 }
 
 void SimWindowServer::setTitle(uint32_t number, const std::string& title)
 {
-    if (auto* w = find(number); w && !(w->spec.title == title)) {
-        w->spec.title = title;
+    if (auto* w = find(number); w && !(w->params.title == title)) {
+        w->params.title = title;
         changed();
     }
 }
 
 void SimWindowServer::setLevel(uint32_t number, int32_t level)
 {
-    if (auto* w = find(number); w && !(w->spec.level == level)) {
-        w->spec.level = level;
+    if (auto* w = find(number); w && !(w->params.level == level)) {
+        w->params.level = level;
         changed();
     }
 }
 
 void SimWindowServer::setAlpha(uint32_t number, double alpha)
 {
-    if (auto* w = find(number); w && !(w->spec.alpha == alpha)) {
-        w->spec.alpha = alpha;
+    if (auto* w = find(number); w && !(w->params.alpha == alpha)) {
+        w->params.alpha = alpha;
         changed();
     }
 }
 
 void SimWindowServer::setIgnoresMouseEvents(uint32_t number, bool ignores)
 {
-    if (auto* w = find(number); w && !(w->spec.ignoresMouseEvents == ignores)) {
-        w->spec.ignoresMouseEvents = ignores;
+    if (auto* w = find(number); w && !(w->params.ignoresMouseEvents == ignores)) {
+        w->params.ignoresMouseEvents = ignores;
         changed();
     }
 }
@@ -197,7 +197,7 @@ void SimWindowServer::orderBelow(uint32_t number, uint32_t other)
         m_nextOrder = std::max(m_nextOrder, x.order + 1);
     }
     w->order = place;
-    w->spec.level = o->spec.level;
+    w->params.level = o->params.level;
     w->onscreen = true;
     changed();
 }
@@ -210,7 +210,7 @@ bool SimWindowServer::isOnscreen(uint32_t number) const
 
 void SimWindowServer::makeKey(uint32_t number)
 {
-    if (auto* w = find(number); w && w->spec.canBecomeKey && m_key != number) {
+    if (auto* w = find(number); w && w->params.canBecomeKey && m_key != number) {
         m_key = number;
         changed();
     }
@@ -243,7 +243,7 @@ std::string SimWindowServer::ownerName(uint32_t number) const
 std::optional<uint32_t> SimWindowServer::windowAt(Point point) const
 {
     for (const Window* w : frontToBack()) {
-        if (w->onscreen && w->spec.alpha > 0 && !w->spec.ignoresMouseEvents && w->spec.frame.contains(point))
+        if (w->onscreen && w->params.alpha > 0 && !w->params.ignoresMouseEvents && w->params.frame.contains(point))
             return w->number;
     }
     return std::nullopt;
@@ -254,7 +254,7 @@ void SimWindowServer::deliver(Window& window, const Event& event)
     if (!window.handler)
         return;
     Event local = event;
-    local.location = event.location - window.spec.frame.origin();
+    local.location = event.location - window.params.frame.origin();
     // Copy: the handler may close its own window.
     auto handler = window.handler;
     handler(local);
@@ -268,9 +268,9 @@ void SimWindowServer::mouseDownOnAppWindow(Window& window, Point location)
         m_key.reset(); // another app is active now
         changed();
     }
-    if (location.y - window.spec.frame.y < titleBarHeight) {
+    if (location.y - window.params.frame.y < titleBarHeight) {
         m_dragStart = location;
-        m_dragFrame = window.spec.frame;
+        m_dragFrame = window.params.frame;
     }
 }
 
@@ -344,7 +344,7 @@ void SimWindowServer::route(const Event& event)
                 if (w->own) {
                     deliver(*w, out);
                 } else if (m_dragStart && isDrag(type)) {
-                    w->spec.frame = m_dragFrame.offsetBy(event.location.x - m_dragStart->x, event.location.y - m_dragStart->y);
+                    w->params.frame = m_dragFrame.offsetBy(event.location.x - m_dragStart->x, event.location.y - m_dragStart->y);
                     changed();
                 }
             }
@@ -363,9 +363,9 @@ void SimWindowServer::route(const Event& event)
         if (!w)
             return;
         if (w->own) {
-            if (!w->spec.nonactivating)
+            if (!w->params.nonactivating)
                 m_workspace.activate(w->ownerPID);
-            if (w->spec.canBecomeKey && m_key != w->number) {
+            if (w->params.canBecomeKey && m_key != w->number) {
                 m_key = w->number;
                 changed();
             }

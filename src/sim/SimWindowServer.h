@@ -21,9 +21,9 @@ public:
     SimWindowServer(SimWorkspace& workspace, SimPrivacy& privacy);
 
     std::vector<platform::WindowInfo> windowList(uint32_t options, uint32_t relativeTo = 0) const override;
-    uint32_t createWindow(const platform::WindowSpec& spec) override;
+    uint32_t createWindow(const platform::WindowSpec& params) override;
     void destroyWindow(uint32_t number) override;
-    platform::WindowSpec spec(uint32_t number) const override;
+    platform::WindowSpec params(uint32_t number) const override;
     void setFrame(uint32_t number, platform::Rect frame) override;
     void setTitle(uint32_t number, const std::string& title) override;
     void setLevel(uint32_t number, int32_t level) override;
@@ -59,7 +59,7 @@ private:
         uint32_t number;
         int32_t ownerPID;
         std::string ownerName;
-        platform::WindowSpec spec;
+        platform::WindowSpec params;
         bool onscreen = false;
         bool own = false;
         uint64_t order = 0; // larger is nearer the front within a level

@@ -50,15 +50,15 @@ SimWorkspace::SimWorkspace(base::RunLoop& loop, std::filesystem::path ownBundleP
 
 SimWorkspace::~SimWorkspace() { *m_alive = false; }
 
-platform::RunningApplication SimWorkspace::record(const ProcessSpec& spec) const
+platform::RunningApplication SimWorkspace::record(const ProcessSpec& params) const
 {
     platform::RunningApplication app;
-    app.processIdentifier = spec.pid;
-    app.bundleIdentifier = spec.bundleIdentifier;
-    app.bundleURL = spec.bundlePath;
-    app.localizedName = spec.name;
-    app.icon = spec.icon;
-    app.isActive = spec.pid == m_frontmost;
+    app.processIdentifier = params.pid;
+    app.bundleIdentifier = params.bundleIdentifier;
+    app.bundleURL = params.bundlePath;
+    app.localizedName = params.name;
+    app.icon = params.icon;
+    app.isActive = params.pid == m_frontmost;
     return app;
 }
 
@@ -76,9 +76,9 @@ std::vector<platform::RunningApplication> SimWorkspace::runningApplications()
 {
     std::vector<platform::RunningApplication> apps;
     for (auto pid : m_order) {
-        const auto& spec = m_processes.at(pid);
-        if (spec.isApplication)
-            apps.push_back(record(spec));
+        const auto& params = m_processes.at(pid);
+        if (params.isApplication)
+            apps.push_back(record(params));
     }
     return apps;
 }
@@ -125,18 +125,18 @@ platform::ResponsibilityFunction SimWorkspace::responsibilityFunction()
     };
 }
 
-int32_t SimWorkspace::launch(ProcessSpec spec)
+int32_t SimWorkspace::launch(ProcessSpec params)
 {
-    if (spec.pid == 0) {
+    if (params.pid == 0) {
         while (m_processes.contains(m_nextPID))
             ++m_nextPID;
-        spec.pid = m_nextPID++;
-    } else if (m_processes.contains(spec.pid)) {
+        params.pid = m_nextPID++;
+    } else if (m_processes.contains(params.pid)) {
         return 0;
     }
-    auto pid = spec.pid;
+    auto pid = params.pid;
     m_order.push_back(pid);
-    auto& stored = m_processes[pid] = std::move(spec);
+    auto& stored = m_processes[pid] = std::move(params);
     if (stored.isApplication && pid != m_ownPID && m_ownPID != 0)
         announce(m_didLaunch, record(stored));
     return pid;
@@ -146,18 +146,18 @@ int32_t SimWorkspace::launch(const std::string& bundleIdentifier)
 {
     if (auto known = knownApplication(bundleIdentifier))
         return launch(std::move(*known));
-    ProcessSpec spec;
-    spec.bundleIdentifier = bundleIdentifier;
-    spec.name = lastPiece(bundleIdentifier);
-    spec.bundlePath = std::filesystem::path("/Applications") / (*spec.name + ".app");
-    spec.icon = platform::AppIcon { spec.name->substr(0, 1), 0x636366FF, false };
-    return launch(std::move(spec));
+    ProcessSpec params;
+    params.bundleIdentifier = bundleIdentifier;
+    params.name = lastPiece(bundleIdentifier);
+    params.bundlePath = std::filesystem::path("/Applications") / (*params.name + ".app");
+    params.icon = platform::AppIcon { params.name->substr(0, 1), 0x636366FF, false };
+    return launch(std::move(params));
 }
 
-int32_t SimWorkspace::launchHelper(int32_t responsiblePID, ProcessSpec spec)
+int32_t SimWorkspace::launchHelper(int32_t responsiblePID, ProcessSpec params)
 {
-    spec.responsiblePID = responsiblePID;
-    return launch(std::move(spec));
+    params.responsiblePID = responsiblePID;
+    return launch(std::move(params));
 }
 
 bool SimWorkspace::terminate(int32_t pid)
@@ -166,22 +166,22 @@ bool SimWorkspace::terminate(int32_t pid)
     if (it == m_processes.end() || pid == m_ownPID)
         return false;
     std::vector<int32_t> helpers;
-    for (auto& [other, spec] : m_processes) {
-        if (spec.responsiblePID == pid && other != pid)
+    for (auto& [other, params] : m_processes) {
+        if (params.responsiblePID == pid && other != pid)
             helpers.push_back(other);
     }
     for (auto helper : helpers)
         terminate(helper);
 
     it = m_processes.find(pid);
-    auto spec = std::move(it->second);
+    auto params = std::move(it->second);
     m_processes.erase(it);
     std::erase(m_order, pid);
     if (m_frontmost == pid)
         m_frontmost = 0;
     m_processExited.emit(pid);
-    if (spec.isApplication)
-        announce(m_didTerminate, record(spec));
+    if (params.isApplication)
+        announce(m_didTerminate, record(params));
     return true;
 }
 
@@ -216,12 +216,12 @@ std::optional<SimWorkspace::ProcessSpec> SimWorkspace::knownApplication(const st
 {
     for (const auto& app : knownApps) {
         if (bundleIdentifier == app.bundleIdentifier) {
-            ProcessSpec spec;
-            spec.bundleIdentifier = app.bundleIdentifier;
-            spec.name = app.name;
-            spec.bundlePath = app.path;
-            spec.icon = platform::AppIcon { app.label, app.rgba, false };
-            return spec;
+            ProcessSpec params;
+            params.bundleIdentifier = app.bundleIdentifier;
+            params.name = app.name;
+            params.bundlePath = app.path;
+            params.icon = platform::AppIcon { app.label, app.rgba, false };
+            return params;
         }
     }
     return std::nullopt;

@@ -45,12 +45,12 @@ public:
 
     // Drivers.
     // Starts a process and returns its pid (a taken pid is refused with 0).
-    int32_t launch(ProcessSpec spec);
+    int32_t launch(ProcessSpec params);
     // A known application by bundle identifier (Music, Safari, Finder, …); an
     // unknown one gets a bundle in /Applications named after its last piece.
     int32_t launch(const std::string& bundleIdentifier);
     // A helper process (a browser's web content, a plug-in) of `responsiblePID`.
-    int32_t launchHelper(int32_t responsiblePID, ProcessSpec spec);
+    int32_t launchHelper(int32_t responsiblePID, ProcessSpec params);
     // Ends a process and every helper it is responsible for.
     bool terminate(int32_t pid);
     bool activate(int32_t pid);
@@ -71,7 +71,7 @@ public:
     static std::optional<ProcessSpec> knownApplication(const std::string& bundleIdentifier);
 
 private:
-    platform::RunningApplication record(const ProcessSpec& spec) const;
+    platform::RunningApplication record(const ProcessSpec& params) const;
     void announce(base::Signal<const platform::RunningApplication&>& signal, platform::RunningApplication app);
 
     base::RunLoop& m_loop;

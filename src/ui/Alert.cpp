@@ -69,9 +69,9 @@ namespace {
             if (cancelIndex >= 0)
                 order.push_back(cancelIndex);
             auto button = [&](int i) {
-                const auto& spec = alert->buttons()[size_t(i)];
+                const auto& params = alert->buttons()[size_t(i)];
                 auto pressIt = press;
-                View b = Button(Text(spec.title).frame({ .maxWidth = infinity }), spec.role, [pressIt, i] { pressIt(i); });
+                View b = Button(Text(params.title).frame({ .maxWidth = infinity }), params.role, [pressIt, i] { pressIt(i); });
                 if (i == 0)
                     b = std::move(b).buttonStyle(ButtonStyle::borderedProminent).keyboardShortcut(KeyboardShortcut::defaultAction);
                 else if (i == cancelIndex)

@@ -281,7 +281,7 @@ struct Compositor::State {
     const Bitmap& appWindow(const WindowInfo& info, bool active, double scale)
     {
         desktop::AppWindowLook look;
-        look.title = platform.windowServer.spec(info.number).title;
+        look.title = platform.windowServer.params(info.number).title;
         look.ownerName = info.ownerName;
         look.active = active;
         look.scheme = systemScheme();

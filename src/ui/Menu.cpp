@@ -375,7 +375,7 @@ platform::Rect MenuSession::frame() const
 {
     if (!m_impl->window)
         return {};
-    return m_impl->platform.windowServer.spec(m_impl->window->windowNumber()).frame;
+    return m_impl->platform.windowServer.params(m_impl->window->windowNumber()).frame;
 }
 
 platform::Rect MenuSession::itemFrame(size_t index) const { return m_impl->window ? m_impl->window->rowFrame(index) : platform::Rect(); }

@@ -184,12 +184,12 @@ namespace {
         cairo_close_path(cr);
     }
 
-    void raysPath(cairo_t* cr, std::string_view spec)
+    void raysPath(cairo_t* cr, std::string_view params)
     {
         // "rays N r0 r1"
         int n = 8;
         double r0 = 7, r1 = 10;
-        std::sscanf(std::string(spec.substr(5)).c_str(), "%d %lf %lf", &n, &r0, &r1);
+        std::sscanf(std::string(params.substr(5)).c_str(), "%d %lf %lf", &n, &r0, &r1);
         for (int i = 0; i < n; ++i) {
             double a = i * 2 * std::numbers::pi / n;
             cairo_move_to(cr, 12 + r0 * std::cos(a), 12 + r0 * std::sin(a));

@@ -150,18 +150,18 @@ Window::Window(platform::Platform& platform, WindowOptions options)
         bottomLeft = platform::Rect(std::round(visible.midX() - size.width / 2), std::round(visible.maxY() - (visible.height - size.height) / 3 - size.height),
             size.width, size.height);
     }
-    platform::WindowSpec spec;
-    spec.title = m_options.title;
-    spec.frame = platform::toTopLeft(bottomLeft, screens);
-    spec.level = m_options.level;
-    spec.alpha = 1;
-    spec.ignoresMouseEvents = m_options.ignoresMouseEvents;
-    spec.canBecomeKey = m_options.canBecomeKey;
-    spec.hasShadow = m_options.hasShadow;
-    spec.opaque = m_options.opaque;
-    spec.collectionBehavior = m_options.collectionBehavior;
-    spec.nonactivating = m_options.styleMask & WindowStyle::nonactivatingPanel;
-    m_number = platform.windowServer.createWindow(spec);
+    platform::WindowSpec params;
+    params.title = m_options.title;
+    params.frame = platform::toTopLeft(bottomLeft, screens);
+    params.level = m_options.level;
+    params.alpha = 1;
+    params.ignoresMouseEvents = m_options.ignoresMouseEvents;
+    params.canBecomeKey = m_options.canBecomeKey;
+    params.hasShadow = m_options.hasShadow;
+    params.opaque = m_options.opaque;
+    params.collectionBehavior = m_options.collectionBehavior;
+    params.nonactivating = m_options.styleMask & WindowStyle::nonactivatingPanel;
+    m_number = platform.windowServer.createWindow(params);
     m_state->surfaces[m_number] = m_surface.get();
     m_state->windows.push_back(this);
 
@@ -240,7 +240,7 @@ void Window::setNeedsDisplay()
 
 // ---- Geometry -----------------------------------------------------------------------
 
-platform::Rect Window::topLeftFrame() const { return m_platform.windowServer.spec(m_number).frame; }
+platform::Rect Window::topLeftFrame() const { return m_platform.windowServer.params(m_number).frame; }
 
 platform::Rect Window::frame() const { return platform::toBottomLeft(topLeftFrame(), m_platform.screens.screens()); }
 
@@ -383,7 +383,7 @@ void Window::orderBelow(uint32_t other)
 
 bool Window::isVisible() const { return m_platform.windowServer.isOnscreen(m_number); }
 bool Window::isKeyWindow() const { return m_platform.windowServer.keyWindow() == m_number; }
-int32_t Window::level() const { return m_platform.windowServer.spec(m_number).level; }
+int32_t Window::level() const { return m_platform.windowServer.params(m_number).level; }
 
 void Window::setLevel(int32_t level)
 {
@@ -397,7 +397,7 @@ double Window::alphaValue() const
         double t = base::toSeconds(m_platform.clock.uptime() - a->start);
         return a->from + (a->to - a->from) * a->timing.progress(t);
     }
-    return m_platform.windowServer.spec(m_number).alpha;
+    return m_platform.windowServer.params(m_number).alpha;
 }
 
 void Window::setAlphaValue(double alpha)
@@ -406,7 +406,7 @@ void Window::setAlphaValue(double alpha)
     m_platform.windowServer.setAlpha(m_number, std::clamp(alpha, 0.0, 1.0));
 }
 
-bool Window::ignoresMouseEvents() const { return m_platform.windowServer.spec(m_number).ignoresMouseEvents; }
+bool Window::ignoresMouseEvents() const { return m_platform.windowServer.params(m_number).ignoresMouseEvents; }
 
 void Window::setIgnoresMouseEvents(bool ignores)
 {
@@ -514,7 +514,7 @@ void Window::beginSheet(Window& sheet)
         if (!m_sheet)
             return;
         platform::Rect parent = topLeftFrame();
-        platform::Rect own = m_platform.windowServer.spec(m_sheet->windowNumber()).frame;
+        platform::Rect own = m_platform.windowServer.params(m_sheet->windowNumber()).frame;
         m_sheet->applyFrame(platform::Rect(std::round(parent.midX() - own.width / 2), parent.y + titlebarHeight(), own.width, own.height));
     };
     place();

@@ -27,12 +27,12 @@ protected:
     }
     static sim::SimWorkspace::ProcessSpec application(std::optional<std::string> bundleID, std::optional<std::string> name, std::optional<std::string> path)
     {
-        sim::SimWorkspace::ProcessSpec spec;
-        spec.bundleIdentifier = std::move(bundleID);
-        spec.name = std::move(name);
+        sim::SimWorkspace::ProcessSpec params;
+        params.bundleIdentifier = std::move(bundleID);
+        params.name = std::move(name);
         if (path)
-            spec.bundlePath = *path;
-        return spec;
+            params.bundlePath = *path;
+        return params;
     }
 };
 

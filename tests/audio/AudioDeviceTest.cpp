@@ -56,10 +56,10 @@ TEST_F(AudioDeviceTest, HidesPrivateAggregatesAndDevicesWithoutReadableUID)
 
 TEST_F(AudioDeviceTest, UnreadableNameAndTransportFallBack)
 {
-    auto spec = sim::DeviceSpec::speakers("a", "A", hal::transport::usb);
-    spec.name.reset();
-    spec.transportType.reset();
-    audio().plug(spec);
+    auto params = sim::DeviceSpec::speakers("a", "A", hal::transport::usb);
+    params.name.reset();
+    params.transportType.reset();
+    audio().plug(params);
     auto b = audio().plug(sim::DeviceSpec::speakers("b", "B", hal::transport::usb));
     audio().injectFault(sim::AudioFault::read(b, sel::name));
     audio().injectFault(sim::AudioFault::read(b, sel::transportType));
@@ -87,13 +87,13 @@ TEST_F(AudioDeviceTest, UnreadableNameAndTransportFallBack)
 
 TEST_F(AudioDeviceTest, ControlsReportValuesAndSettableFlags)
 {
-    auto spec = sim::DeviceSpec::speakers("spk", "Speakers", hal::transport::builtIn);
-    spec.output.volume = sim::SimControl<float> { 0.25f, true };
-    spec.output.mute = sim::SimControl<bool> { true, false }; // read-only, but still reported
-    spec.output.balance = sim::SimControl<float> { 0.7f, false };
-    spec.input.streams = { 1 };
-    spec.sampleRate = 44100;
-    auto id = audio().plug(spec);
+    auto params = sim::DeviceSpec::speakers("spk", "Speakers", hal::transport::builtIn);
+    params.output.volume = sim::SimControl<float> { 0.25f, true };
+    params.output.mute = sim::SimControl<bool> { true, false }; // read-only, but still reported
+    params.output.balance = sim::SimControl<float> { 0.7f, false };
+    params.input.streams = { 1 };
+    params.sampleRate = 44100;
+    auto id = audio().plug(params);
 
     auto output = AudioDevice::controls(hardware(), id, AudioScope::output);
     EXPECT_EQ(output.volume, 0.25f);
@@ -159,9 +159,9 @@ TEST_F(AudioDeviceTest, SampleRatesFromRanges)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto spec = sim::DeviceSpec::speakers(c.name, "Device", hal::transport::usb);
-        spec.sampleRates = c.ranges;
-        auto id = audio().plug(spec);
+        auto params = sim::DeviceSpec::speakers(c.name, "Device", hal::transport::usb);
+        params.sampleRates = c.ranges;
+        auto id = audio().plug(params);
         EXPECT_EQ(AudioDevice::controls(hardware(), id, AudioScope::output).sampleRates, c.expected);
     }
 }

@@ -31,16 +31,16 @@ protected:
     static sim::DeviceSpec micSpec() { return sim::DeviceSpec::microphone("mic", "MacBook Pro Microphone", transport::builtIn); }
     static sim::DeviceSpec headphonesSpec()
     {
-        auto spec = sim::DeviceSpec::speakers("hp", "External Headphones", transport::usb);
-        spec.output.volume->value = 0.35f;
-        return spec;
+        auto params = sim::DeviceSpec::speakers("hp", "External Headphones", transport::usb);
+        params.output.volume->value = 0.35f;
+        return params;
     }
     // A USB microphone silenced through its mute control.
     static sim::DeviceSpec muteMicSpec()
     {
-        auto spec = sim::DeviceSpec::microphone("usbmic", "USB Microphone", transport::usb);
-        spec.input.mute = sim::SimControl<bool> { false, true };
-        return spec;
+        auto params = sim::DeviceSpec::microphone("usbmic", "USB Microphone", transport::usb);
+        params.input.mute = sim::SimControl<bool> { false, true };
+        return params;
     }
 
     static std::vector<std::string> uids(const std::vector<AudioDevice>& devices)
@@ -52,15 +52,15 @@ protected:
     }
     std::optional<float> volumeOf(AudioObjectID device, uint32_t scope = hal::scope::output)
     {
-        auto spec = audio().device(device);
-        if (!spec || !spec->direction(scope).volume)
+        auto params = audio().device(device);
+        if (!params || !params->direction(scope).volume)
             return std::nullopt;
-        return spec->direction(scope).volume->value;
+        return params->direction(scope).volume->value;
     }
     bool mutedOf(AudioObjectID device, uint32_t scope)
     {
-        auto spec = audio().device(device);
-        return spec && spec->direction(scope).mute && spec->direction(scope).mute->value;
+        auto params = audio().device(device);
+        return params && params->direction(scope).mute && params->direction(scope).mute->value;
     }
     size_t listenersOn(AudioObjectID device, uint32_t scope)
     {
@@ -383,9 +383,9 @@ TEST_F(DeviceStoreTest, MicrophoneSwitchSilencesEveryInputAndGivesBackWhatEachHa
     EXPECT_EQ(changes, (std::vector<bool> { true }));
 
     // A microphone plugged in meanwhile is silenced by the reload it causes.
-    auto spec = sim::DeviceSpec::microphone("mic2", "Desk Microphone", transport::usb);
-    spec.input.volume->value = 0.6f;
-    auto desk = audio().plug(spec);
+    auto params = sim::DeviceSpec::microphone("mic2", "Desk Microphone", transport::usb);
+    params.input.volume->value = 0.6f;
+    auto desk = audio().plug(params);
     runUntilIdle();
     EXPECT_EQ(volumeOf(desk, hal::scope::input), 0.0f);
 

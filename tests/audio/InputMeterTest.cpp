@@ -23,10 +23,10 @@ protected:
 
     platform::AudioObjectID plugMicrophone(sim::TestSignal signal)
     {
-        auto spec = sim::DeviceSpec::microphone("mic", "Microphone", transport::builtIn);
-        spec.input.volume->value = 1.0f;
-        spec.input.signal = signal;
-        return audio().plug(spec);
+        auto params = sim::DeviceSpec::microphone("mic", "Microphone", transport::builtIn);
+        params.input.volume->value = 1.0f;
+        params.input.signal = signal;
+        return audio().plug(params);
     }
     void advance(double seconds) { mac->advance(base::seconds(seconds)); }
     // Delivers buffers and hands their levels to the meter.

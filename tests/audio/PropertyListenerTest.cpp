@@ -56,9 +56,9 @@ TEST_F(PropertyListenerTest, CalledOnTheMainLoopOncePerRealChange)
 
 TEST_F(PropertyListenerTest, RefusedWritesChangeNothingAndNotifyNobody)
 {
-    auto spec = sim::DeviceSpec::speakers("spk", "Speakers", hal::transport::builtIn);
-    spec.output.balance->settable = false;
-    auto id = audio().plug(spec);
+    auto params = sim::DeviceSpec::speakers("spk", "Speakers", hal::transport::builtIn);
+    params.output.balance->settable = false;
+    auto id = audio().plug(params);
     int volumeCalls = 0, balanceCalls = 0;
     PropertyListener volume(hardware(), id, propertyAddress(sel::volume, hal::scope::output), [&] { ++volumeCalls; });
     PropertyListener balance(hardware(), id, propertyAddress(sel::balance, hal::scope::output), [&] { ++balanceCalls; });

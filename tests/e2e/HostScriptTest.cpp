@@ -66,29 +66,29 @@ std::string statusItemCentre(const test::TempHome& dir)
 TEST(HostScriptTest, ADragOnATitleBarMovesTheAppsWindowToTheFront)
 {
     test::TempHome dir;
+    // The browser window's title bar, right of the Finder window that stands in front of it.
     auto run = test::runScript(dir, "windows " + (dir.path() / "before.json").string() + "\n"
-                                                                                         "drag 200 190 400 500\n" // the Finder window's title bar, beside the browser window
-                                                                                         "windows "
-            + (dir.path() / "after.json").string() + "\n"
-                                                     "quit\n");
+            + "drag 1000 130 1100 300\n"
+            + "windows " + (dir.path() / "after.json").string() + "\n"
+            + "quit\n");
     ASSERT_EQ(run.exitCode, 0) << run.output;
     auto before = readJson(dir.path() / "before.json");
     auto after = readJson(dir.path() / "after.json");
-    const auto* finderBefore = window(before, "Finder");
-    const auto* finderAfter = window(after, "Finder");
-    ASSERT_TRUE(finderBefore && finderAfter);
-    EXPECT_EQ((*finderAfter)["bounds"]["x"].get<double>(), (*finderBefore)["bounds"]["x"].get<double>() + 200);
-    EXPECT_EQ((*finderAfter)["bounds"]["y"].get<double>(), (*finderBefore)["bounds"]["y"].get<double>() + 310);
-    EXPECT_EQ((*finderAfter)["bounds"]["width"], (*finderBefore)["bounds"]["width"]);
+    const auto* safariBefore = window(before, "Safari");
+    const auto* safariAfter = window(after, "Safari");
+    ASSERT_TRUE(safariBefore && safariAfter);
+    EXPECT_EQ((*safariAfter)["bounds"]["x"].get<double>(), (*safariBefore)["bounds"]["x"].get<double>() + 100);
+    EXPECT_EQ((*safariAfter)["bounds"]["y"].get<double>(), (*safariBefore)["bounds"]["y"].get<double>() + 170);
+    EXPECT_EQ((*safariAfter)["bounds"]["width"], (*safariBefore)["bounds"]["width"]);
     auto frontmost = [](const base::Json& list) {
         for (const auto& w : list)
             if (w["layer"] == 0)
                 return w["owner"].get<std::string>();
         return std::string();
     };
-    EXPECT_EQ(frontmost(before), "Safari");
-    EXPECT_EQ(frontmost(after), "Finder");
-    EXPECT_EQ((*window(after, "Safari"))["bounds"], (*window(before, "Safari"))["bounds"]);
+    EXPECT_EQ(frontmost(before), "Finder");
+    EXPECT_EQ(frontmost(after), "Safari");
+    EXPECT_EQ((*window(after, "Finder"))["bounds"], (*window(before, "Finder"))["bounds"]);
 }
 
 TEST(HostScriptTest, AnEventTapSeesTheAppsSyntheticEventsByTheirMarker)

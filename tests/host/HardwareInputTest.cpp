@@ -141,10 +141,10 @@ TEST_F(HardwareInputTest, TypingUsesTheLayoutsKeysOrKeyCodeZero)
 TEST_F(HardwareInputTest, WithALoopEachEventIsHandledToTheEndBeforeTheNextComes)
 {
     // An app window whose handling of an event posts the rest of its work.
-    WindowSpec spec;
-    spec.frame = Rect(100, 100, 200, 200);
+    WindowSpec params;
+    params.frame = Rect(100, 100, 200, 200);
     auto& server = mac->windowServer();
-    const uint32_t number = server.createWindow(spec);
+    const uint32_t number = server.createWindow(params);
     server.orderFront(number);
     std::vector<std::string> log;
     server.setEventHandler(number, [&](const Event& e) {

@@ -14,11 +14,11 @@ protected:
     // An application with a name of our choosing, playing.
     int32_t launchNamed(const std::string& bundleID, const std::string& name, bool playing)
     {
-        sim::SimWorkspace::ProcessSpec spec;
-        spec.bundleIdentifier = bundleID;
-        spec.name = name;
-        spec.bundlePath = "/Applications/" + name + ".app";
-        auto pid = mac->workspace().launch(spec);
+        sim::SimWorkspace::ProcessSpec params;
+        params.bundleIdentifier = bundleID;
+        params.name = name;
+        params.bundlePath = "/Applications/" + name + ".app";
+        auto pid = mac->workspace().launch(params);
         audio().setRunningOutput(pid, playing);
         return pid;
     }

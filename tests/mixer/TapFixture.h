@@ -39,10 +39,10 @@ protected:
     // A process playing a sine on `device` (the default output when absent).
     platform::AudioObjectID play(int32_t pid, double hz, float level, std::optional<std::string> device = std::nullopt)
     {
-        auto spec = sim::AudioProcessSpec::make(pid, "com.example.app" + std::to_string(pid), true);
-        spec.signal = sim::TestSignal { sim::TestSignal::Kind::sine, hz, level };
-        spec.outputDeviceUID = std::move(device);
-        return audio().addProcess(spec);
+        auto params = sim::AudioProcessSpec::make(pid, "com.example.app" + std::to_string(pid), true);
+        params.signal = sim::TestSignal { sim::TestSignal::Kind::sine, hz, level };
+        params.outputDeviceUID = std::move(device);
+        return audio().addProcess(params);
     }
 
     // Lets the taps' gain ramps settle, then measures a fresh stretch.

@@ -88,10 +88,10 @@ protected:
 
     AudioObjectID play(int32_t pid, double hz, float level, std::optional<std::string> device = std::nullopt)
     {
-        auto spec = sim::AudioProcessSpec::make(pid, "com.example." + std::to_string(pid), true);
-        spec.signal = sim::TestSignal { sim::TestSignal::Kind::sine, hz, level };
-        spec.outputDeviceUID = std::move(device);
-        return audio().addProcess(spec);
+        auto params = sim::AudioProcessSpec::make(pid, "com.example." + std::to_string(pid), true);
+        params.signal = sim::TestSignal { sim::TestSignal::Kind::sine, hz, level };
+        params.outputDeviceUID = std::move(device);
+        return audio().addProcess(params);
     }
 
     AudioObjectID tap(TapDescription description)
@@ -398,9 +398,9 @@ TEST_F(SimAudioRenderTest, TheSimulatedMacDeniesTapsWhenThePrivacyTableDoes)
 
 TEST_F(SimAudioRenderTest, SinksCountNonFiniteSamplesApart)
 {
-    auto spec = sim::AudioProcessSpec::make(501, "com.example.nan", true);
-    spec.signal = sim::TestSignal { sim::TestSignal::Kind::nanBurst, 0, 1 };
-    audio().addProcess(spec);
+    auto params = sim::AudioProcessSpec::make(501, "com.example.nan", true);
+    params.signal = sim::TestSignal { sim::TestSignal::Kind::nanBurst, 0, 1 };
+    audio().addProcess(params);
     play(502, 1000, 0.5f);
     auto level = measure(speakers, 4);
     EXPECT_EQ(level.nonFinite, 4u * 2u);

@@ -71,7 +71,7 @@ TEST(ScreensTest, ChangesPostScreenParametersOnTheMainLoop)
 TEST_F(WindowServerTest, StacksByLevelThenOrder)
 {
     auto apps = onscreenOrder();
-    ASSERT_EQ(apps.size(), 2u); // the Finder and browser windows of the default desktop
+    ASSERT_EQ(apps.size(), 2u); // the Finder and browser windows of the default desktop, Finder's in front
     auto normal = server().createWindow({ .title = "Irvo", .frame = Rect(0, 0, 100, 100) });
     auto status = server().createWindow({ .title = "panel", .frame = Rect(0, 0, 10, 10), .level = WindowLevel::status });
     EXPECT_EQ(onscreenOrder(), apps); // created windows start off screen
@@ -109,23 +109,23 @@ TEST_F(WindowServerTest, OtherAppsWindowNamesNeedScreenRecording)
 
 TEST_F(WindowServerTest, DragOnATitleBarMovesASimulatedAppsWindowAndActivatesIt)
 {
-    auto finder = onscreenOrder()[1];
-    Rect before = server().spec(finder).frame;
+    auto browser = onscreenOrder()[1]; // behind the Finder window at first
+    Rect before = server().params(browser).frame;
     Point grab { before.x + 200, before.y + 10 };
     mac->events().inject(Event::mouse(EventType::leftMouseDown, grab, MouseButton::left));
     mac->events().inject(Event::mouse(EventType::leftMouseDragged, grab + Point { 50, 30 }, MouseButton::left));
     mac->events().inject(Event::mouse(EventType::leftMouseUp, grab + Point { 50, 30 }, MouseButton::left));
-    EXPECT_EQ(server().spec(finder).frame, before.offsetBy(50, 30));
-    EXPECT_EQ(onscreenOrder().front(), finder);
+    EXPECT_EQ(server().params(browser).frame, before.offsetBy(50, 30));
+    EXPECT_EQ(onscreenOrder().front(), browser);
     advance(0);
-    EXPECT_EQ(mac->workspace().frontmostApplication()->processIdentifier, server().ownerPID(finder));
+    EXPECT_EQ(mac->workspace().frontmostApplication()->processIdentifier, server().ownerPID(browser));
 
     // A drag that starts below the title bar leaves the window where it is.
-    Rect moved = server().spec(finder).frame;
+    Rect moved = server().params(browser).frame;
     Point body { moved.x + 200, moved.y + 200 };
     mac->events().inject(Event::mouse(EventType::leftMouseDown, body, MouseButton::left));
     mac->events().inject(Event::mouse(EventType::leftMouseDragged, body + Point { 80, 0 }, MouseButton::left));
-    EXPECT_EQ(server().spec(finder).frame, moved);
+    EXPECT_EQ(server().params(browser).frame, moved);
 }
 
 TEST_F(WindowServerTest, OwnWindowsGetLocalMouseEventsAndKeysWhenKey)

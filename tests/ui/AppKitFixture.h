@@ -59,7 +59,7 @@ protected:
         mac->runUntilIdle();
     }
     // A window's frame in global top-left points, as the window server keeps it.
-    platform::Rect topLeft(const ui::Window& w) { return mac->windowServer().spec(w.windowNumber()).frame; }
+    platform::Rect topLeft(const ui::Window& w) { return mac->windowServer().params(w.windowNumber()).frame; }
     platform::Point globalPoint(const ui::Window& w, ui::Point local)
     {
         auto f = topLeft(w);

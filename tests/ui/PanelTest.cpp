@@ -27,9 +27,9 @@ TEST_F(PanelTest, DefaultsAreABorderlessNonactivatingFloatingPanel)
     EXPECT_EQ(panel.titlebarHeight(), 0);
     EXPECT_EQ(panel.frame().size(), (Size { 290, 64 }));
     EXPECT_FALSE(panel.isVisible()) << "made off screen";
-    auto spec = mac->windowServer().spec(panel.windowNumber());
-    EXPECT_TRUE(spec.nonactivating);
-    EXPECT_FALSE(spec.opaque);
+    auto params = mac->windowServer().params(panel.windowNumber());
+    EXPECT_TRUE(params.nonactivating);
+    EXPECT_FALSE(params.opaque);
     // A panel that may not become key never does, even when clicked.
     panel.orderFrontRegardless();
     panel.makeKey();
