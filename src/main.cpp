@@ -137,6 +137,9 @@ int main(int argc, char** argv)
         script = std::move(*loaded);
     }
 
+    // The system's quit request (a relaunch, a Quit menu item) ends the run loop;
+    // the settings are flushed on the way out.
+    mac.application().setTerminateHandler([&loop] { loop.stop(); });
     std::signal(SIGINT, [](int) { g_interrupted = true; });
     std::signal(SIGTERM, [](int) { g_interrupted = true; });
     auto interruptPoll = base::Timer::schedule(loop, base::seconds(0.1), true, [&loop] {
