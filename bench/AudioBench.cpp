@@ -21,7 +21,7 @@ namespace {
 constexpr int cycleFrames = 512;
 constexpr double sampleRate = 48000;
 constexpr double cycleBudgetUs = 1e6 * cycleFrames / sampleRate; // 10.7 ms
-const std::vector<double> rockGains { 5, 4, 3, 1.5, -0.5, -1, 0.5, 2.5, 3.5, 4.5 };
+const std::vector<double> rockGains {5, 4, 3, 1.5, -0.5, -1, 0.5, 2.5, 3.5, 4.5};
 
 // A simulated Mac in a temporary home with one output and `apps` playing
 // processes, each taken over (`withTaps`) by a tap with the ten-band equaliser.
@@ -33,18 +33,19 @@ public:
         m_home = mkdtemp(pattern);
         sim::Scenario scenario;
         scenario.name = "bench";
-        scenario.description = { { "audio", base::Json::object() } };
-        m_mac = std::make_unique<sim::Mac>(sim::Mac::Options { m_home, true, scenario });
+        scenario.description = {{"audio", base::Json::object()}};
+        m_mac = std::make_unique<sim::Mac>(sim::Mac::Options {m_home, true, scenario});
         auto& audio = m_mac->audio();
-        audio.plug(sim::DeviceSpec::speakers("BuiltInSpeakerDevice", "Hoparlör", platform::hal::transport::builtIn), true);
-        std::vector<platform::AudioObjectID> tapped { audio.ownProcessObject() };
+        audio.plug(
+            sim::DeviceSpec::speakers("BuiltInSpeakerDevice", "Hoparlör", platform::hal::transport::builtIn), true);
+        std::vector<platform::AudioObjectID> tapped {audio.ownProcessObject()};
         for (int i = 0; i < apps; ++i) {
             auto params = sim::AudioProcessSpec::make(1000 + i, "com.example.app" + std::to_string(i), true);
-            params.signal = sim::TestSignal { sim::TestSignal::Kind::sine, 220.0 * (i + 1), 0.1f };
+            params.signal = sim::TestSignal {sim::TestSignal::Kind::sine, 220.0 * (i + 1), 0.1f};
             auto process = audio.addProcess(params);
             tapped.push_back(process);
             if (withTaps)
-                addTap(AudioTap::Source::processes({ process }), 0.8f, "App " + std::to_string(i));
+                addTap(AudioTap::Source::processes({process}), 0.8f, "App " + std::to_string(i));
         }
         if (remainder)
             addTap(AudioTap::Source::device(tapped), 0.9f, "Sistem");
@@ -81,7 +82,8 @@ void runCycles(benchmark::State& state, World& world)
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state)
         world.render().runCycles(1);
-    const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count() / double(state.iterations());
+    const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count()
+        / double(state.iterations());
     state.counters["us_per_cycle"] = us;
     state.counters["budget_pct"] = 100 * us / cycleBudgetUs;
 }

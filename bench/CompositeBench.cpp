@@ -26,19 +26,31 @@ public:
     {
         char pattern[] = "/tmp/irvo-composite-bench-XXXXXX";
         m_home = mkdtemp(pattern);
-        mac = std::make_unique<sim::Mac>(sim::Mac::Options { m_home, true, sim::Scenario::makeDefault() });
+        mac = std::make_unique<sim::Mac>(sim::Mac::Options {m_home, true, sim::Scenario::makeDefault()});
         auto& ws = mac->windowServer();
         auto music = mac->workspace().launch("com.apple.Music");
         auto notes = mac->workspace().launch("com.apple.Notes");
         ws.addAppWindow(music, "Müzik", platform::Rect(60, 420, 900, 500));
         ws.addAppWindow(notes, "Notlar", platform::Rect(900, 300, 560, 560));
         auto& p = mac->platform();
-        settings = std::make_unique<ui::Window>(p,
-            ui::WindowOptions { .title = "Irvo", .identifier = "main", .contentSize = { 760, 480 }, .origin = platform::Point { 300, 160 }, .titlebar = ui::TitlebarStyle::unifiedToolbar });
-        settings->setContent(ui::Form({ ui::Section("Çıkış", { ui::LabeledContent("Aygıt", "MacBook Pro Hoparlörleri"), ui::Slider(ui::Binding<double>::constant(0.5)), ui::Toggle("Sessiz", ui::Binding<bool>::constant(false)) }) }));
+        settings = std::make_unique<ui::Window>(
+            p,
+            ui::WindowOptions {
+                .title = "Irvo",
+                .identifier = "main",
+                .contentSize = {760, 480},
+                .origin = platform::Point {300, 160},
+                .titlebar = ui::TitlebarStyle::unifiedToolbar});
+        settings->setContent(ui::Form({ui::Section(
+            "Çıkış",
+            {ui::LabeledContent("Aygıt", "MacBook Pro Hoparlörleri"), ui::Slider(ui::Binding<double>::constant(0.5)),
+             ui::Toggle("Sessiz", ui::Binding<bool>::constant(false))})}));
         settings->makeKeyAndOrderFront();
-        other = std::make_unique<ui::Window>(p, ui::WindowOptions { .title = "Irvo'ya Hoş Geldiniz", .contentSize = { 420, 300 }, .origin = platform::Point { 700, 300 } });
-        other->setContent(ui::VStack({ ui::Text("Merhaba").font(ui::Font::largeTitle()), ui::Button("Devam", [] {}) }));
+        other = std::make_unique<ui::Window>(
+            p,
+            ui::WindowOptions {
+                .title = "Irvo'ya Hoş Geldiniz", .contentSize = {420, 300}, .origin = platform::Point {700, 300}});
+        other->setContent(ui::VStack({ui::Text("Merhaba").font(ui::Font::largeTitle()), ui::Button("Devam", [] {})}));
         other->orderFront();
         item = std::make_unique<ui::StatusItem>(p);
         item->setImage("waveform", "Irvo");
@@ -71,7 +83,7 @@ void BM_CompositeScreen(benchmark::State& state)
     int step = 0;
     for (auto _ : state) {
         auto f = world.other->frame();
-        world.other->setFrameOrigin({ f.x + ((step++ & 1) ? -1 : 1), f.y });
+        world.other->setFrameOrigin({f.x + ((step++ & 1) ? -1 : 1), f.y});
         auto bitmap = world.compositor->renderScreen(1, 1);
         benchmark::DoNotOptimize(bitmap.surface());
     }

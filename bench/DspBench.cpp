@@ -16,7 +16,7 @@ namespace {
 
 constexpr int cycleFrames = 512;
 constexpr double sampleRate = 48000;
-const std::vector<double> rockGains { 5, 4, 3, 1.5, -0.5, -1, 0.5, 2.5, 3.5, 4.5 };
+const std::vector<double> rockGains {5, 4, 3, 1.5, -0.5, -1, 0.5, 2.5, 3.5, 4.5};
 
 // Stereo music-like input: two tones and a little noise per channel.
 std::vector<float> stereoInput(int frames)
@@ -27,7 +27,8 @@ std::vector<float> stereoInput(int frames)
         seed = seed * 1664525u + 1013904223u;
         const float noise = float(int32_t(seed >> 8) - (1 << 23)) / float(1 << 23) * 0.02f;
         samples[2 * size_t(i)] = 0.3f * std::sin(float(i) * 0.0131f) + 0.1f * std::sin(float(i) * 0.37f) + noise;
-        samples[2 * size_t(i) + 1] = 0.3f * std::sin(float(i) * 0.0173f + 1) + 0.1f * std::sin(float(i) * 0.29f) - noise;
+        samples[2 * size_t(i) + 1]
+            = 0.3f * std::sin(float(i) * 0.0173f + 1) + 0.1f * std::sin(float(i) * 0.29f) - noise;
     }
     return samples;
 }
@@ -45,7 +46,8 @@ public:
     // Call after the loop; returns nanoseconds per frame.
     double report()
     {
-        const double elapsed = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - m_start).count();
+        const double elapsed
+            = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - m_start).count();
         const double total = double(m_state.iterations()) * m_frames;
         const double perFrame = elapsed / total;
         m_state.counters["ns_per_frame"] = perFrame;
@@ -76,8 +78,8 @@ void BM_TapDSPRender(benchmark::State& state)
     dsp.setFilters(filters);
     auto input = stereoInput(cycleFrames);
     std::vector<float> output(2 * cycleFrames);
-    AudioBuffer in[] = { AudioBuffer { 2, uint32_t(input.size() * 4), input.data() } };
-    AudioBuffer out[] = { AudioBuffer { 2, uint32_t(output.size() * 4), output.data() } };
+    AudioBuffer in[] = {AudioBuffer {2, uint32_t(input.size() * 4), input.data()}};
+    AudioBuffer out[] = {AudioBuffer {2, uint32_t(output.size() * 4), output.data()}};
 
     FrameTimer timer(state, cycleFrames);
     for (auto _ : state) {
@@ -101,9 +103,9 @@ void BM_TapDSPRenderDecay(benchmark::State& state)
     dsp.setFilters(Equalizer::filters(rockGains, sampleRate));
     auto loud = stereoInput(cycleFrames);
     std::vector<float> silence(2 * cycleFrames, 0.0f), output(2 * cycleFrames);
-    AudioBuffer loudIn[] = { AudioBuffer { 2, uint32_t(loud.size() * 4), loud.data() } };
-    AudioBuffer silentIn[] = { AudioBuffer { 2, uint32_t(silence.size() * 4), silence.data() } };
-    AudioBuffer out[] = { AudioBuffer { 2, uint32_t(output.size() * 4), output.data() } };
+    AudioBuffer loudIn[] = {AudioBuffer {2, uint32_t(loud.size() * 4), loud.data()}};
+    AudioBuffer silentIn[] = {AudioBuffer {2, uint32_t(silence.size() * 4), silence.data()}};
+    AudioBuffer out[] = {AudioBuffer {2, uint32_t(output.size() * 4), output.data()}};
     dsp.render(loudIn, out);
     FrameTimer timer(state, cycleFrames);
     for (auto _ : state) {
@@ -171,7 +173,7 @@ void BM_BandMeterProcess(benchmark::State& state)
     BandMeter meter(5);
     meter.configure(BandMeter::bandFrequencies, sampleRate);
     auto input = stereoInput(frames);
-    AudioBuffer in[] = { AudioBuffer { 2, uint32_t(input.size() * 4), input.data() } };
+    AudioBuffer in[] = {AudioBuffer {2, uint32_t(input.size() * 4), input.data()}};
     FrameTimer timer(state, frames);
     for (auto _ : state)
         meter.process(in);

@@ -14,9 +14,10 @@ using namespace irvo;
 namespace {
 
 struct World {
-    std::filesystem::path home = std::filesystem::temp_directory_path() / ("irvo-bench-l10n-" + std::to_string(::getpid()));
-    sim::Mac mac { sim::Mac::Options { home, true, sim::Scenario::makeDefault() } };
-    AppLanguage::Installation installation { mac.platform() };
+    std::filesystem::path home
+        = std::filesystem::temp_directory_path() / ("irvo-bench-l10n-" + std::to_string(::getpid()));
+    sim::Mac mac {sim::Mac::Options {home, true, sim::Scenario::makeDefault()}};
+    AppLanguage::Installation installation {mac.platform()};
 
     explicit World(const char* language)
     {
@@ -41,7 +42,7 @@ BENCHMARK(BM_L_English);
 void BM_L_Detected(benchmark::State& state)
 {
     World world(nullptr);
-    world.mac.locale().setPreferredLanguages({ "de-DE", "fr-FR", "es-ES" });
+    world.mac.locale().setPreferredLanguages({"de-DE", "fr-FR", "es-ES"});
     for (auto _ : state)
         benchmark::DoNotOptimize(L("Pencereyi sol üçte ikiye yerleştir"));
 }

@@ -19,8 +19,9 @@ using namespace irvo;
 
 namespace {
 
-const std::vector<const char*> bundles { "com.apple.Music", "com.spotify.client", "com.apple.Safari", "com.apple.FaceTime",
-    "com.apple.podcasts", "com.apple.QuickTimePlayerX", "com.apple.Terminal", "com.apple.clock" };
+const std::vector<const char*> bundles {"com.apple.Music",    "com.spotify.client", "com.apple.Safari",
+                                        "com.apple.FaceTime", "com.apple.podcasts", "com.apple.QuickTimePlayerX",
+                                        "com.apple.Terminal", "com.apple.clock"};
 
 // A simulated Mac in a temporary home with one output and eight playing apps,
 // each turned down (so each has a tap), and the equaliser on.
@@ -32,14 +33,16 @@ public:
         m_home = mkdtemp(pattern);
         sim::Scenario scenario;
         scenario.name = "bench";
-        scenario.description = { { "audio", base::Json::object() } };
-        m_mac = std::make_unique<sim::Mac>(sim::Mac::Options { m_home, true, scenario });
+        scenario.description = {{"audio", base::Json::object()}};
+        m_mac = std::make_unique<sim::Mac>(sim::Mac::Options {m_home, true, scenario});
         m_installation = std::make_unique<AppContext::Installation>(m_mac->platform());
         auto& audio = m_mac->audio();
-        audio.plug(sim::DeviceSpec::speakers("BuiltInSpeakerDevice", "Hoparlör", platform::hal::transport::builtIn), true);
+        audio.plug(
+            sim::DeviceSpec::speakers("BuiltInSpeakerDevice", "Hoparlör", platform::hal::transport::builtIn), true);
         for (size_t i = 0; i < bundles.size(); ++i) {
             auto pid = m_mac->workspace().launch(bundles[i]);
-            audio.setRunningOutput(pid, true, sim::TestSignal { sim::TestSignal::Kind::sine, 220.0 * double(i + 1), 0.1f });
+            audio.setRunningOutput(
+                pid, true, sim::TestSignal {sim::TestSignal::Kind::sine, 220.0 * double(i + 1), 0.1f});
         }
         devices = std::make_unique<DeviceStore>(m_mac->platform());
         equalizer = std::make_unique<Equalizer>(m_mac->platform());

@@ -43,7 +43,9 @@ struct BenchRow : Component {
         case 2:
             return Slider(bind(model->levels[size_t(index) % model->levels.size()]), {}, Text(title));
         case 3:
-            return Picker(title, bind(model->choices[size_t(index) % model->choices.size()]), { Text("Kapalı").tag(0), Text("Düşük").tag(1), Text("Yüksek").tag(2) });
+            return Picker(
+                title, bind(model->choices[size_t(index) % model->choices.size()]),
+                {Text("Kapalı").tag(0), Text("Düşük").tag(1), Text("Yüksek").tag(2)});
         default:
             return LabeledContent(title, "Değer " + std::to_string(index));
         }
@@ -64,7 +66,8 @@ struct BenchPage : Component {
             Children rows;
             for (int r = 0; r < 8; ++r)
                 rows.push_back(View(BenchRow(*model, s * 8 + r)).searchAnchor("row" + std::to_string(s * 8 + r)));
-            sections.push_back(Section("Bölüm " + std::to_string(s + 1), std::move(rows), "Açıklama metni " + std::to_string(s + 1)));
+            sections.push_back(
+                Section("Bölüm " + std::to_string(s + 1), std::move(rows), "Açıklama metni " + std::to_string(s + 1)));
         }
         return Form(std::move(sections));
     }
@@ -96,7 +99,7 @@ static void BM_FormFrame(benchmark::State& state)
     BenchModel model;
     Surface s;
     for (auto _ : state) {
-        Host host(View(BenchPage(model)), HostOptions { .loop = &loop, .size = { 1000, 680 } });
+        Host host(View(BenchPage(model)), HostOptions {.loop = &loop, .size = {1000, 680}});
         cairo_save(s.cr);
         cairo_set_source_rgb(s.cr, 0.93, 0.93, 0.93);
         cairo_paint(s.cr);
@@ -114,7 +117,7 @@ static void BM_FormUpdate(benchmark::State& state)
     base::RunLoop loop(clock);
     BenchModel model;
     Surface s;
-    Host host(View(BenchPage(model)), HostOptions { .loop = &loop, .size = { 1000, 680 } });
+    Host host(View(BenchPage(model)), HostOptions {.loop = &loop, .size = {1000, 680}});
     bool on = false;
     for (auto _ : state) {
         on = !on;

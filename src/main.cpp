@@ -22,7 +22,7 @@ using namespace irvo;
 
 namespace {
 
-std::atomic<bool> g_interrupted { false };
+std::atomic<bool> g_interrupted {false};
 
 struct Arguments {
     std::optional<std::filesystem::path> home;
@@ -161,13 +161,15 @@ int main(int argc, char** argv)
     int exitCode = 0;
     base::TaskHandle scriptTask;
     if (script) {
-        scriptTask = base::launch(loop, sim::runScript(std::move(*script), std::move(verbs), [&loop, &exitCode](std::optional<base::Error> error) {
-            if (error) {
-                std::cerr << "irvo: " << error->message << "\n";
-                exitCode = 2;
-            }
-            loop.stop();
-        }));
+        scriptTask = base::launch(
+            loop,
+            sim::runScript(std::move(*script), std::move(verbs), [&loop, &exitCode](std::optional<base::Error> error) {
+                if (error) {
+                    std::cerr << "irvo: " << error->message << "\n";
+                    exitCode = 2;
+                }
+                loop.stop();
+            }));
     }
 
     loop.run();

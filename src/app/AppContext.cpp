@@ -8,7 +8,7 @@
 namespace irvo {
 
 namespace {
-    std::atomic<platform::Platform*> g_platform { nullptr };
+    std::atomic<platform::Platform*> g_platform {nullptr};
 }
 
 struct LanguageInstallation {

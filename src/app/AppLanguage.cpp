@@ -41,7 +41,7 @@ AppLanguage AppLanguage::detected(const std::vector<std::string>& preferredLangu
     for (const auto& tag : preferredLanguages) {
         if (tag.size() < 2)
             continue;
-        const char prefix[] = { asciiLower(tag[0]), asciiLower(tag[1]) };
+        const char prefix[] = {asciiLower(tag[0]), asciiLower(tag[1])};
         if (auto language = fromRawValue(std::string_view(prefix, 2)))
             return *language;
     }

@@ -73,7 +73,7 @@ private:
     Value m_value;
 };
 
-constexpr std::array<AppLanguage, 3> AppLanguage::allCases() { return { tr, en, es }; }
+constexpr std::array<AppLanguage, 3> AppLanguage::allCases() { return {tr, en, es}; }
 
 constexpr std::string_view AppLanguage::rawValue() const
 {

@@ -55,7 +55,7 @@ private:
     Value m_value;
 };
 
-constexpr std::array<AppTheme, 3> AppTheme::allCases() { return { light, dark, system }; }
+constexpr std::array<AppTheme, 3> AppTheme::allCases() { return {light, dark, system}; }
 
 constexpr std::string_view AppTheme::rawValue() const
 {

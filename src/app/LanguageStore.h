@@ -24,7 +24,7 @@ public:
     LanguageStore(const LanguageStore&) = delete;
     LanguageStore& operator=(const LanguageStore&) = delete;
 
-    base::Property<int> revision { 0 };
+    base::Property<int> revision {0};
 
     // Stores the language under "appLanguage", bumps `revision` and posts
     // "irvoAppearanceChoiceChanged", also when the language is unchanged.

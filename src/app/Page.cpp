@@ -14,24 +14,26 @@ namespace {
     };
 
     // In the order of `Page::Value`.
-    constexpr std::array<PageInfo, 16> pages { {
-        { "mixer", "Uygulama Sesleri", "Uygulama başına ses ve çıkış.", "slider.horizontal.3", SystemColor::pink },
-        { "output", "Çıkış", "Çıkış aygıtları ve ses düzeyi.", "hifispeaker.fill", SystemColor::blue },
-        { "input", "Giriş", "Mikrofon seçimi ve düzeyi.", "mic.fill", SystemColor::orange },
-        { "equalizer", "Ekolayzer", "Sistem geneli 10 bantlı ekolayzer.", "slider.vertical.3", SystemColor::purple },
-        { "pointer", "Fare ve Trackpad", "Kaydırma yönü, yumuşak kaydırma ve fare tuşları.", "computermouse.fill", SystemColor::teal },
-        { "shortcuts", "Klavye Kısayolları", "Ses, pencere ve pano kısayolları.", "command", SystemColor::indigo },
-        { "displays", "Ekranlar", "Harici ekran parlaklığı ve çözünürlüğü.", "sun.max.fill", SystemColor::yellow },
-        { "windows", "Pencereler", "Alt-Tab, Dock önizlemesi ve yerleştirme.", "rectangle.on.rectangle", SystemColor::cyan },
-        { "island", "Dynamic Island", "Çentikte çalan müzik ve uygulamalar.", "irvo.island", SystemColor::black },
-        { "finder", "Finder", "Kes, Enter ile aç, Delete ile sil.", "folder.fill", SystemColor::blue },
-        { "clipboard", "Pano Geçmişi", "Pano geçmişi.", "doc.on.clipboard.fill", SystemColor::brown },
-        { "battery", "Pil", "Pil sağlığı ve şarj.", "battery.75percent", SystemColor::green },
-        { "general", "Genel", "Dil, görünüm, açılış ve güncellemeler.", "gearshape.fill", SystemColor::gray },
-        { "privacy", "Gizlilik", "İzinler ve paylaşılan veriler.", "hand.raised.fill", SystemColor::blue },
-        { "support", "Destek", "Kullanıcı ID ve destek modu.", "lifepreserver.fill", SystemColor::red },
-        { "about", "Irvo Hakkında", "Sürüm, bağlantılar ve geri bildirim.", "info", SystemColor::gray },
-    } };
+    constexpr std::array<PageInfo, 16> pages {{
+        {"mixer", "Uygulama Sesleri", "Uygulama başına ses ve çıkış.", "slider.horizontal.3", SystemColor::pink},
+        {"output", "Çıkış", "Çıkış aygıtları ve ses düzeyi.", "hifispeaker.fill", SystemColor::blue},
+        {"input", "Giriş", "Mikrofon seçimi ve düzeyi.", "mic.fill", SystemColor::orange},
+        {"equalizer", "Ekolayzer", "Sistem geneli 10 bantlı ekolayzer.", "slider.vertical.3", SystemColor::purple},
+        {"pointer", "Fare ve Trackpad", "Kaydırma yönü, yumuşak kaydırma ve fare tuşları.", "computermouse.fill",
+         SystemColor::teal},
+        {"shortcuts", "Klavye Kısayolları", "Ses, pencere ve pano kısayolları.", "command", SystemColor::indigo},
+        {"displays", "Ekranlar", "Harici ekran parlaklığı ve çözünürlüğü.", "sun.max.fill", SystemColor::yellow},
+        {"windows", "Pencereler", "Alt-Tab, Dock önizlemesi ve yerleştirme.", "rectangle.on.rectangle",
+         SystemColor::cyan},
+        {"island", "Dynamic Island", "Çentikte çalan müzik ve uygulamalar.", "irvo.island", SystemColor::black},
+        {"finder", "Finder", "Kes, Enter ile aç, Delete ile sil.", "folder.fill", SystemColor::blue},
+        {"clipboard", "Pano Geçmişi", "Pano geçmişi.", "doc.on.clipboard.fill", SystemColor::brown},
+        {"battery", "Pil", "Pil sağlığı ve şarj.", "battery.75percent", SystemColor::green},
+        {"general", "Genel", "Dil, görünüm, açılış ve güncellemeler.", "gearshape.fill", SystemColor::gray},
+        {"privacy", "Gizlilik", "İzinler ve paylaşılan veriler.", "hand.raised.fill", SystemColor::blue},
+        {"support", "Destek", "Kullanıcı ID ve destek modu.", "lifepreserver.fill", SystemColor::red},
+        {"about", "Irvo Hakkında", "Sürüm, bağlantılar ve geri bildirim.", "info", SystemColor::gray},
+    }};
 
     const PageInfo& info(Page page) { return pages[static_cast<size_t>(static_cast<Page::Value>(page))]; }
 }

@@ -84,13 +84,13 @@ private:
 
 constexpr std::array<Page, 16> Page::allCases()
 {
-    return { mixer, output, input, equalizer, pointer, shortcuts, displays, windows, island, finder, clipboard, battery, general, privacy, support, about };
+    return {mixer,  output, input,     equalizer, pointer, shortcuts, displays, windows,
+            island, finder, clipboard, battery,   general, privacy,   support,  about};
 }
 
 } // namespace irvo
 
 // Hashes as its raw value.
-template <>
-struct std::hash<irvo::Page> {
+template <> struct std::hash<irvo::Page> {
     size_t operator()(irvo::Page page) const noexcept { return std::hash<std::string_view> {}(page.rawValue()); }
 };

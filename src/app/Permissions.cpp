@@ -55,7 +55,9 @@ namespace AudioCaptureTCC {
         auto result = p->privacy.tccAccessPreflight(service);
         if (!result)
             return PermissionStatus::notDetermined;
-        return *result == 0 ? PermissionStatus::granted : *result == 1 ? PermissionStatus::denied : PermissionStatus::notDetermined;
+        return *result == 0 ? PermissionStatus::granted
+            : *result == 1  ? PermissionStatus::denied
+                            : PermissionStatus::notDetermined;
     }
 
     base::Task<bool> request()
@@ -72,7 +74,7 @@ namespace AudioCaptureTCC {
             if (!started)
                 done(false);
         });
-        co_return started && granted;
+        co_return started&& granted;
     }
 }
 
@@ -98,9 +100,11 @@ void Permissions::refresh()
         fresh[PermissionKind::microphone] = PermissionStatus::denied;
         break;
     }
-    fresh[PermissionKind::accessibility] = m_platform.privacy.isProcessTrusted() ? PermissionStatus::granted : PermissionStatus::notDetermined;
+    fresh[PermissionKind::accessibility]
+        = m_platform.privacy.isProcessTrusted() ? PermissionStatus::granted : PermissionStatus::notDetermined;
     const bool screenGranted = m_platform.privacy.preflightScreenCaptureAccess();
-    fresh[PermissionKind::screenRecording] = screenGranted ? PermissionStatus::granted : PermissionStatus::notDetermined;
+    fresh[PermissionKind::screenRecording]
+        = screenGranted ? PermissionStatus::granted : PermissionStatus::notDetermined;
     statuses = fresh;
 
     const bool requested = m_platform.defaults.boolValue(screenRecordingRequestedKey, false);
@@ -149,7 +153,8 @@ base::Task<void> Permissions::requestFor(std::weak_ptr<Permissions> weak, Permis
             self->openSettings(kind);
         } else {
             self.reset();
-            (void)co_await base::awaitCallback<bool>([&privacy](std::function<void(bool)> done) { privacy.requestMicrophoneAccess(done); });
+            (void)co_await base::awaitCallback<bool>(
+                [&privacy](std::function<void(bool)> done) { privacy.requestMicrophoneAccess(done); });
         }
         break;
     case PermissionKind::accessibility:
@@ -161,7 +166,8 @@ base::Task<void> Permissions::requestFor(std::weak_ptr<Permissions> weak, Permis
         const bool earlier = defaults.boolValue(screenRecordingRequestedKey, false);
         defaults.set(screenRecordingRequestedKey, true);
         self.reset();
-        (void)co_await base::awaitCallback<bool>([&privacy](std::function<void(bool)> done) { privacy.shareableContent(false, true, done); });
+        (void)co_await base::awaitCallback<bool>(
+            [&privacy](std::function<void(bool)> done) { privacy.shareableContent(false, true, done); });
         self = weak.lock();
         if (!self)
             co_return;
@@ -195,17 +201,19 @@ base::Task<void> Permissions::requestAllFor(std::weak_ptr<Permissions> weak)
     auto& privacy = self->m_platform.privacy;
     self.reset();
 
-    for (auto kind : { PermissionKind::audioCapture, PermissionKind::microphone }) {
+    for (auto kind : {PermissionKind::audioCapture, PermissionKind::microphone}) {
         auto current = weak.lock();
         if (!current)
             co_return;
-        const bool ask = current->missingOr(kind, { PermissionStatus::notDetermined });
+        const bool ask = current->missingOr(kind, {PermissionStatus::notDetermined});
         current.reset();
         if (ask)
             co_await requestFor(weak, kind);
     }
 
-    if (auto current = weak.lock(); current && current->missingOr(PermissionKind::accessibility, { PermissionStatus::denied, PermissionStatus::notDetermined })) {
+    if (auto current = weak.lock(); current
+        && current->missingOr(
+            PermissionKind::accessibility, {PermissionStatus::denied, PermissionStatus::notDetermined})) {
         current.reset();
         co_await requestFor(weak, PermissionKind::accessibility);
         // Wait up to about two minutes for the user to grant it in System Settings.
@@ -217,7 +225,9 @@ base::Task<void> Permissions::requestAllFor(std::weak_ptr<Permissions> weak)
             again->refresh();
     }
 
-    if (auto current = weak.lock(); current && current->missingOr(PermissionKind::screenRecording, { PermissionStatus::denied, PermissionStatus::notDetermined })) {
+    if (auto current = weak.lock(); current
+        && current->missingOr(
+            PermissionKind::screenRecording, {PermissionStatus::denied, PermissionStatus::notDetermined})) {
         current.reset();
         co_await requestFor(weak, PermissionKind::screenRecording);
     }
@@ -236,7 +246,8 @@ void Permissions::openSettings(PermissionKind kind)
 void Permissions::relaunch()
 {
     // The bundle path reaches the shell as "$0", never as part of the command text.
-    (void)m_platform.processes.spawnDetached("/bin/sh", { "-c", "sleep 0.8; /usr/bin/open \"$0\"", m_platform.application.bundlePath() });
+    (void)m_platform.processes.spawnDetached(
+        "/bin/sh", {"-c", "sleep 0.8; /usr/bin/open \"$0\"", m_platform.application.bundlePath()});
     m_platform.application.terminate();
 }
 

@@ -17,8 +17,9 @@ namespace platform {
 }
 
 enum class PermissionKind { audioCapture, microphone, accessibility, screenRecording };
-inline constexpr std::array<PermissionKind, 4> allPermissionKinds { PermissionKind::audioCapture, PermissionKind::microphone,
-    PermissionKind::accessibility, PermissionKind::screenRecording };
+inline constexpr std::array<PermissionKind, 4> allPermissionKinds {
+    PermissionKind::audioCapture, PermissionKind::microphone, PermissionKind::accessibility,
+    PermissionKind::screenRecording};
 std::string_view rawValue(PermissionKind kind);
 // The Privacy & Security anchor of the kind's System Settings pane.
 std::string_view settingsAnchor(PermissionKind kind);
@@ -42,8 +43,8 @@ public:
     explicit Permissions(platform::Platform& platform);
 
     base::Property<Statuses> statuses;
-    base::Property<bool> isRequestingAll { false };
-    base::Property<bool> screenRecordingNeedsRestart { false };
+    base::Property<bool> isRequestingAll {false};
+    base::Property<bool> screenRecordingNeedsRestart {false};
     // Called when a refresh changes `statuses`.
     std::function<void()> onChange;
 

@@ -59,7 +59,10 @@ namespace {
     }
 }
 
-void SupportLog::waitForPendingLines() { queue().sync([] { }); }
+void SupportLog::waitForPendingLines()
+{
+    queue().sync([] {});
+}
 
 std::filesystem::path SupportLog::folder()
 {

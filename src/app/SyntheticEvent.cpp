@@ -13,7 +13,7 @@ void postKey(uint16_t keyCode, uint64_t flags)
     auto* p = AppContext::platform();
     if (!p)
         return;
-    for (bool down : { true, false }) {
+    for (bool down : {true, false}) {
         Event event = Event::keyboard(keyCode, down);
         event.flags = flags;
         event.setIntegerField(EventField::eventSourceUserData, marker);
@@ -27,7 +27,7 @@ void postMouseButton(int64_t button, std::optional<Point> point)
     if (!p)
         return;
     const Point location = point.value_or(p->events.pointerLocation());
-    for (auto type : { EventType::otherMouseDown, EventType::otherMouseUp }) {
+    for (auto type : {EventType::otherMouseDown, EventType::otherMouseUp}) {
         Event event = Event::mouse(type, location, MouseButton::center);
         event.setIntegerField(EventField::mouseEventButtonNumber, button);
         event.setIntegerField(EventField::eventSourceUserData, marker);

@@ -25,7 +25,7 @@ public:
     ThemeStore(const ThemeStore&) = delete;
     ThemeStore& operator=(const ThemeStore&) = delete;
 
-    base::Property<int> revision { 0 };
+    base::Property<int> revision {0};
 
     // Stores the theme under "appTheme", applies it, bumps `revision` and
     // posts "irvoAppearanceChoiceChanged", also when the theme is unchanged.

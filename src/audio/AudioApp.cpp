@@ -62,7 +62,7 @@ std::vector<AudioApp> AudioApp::group(const std::vector<AudioProcess>& processes
         app.id = id;
         app.name = application->localizedName.value_or(fallbackName(process.pid, process.bundleID));
         app.ownerPID = application->processIdentifier;
-        app.processObjects = { process.objectID };
+        app.processObjects = {process.objectID};
         app.isPlaying = process.isRunningOutput;
         app.isRecording = process.isRunningInput;
         byID.emplace(id, apps.size());
@@ -95,7 +95,7 @@ std::string AudioApp::fallbackName(int32_t pid, const std::optional<std::string>
         if (!last.empty())
             return last;
     }
-    return base::format(L("Süreç %d"), { base::arg(pid) });
+    return base::format(L("Süreç %d"), {base::arg(pid)});
 }
 
 } // namespace irvo

@@ -39,7 +39,6 @@ struct AudioApp {
 
 } // namespace irvo
 
-template <>
-struct std::hash<irvo::AudioApp> {
+template <> struct std::hash<irvo::AudioApp> {
     size_t operator()(const irvo::AudioApp& app) const noexcept;
 };

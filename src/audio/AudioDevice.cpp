@@ -17,7 +17,8 @@ namespace transport = platform::hal::transport;
 std::vector<AudioDevice> AudioDevice::all(platform::AudioHardware& hardware)
 {
     std::vector<AudioDevice> devices;
-    auto ids = AudioObject(hardware, hal::systemObject).readArray<platform::AudioObjectID>(propertyAddress(sel::devices));
+    auto ids
+        = AudioObject(hardware, hal::systemObject).readArray<platform::AudioObjectID>(propertyAddress(sel::devices));
     for (auto id : ids) {
         AudioObject object(hardware, id);
         auto uid = object.readString(propertyAddress(sel::deviceUID));
@@ -37,7 +38,8 @@ std::vector<AudioDevice> AudioDevice::all(platform::AudioHardware& hardware)
     return devices;
 }
 
-DeviceControls AudioDevice::controls(platform::AudioHardware& hardware, platform::AudioObjectID device, AudioScope scope)
+DeviceControls
+AudioDevice::controls(platform::AudioHardware& hardware, platform::AudioObjectID device, AudioScope scope)
 {
     if (device == hal::unknownObject)
         return DeviceControls::empty;
@@ -56,9 +58,10 @@ DeviceControls AudioDevice::controls(platform::AudioHardware& hardware, platform
     controls.canSetBalance = object.isSettable(balance);
     controls.sampleRate = object.read<double>(propertyAddress(sel::nominalSampleRate), 0.0).value_or(0);
 
-    static constexpr std::array standardRates { 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0 };
+    static constexpr std::array standardRates {44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0};
     std::set<double> rates;
-    for (const auto& range : object.readArray<platform::AudioValueRange>(propertyAddress(sel::availableNominalSampleRates))) {
+    for (const auto& range :
+         object.readArray<platform::AudioValueRange>(propertyAddress(sel::availableNominalSampleRates))) {
         if (range.minimum == range.maximum) {
             rates.insert(range.minimum);
             continue;
@@ -74,14 +77,14 @@ DeviceControls AudioDevice::controls(platform::AudioHardware& hardware, platform
 
 std::string AudioDevice::symbolName(AudioScope scope) const
 {
-    static constexpr std::array<std::pair<const char*, const char*>, 6> byName { {
-        { "airpods max", "airpodsmax" },
-        { "airpods pro", "airpodspro" },
-        { "airpods", "airpods" },
-        { "beats", "headphones" },
-        { "headphone", "headphones" },
-        { "kulaklık", "headphones" },
-    } };
+    static constexpr std::array<std::pair<const char*, const char*>, 6> byName {{
+        {"airpods max", "airpodsmax"},
+        {"airpods pro", "airpodspro"},
+        {"airpods", "airpods"},
+        {"beats", "headphones"},
+        {"headphone", "headphones"},
+        {"kulaklık", "headphones"},
+    }};
     auto lowered = base::lowercased(name);
     for (auto [needle, symbol] : byName) {
         if (lowered.find(needle) != std::string::npos)

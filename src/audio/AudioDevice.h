@@ -41,7 +41,6 @@ inline constexpr const char* privateAggregateUIDPrefix = "app.irvo.aggregate.";
 
 } // namespace irvo
 
-template <>
-struct std::hash<irvo::AudioDevice> {
+template <> struct std::hash<irvo::AudioDevice> {
     size_t operator()(const irvo::AudioDevice& device) const noexcept;
 };

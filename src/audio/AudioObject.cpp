@@ -41,7 +41,9 @@ int AudioObject::channelCount(uint32_t scope) const
         return 0;
     const auto* list = reinterpret_cast<const platform::AudioBufferList*>(storage.get());
     // Never trust the count beyond the bytes that came back.
-    size_t fits = ioSize >= platform::AudioBufferList::bufferOffset ? (ioSize - platform::AudioBufferList::bufferOffset) / sizeof(platform::AudioBuffer) : 0;
+    size_t fits = ioSize >= platform::AudioBufferList::bufferOffset
+        ? (ioSize - platform::AudioBufferList::bufferOffset) / sizeof(platform::AudioBuffer)
+        : 0;
     size_t buffers = std::min<size_t>(list->numberBuffers, fits);
     int total = 0;
     for (size_t i = 0; i < buffers; ++i)

@@ -12,7 +12,7 @@ namespace irvo {
 // The address of a property on the main element.
 constexpr platform::PropertyAddress propertyAddress(uint32_t selector, uint32_t scope = platform::hal::scope::global)
 {
-    return { selector, scope, platform::hal::mainElement };
+    return {selector, scope, platform::hal::mainElement};
 }
 
 // Typed property readers on one Core Audio object. Nothing here reports a
@@ -39,12 +39,12 @@ public:
     int channelCount(uint32_t scope) const;
 
     // An array property; empty when the size query or the read fails.
-    template <class T>
-    std::vector<T> readArray(const platform::PropertyAddress& address) const
+    template <class T> std::vector<T> readArray(const platform::PropertyAddress& address) const
     {
         static_assert(std::is_trivially_copyable_v<T>);
         uint32_t size = 0;
-        if (m_hardware.getPropertyDataSize(m_id, address, {}, size) != platform::hal::status::noError || size < sizeof(T))
+        if (m_hardware.getPropertyDataSize(m_id, address, {}, size) != platform::hal::status::noError
+            || size < sizeof(T))
             return {};
         std::vector<T> values(size / sizeof(T));
         uint32_t ioSize = uint32_t(values.size() * sizeof(T));
@@ -56,8 +56,7 @@ public:
 
     // A fixed-size property read into a buffer that starts as `initial`;
     // absent when the object lacks the property or the read fails.
-    template <class T>
-    std::optional<T> read(const platform::PropertyAddress& address, T initial) const
+    template <class T> std::optional<T> read(const platform::PropertyAddress& address, T initial) const
     {
         static_assert(std::is_trivially_copyable_v<T>);
         if (!hasProperty(address))

@@ -12,7 +12,8 @@ std::vector<AudioProcess> AudioProcess::all(platform::AudioHardware& hardware, p
 {
     auto ownPID = workspace.currentApplication().processIdentifier;
     std::vector<AudioProcess> processes;
-    auto ids = AudioObject(hardware, hal::systemObject).readArray<platform::AudioObjectID>(propertyAddress(sel::processes));
+    auto ids
+        = AudioObject(hardware, hal::systemObject).readArray<platform::AudioObjectID>(propertyAddress(sel::processes));
     for (auto id : ids) {
         AudioObject object(hardware, id);
         auto pid = object.read<int32_t>(propertyAddress(sel::processPID), -1);
@@ -21,7 +22,8 @@ std::vector<AudioProcess> AudioProcess::all(platform::AudioHardware& hardware, p
         AudioProcess process;
         process.objectID = id;
         process.pid = *pid;
-        process.isRunningOutput = object.read<uint32_t>(propertyAddress(sel::processIsRunningOutput), 0).value_or(0) != 0;
+        process.isRunningOutput
+            = object.read<uint32_t>(propertyAddress(sel::processIsRunningOutput), 0).value_or(0) != 0;
         process.isRunningInput = object.read<uint32_t>(propertyAddress(sel::processIsRunningInput), 0).value_or(0) != 0;
         process.bundleID = object.readString(propertyAddress(sel::processBundleID));
         processes.push_back(std::move(process));

@@ -27,7 +27,6 @@ struct AudioProcess {
 
 } // namespace irvo
 
-template <>
-struct std::hash<irvo::AudioProcess> {
+template <> struct std::hash<irvo::AudioProcess> {
     size_t operator()(const irvo::AudioProcess& process) const noexcept;
 };

@@ -15,7 +15,7 @@ struct CoreAudioError {
 
     std::string description() const;
     // The same failure as a value for code that reports `base::Error`s.
-    base::Error error() const { return { "coreaudio", description() }; }
+    base::Error error() const { return {"coreaudio", description()}; }
 
     bool operator==(const CoreAudioError&) const = default;
 };

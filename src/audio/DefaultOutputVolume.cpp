@@ -23,7 +23,7 @@ void DefaultOutputVolume::setVolume(float volume)
     if (!std::isfinite(volume))
         return;
     if (auto uid = softwareOutput(devices, mixer))
-        mixer.setSoftwareVolume(SoftwareVolume { volume, false }, *uid);
+        mixer.setSoftwareVolume(SoftwareVolume {volume, false}, *uid);
     else
         devices.setVolume(volume, AudioScope::output);
 }
@@ -32,7 +32,7 @@ void DefaultOutputVolume::toggleMute()
 {
     if (auto uid = softwareOutput(devices, mixer)) {
         auto current = mixer.softwareVolume(*uid);
-        auto toggled = current ? SoftwareVolume { current->volume, !current->muted } : SoftwareVolume { 1.0f, true };
+        auto toggled = current ? SoftwareVolume {current->volume, !current->muted} : SoftwareVolume {1.0f, true};
         mixer.setSoftwareVolume(toggled, *uid);
     } else {
         devices.setMuted(!devices.output.peek().muted, AudioScope::output);

@@ -35,7 +35,9 @@ namespace {
             return std::unexpected(valid.error());
         KnownDevice device;
         using Field = std::pair<const char*, std::string*>;
-        for (auto [key, field] : { Field { "uid", &device.uid }, Field { "name", &device.name }, Field { "symbol", &device.symbol }, Field { "transport", &device.transport } }) {
+        for (auto [key, field] :
+             {Field {"uid", &device.uid}, Field {"name", &device.name}, Field {"symbol", &device.symbol},
+              Field {"transport", &device.transport}}) {
             auto value = reader.required<std::string>(key);
             if (!value)
                 return std::unexpected(value.error());
@@ -95,7 +97,7 @@ base::Result<DeviceRules::Stored> DeviceRules::decode(const base::Json& json)
         return std::unexpected(valid.error());
     Stored stored;
     using Field = std::pair<const char*, DeviceRuleSet*>;
-    for (auto [key, set] : { Field { "output", &stored.output }, Field { "input", &stored.input } }) {
+    for (auto [key, set] : {Field {"output", &stored.output}, Field {"input", &stored.input}}) {
         auto value = reader.required<base::Json>(key);
         if (!value)
             return std::unexpected(value.error());
@@ -122,7 +124,8 @@ DeviceRules::DeviceRules(base::Defaults& defaults)
     }
 }
 
-std::optional<AudioDevice> DeviceRules::evaluate(AudioScope scope, const std::vector<AudioDevice>& devices, const std::optional<AudioDevice>& current)
+std::optional<AudioDevice> DeviceRules::evaluate(
+    AudioScope scope, const std::vector<AudioDevice>& devices, const std::optional<AudioDevice>& current)
 {
     std::set<std::string> present;
     for (const auto& device : devices)
@@ -134,8 +137,9 @@ std::optional<AudioDevice> DeviceRules::evaluate(AudioScope scope, const std::ve
 
     update(scope, [&](DeviceRuleSet& set) {
         for (const auto& device : devices) {
-            KnownDevice known { device.uid, device.name, device.symbolName(scope), device.transportLabel() };
-            auto it = std::find_if(set.order.begin(), set.order.end(), [&](const KnownDevice& k) { return k.uid == device.uid; });
+            KnownDevice known {device.uid, device.name, device.symbolName(scope), device.transportLabel()};
+            auto it = std::find_if(
+                set.order.begin(), set.order.end(), [&](const KnownDevice& k) { return k.uid == device.uid; });
             if (it == set.order.end())
                 set.order.push_back(std::move(known));
             else if (*it != known)
@@ -155,7 +159,8 @@ std::optional<AudioDevice> DeviceRules::evaluate(AudioScope scope, const std::ve
     for (const auto& known : set.order) {
         if (set.blocked.contains(known.uid))
             continue;
-        auto it = std::find_if(devices.begin(), devices.end(), [&](const AudioDevice& d) { return d.uid == known.uid; });
+        auto it
+            = std::find_if(devices.begin(), devices.end(), [&](const AudioDevice& d) { return d.uid == known.uid; });
         if (it != devices.end()) {
             candidate = *it;
             break;
@@ -225,7 +230,7 @@ void DeviceRules::update(AudioScope scope, const std::function<void(DeviceRuleSe
 
 void DeviceRules::save()
 {
-    auto data = base::encodeJsonData(encode({ output.peek(), input.peek() }));
+    auto data = base::encodeJsonData(encode({output.peek(), input.peek()}));
     if (data)
         m_defaults.set(settingsKey, std::move(*data));
 }

@@ -67,11 +67,15 @@ public:
     // The UIDs present at the previous evaluation, per direction. Not saved.
     std::map<AudioScope, std::set<std::string>> lastPresent;
 
-    const base::Property<DeviceRuleSet>& ruleSet(AudioScope scope) const { return scope == AudioScope::output ? output : input; }
+    const base::Property<DeviceRuleSet>& ruleSet(AudioScope scope) const
+    {
+        return scope == AudioScope::output ? output : input;
+    }
 
     // Learns the present devices and returns the device to make the default,
     // if any. The first evaluation of a direction after launch only records.
-    std::optional<AudioDevice> evaluate(AudioScope scope, const std::vector<AudioDevice>& devices, const std::optional<AudioDevice>& current);
+    std::optional<AudioDevice>
+    evaluate(AudioScope scope, const std::vector<AudioDevice>& devices, const std::optional<AudioDevice>& current);
 
     void setEnabled(bool enabled, AudioScope scope);
     void setBlocked(bool blocked, const std::string& uid, AudioScope scope);

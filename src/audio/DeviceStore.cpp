@@ -83,7 +83,8 @@ DeviceStore::DeviceStore(platform::Platform& platform)
     , m_hardware(platform.audio)
     , m_defaults(platform.defaults)
 {
-    for (auto selector : { sel::devices, sel::defaultOutputDevice, sel::defaultInputDevice, sel::defaultSystemOutputDevice })
+    for (auto selector :
+         {sel::devices, sel::defaultOutputDevice, sel::defaultInputDevice, sel::defaultSystemOutputDevice})
         m_systemListeners.emplace_back(m_hardware, hal::systemObject, propertyAddress(selector), [this] { reload(); });
 
     std::map<std::string, float> limits;
@@ -174,7 +175,9 @@ std::vector<PropertyListener> DeviceStore::observe(AudioObjectID device, AudioSc
     if (device == hal::unknownObject)
         return listeners;
     auto code = coreAudioScope(scope);
-    for (auto address : { propertyAddress(sel::volume, code), propertyAddress(sel::mute, code), propertyAddress(sel::balance, code), propertyAddress(sel::nominalSampleRate) })
+    for (auto address :
+         {propertyAddress(sel::volume, code), propertyAddress(sel::mute, code), propertyAddress(sel::balance, code),
+          propertyAddress(sel::nominalSampleRate)})
         listeners.emplace_back(m_hardware, device, address, [this] { refreshControls(); });
     return listeners;
 }
@@ -188,7 +191,8 @@ void DeviceStore::refreshControls()
     // device refuse, the volume read stays what is shown.
     if (auto device = defaultOutputDevice(); device && outputControls.volume && outputControls.canSetVolume) {
         if (auto limit = volumeLimit(device->uid); limit && *limit + 0.001f < *outputControls.volume) {
-            if (write(device->id, sel::volume, hal::scope::output, std::clamp(*limit, 0.0f, 1.0f)) == hal::status::noError)
+            if (write(device->id, sel::volume, hal::scope::output, std::clamp(*limit, 0.0f, 1.0f))
+                == hal::status::noError)
                 outputControls.volume = *limit;
         }
     }
@@ -292,13 +296,14 @@ void DeviceStore::setVolumeLimit(std::optional<float> limit, const std::string& 
 
 void DeviceStore::applyRules()
 {
-    auto pick = [this](AudioScope scope, const std::vector<AudioDevice>& devices, AudioObjectID currentID, uint32_t selector) {
-        std::optional<AudioDevice> current;
-        if (auto* device = findByID(devices, currentID))
-            current = *device;
-        if (auto target = rules.evaluate(scope, devices, current))
-            write(hal::systemObject, selector, hal::scope::global, uint32_t(target->id));
-    };
+    auto pick =
+        [this](AudioScope scope, const std::vector<AudioDevice>& devices, AudioObjectID currentID, uint32_t selector) {
+            std::optional<AudioDevice> current;
+            if (auto* device = findByID(devices, currentID))
+                current = *device;
+            if (auto target = rules.evaluate(scope, devices, current))
+                write(hal::systemObject, selector, hal::scope::global, uint32_t(target->id));
+        };
     // A switch made here is no manual selection; the listener reloads the store.
     pick(AudioScope::output, outputDevices.peek(), defaultOutputID.peek(), sel::defaultOutputDevice);
     pick(AudioScope::input, inputDevices.peek(), defaultInputID.peek(), sel::defaultInputDevice);
@@ -350,13 +355,16 @@ void DeviceStore::restoreInputs()
     auto devices = AudioDevice::all(m_hardware);
     bool changed = false;
     for (auto it = m_mutedInputs.begin(); it != m_mutedInputs.end();) {
-        auto device = std::find_if(devices.begin(), devices.end(), [&](const AudioDevice& d) { return d.uid == it->first && d.inputChannels > 0; });
+        auto device = std::find_if(devices.begin(), devices.end(), [&](const AudioDevice& d) {
+            return d.uid == it->first && d.inputChannels > 0;
+        });
         if (device == devices.end()) {
             ++it; // given back when it returns
             continue;
         }
-        auto status = it->second ? write(device->id, sel::volume, hal::scope::input, std::clamp(*it->second, 0.0f, 1.0f))
-                                 : write(device->id, sel::mute, hal::scope::input, uint32_t(0));
+        auto status = it->second
+            ? write(device->id, sel::volume, hal::scope::input, std::clamp(*it->second, 0.0f, 1.0f))
+            : write(device->id, sel::mute, hal::scope::input, uint32_t(0));
         if (status == hal::status::noError) {
             it = m_mutedInputs.erase(it);
             changed = true;

@@ -47,13 +47,13 @@ public:
 
     base::Property<std::vector<AudioDevice>> outputDevices; // system order
     base::Property<std::vector<AudioDevice>> inputDevices; // system order
-    base::Property<platform::AudioObjectID> defaultOutputID { 0 }; // 'dOut'; 0 = none
-    base::Property<platform::AudioObjectID> defaultInputID { 0 }; // 'dIn '
-    base::Property<platform::AudioObjectID> systemOutputID { 0 }; // 'sOut': alert sounds
+    base::Property<platform::AudioObjectID> defaultOutputID {0}; // 'dOut'; 0 = none
+    base::Property<platform::AudioObjectID> defaultInputID {0}; // 'dIn '
+    base::Property<platform::AudioObjectID> systemOutputID {0}; // 'sOut': alert sounds
     base::Property<DeviceControls> output; // the default output's, output scope
     base::Property<DeviceControls> input; // the default input's, input scope
     base::Property<std::map<std::string, float>> volumeLimits; // UID → ceiling in 0.05...1
-    base::Property<bool> microphoneMuted { false }; // starts off at every launch
+    base::Property<bool> microphoneMuted {false}; // starts off at every launch
     DeviceRules rules;
 
     // Called after every reload and after a ceiling change.

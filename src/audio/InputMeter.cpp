@@ -25,14 +25,11 @@ struct InputMeter::Link {
 
 InputMeter::InputMeter(platform::Platform& platform)
     : m_platform(platform)
-    , m_link(std::make_shared<Link>(Link { this }))
+    , m_link(std::make_shared<Link>(Link {this}))
 {
 }
 
-InputMeter::~InputMeter()
-{
-    releaseEngine(std::move(m_engine));
-}
+InputMeter::~InputMeter() { releaseEngine(std::move(m_engine)); }
 
 float InputMeter::meterValue(std::span<const float> samples)
 {
@@ -96,7 +93,7 @@ void InputMeter::startEngine()
     node.installTap(0, tapBufferSize, format, [weak, loop](const platform::AudioPCMBuffer& buffer, int64_t) {
         if (!buffer.floatChannelData || buffer.channelCount == 0)
             return;
-        float value = meterValue({ buffer.floatChannelData[0], buffer.frameLength });
+        float value = meterValue({buffer.floatChannelData[0], buffer.frameLength});
         loop->post([weak, value] {
             if (auto link = weak.lock())
                 link->meter->push(value);
@@ -105,7 +102,7 @@ void InputMeter::startEngine()
 
     auto started = engine->start();
     if (!started) {
-        error.set(base::format(L("Mikrofon başlatılamadı: %@"), { base::arg(started.error().message) }));
+        error.set(base::format(L("Mikrofon başlatılamadı: %@"), {base::arg(started.error().message)}));
         releaseEngine(std::move(engine));
         return;
     }

@@ -29,9 +29,9 @@ public:
     InputMeter(const InputMeter&) = delete;
     InputMeter& operator=(const InputMeter&) = delete;
 
-    base::Property<bool> isRunning { false };
-    base::Property<float> level { 0 };
-    base::Property<float> peak { 0 };
+    base::Property<bool> isRunning {false};
+    base::Property<float> level {0};
+    base::Property<float> peak {0};
     base::Property<std::optional<std::string>> error;
 
     // Begins metering, asking for microphone access first when the user has

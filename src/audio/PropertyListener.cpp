@@ -6,14 +6,17 @@
 
 namespace irvo {
 
-PropertyListener::PropertyListener(platform::AudioHardware& hardware, platform::AudioObjectID object, platform::PropertyAddress address, std::function<void()> handler)
+PropertyListener::PropertyListener(
+    platform::AudioHardware& hardware, platform::AudioObjectID object, platform::PropertyAddress address,
+    std::function<void()> handler)
     : m_hardware(&hardware)
     , m_object(object)
     , m_address(address)
-    , m_block(std::make_shared<const platform::PropertyListenerBlock>([handler = std::move(handler)](uint32_t, const platform::PropertyAddress*) {
-        if (handler)
-            handler();
-    }))
+    , m_block(std::make_shared<const platform::PropertyListenerBlock>(
+          [handler = std::move(handler)](uint32_t, const platform::PropertyAddress*) {
+              if (handler)
+                  handler();
+          }))
 {
     m_hardware->addPropertyListener(m_object, m_address, base::RunLoop::main(), m_block);
 }

@@ -13,7 +13,9 @@ namespace irvo {
 // A failing registration goes unnoticed (the handler is simply never called).
 class PropertyListener {
 public:
-    PropertyListener(platform::AudioHardware& hardware, platform::AudioObjectID object, platform::PropertyAddress address, std::function<void()> handler);
+    PropertyListener(
+        platform::AudioHardware& hardware, platform::AudioObjectID object, platform::PropertyAddress address,
+        std::function<void()> handler);
     ~PropertyListener();
     PropertyListener(PropertyListener&& other) noexcept;
     PropertyListener& operator=(PropertyListener&& other) noexcept;

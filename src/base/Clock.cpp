@@ -47,7 +47,7 @@ Date ManualClock::defaultStart()
 {
     // A fixed Monday morning, so tests that print dates are repeatable.
     using namespace std::chrono;
-    return sys_days { year { 2026 } / December / 14 } + 9h;
+    return sys_days {year {2026} / December / 14} + 9h;
 }
 
 } // namespace irvo::base

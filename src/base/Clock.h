@@ -49,7 +49,7 @@ public:
     static Date defaultStart();
 
 private:
-    std::atomic<int64_t> m_uptimeNs { 0 };
+    std::atomic<int64_t> m_uptimeNs {0};
     std::atomic<int64_t> m_wallOffsetNs;
 };
 

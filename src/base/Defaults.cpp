@@ -212,7 +212,10 @@ Subscription Defaults::observe(const std::string& key, std::function<void()> fn)
     return signal->connect(std::move(fn));
 }
 
-Subscription Defaults::observeAll(std::function<void(const std::string&)> fn) { return m_anyChange.connect(std::move(fn)); }
+Subscription Defaults::observeAll(std::function<void(const std::string&)> fn)
+{
+    return m_anyChange.connect(std::move(fn));
+}
 
 void Defaults::scheduleSave()
 {

@@ -14,12 +14,11 @@ struct Error {
     bool operator==(const Error&) const = default;
 };
 
-template <class T>
-using Result = std::expected<T, Error>;
+template <class T> using Result = std::expected<T, Error>;
 
 inline std::unexpected<Error> fail(std::string code, std::string message)
 {
-    return std::unexpected<Error>(Error { std::move(code), std::move(message) });
+    return std::unexpected<Error>(Error {std::move(code), std::move(message)});
 }
 
 } // namespace irvo::base

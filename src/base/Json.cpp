@@ -64,7 +64,8 @@ Result<Json> parseJson(std::string_view text)
         std::string what = e.what();
         if (auto colon = what.rfind(": "); colon != std::string::npos)
             what = what.substr(colon + 2);
-        return fail("json.malformed", "line " + std::to_string(line) + ", column " + std::to_string(column) + ": " + what);
+        return fail(
+            "json.malformed", "line " + std::to_string(line) + ", column " + std::to_string(column) + ": " + what);
     } catch (const Json::exception& e) {
         // A number out of range ("1e999") and the like: bad input, not a crash.
         return fail("json.malformed", e.what());
@@ -99,7 +100,7 @@ Result<EnumCase> decodeEnumCase(const Json& value)
     auto it = value.begin();
     if (!it.value().is_object())
         return fail("json.enum", "case \"" + it.key() + "\" is not an object");
-    EnumCase out { it.key(), std::nullopt };
+    EnumCase out {it.key(), std::nullopt};
     if (auto inner = it.value().find("_0"); inner != it.value().end())
         out.associated = *inner;
     return out;
@@ -120,7 +121,10 @@ Result<void> JsonReader::valid() const
 
 Error JsonReader::error(std::string_view key, std::string_view expected) const
 {
-    return Error { "json.type", (m_context.empty() ? "" : m_context + ": ") + "key \"" + std::string(key) + "\" is not " + std::string(expected) };
+    return Error {
+        "json.type",
+        (m_context.empty() ? "" : m_context + ": ") + "key \"" + std::string(key) + "\" is not "
+            + std::string(expected)};
 }
 
 namespace detail {

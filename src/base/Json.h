@@ -47,10 +47,8 @@ public:
     explicit JsonReader(const Json& object, std::string context = {});
     Result<void> valid() const; // the value is an object
 
-    template <class T>
-    Result<T> required(std::string_view key) const;
-    template <class T>
-    Result<std::optional<T>> optional(std::string_view key) const;
+    template <class T> Result<T> required(std::string_view key) const;
+    template <class T> Result<std::optional<T>> optional(std::string_view key) const;
 
 private:
     Error error(std::string_view key, std::string_view expected) const;
@@ -59,13 +57,11 @@ private:
 };
 
 namespace detail {
-    template <class T>
-    struct JsonAs;
-#define IRVO_JSON_AS(T, KIND)                               \
-    template <>                                             \
-    struct JsonAs<T> {                                      \
-        static constexpr std::string_view kind = KIND;      \
-        static std::optional<T> get(const Json& j);         \
+    template <class T> struct JsonAs;
+#define IRVO_JSON_AS(T, KIND)                                                                                          \
+    template <> struct JsonAs<T> {                                                                                     \
+        static constexpr std::string_view kind = KIND;                                                                 \
+        static std::optional<T> get(const Json& j);                                                                    \
     };
     IRVO_JSON_AS(bool, "a boolean")
     IRVO_JSON_AS(double, "a number")
@@ -77,22 +73,21 @@ namespace detail {
 #undef IRVO_JSON_AS
 }
 
-template <class T>
-Result<T> JsonReader::required(std::string_view key) const
+template <class T> Result<T> JsonReader::required(std::string_view key) const
 {
     if (!m_object.is_object())
         return std::unexpected(error(key, "an object around it"));
     auto it = m_object.find(key);
     if (it == m_object.end())
-        return std::unexpected(Error { "json.missing", (m_context.empty() ? "" : m_context + ": ") + "missing key \"" + std::string(key) + "\"" });
+        return std::unexpected(Error {
+            "json.missing", (m_context.empty() ? "" : m_context + ": ") + "missing key \"" + std::string(key) + "\""});
     auto value = detail::JsonAs<T>::get(*it);
     if (!value)
         return std::unexpected(error(key, detail::JsonAs<T>::kind));
     return std::move(*value);
 }
 
-template <class T>
-Result<std::optional<T>> JsonReader::optional(std::string_view key) const
+template <class T> Result<std::optional<T>> JsonReader::optional(std::string_view key) const
 {
     if (!m_object.is_object())
         return std::unexpected(error(key, "an object around it"));

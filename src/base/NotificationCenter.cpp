@@ -21,7 +21,7 @@ void NotificationCenter::post(const std::string& name, std::any object)
     auto it = m_signals.find(name);
     if (it == m_signals.end())
         return;
-    Notification note { name, std::move(object) };
+    Notification note {name, std::move(object)};
     it->second->emit(note);
 }
 

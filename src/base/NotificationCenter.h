@@ -14,8 +14,7 @@ struct Notification {
     std::string name;
     std::any object; // receivers check the type: std::any_cast<const T>(&object)
 
-    template <class T>
-    const T* objectAs() const { return std::any_cast<T>(&object); }
+    template <class T> const T* objectAs() const { return std::any_cast<T>(&object); }
 };
 
 // In-app notifications by name. Delivery is synchronous on the posting

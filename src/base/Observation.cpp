@@ -46,7 +46,8 @@ ObservationToken::ObservationToken(const std::vector<const Observable*>& reads, 
     }
 }
 
-ObservationToken withObservationTracking(RunLoop& loop, const std::function<void()>& body, std::function<void()> onChange)
+ObservationToken
+withObservationTracking(RunLoop& loop, const std::function<void()>& body, std::function<void()> onChange)
 {
     ObservationTracker tracker;
     body();

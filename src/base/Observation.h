@@ -66,12 +66,12 @@ private:
 // Runs `body`, recording what it reads; the first later change to any of it
 // posts `onChange` once to `loop` (so the handler sees the new values). The
 // handler re-arms by calling this again.
-ObservationToken withObservationTracking(RunLoop& loop, const std::function<void()>& body, std::function<void()> onChange);
+ObservationToken
+withObservationTracking(RunLoop& loop, const std::function<void()>& body, std::function<void()> onChange);
 
 // An observed member of a model. Setting an equal value notifies nobody;
 // `assign` notifies on every assignment, for the setters that must.
-template <class T>
-class Property : public Observable {
+template <class T> class Property : public Observable {
 public:
     Property()
         : m_value()
@@ -112,8 +112,7 @@ public:
         didChange().emit();
     }
     // In-place change of a container member; always notifies.
-    template <class F>
-    void modify(F&& f)
+    template <class F> void modify(F&& f)
     {
         f(m_value);
         m_changed.emit(m_value);

@@ -15,7 +15,7 @@ namespace {
     using namespace std::chrono;
 
     // Property-list dates count from 2001-01-01 00:00:00 UTC.
-    constexpr sys_seconds referenceDate = sys_days { year { 2001 } / January / 1 };
+    constexpr sys_seconds referenceDate = sys_days {year {2001} / January / 1};
 
     struct PlistDeleter {
         void operator()(void* p) const { plist_free(static_cast<plist_t>(p)); }
@@ -53,7 +53,8 @@ namespace {
         case PLIST_DATE: {
             int32_t sec = 0, usec = 0;
             plist_get_date_val(node, &sec, &usec);
-            return Value(Date(duration_cast<Date::duration>(referenceDate.time_since_epoch() + std::chrono::seconds(sec) + microseconds(usec))));
+            return Value(Date(duration_cast<Date::duration>(
+                referenceDate.time_since_epoch() + std::chrono::seconds(sec) + microseconds(usec))));
         }
         case PLIST_DATA: {
             char* bytes = nullptr;
@@ -119,7 +120,8 @@ namespace {
                 } else if constexpr (std::is_same_v<T, Date>) {
                     auto since = duration_cast<microseconds>(v.time_since_epoch() - referenceDate.time_since_epoch());
                     auto sec = floor<std::chrono::seconds>(since);
-                    return plist_new_date(static_cast<int32_t>(sec.count()), static_cast<int32_t>((since - sec).count()));
+                    return plist_new_date(
+                        static_cast<int32_t>(sec.count()), static_cast<int32_t>((since - sec).count()));
                 } else if constexpr (std::is_same_v<T, Data>) {
                     return plist_new_data(reinterpret_cast<const char*>(v.data()), v.size());
                 } else if constexpr (std::is_same_v<T, Array>) {
@@ -198,7 +200,7 @@ Result<void> writeFileAtomically(const std::filesystem::path& path, std::string_
     std::error_code ec;
     std::filesystem::create_directories(path.parent_path(), ec);
     auto temp = path;
-    static std::atomic<uint64_t> counter { 0 };
+    static std::atomic<uint64_t> counter {0};
     temp += ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1));
     {
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);

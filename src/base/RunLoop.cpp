@@ -9,7 +9,7 @@ namespace irvo::base {
 
 namespace {
     thread_local RunLoop* t_current = nullptr;
-    std::atomic<RunLoop*> g_main { nullptr };
+    std::atomic<RunLoop*> g_main {nullptr};
     std::atomic<std::thread::id> g_mainThread {};
 
     struct CurrentScope {
@@ -54,17 +54,15 @@ void RunLoop::post(std::shared_ptr<WorkItem> item)
     post([item = std::move(item)] { item->perform(); });
 }
 
-void RunLoop::postAfter(Duration delay, std::function<void()> fn)
-{
-    schedule(delay, {}, false, std::move(fn));
-}
+void RunLoop::postAfter(Duration delay, std::function<void()> fn) { schedule(delay, {}, false, std::move(fn)); }
 
 void RunLoop::postAfter(Duration delay, std::shared_ptr<WorkItem> item)
 {
     schedule(delay, {}, false, [item = std::move(item)] { item->perform(); });
 }
 
-std::shared_ptr<RunLoop::TimerState> RunLoop::schedule(Duration delay, Duration interval, bool repeats, std::function<void()> fn)
+std::shared_ptr<RunLoop::TimerState>
+RunLoop::schedule(Duration delay, Duration interval, bool repeats, std::function<void()> fn)
 {
     auto state = std::make_shared<TimerState>();
     state->fn = std::move(fn);
@@ -79,7 +77,7 @@ void RunLoop::scheduleEntry(Duration deadline, std::shared_ptr<TimerState> timer
 {
     {
         std::lock_guard lock(m_mutex);
-        m_timers.push(Entry { deadline, m_seq++, std::move(timer) });
+        m_timers.push(Entry {deadline, m_seq++, std::move(timer)});
     }
     m_wake.notify_all();
 }

@@ -25,7 +25,10 @@ public:
         : m_fn(std::move(fn))
     {
     }
-    static std::shared_ptr<WorkItem> make(std::function<void()> fn) { return std::make_shared<WorkItem>(std::move(fn)); }
+    static std::shared_ptr<WorkItem> make(std::function<void()> fn)
+    {
+        return std::make_shared<WorkItem>(std::move(fn));
+    }
 
     void cancel() { m_cancelled.store(true); }
     bool isCancelled() const { return m_cancelled.load(); }
@@ -37,7 +40,7 @@ public:
 
 private:
     std::function<void()> m_fn;
-    std::atomic<bool> m_cancelled { false };
+    std::atomic<bool> m_cancelled {false};
 };
 
 class Timer;
@@ -94,7 +97,7 @@ private:
         std::function<void()> fn;
         Duration interval {};
         bool repeats = false;
-        std::atomic<bool> valid { true };
+        std::atomic<bool> valid {true};
     };
     struct Entry {
         Duration deadline;
@@ -134,7 +137,8 @@ public:
     }
 
     // Tolerance is accepted for fidelity; virtual time fires exactly on time.
-    static Timer schedule(RunLoop& loop, Duration interval, bool repeats, std::function<void()> fn, Duration tolerance = {});
+    static Timer
+    schedule(RunLoop& loop, Duration interval, bool repeats, std::function<void()> fn, Duration tolerance = {});
 
     void invalidate();
     bool isValid() const { return m_state && m_state->valid.load(); }

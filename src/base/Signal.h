@@ -44,8 +44,7 @@ private:
 // A one-off event with typed arguments. Main-loop only. Subscribing or
 // unsubscribing during an emission is safe: a slot removed during the emission
 // is not called afterwards, a slot added during it is called from the next one.
-template <class... Args>
-class Signal {
+template <class... Args> class Signal {
 public:
     using Slot = std::function<void(Args...)>;
 
@@ -58,7 +57,7 @@ public:
 
     [[nodiscard]] Subscription connect(Slot slot)
     {
-        auto entry = std::make_shared<Entry>(Entry { std::move(slot), true });
+        auto entry = std::make_shared<Entry>(Entry {std::move(slot), true});
         m_state->entries.push_back(entry);
         std::weak_ptr<State> weakState = m_state;
         std::weak_ptr<Entry> weakEntry = entry;

@@ -31,7 +31,10 @@ public:
         m_handlers.emplace_back(++m_nextId, std::move(fn));
         return m_nextId;
     }
-    void removeHandler(uint64_t id) { std::erase_if(m_handlers, [id](auto& h) { return h.first == id; }); }
+    void removeHandler(uint64_t id)
+    {
+        std::erase_if(m_handlers, [id](auto& h) { return h.first == id; });
+    }
     // Drops every handler without running it (the task's frame is going away).
     void forget() { m_handlers.clear(); }
 
@@ -53,8 +56,7 @@ namespace detail {
         std::suspend_always initial_suspend() noexcept { return {}; }
         struct FinalAwaiter {
             bool await_ready() noexcept { return false; }
-            template <class P>
-            std::coroutine_handle<> await_suspend(std::coroutine_handle<P> h) noexcept
+            template <class P> std::coroutine_handle<> await_suspend(std::coroutine_handle<P> h) noexcept
             {
                 auto next = h.promise().continuation;
                 return next ? next : std::noop_coroutine();
@@ -65,11 +67,9 @@ namespace detail {
         void unhandled_exception() { error = std::current_exception(); }
     };
 
-    template <class T>
-    struct ValuePromise : PromiseBase {
+    template <class T> struct ValuePromise : PromiseBase {
         std::optional<T> value;
-        template <class U>
-        void return_value(U&& v) { value.emplace(std::forward<U>(v)); }
+        template <class U> void return_value(U&& v) { value.emplace(std::forward<U>(v)); }
         T take()
         {
             if (error)
@@ -77,8 +77,7 @@ namespace detail {
             return std::move(*value);
         }
     };
-    template <>
-    struct ValuePromise<void> : PromiseBase {
+    template <> struct ValuePromise<void> : PromiseBase {
         void return_void() { }
         void take()
         {
@@ -92,8 +91,7 @@ namespace detail {
 // (it shares that task's loop and cancellation) or handed to `launch`.
 // Sleeps observe cancellation by returning early; whether the steps go on is
 // the caller's choice.
-template <class T = void>
-class [[nodiscard]] Task {
+template <class T = void> class [[nodiscard]] Task {
 public:
     struct promise_type : detail::ValuePromise<T> {
         Task get_return_object() { return Task(std::coroutine_handle<promise_type>::from_promise(*this)); }
@@ -125,8 +123,7 @@ public:
     }
 
     bool await_ready() const noexcept { return false; }
-    template <class P>
-    std::coroutine_handle<> await_suspend(std::coroutine_handle<P> parent)
+    template <class P> std::coroutine_handle<> await_suspend(std::coroutine_handle<P> parent)
     {
         auto& p = m_handle.promise();
         p.loop = parent.promise().loop;
@@ -167,7 +164,7 @@ private:
 namespace detail {
     struct Detached {
         struct promise_type : PromiseBase {
-            Detached get_return_object() { return Detached { std::coroutine_handle<promise_type>::from_promise(*this) }; }
+            Detached get_return_object() { return Detached {std::coroutine_handle<promise_type>::from_promise(*this)}; }
             void return_void()
             {
                 cancel->finished = true;
@@ -182,8 +179,7 @@ namespace detail {
     inline Detached runDetached(Task<void> task) { co_await std::move(task); }
 
     // The running task's promise, reachable by any awaiter.
-    template <class P>
-    PromiseBase& promiseOf(std::coroutine_handle<P> h) { return h.promise(); }
+    template <class P> PromiseBase& promiseOf(std::coroutine_handle<P> h) { return h.promise(); }
 }
 
 // Starts `task` on `loop` at the loop's next turn.
@@ -216,8 +212,7 @@ struct SleepFor {
     std::shared_ptr<State> state = std::make_shared<State>();
 
     bool await_ready() const noexcept { return false; }
-    template <class P>
-    void await_suspend(std::coroutine_handle<P> h)
+    template <class P> void await_suspend(std::coroutine_handle<P> h)
     {
         auto& p = detail::promiseOf(h);
         auto cancelState = p.cancel;
@@ -249,14 +244,13 @@ struct SleepFor {
     bool await_resume() const noexcept { return !state->cancelled; }
 };
 
-inline SleepFor sleepFor(Duration d) { return SleepFor { d }; }
+inline SleepFor sleepFor(Duration d) { return SleepFor {d}; }
 
 // `co_await isCancelled()`: whether the running task has been cancelled.
 struct IsCancelled {
     bool value = false;
     bool await_ready() const noexcept { return false; }
-    template <class P>
-    bool await_suspend(std::coroutine_handle<P> h)
+    template <class P> bool await_suspend(std::coroutine_handle<P> h)
     {
         value = detail::promiseOf(h).cancel->isCancelled();
         return false;
@@ -268,14 +262,12 @@ inline IsCancelled isCancelled() { return {}; }
 // Awaits a callback-based operation: `start` receives a completion that may be
 // called from any thread; the task resumes on its loop exactly once, with the
 // first value delivered. Later calls are ignored.
-template <class T>
-struct AwaitCallback {
+template <class T> struct AwaitCallback {
     std::function<void(std::function<void(T)>)> start;
     std::optional<T> result;
 
     bool await_ready() const noexcept { return false; }
-    template <class P>
-    void await_suspend(std::coroutine_handle<P> h)
+    template <class P> void await_suspend(std::coroutine_handle<P> h)
     {
         RunLoop* loop = detail::promiseOf(h).loop;
         auto done = std::make_shared<std::atomic<bool>>(false);
@@ -291,14 +283,15 @@ struct AwaitCallback {
     T await_resume() { return std::move(*result); }
 };
 
-template <class T>
-AwaitCallback<T> awaitCallback(std::function<void(std::function<void(T)>)> start) { return AwaitCallback<T> { std::move(start), {} }; }
+template <class T> AwaitCallback<T> awaitCallback(std::function<void(std::function<void(T)>)> start)
+{
+    return AwaitCallback<T> {std::move(start), {}};
+}
 
 // Keeps at most one task keyed by an id, as a view's `task(id:)` does: a new id
 // cancels the running task and starts another; the same id leaves it alone.
 // Destroying the slot cancels its task.
-template <class Id>
-class TaskSlot {
+template <class Id> class TaskSlot {
 public:
     ~TaskSlot() { cancel(); }
     void restart(RunLoop& loop, const Id& id, const std::function<Task<void>()>& make)

@@ -10,10 +10,10 @@
 
 #include <cctype>
 #include <charconv>
-#include <optional>
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <random>
 
 namespace irvo::base {
@@ -39,7 +39,8 @@ namespace {
             return icu::Normalizer2::getNFDInstance(status);
         }();
         UErrorCode status = U_ZERO_ERROR;
-        icu::UnicodeString source = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+        icu::UnicodeString source
+            = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
         icu::UnicodeString decomposed = nfd->normalize(source, status);
         icu::UnicodeString out;
         for (int32_t i = 0; i < decomposed.length();) {
@@ -52,8 +53,7 @@ namespace {
         return out;
     }
 
-    template <class Map>
-    std::string mapCodePoints(std::string_view text, Map map)
+    template <class Map> std::string mapCodePoints(std::string_view text, Map map)
     {
         std::string out;
         out.reserve(text.size());
@@ -116,7 +116,8 @@ namespace {
 int localizedStandardCompare(std::string_view a, std::string_view b)
 {
     UErrorCode status = U_ZERO_ERROR;
-    auto result = standardCollator().compareUTF8(icu::StringPiece(a.data(), static_cast<int32_t>(a.size())),
+    auto result = standardCollator().compareUTF8(
+        icu::StringPiece(a.data(), static_cast<int32_t>(a.size())),
         icu::StringPiece(b.data(), static_cast<int32_t>(b.size())), status);
     return result == UCOL_LESS ? -1 : result == UCOL_GREATER ? 1 : 0;
 }
@@ -140,7 +141,8 @@ std::string uppercased(std::string_view text)
 
 std::string trimmed(std::string_view text)
 {
-    auto isSpace = [](unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
+    auto isSpace
+        = [](unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
     size_t begin = 0, end = text.size();
     while (begin < end && isSpace(static_cast<unsigned char>(text[begin])))
         ++begin;
@@ -226,7 +228,9 @@ std::string format(std::string_view fmt, std::initializer_list<FormatArg> args)
         case 'x':
         case 'X':
             if (a) {
-                std::snprintf(buffer, sizeof buffer, (params + "ll" + conversion).c_str(), static_cast<unsigned long long>(asInteger(*a)));
+                std::snprintf(
+                    buffer, sizeof buffer, (params + "ll" + conversion).c_str(),
+                    static_cast<unsigned long long>(asInteger(*a)));
                 out += buffer;
             }
             break;
@@ -250,7 +254,8 @@ std::string format(std::string_view fmt, std::initializer_list<FormatArg> args)
 std::string formatNumber(double value, int minFraction, int maxFraction, const std::string& locale)
 {
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::NumberFormat> formatter(icu::NumberFormat::createInstance(icu::Locale(locale.c_str()), status));
+    std::unique_ptr<icu::NumberFormat> formatter(
+        icu::NumberFormat::createInstance(icu::Locale(locale.c_str()), status));
     if (U_FAILURE(status) || !formatter)
         return std::to_string(value);
     formatter->setMinimumFractionDigits(minFraction);
@@ -265,7 +270,7 @@ std::string formatNumber(double value, int minFraction, int maxFraction, const s
 std::string uuidString()
 {
     static std::mutex mutex;
-    static std::mt19937_64 engine { std::random_device {}() };
+    static std::mt19937_64 engine {std::random_device {}()};
     uint64_t hi, lo;
     {
         std::lock_guard lock(mutex);
@@ -275,7 +280,8 @@ std::string uuidString()
     hi = (hi & 0xFFFFFFFFFFFF0FFFull) | 0x0000000000004000ull;
     lo = (lo & 0x3FFFFFFFFFFFFFFFull) | 0x8000000000000000ull;
     char buffer[40];
-    std::snprintf(buffer, sizeof buffer, "%08llX-%04llX-%04llX-%04llX-%012llX", static_cast<unsigned long long>(hi >> 32),
+    std::snprintf(
+        buffer, sizeof buffer, "%08llX-%04llX-%04llX-%04llX-%012llX", static_cast<unsigned long long>(hi >> 32),
         static_cast<unsigned long long>((hi >> 16) & 0xFFFF), static_cast<unsigned long long>(hi & 0xFFFF),
         static_cast<unsigned long long>(lo >> 48), static_cast<unsigned long long>(lo & 0xFFFFFFFFFFFFull));
     return buffer;

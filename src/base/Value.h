@@ -65,10 +65,8 @@ struct Value {
     {
     }
 
-    template <class T>
-    const T* as() const { return std::get_if<T>(&v); }
-    template <class T>
-    bool is() const { return std::holds_alternative<T>(v); }
+    template <class T> const T* as() const { return std::get_if<T>(&v); }
+    template <class T> bool is() const { return std::holds_alternative<T>(v); }
 
     bool operator==(const Value& o) const { return v == o.v; }
 };

@@ -18,13 +18,15 @@ namespace {
 
     EventType downType(MouseButton b)
     {
-        return b == MouseButton::left ? EventType::leftMouseDown : b == MouseButton::right ? EventType::rightMouseDown
-                                                                                           : EventType::otherMouseDown;
+        return b == MouseButton::left ? EventType::leftMouseDown
+            : b == MouseButton::right ? EventType::rightMouseDown
+                                      : EventType::otherMouseDown;
     }
     EventType upType(MouseButton b)
     {
-        return b == MouseButton::left ? EventType::leftMouseUp : b == MouseButton::right ? EventType::rightMouseUp
-                                                                                         : EventType::otherMouseUp;
+        return b == MouseButton::left ? EventType::leftMouseUp
+            : b == MouseButton::right ? EventType::rightMouseUp
+                                      : EventType::otherMouseUp;
     }
 
     // The code points of UTF-8 text, each as its own string; a malformed byte
@@ -34,10 +36,7 @@ namespace {
         std::vector<std::string> out;
         for (size_t i = 0; i < text.size();) {
             unsigned char c = static_cast<unsigned char>(text[i]);
-            size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2
-                : (c >> 4) == 0xE                       ? 3
-                : (c >> 3) == 0x1E                      ? 4
-                                                        : 1;
+            size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 1;
             if (i + len > text.size())
                 len = 1;
             out.emplace_back(text.substr(i, len));
@@ -148,7 +147,7 @@ void HardwareInput::drag(Point from, Point to, int steps)
     steps = std::max(1, steps);
     for (int i = 1; i <= steps; ++i) {
         const double t = double(i) / steps;
-        moveTo({ from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t });
+        moveTo({from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t});
     }
     release(MouseButton::left, 1);
 }
@@ -215,7 +214,8 @@ void HardwareInput::key(uint16_t keyCode, bool down, std::optional<std::string> 
     event.location = m_location;
     event.characters = chars ? *chars : characters(keyCode, m_flags);
     // As on a Mac, only Shift still counts in the characters "ignoring modifiers".
-    event.charactersIgnoringModifiers = chars ? *chars : characters(keyCode, m_flags & (EventFlags::shift | EventFlags::alphaShift));
+    event.charactersIgnoringModifiers
+        = chars ? *chars : characters(keyCode, m_flags & (EventFlags::shift | EventFlags::alphaShift));
     inject(std::move(event));
 }
 
@@ -244,7 +244,7 @@ void HardwareInput::type(std::string_view text)
         uint16_t code = 0;
         uint64_t flags = 0;
         bool found = false;
-        for (uint32_t state : { 0u, uint32_t(KeyModifiers::shift) }) {
+        for (uint32_t state : {0u, uint32_t(KeyModifiers::shift)}) {
             for (uint16_t k = 0; k < 128 && !found; ++k) {
                 if (translate(m_inputSources, k, state) == c) {
                     code = k;

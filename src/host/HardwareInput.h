@@ -32,7 +32,8 @@ namespace irvo::host {
 // focuses a text field has done so when the typing starts. Main thread.
 class HardwareInput {
 public:
-    HardwareInput(sim::SimEventSystem& events, const platform::InputSources& inputSources, base::RunLoop* settleLoop = nullptr);
+    HardwareInput(
+        sim::SimEventSystem& events, const platform::InputSources& inputSources, base::RunLoop* settleLoop = nullptr);
 
     platform::Point location() const { return m_location; }
     uint64_t modifierFlags() const { return m_flags; }
@@ -58,7 +59,8 @@ public:
     // A key going down or up with the held modifiers. Without `characters`
     // the key's own characters in the current layout are sent. A held key's
     // repeats are key-downs marked as autorepeat.
-    void key(uint16_t keyCode, bool down, std::optional<std::string> characters = std::nullopt, bool autorepeat = false);
+    void
+    key(uint16_t keyCode, bool down, std::optional<std::string> characters = std::nullopt, bool autorepeat = false);
     // Holds the combination's modifiers, presses and releases its key, lets go.
     void pressCombo(const KeyCodes::KeyCombo& combo);
     // Types text: one key press per character, with the layout's key for it

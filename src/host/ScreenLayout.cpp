@@ -19,7 +19,8 @@ namespace {
         Row r;
         for (const auto& s : screens)
             r.screens.emplace_back(s.number, toTopLeft(s.frame, screens));
-        std::stable_sort(r.screens.begin(), r.screens.end(), [](const auto& a, const auto& b) { return a.second.x < b.second.x; });
+        std::stable_sort(
+            r.screens.begin(), r.screens.end(), [](const auto& a, const auto& b) { return a.second.x < b.second.x; });
         for (const auto& [number, frame] : r.screens) {
             r.width += frame.width;
             r.height = std::max(r.height, frame.height);
@@ -48,7 +49,7 @@ ScreenLayout ScreenLayout::fit(const std::vector<ScreenInfo>& screens, Size wind
     const double y = std::max(0.0, std::floor((window.height - r.height * layout.scale) / 2));
     for (const auto& [number, frame] : r.screens) {
         Rect in(x, y, std::round(frame.width * layout.scale), std::round(frame.height * layout.scale));
-        layout.placements.push_back({ number, frame, in });
+        layout.placements.push_back({number, frame, in});
         x += in.width + gap;
     }
     return layout;
@@ -58,9 +59,9 @@ Size ScreenLayout::preferredWindowSize(const std::vector<ScreenInfo>& screens, S
 {
     const Row r = row(screens);
     if (r.screens.empty())
-        return { std::min(available.width, 800.0), std::min(available.height, 600.0) };
+        return {std::min(available.width, 800.0), std::min(available.height, 600.0)};
     const double scale = fittingScale(r, available, gap);
-    return { std::ceil(r.width * scale + gap * double(r.screens.size() - 1)), std::ceil(r.height * scale) };
+    return {std::ceil(r.width * scale + gap * double(r.screens.size() - 1)), std::ceil(r.height * scale)};
 }
 
 std::optional<Point> ScreenLayout::toGlobal(Point p) const
@@ -69,8 +70,8 @@ std::optional<Point> ScreenLayout::toGlobal(Point p) const
     double bestDistance = std::numeric_limits<double>::infinity();
     for (const auto& place : placements) {
         const Rect& r = place.inWindow;
-        const double dx = std::max({ r.minX() - p.x, 0.0, p.x - (r.maxX() - 1) });
-        const double dy = std::max({ r.minY() - p.y, 0.0, p.y - (r.maxY() - 1) });
+        const double dx = std::max({r.minX() - p.x, 0.0, p.x - (r.maxX() - 1)});
+        const double dy = std::max({r.minY() - p.y, 0.0, p.y - (r.maxY() - 1)});
         const double d = dx * dx + dy * dy;
         if (d < bestDistance) {
             bestDistance = d;
@@ -80,10 +81,11 @@ std::optional<Point> ScreenLayout::toGlobal(Point p) const
     if (!best)
         return std::nullopt;
     const Rect& r = best->inWindow;
-    const Point local { std::clamp(p.x, r.minX(), r.maxX() - 1) - r.minX(), std::clamp(p.y, r.minY(), r.maxY() - 1) - r.minY() };
+    const Point local {
+        std::clamp(p.x, r.minX(), r.maxX() - 1) - r.minX(), std::clamp(p.y, r.minY(), r.maxY() - 1) - r.minY()};
     // Scaled back to points, kept inside the screen (its far edges are open).
     const Rect& g = best->global;
-    return Point { std::min(g.x + local.x / scale, g.maxX() - 1), std::min(g.y + local.y / scale, g.maxY() - 1) };
+    return Point {std::min(g.x + local.x / scale, g.maxX() - 1), std::min(g.y + local.y / scale, g.maxY() - 1)};
 }
 
 } // namespace irvo::host

@@ -25,7 +25,8 @@ struct ScreenLayout {
     static ScreenLayout fit(const std::vector<platform::ScreenInfo>& screens, platform::Size window, double gap = 8);
     // The window size that shows the row whole at the largest scale up to 1
     // that fits `available`.
-    static platform::Size preferredWindowSize(const std::vector<platform::ScreenInfo>& screens, platform::Size available, double gap = 8);
+    static platform::Size
+    preferredWindowSize(const std::vector<platform::ScreenInfo>& screens, platform::Size available, double gap = 8);
 
     // The global point under a window pixel. Between or beside the screens
     // the pointer stays at the nearest point of the nearest screen, as a real

@@ -40,7 +40,10 @@ namespace {
         return v;
     }
 
-    base::Result<void> usage(const char* verb, const char* expected) { return base::fail("script.argument", std::string(verb) + " takes " + expected); }
+    base::Result<void> usage(const char* verb, const char* expected)
+    {
+        return base::fail("script.argument", std::string(verb) + " takes " + expected);
+    }
 
     // Checks that args[from…] are `count` numbers.
     bool numbers(const Args& args, size_t from, size_t count)
@@ -51,7 +54,7 @@ namespace {
         return true;
     }
 
-    Point point(const Args& args, size_t at) { return { *number(args[at]), *number(args[at + 1]) }; }
+    Point point(const Args& args, size_t at) { return {*number(args[at]), *number(args[at + 1])}; }
 
     // A point a hardware pointer can reach: on one of the screens.
     base::Result<Point> onScreen(const Screens& screens, Point p)
@@ -136,10 +139,15 @@ namespace {
         return {};
     }
 
-    bool isSimExtra(const Args& args) { return !args.empty() && (args[0] == "accessibility" || args[0] == "screenrecording" || args[0] == "layout"); }
+    bool isSimExtra(const Args& args)
+    {
+        return !args.empty() && (args[0] == "accessibility" || args[0] == "screenrecording" || args[0] == "layout");
+    }
 }
 
-void addScreenVerbs(sim::ScriptCommands& verbs, sim::Mac& mac, ui::Application& application, HardwareInput& input, ui::Compositor& compositor, std::ostream& out)
+void addScreenVerbs(
+    sim::ScriptCommands& verbs, sim::Mac& mac, ui::Application& application, HardwareInput& input,
+    ui::Compositor& compositor, std::ostream& out)
 {
     // Captured by value: the verbs outlive this call.
     struct Context {
@@ -150,10 +158,13 @@ void addScreenVerbs(sim::ScriptCommands& verbs, sim::Mac& mac, ui::Application& 
         std::ostream* out;
         const Screens& screens() const { return mac->screens(); }
     };
-    const Context cx { &mac, &application, &input, &compositor, &out };
+    const Context cx {&mac, &application, &input, &compositor, &out};
 
     verbs.add(
-        "move", [](const Args& a) { return a.size() == 2 && numbers(a, 0, 2) ? base::Result<void>() : usage("move", "X and Y"); },
+        "move",
+        [](const Args& a) {
+            return a.size() == 2 && numbers(a, 0, 2) ? base::Result<void>() : usage("move", "X and Y");
+        },
         [cx](const Args& a) -> base::Result<void> {
             auto p = onScreen(cx.screens(), point(a, 0));
             if (!p)
@@ -167,9 +178,14 @@ void addScreenVerbs(sim::ScriptCommands& verbs, sim::Mac& mac, ui::Application& 
         MouseButton button;
         int count;
     };
-    for (Click c : { Click { "click", MouseButton::left, 1 }, Click { "doubleclick", MouseButton::left, 2 }, Click { "rightclick", MouseButton::right, 1 } }) {
+    for (Click c :
+         {Click {"click", MouseButton::left, 1}, Click {"doubleclick", MouseButton::left, 2},
+          Click {"rightclick", MouseButton::right, 1}}) {
         verbs.add(
-            c.verb, [c](const Args& a) { return a.size() == 2 && numbers(a, 0, 2) ? base::Result<void>() : usage(c.verb, "X and Y"); },
+            c.verb,
+            [c](const Args& a) {
+                return a.size() == 2 && numbers(a, 0, 2) ? base::Result<void>() : usage(c.verb, "X and Y");
+            },
             [cx, c](const Args& a) -> base::Result<void> {
                 auto p = onScreen(cx.screens(), point(a, 0));
                 if (!p)
@@ -180,7 +196,10 @@ void addScreenVerbs(sim::ScriptCommands& verbs, sim::Mac& mac, ui::Application& 
     }
 
     verbs.add(
-        "drag", [](const Args& a) { return a.size() == 4 && numbers(a, 0, 4) ? base::Result<void>() : usage("drag", "X1 Y1 X2 Y2"); },
+        "drag",
+        [](const Args& a) {
+            return a.size() == 4 && numbers(a, 0, 4) ? base::Result<void>() : usage("drag", "X1 Y1 X2 Y2");
+        },
         [cx](const Args& a) -> base::Result<void> {
             auto from = onScreen(cx.screens(), point(a, 0));
             auto to = onScreen(cx.screens(), point(a, 2));
@@ -192,7 +211,11 @@ void addScreenVerbs(sim::ScriptCommands& verbs, sim::Mac& mac, ui::Application& 
 
     verbs.add(
         "scroll",
-        [](const Args& a) { return (a.size() == 2 || a.size() == 4) && numbers(a, 0, a.size()) ? base::Result<void>() : usage("scroll", "DX DY and optionally X Y"); },
+        [](const Args& a) {
+            return (a.size() == 2 || a.size() == 4) && numbers(a, 0, a.size())
+                ? base::Result<void>()
+                : usage("scroll", "DX DY and optionally X Y");
+        },
         [cx](const Args& a) -> base::Result<void> {
             if (a.size() == 4) {
                 auto p = onScreen(cx.screens(), point(a, 2));
@@ -228,7 +251,11 @@ void addScreenVerbs(sim::ScriptCommands& verbs, sim::Mac& mac, ui::Application& 
 
     verbs.add(
         "screenshot",
-        [](const Args& a) { return (a.size() == 1 || (a.size() == 2 && index(a[1]))) ? base::Result<void>() : usage("screenshot", "a PNG path and optionally a screen index"); },
+        [](const Args& a) {
+            return (a.size() == 1 || (a.size() == 2 && index(a[1])))
+                ? base::Result<void>()
+                : usage("screenshot", "a PNG path and optionally a screen index");
+        },
         [cx](const Args& a) -> base::Result<void> {
             const auto list = cx.screens().screens();
             std::vector<std::pair<uint32_t, std::filesystem::path>> shots;
@@ -236,7 +263,9 @@ void addScreenVerbs(sim::ScriptCommands& verbs, sim::Mac& mac, ui::Application& 
             if (a.size() == 2) {
                 const int i = *index(a[1]);
                 if (size_t(i) >= list.size())
-                    return base::fail("script.screen", "there is no screen " + a[1] + " (" + std::to_string(list.size()) + " screens)");
+                    return base::fail(
+                        "script.screen",
+                        "there is no screen " + a[1] + " (" + std::to_string(list.size()) + " screens)");
                 shots.emplace_back(list[i].number, path);
             } else {
                 for (size_t i = 0; i < list.size(); ++i) {
@@ -267,7 +296,8 @@ void addScreenVerbs(sim::ScriptCommands& verbs, sim::Mac& mac, ui::Application& 
                 j["owner"] = w.ownerName;
                 j["pid"] = w.ownerPID;
                 j["title"] = server.params(w.number).title;
-                j["bounds"] = { { "x", w.bounds.x }, { "y", w.bounds.y }, { "width", w.bounds.width }, { "height", w.bounds.height } };
+                j["bounds"]
+                    = {{"x", w.bounds.x}, {"y", w.bounds.y}, {"width", w.bounds.width}, {"height", w.bounds.height}};
                 j["layer"] = w.layer;
                 j["alpha"] = w.alpha;
                 list.push_back(std::move(j));
@@ -276,7 +306,10 @@ void addScreenVerbs(sim::ScriptCommands& verbs, sim::Mac& mac, ui::Application& 
         });
 
     verbs.add(
-        "expect", [](const Args& a) { return a.size() == 2 && a[0] == "text" ? base::Result<void>() : usage("expect", "text and one quoted text"); },
+        "expect",
+        [](const Args& a) {
+            return a.size() == 2 && a[0] == "text" ? base::Result<void>() : usage("expect", "text and one quoted text");
+        },
         [cx](const Args& a) -> base::Result<void> {
             std::vector<std::string> seen;
             for (ui::Window* w : cx.application->windows()) {
@@ -314,14 +347,18 @@ void addScreenVerbs(sim::ScriptCommands& verbs, sim::Mac& mac, ui::Application& 
             if (!tapLog->file)
                 return base::fail("script.write", "cannot write " + path.string());
             std::weak_ptr<TapLog> weak = tapLog;
-            tapLog->tap = cx.mac->platform().events.createTap(TapLocation::session, TapPlacement::tailAppend, TapOptions::listenOnly, ~uint64_t(0),
+            tapLog->tap = cx.mac->platform().events.createTap(
+                TapLocation::session, TapPlacement::tailAppend, TapOptions::listenOnly, ~uint64_t(0),
                 [weak](EventType, Event& event) -> std::optional<Event> {
                     if (auto log = weak.lock())
-                        log->file << eventJson(event).dump(-1, ' ', false, base::Json::error_handler_t::replace) << std::endl;
+                        log->file << eventJson(event).dump(-1, ' ', false, base::Json::error_handler_t::replace)
+                                  << std::endl;
                     return event;
                 });
             if (!tapLog->tap)
-                return base::fail("script.tap", "the event tap was refused: the app has no Accessibility permission (sim accessibility on)");
+                return base::fail(
+                    "script.tap",
+                    "the event tap was refused: the app has no Accessibility permission (sim accessibility on)");
             tapLog->tap->addToRunLoop(cx.mac->loop());
             return {};
         });

@@ -43,6 +43,8 @@ class HardwareInput;
 //   sim screenrecording on|off   …or Screen Recording
 //   sim layout us|turkish-q|turkish-f   the keyboard layout in use
 // `out` receives one line per file written ("screenshot: PATH").
-void addScreenVerbs(sim::ScriptCommands& verbs, sim::Mac& mac, ui::Application& application, HardwareInput& input, ui::Compositor& compositor, std::ostream& out);
+void addScreenVerbs(
+    sim::ScriptCommands& verbs, sim::Mac& mac, ui::Application& application, HardwareInput& input,
+    ui::Compositor& compositor, std::ostream& out);
 
 } // namespace irvo::host

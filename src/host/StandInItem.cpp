@@ -28,16 +28,20 @@ namespace {
         ui::View body(ui::Context&) const override
         {
             using namespace ui;
-            return VStack({ .alignment = HAlign::leading, .spacing = 10 }, {
-                                                                               HStack({ .spacing = 6 }, {
-                                                                                                            SystemImage("waveform").foregroundStyle(Color::accent()),
-                                                                                                            Text("Irvo").font(Font::headline()),
-                                                                                                        }),
-                                                                               TextField("Yazın", bind(*text)).focused(bind(*focused)),
-                                                                           })
+            return VStack(
+                       {.alignment = HAlign::leading, .spacing = 10},
+                       {
+                           HStack(
+                               {.spacing = 6},
+                               {
+                                   SystemImage("waveform").foregroundStyle(Color::accent()),
+                                   Text("Irvo").font(Font::headline()),
+                               }),
+                           TextField("Yazın", bind(*text)).focused(bind(*focused)),
+                       })
                 .padding(14)
-                .frame(Frame { .width = panelWidth })
-                .background(Color::windowBackground(), Shape { Shape::Kind::roundedRectangle, 12 });
+                .frame(Frame {.width = panelWidth})
+                .background(Color::windowBackground(), Shape {Shape::Kind::roundedRectangle, 12});
         }
     };
 }
@@ -45,7 +49,8 @@ namespace {
 StandInItem::StandInItem(platform::Platform& platform)
     : m_platform(platform)
     , m_item(std::make_unique<ui::StatusItem>(platform))
-    , m_panel(std::make_unique<ui::Panel>(platform, ui::PanelOptions { .level = platform::WindowLevel::popUpMenu, .canBecomeKey = true }))
+    , m_panel(std::make_unique<ui::Panel>(
+          platform, ui::PanelOptions {.level = platform::WindowLevel::popUpMenu, .canBecomeKey = true}))
 {
     m_item->setImage("waveform", "Irvo");
     m_item->setAction([this] { toggle(); });
@@ -77,7 +82,7 @@ void StandInItem::open()
     double x = button->midX() - frame.width / 2;
     if (!screens.empty())
         x = std::clamp(x, screens[0].frame.minX() + 8, screens[0].frame.maxX() - frame.width - 8);
-    m_panel->setFrameOrigin({ x, button->minY() - 6 - frame.height });
+    m_panel->setFrameOrigin({x, button->minY() - 6 - frame.height});
     m_panel->setAlphaValue(0);
     m_panel->orderFrontRegardless();
     m_panel->makeKey();

@@ -41,7 +41,7 @@ private:
 
     platform::Platform& m_platform;
     base::Property<std::string> m_text;
-    base::Property<bool> m_fieldFocused { false };
+    base::Property<bool> m_fieldFocused {false};
     std::unique_ptr<ui::StatusItem> m_item;
     std::unique_ptr<ui::Panel> m_panel;
     bool m_open = false;

@@ -21,95 +21,95 @@ namespace {
     std::optional<uint16_t> macKeyCode(SDL_Scancode s)
     {
         static const std::map<SDL_Scancode, uint16_t> table = {
-            { SDL_SCANCODE_A, 0 },
-            { SDL_SCANCODE_S, 1 },
-            { SDL_SCANCODE_D, 2 },
-            { SDL_SCANCODE_F, 3 },
-            { SDL_SCANCODE_H, 4 },
-            { SDL_SCANCODE_G, 5 },
-            { SDL_SCANCODE_Z, 6 },
-            { SDL_SCANCODE_X, 7 },
-            { SDL_SCANCODE_C, 8 },
-            { SDL_SCANCODE_V, 9 },
-            { SDL_SCANCODE_NONUSBACKSLASH, 10 },
-            { SDL_SCANCODE_B, 11 },
-            { SDL_SCANCODE_Q, 12 },
-            { SDL_SCANCODE_W, 13 },
-            { SDL_SCANCODE_E, 14 },
-            { SDL_SCANCODE_R, 15 },
-            { SDL_SCANCODE_Y, 16 },
-            { SDL_SCANCODE_T, 17 },
-            { SDL_SCANCODE_1, 18 },
-            { SDL_SCANCODE_2, 19 },
-            { SDL_SCANCODE_3, 20 },
-            { SDL_SCANCODE_4, 21 },
-            { SDL_SCANCODE_6, 22 },
-            { SDL_SCANCODE_5, 23 },
-            { SDL_SCANCODE_EQUALS, 24 },
-            { SDL_SCANCODE_9, 25 },
-            { SDL_SCANCODE_7, 26 },
-            { SDL_SCANCODE_MINUS, 27 },
-            { SDL_SCANCODE_8, 28 },
-            { SDL_SCANCODE_0, 29 },
-            { SDL_SCANCODE_RIGHTBRACKET, 30 },
-            { SDL_SCANCODE_O, 31 },
-            { SDL_SCANCODE_U, 32 },
-            { SDL_SCANCODE_LEFTBRACKET, 33 },
-            { SDL_SCANCODE_I, 34 },
-            { SDL_SCANCODE_P, 35 },
-            { SDL_SCANCODE_RETURN, 36 },
-            { SDL_SCANCODE_L, 37 },
-            { SDL_SCANCODE_J, 38 },
-            { SDL_SCANCODE_APOSTROPHE, 39 },
-            { SDL_SCANCODE_K, 40 },
-            { SDL_SCANCODE_SEMICOLON, 41 },
-            { SDL_SCANCODE_BACKSLASH, 42 },
-            { SDL_SCANCODE_NONUSHASH, 42 },
-            { SDL_SCANCODE_COMMA, 43 },
-            { SDL_SCANCODE_SLASH, 44 },
-            { SDL_SCANCODE_N, 45 },
-            { SDL_SCANCODE_M, 46 },
-            { SDL_SCANCODE_PERIOD, 47 },
-            { SDL_SCANCODE_TAB, 48 },
-            { SDL_SCANCODE_SPACE, 49 },
-            { SDL_SCANCODE_GRAVE, 50 },
-            { SDL_SCANCODE_BACKSPACE, 51 },
-            { SDL_SCANCODE_ESCAPE, 53 },
-            { SDL_SCANCODE_RGUI, 54 },
-            { SDL_SCANCODE_LGUI, 55 },
-            { SDL_SCANCODE_LSHIFT, 56 },
-            { SDL_SCANCODE_CAPSLOCK, 57 },
-            { SDL_SCANCODE_LALT, 58 },
-            { SDL_SCANCODE_LCTRL, 59 },
-            { SDL_SCANCODE_RSHIFT, 60 },
-            { SDL_SCANCODE_RALT, 61 },
-            { SDL_SCANCODE_RCTRL, 62 },
-            { SDL_SCANCODE_KP_ENTER, 76 },
-            { SDL_SCANCODE_F5, 96 },
-            { SDL_SCANCODE_F6, 97 },
-            { SDL_SCANCODE_F7, 98 },
-            { SDL_SCANCODE_F3, 99 },
-            { SDL_SCANCODE_F8, 100 },
-            { SDL_SCANCODE_F9, 101 },
-            { SDL_SCANCODE_F11, 103 },
-            { SDL_SCANCODE_F13, 105 },
-            { SDL_SCANCODE_F14, 107 },
-            { SDL_SCANCODE_F10, 109 },
-            { SDL_SCANCODE_F12, 111 },
-            { SDL_SCANCODE_F15, 113 },
-            { SDL_SCANCODE_INSERT, 114 },
-            { SDL_SCANCODE_HOME, 115 },
-            { SDL_SCANCODE_PAGEUP, 116 },
-            { SDL_SCANCODE_DELETE, 117 },
-            { SDL_SCANCODE_F4, 118 },
-            { SDL_SCANCODE_END, 119 },
-            { SDL_SCANCODE_F2, 120 },
-            { SDL_SCANCODE_PAGEDOWN, 121 },
-            { SDL_SCANCODE_F1, 122 },
-            { SDL_SCANCODE_LEFT, 123 },
-            { SDL_SCANCODE_RIGHT, 124 },
-            { SDL_SCANCODE_DOWN, 125 },
-            { SDL_SCANCODE_UP, 126 },
+            {SDL_SCANCODE_A, 0},
+            {SDL_SCANCODE_S, 1},
+            {SDL_SCANCODE_D, 2},
+            {SDL_SCANCODE_F, 3},
+            {SDL_SCANCODE_H, 4},
+            {SDL_SCANCODE_G, 5},
+            {SDL_SCANCODE_Z, 6},
+            {SDL_SCANCODE_X, 7},
+            {SDL_SCANCODE_C, 8},
+            {SDL_SCANCODE_V, 9},
+            {SDL_SCANCODE_NONUSBACKSLASH, 10},
+            {SDL_SCANCODE_B, 11},
+            {SDL_SCANCODE_Q, 12},
+            {SDL_SCANCODE_W, 13},
+            {SDL_SCANCODE_E, 14},
+            {SDL_SCANCODE_R, 15},
+            {SDL_SCANCODE_Y, 16},
+            {SDL_SCANCODE_T, 17},
+            {SDL_SCANCODE_1, 18},
+            {SDL_SCANCODE_2, 19},
+            {SDL_SCANCODE_3, 20},
+            {SDL_SCANCODE_4, 21},
+            {SDL_SCANCODE_6, 22},
+            {SDL_SCANCODE_5, 23},
+            {SDL_SCANCODE_EQUALS, 24},
+            {SDL_SCANCODE_9, 25},
+            {SDL_SCANCODE_7, 26},
+            {SDL_SCANCODE_MINUS, 27},
+            {SDL_SCANCODE_8, 28},
+            {SDL_SCANCODE_0, 29},
+            {SDL_SCANCODE_RIGHTBRACKET, 30},
+            {SDL_SCANCODE_O, 31},
+            {SDL_SCANCODE_U, 32},
+            {SDL_SCANCODE_LEFTBRACKET, 33},
+            {SDL_SCANCODE_I, 34},
+            {SDL_SCANCODE_P, 35},
+            {SDL_SCANCODE_RETURN, 36},
+            {SDL_SCANCODE_L, 37},
+            {SDL_SCANCODE_J, 38},
+            {SDL_SCANCODE_APOSTROPHE, 39},
+            {SDL_SCANCODE_K, 40},
+            {SDL_SCANCODE_SEMICOLON, 41},
+            {SDL_SCANCODE_BACKSLASH, 42},
+            {SDL_SCANCODE_NONUSHASH, 42},
+            {SDL_SCANCODE_COMMA, 43},
+            {SDL_SCANCODE_SLASH, 44},
+            {SDL_SCANCODE_N, 45},
+            {SDL_SCANCODE_M, 46},
+            {SDL_SCANCODE_PERIOD, 47},
+            {SDL_SCANCODE_TAB, 48},
+            {SDL_SCANCODE_SPACE, 49},
+            {SDL_SCANCODE_GRAVE, 50},
+            {SDL_SCANCODE_BACKSPACE, 51},
+            {SDL_SCANCODE_ESCAPE, 53},
+            {SDL_SCANCODE_RGUI, 54},
+            {SDL_SCANCODE_LGUI, 55},
+            {SDL_SCANCODE_LSHIFT, 56},
+            {SDL_SCANCODE_CAPSLOCK, 57},
+            {SDL_SCANCODE_LALT, 58},
+            {SDL_SCANCODE_LCTRL, 59},
+            {SDL_SCANCODE_RSHIFT, 60},
+            {SDL_SCANCODE_RALT, 61},
+            {SDL_SCANCODE_RCTRL, 62},
+            {SDL_SCANCODE_KP_ENTER, 76},
+            {SDL_SCANCODE_F5, 96},
+            {SDL_SCANCODE_F6, 97},
+            {SDL_SCANCODE_F7, 98},
+            {SDL_SCANCODE_F3, 99},
+            {SDL_SCANCODE_F8, 100},
+            {SDL_SCANCODE_F9, 101},
+            {SDL_SCANCODE_F11, 103},
+            {SDL_SCANCODE_F13, 105},
+            {SDL_SCANCODE_F14, 107},
+            {SDL_SCANCODE_F10, 109},
+            {SDL_SCANCODE_F12, 111},
+            {SDL_SCANCODE_F15, 113},
+            {SDL_SCANCODE_INSERT, 114},
+            {SDL_SCANCODE_HOME, 115},
+            {SDL_SCANCODE_PAGEUP, 116},
+            {SDL_SCANCODE_DELETE, 117},
+            {SDL_SCANCODE_F4, 118},
+            {SDL_SCANCODE_END, 119},
+            {SDL_SCANCODE_F2, 120},
+            {SDL_SCANCODE_PAGEDOWN, 121},
+            {SDL_SCANCODE_F1, 122},
+            {SDL_SCANCODE_LEFT, 123},
+            {SDL_SCANCODE_RIGHT, 124},
+            {SDL_SCANCODE_DOWN, 125},
+            {SDL_SCANCODE_UP, 126},
         };
         auto it = table.find(s);
         if (it == table.end())
@@ -148,13 +148,14 @@ namespace {
     {
         SDL_Rect bounds;
         if (SDL_GetDisplayUsableBounds(0, &bounds) != 0 || bounds.w <= 0 || bounds.h <= 0)
-            return { 1600, 1000 };
+            return {1600, 1000};
         // Leave room for the window's frame.
-        return { double(bounds.w) - 40, double(bounds.h) - 60 };
+        return {double(bounds.w) - 40, double(bounds.h) - 60};
     }
 }
 
-base::Result<std::unique_ptr<WindowHost>> WindowHost::open(sim::Mac& mac, ui::Compositor& compositor, HardwareInput& input)
+base::Result<std::unique_ptr<WindowHost>>
+WindowHost::open(sim::Mac& mac, ui::Compositor& compositor, HardwareInput& input)
 {
     // Software drawing: under Xvfb and on machines without a GPU a framebuffer
     // "accelerated" through OpenGL shows nothing or fails.
@@ -174,7 +175,9 @@ base::Result<std::unique_ptr<WindowHost>> WindowHost::open(sim::Mac& mac, ui::Co
         return base::fail("host.sdl", "cannot open a window: no display answers");
     }
     const Size size = ScreenLayout::preferredWindowSize(mac.screens().screens(), usableDisplaySize(), gap);
-    SDL_Window* window = SDL_CreateWindow("Irvo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, int(size.width), int(size.height), SDL_WINDOW_RESIZABLE);
+    SDL_Window* window = SDL_CreateWindow(
+        "Irvo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, int(size.width), int(size.height),
+        SDL_WINDOW_RESIZABLE);
     if (!window) {
         std::string reason = SDL_GetError();
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -211,7 +214,7 @@ void WindowHost::relayout()
 {
     int w = 0, h = 0;
     SDL_GetWindowSize(m_window, &w, &h);
-    m_layout = ScreenLayout::fit(m_mac.screens().screens(), { double(w), double(h) }, gap);
+    m_layout = ScreenLayout::fit(m_mac.screens().screens(), {double(w), double(h)}, gap);
     m_dirty = true;
 }
 
@@ -240,13 +243,15 @@ void WindowHost::draw()
             continue;
         cairo_surface_t* s = shot.surface();
         cairo_surface_flush(s);
-        SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(cairo_image_surface_get_data(s), cairo_image_surface_get_width(s),
-            cairo_image_surface_get_height(s), 32, cairo_image_surface_get_stride(s), SDL_PIXELFORMAT_ARGB8888);
+        SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(
+            cairo_image_surface_get_data(s), cairo_image_surface_get_width(s), cairo_image_surface_get_height(s), 32,
+            cairo_image_surface_get_stride(s), SDL_PIXELFORMAT_ARGB8888);
         if (!source)
             continue;
         SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
-        SDL_Rect into { int(place.inWindow.x), int(place.inWindow.y), int(place.inWindow.width), int(place.inWindow.height) };
-        SDL_Rect from { 0, 0, std::min(source->w, into.w), std::min(source->h, into.h) };
+        SDL_Rect into {
+            int(place.inWindow.x), int(place.inWindow.y), int(place.inWindow.width), int(place.inWindow.height)};
+        SDL_Rect from {0, 0, std::min(source->w, into.w), std::min(source->h, into.h)};
         SDL_BlitSurface(source, &from, target, &into);
         SDL_FreeSurface(source);
     }
@@ -277,13 +282,13 @@ void WindowHost::handle(const SDL_Event& event)
             m_dirty = true;
         break;
     case SDL_MOUSEMOTION:
-        if (auto p = m_layout.toGlobal({ double(event.motion.x), double(event.motion.y) }); p && *p != m_input.location())
+        if (auto p = m_layout.toGlobal({double(event.motion.x), double(event.motion.y)}); p && *p != m_input.location())
             m_input.moveTo(*p);
         break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
         auto button = macButton(event.button.button);
-        auto p = m_layout.toGlobal({ double(event.button.x), double(event.button.y) });
+        auto p = m_layout.toGlobal({double(event.button.x), double(event.button.y)});
         if (!button || !p)
             break;
         if (*p != m_input.location())
@@ -325,7 +330,8 @@ void WindowHost::handle(const SDL_Event& event)
         }
         if (!down) {
             auto it = m_downCharacters.find(*code);
-            std::string chars = it != m_downCharacters.end() ? it->second : m_input.characters(*code, m_input.modifierFlags());
+            std::string chars
+                = it != m_downCharacters.end() ? it->second : m_input.characters(*code, m_input.modifierFlags());
             if (it != m_downCharacters.end())
                 m_downCharacters.erase(it);
             m_input.key(*code, false, chars);

@@ -34,7 +34,8 @@ class HardwareInput;
 class WindowHost {
 public:
     // Fails with SDL's reason where there is no video device.
-    static base::Result<std::unique_ptr<WindowHost>> open(sim::Mac& mac, ui::Compositor& compositor, HardwareInput& input);
+    static base::Result<std::unique_ptr<WindowHost>>
+    open(sim::Mac& mac, ui::Compositor& compositor, HardwareInput& input);
     ~WindowHost();
     WindowHost(const WindowHost&) = delete;
     WindowHost& operator=(const WindowHost&) = delete;

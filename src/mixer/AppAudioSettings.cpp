@@ -60,35 +60,37 @@ base::Json encode(const SoftwareTable& table)
 
 base::Result<AppTable> decodeAppTable(const base::Json& json)
 {
-    return decodeTable<AppAudioSettings>(json, "appAudioSettings", [](const base::JsonReader& reader) -> base::Result<AppAudioSettings> {
-        if (auto ok = reader.valid(); !ok)
-            return std::unexpected(ok.error());
-        auto volume = decodeVolume(reader);
-        if (!volume)
-            return std::unexpected(volume.error());
-        auto muted = reader.required<bool>("muted");
-        if (!muted)
-            return std::unexpected(muted.error());
-        auto outputUID = reader.optional<std::string>("outputUID");
-        if (!outputUID)
-            return std::unexpected(outputUID.error());
-        return AppAudioSettings { *volume, *muted, std::move(*outputUID) };
-    });
+    return decodeTable<AppAudioSettings>(
+        json, "appAudioSettings", [](const base::JsonReader& reader) -> base::Result<AppAudioSettings> {
+            if (auto ok = reader.valid(); !ok)
+                return std::unexpected(ok.error());
+            auto volume = decodeVolume(reader);
+            if (!volume)
+                return std::unexpected(volume.error());
+            auto muted = reader.required<bool>("muted");
+            if (!muted)
+                return std::unexpected(muted.error());
+            auto outputUID = reader.optional<std::string>("outputUID");
+            if (!outputUID)
+                return std::unexpected(outputUID.error());
+            return AppAudioSettings {*volume, *muted, std::move(*outputUID)};
+        });
 }
 
 base::Result<SoftwareTable> decodeSoftwareTable(const base::Json& json)
 {
-    return decodeTable<SoftwareVolume>(json, "softwareVolumes", [](const base::JsonReader& reader) -> base::Result<SoftwareVolume> {
-        if (auto ok = reader.valid(); !ok)
-            return std::unexpected(ok.error());
-        auto volume = decodeVolume(reader);
-        if (!volume)
-            return std::unexpected(volume.error());
-        auto muted = reader.required<bool>("muted");
-        if (!muted)
-            return std::unexpected(muted.error());
-        return SoftwareVolume { *volume, *muted };
-    });
+    return decodeTable<SoftwareVolume>(
+        json, "softwareVolumes", [](const base::JsonReader& reader) -> base::Result<SoftwareVolume> {
+            if (auto ok = reader.valid(); !ok)
+                return std::unexpected(ok.error());
+            auto volume = decodeVolume(reader);
+            if (!volume)
+                return std::unexpected(volume.error());
+            auto muted = reader.required<bool>("muted");
+            if (!muted)
+                return std::unexpected(muted.error());
+            return SoftwareVolume {*volume, *muted};
+        });
 }
 
 } // namespace irvo::mixerSettings

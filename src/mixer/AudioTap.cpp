@@ -16,7 +16,8 @@ namespace tap {
 
     std::string newAggregateUID() { return "app.irvo.aggregate." + base::uuidString(); }
 
-    void release(platform::AudioHardware& hardware, platform::AudioObjectID& tapID, platform::AudioObjectID& aggregateID,
+    void release(
+        platform::AudioHardware& hardware, platform::AudioObjectID& tapID, platform::AudioObjectID& aggregateID,
         std::optional<platform::AudioDeviceIOProcID>& ioProcID)
     {
         if (aggregateID != hal::unknownObject && ioProcID) {
@@ -35,7 +36,9 @@ namespace tap {
     }
 }
 
-std::expected<std::unique_ptr<AudioTap>, CoreAudioError> AudioTap::make(platform::Platform& platform, Source source, std::string outputUID, float gain, const std::string& name, float current)
+std::expected<std::unique_ptr<AudioTap>, CoreAudioError> AudioTap::make(
+    platform::Platform& platform, Source source, std::string outputUID, float gain, const std::string& name,
+    float current)
 {
     std::unique_ptr<AudioTap> audioTap(new AudioTap(platform, std::move(source), std::move(outputUID), gain, current));
     if (auto started = audioTap->start(name); !started) {
@@ -70,33 +73,35 @@ std::expected<void, CoreAudioError> AudioTap::start(const std::string& name)
     m_description = description;
 
     if (auto status = m_hardware.createProcessTap(description, m_tapID); status != noError)
-        return std::unexpected(CoreAudioError { status, L("Tap oluşturulamadı") });
+        return std::unexpected(CoreAudioError {status, L("Tap oluşturulamadı")});
 
     base::Dictionary aggregate {
-        { "name", tap::objectName(name) },
-        { "uid", tap::newAggregateUID() },
-        { "master", m_outputUID },
-        { "private", true },
-        { "stacked", false },
-        { "tapautostart", true },
-        { "subdevices", base::Array { base::Dictionary { { "uid", m_outputUID } } } },
-        { "taps", base::Array { base::Dictionary { { "uid", description.uuid }, { "drift", true } } } },
+        {"name", tap::objectName(name)},
+        {"uid", tap::newAggregateUID()},
+        {"master", m_outputUID},
+        {"private", true},
+        {"stacked", false},
+        {"tapautostart", true},
+        {"subdevices", base::Array {base::Dictionary {{"uid", m_outputUID}}}},
+        {"taps", base::Array {base::Dictionary {{"uid", description.uuid}, {"drift", true}}}},
     };
     if (auto status = m_hardware.createAggregateDevice(aggregate, m_aggregateID); status != noError)
-        return std::unexpected(CoreAudioError { status, L("Birleşik aygıt oluşturulamadı") });
+        return std::unexpected(CoreAudioError {status, L("Birleşik aygıt oluşturulamadı")});
 
     auto rate = AudioObject(m_hardware, m_aggregateID).read<double>(propertyAddress(sel::nominalSampleRate), 0);
     m_sampleRate = rate && *rate > 0 ? *rate : fallbackSampleRate;
 
     platform::AudioDeviceIOProcID proc = 0;
-    auto block = [dsp = m_dsp](const platform::AudioTimeStamp*, const platform::AudioBufferList* input, const platform::AudioTimeStamp*,
-                     platform::AudioBufferList* output, const platform::AudioTimeStamp*) { dsp->render(input, output); };
+    auto block
+        = [dsp = m_dsp](
+              const platform::AudioTimeStamp*, const platform::AudioBufferList* input, const platform::AudioTimeStamp*,
+              platform::AudioBufferList* output, const platform::AudioTimeStamp*) { dsp->render(input, output); };
     if (auto status = m_hardware.createIOProcIDWithBlock(m_aggregateID, *m_queue, block, proc); status != noError)
-        return std::unexpected(CoreAudioError { status, L("IOProc oluşturulamadı") });
+        return std::unexpected(CoreAudioError {status, L("IOProc oluşturulamadı")});
     m_ioProcID = proc;
 
     if (auto status = m_hardware.deviceStart(m_aggregateID, proc); status != noError)
-        return std::unexpected(CoreAudioError { status, L("Ses akışı başlatılamadı") });
+        return std::unexpected(CoreAudioError {status, L("Ses akışı başlatılamadı")});
     return {};
 }
 
@@ -109,7 +114,8 @@ bool AudioTap::update(Source source)
     auto description = *m_description;
     description.processes = source.objects;
     platform::TapDescriptionRef reference = &description;
-    if (m_hardware.setPropertyData(m_tapID, propertyAddress(sel::tapDescription), {}, sizeof reference, &reference) != hal::status::noError)
+    if (m_hardware.setPropertyData(m_tapID, propertyAddress(sel::tapDescription), {}, sizeof reference, &reference)
+        != hal::status::noError)
         return false;
     m_description = std::move(description);
     m_source = std::move(source);

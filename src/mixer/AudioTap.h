@@ -41,8 +41,14 @@ public:
         Kind kind = Kind::processes;
         std::vector<platform::AudioObjectID> objects;
 
-        static Source processes(std::vector<platform::AudioObjectID> objects) { return { Kind::processes, std::move(objects) }; }
-        static Source device(std::vector<platform::AudioObjectID> excluding) { return { Kind::device, std::move(excluding) }; }
+        static Source processes(std::vector<platform::AudioObjectID> objects)
+        {
+            return {Kind::processes, std::move(objects)};
+        }
+        static Source device(std::vector<platform::AudioObjectID> excluding)
+        {
+            return {Kind::device, std::move(excluding)};
+        }
         bool operator==(const Source&) const = default;
     };
 
@@ -51,7 +57,9 @@ public:
     // Builds and starts the tap with its DSP at `current` (unity for a first
     // tap), gliding to `gain`. On the first failing step the error carries
     // that step's status and context, and everything already made is destroyed.
-    static std::expected<std::unique_ptr<AudioTap>, CoreAudioError> make(platform::Platform& platform, Source source, std::string outputUID, float gain, const std::string& name, float current = 1.0f);
+    static std::expected<std::unique_ptr<AudioTap>, CoreAudioError> make(
+        platform::Platform& platform, Source source, std::string outputUID, float gain, const std::string& name,
+        float current = 1.0f);
     ~AudioTap();
     AudioTap(const AudioTap&) = delete;
     AudioTap& operator=(const AudioTap&) = delete;
@@ -99,7 +107,8 @@ namespace tap {
     // Stops and destroys the IOProc, then the aggregate device, then the
     // process tap, each only when it exists, and clears the fields. Statuses
     // are ignored: there is nothing left to do about a failed teardown.
-    void release(platform::AudioHardware& hardware, platform::AudioObjectID& tapID, platform::AudioObjectID& aggregateID,
+    void release(
+        platform::AudioHardware& hardware, platform::AudioObjectID& tapID, platform::AudioObjectID& aggregateID,
         std::optional<platform::AudioDeviceIOProcID>& ioProcID);
 }
 

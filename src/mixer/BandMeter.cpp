@@ -16,7 +16,7 @@ Biquad BandMeter::bandPass(double frequency, double sampleRate)
     const double c = std::cos(w);
     const double alpha = s / 2.2;
     const double a0 = 1 + alpha;
-    return Biquad { float(alpha / a0), 0.0f, float(-alpha / a0), float(-2 * c / a0), float((1 - alpha) / a0) };
+    return Biquad {float(alpha / a0), 0.0f, float(-alpha / a0), float(-2 * c / a0), float((1 - alpha) / a0)};
 }
 
 BandMeter::BandMeter(int count)

@@ -18,7 +18,7 @@ namespace irvo {
 class BandMeter {
 public:
     // The level tap's bands, in Hz.
-    static constexpr std::array<double, 5> bandFrequencies { 90, 300, 1000, 3200, 9000 };
+    static constexpr std::array<double, 5> bandFrequencies {90, 300, 1000, 3200, 9000};
 
     // The band-pass of quality 1.1 with 0 dB at its centre, the centre capped
     // at 0.45 of the sample rate.
@@ -36,7 +36,7 @@ public:
     // The levels of the last completed cycle (all 0 before the first).
     std::vector<float> levels() const;
     // Main loop, before the callback exists (tests).
-    std::span<const Biquad> coefficients() const { return { m_coefficients.get(), size_t(m_count) }; }
+    std::span<const Biquad> coefficients() const { return {m_coefficients.get(), size_t(m_count)}; }
 
 private:
     int m_count;

@@ -21,13 +21,10 @@ public:
         _mm_setcsr(m_saved | 0x8040); // flush-to-zero and denormals-are-zero
 #elif defined(__aarch64__)
         uint64_t fpcr;
-        __asm__ __volatile__("mrs %0, fpcr"
-                             : "=r"(fpcr));
+        __asm__ __volatile__("mrs %0, fpcr" : "=r"(fpcr));
         m_saved = fpcr;
         fpcr |= (uint64_t(1) << 24); // FZ
-        __asm__ __volatile__("msr fpcr, %0"
-                             :
-                             : "r"(fpcr));
+        __asm__ __volatile__("msr fpcr, %0" : : "r"(fpcr));
 #endif
     }
     ~ScopedFlushDenormals()
@@ -36,9 +33,7 @@ public:
         _mm_setcsr(static_cast<unsigned>(m_saved));
 #elif defined(__aarch64__)
         uint64_t fpcr = m_saved;
-        __asm__ __volatile__("msr fpcr, %0"
-                             :
-                             : "r"(fpcr));
+        __asm__ __volatile__("msr fpcr, %0" : : "r"(fpcr));
 #endif
     }
     ScopedFlushDenormals(const ScopedFlushDenormals&) = delete;

@@ -30,9 +30,9 @@ struct DeviceEQProfile {
     Kind kind = Kind::global;
     std::string presetID; // only for `preset`
 
-    static DeviceEQProfile global() { return { Kind::global, {} }; }
-    static DeviceEQProfile off() { return { Kind::off, {} }; }
-    static DeviceEQProfile preset(std::string id) { return { Kind::preset, std::move(id) }; }
+    static DeviceEQProfile global() { return {Kind::global, {}}; }
+    static DeviceEQProfile off() { return {Kind::off, {}}; }
+    static DeviceEQProfile preset(std::string id) { return {Kind::preset, std::move(id)}; }
 
     bool operator==(const DeviceEQProfile&) const = default;
 };

@@ -144,7 +144,7 @@ namespace {
             auto isBuiltIn = p.required<bool>("isBuiltIn");
             if (!id || !name || !presetGains || !isBuiltIn)
                 return base::fail("json.type", "a user preset is incomplete");
-            s.userPresets.push_back(EQPreset { std::move(*id), std::move(*name), std::move(*presetGains), *isBuiltIn });
+            s.userPresets.push_back(EQPreset {std::move(*id), std::move(*name), std::move(*presetGains), *isBuiltIn});
         }
 
         auto profiles = reader.required<base::Json>("deviceProfiles");
@@ -242,7 +242,8 @@ void Equalizer::changed()
 {
     if (m_loading)
         return;
-    Stored s { isEnabled.peek(), gains.peek(), preamp.peek(), presetID.peek(), userPresets.peek(), deviceProfiles.peek() };
+    Stored s {isEnabled.peek(), gains.peek(),       preamp.peek(),
+              presetID.peek(),  userPresets.peek(), deviceProfiles.peek()};
     if (auto data = base::encodeJsonData(encodeStored(s)))
         m_defaults.set(settingsKey, std::move(*data));
     if (onChange)
@@ -300,7 +301,7 @@ void Equalizer::reset()
 
 void Equalizer::saveCurrent(const std::string& name)
 {
-    EQPreset p { "user." + base::uuidString(), name, gains.peek(), false };
+    EQPreset p {"user." + base::uuidString(), name, gains.peek(), false};
     std::string id = p.id;
     auto list = userPresets.peek();
     list.push_back(std::move(p));

@@ -32,7 +32,7 @@ public:
     static constexpr double minimumGain = -12;
     static constexpr double maximumGain = 12;
     // Band centre frequencies in Hz; element i of every gains array belongs to frequencies[i].
-    static constexpr std::array<double, bandCount> frequencies { 32, 64, 125, 250, 500, 1000, 2000, 4000, 8000, 16000 };
+    static constexpr std::array<double, bandCount> frequencies {32, 64, 125, 250, 500, 1000, 2000, 4000, 8000, 16000};
 
     // A low shelf, eight peaking sections and a high shelf for `sampleRate`:
     // one section per band for the first min(10, gains.size()) bands, the

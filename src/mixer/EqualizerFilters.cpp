@@ -13,14 +13,14 @@ namespace {
 
     std::array<double, 5> normalised(double b0, double b1, double b2, double a0, double a1, double a2)
     {
-        return { b0 / a0, b1 / a0, b2 / a0, a1 / a0, a2 / a0 };
+        return {b0 / a0, b1 / a0, b2 / a0, a1 / a0, a2 / a0};
     }
 
 } // namespace
 
 std::array<double, 5> Equalizer::designBand(int band, double gain, double sampleRate)
 {
-    constexpr std::array<double, 5> identity { 1, 0, 0, 0, 0 };
+    constexpr std::array<double, 5> identity {1, 0, 0, 0, 0};
     if (band < 0 || band >= bandCount)
         return identity;
     const double f = frequencies[size_t(band)];
@@ -35,22 +35,14 @@ std::array<double, 5> Equalizer::designBand(int band, double gain, double sample
     if (band == 0) {
         const double m = 2 * std::sqrt(A) * (s / shelfDivisor);
         return normalised(
-            A * ((A + 1) - (A - 1) * c + m),
-            2 * A * ((A - 1) - (A + 1) * c),
-            A * ((A + 1) - (A - 1) * c - m),
-            (A + 1) + (A - 1) * c + m,
-            -2 * ((A - 1) + (A + 1) * c),
-            (A + 1) + (A - 1) * c - m);
+            A * ((A + 1) - (A - 1) * c + m), 2 * A * ((A - 1) - (A + 1) * c), A * ((A + 1) - (A - 1) * c - m),
+            (A + 1) + (A - 1) * c + m, -2 * ((A - 1) + (A + 1) * c), (A + 1) + (A - 1) * c - m);
     }
     if (band == bandCount - 1) {
         const double m = 2 * std::sqrt(A) * (s / shelfDivisor);
         return normalised(
-            A * ((A + 1) + (A - 1) * c + m),
-            -2 * A * ((A - 1) + (A + 1) * c),
-            A * ((A + 1) + (A - 1) * c - m),
-            (A + 1) - (A - 1) * c + m,
-            2 * ((A - 1) - (A + 1) * c),
-            (A + 1) - (A - 1) * c - m);
+            A * ((A + 1) + (A - 1) * c + m), -2 * A * ((A - 1) + (A + 1) * c), A * ((A + 1) + (A - 1) * c - m),
+            (A + 1) - (A - 1) * c + m, 2 * ((A - 1) - (A + 1) * c), (A + 1) - (A - 1) * c - m);
     }
     const double alpha = s / peakingDivisor;
     return normalised(1 + alpha * A, -2 * c, 1 - alpha * A, 1 + alpha / A, -2 * c, 1 - alpha / A);
@@ -63,7 +55,7 @@ std::vector<Biquad> Equalizer::filters(std::span<const double> gains, double sam
     sections.reserve(count);
     for (size_t i = 0; i < count; ++i) {
         const auto q = designBand(int(i), gains[i], sampleRate);
-        sections.push_back(Biquad { float(q[0]), float(q[1]), float(q[2]), float(q[3]), float(q[4]) });
+        sections.push_back(Biquad {float(q[0]), float(q[1]), float(q[2]), float(q[3]), float(q[4])});
     }
     return sections;
 }

@@ -16,7 +16,8 @@ namespace {
     const std::string levelName = "Dalga";
 }
 
-std::expected<std::unique_ptr<LevelTap>, CoreAudioError> LevelTap::make(platform::Platform& platform, std::vector<platform::AudioObjectID> processes, bool excluding)
+std::expected<std::unique_ptr<LevelTap>, CoreAudioError>
+LevelTap::make(platform::Platform& platform, std::vector<platform::AudioObjectID> processes, bool excluding)
 {
     std::unique_ptr<LevelTap> levelTap(new LevelTap(platform, std::move(processes), excluding));
     if (auto started = levelTap->start(); !started) {
@@ -52,7 +53,7 @@ std::expected<void, CoreAudioError> LevelTap::start()
 
     auto outputUID = defaultOutputUID();
     if (m_excluding && !outputUID)
-        return std::unexpected(CoreAudioError { hal::status::badDevice, L("Tap oluşturulamadı") });
+        return std::unexpected(CoreAudioError {hal::status::badDevice, L("Tap oluşturulamadı")});
     auto description = m_excluding ? platform::TapDescription::excluding(m_processObjects, *outputUID, 0)
                                    : platform::TapDescription::stereoMixdown(m_processObjects);
     description.uuid = base::uuidString();
@@ -61,22 +62,22 @@ std::expected<void, CoreAudioError> LevelTap::start()
     description.isPrivate = true;
 
     if (auto status = m_hardware.createProcessTap(description, m_tapID); status != noError)
-        return std::unexpected(CoreAudioError { status, L("Tap oluşturulamadı") });
+        return std::unexpected(CoreAudioError {status, L("Tap oluşturulamadı")});
 
     base::Dictionary aggregate {
-        { "name", tap::objectName(levelName) },
-        { "uid", tap::newAggregateUID() },
-        { "private", true },
-        { "stacked", false },
-        { "tapautostart", true },
-        { "taps", base::Array { base::Dictionary { { "uid", description.uuid }, { "drift", true } } } },
+        {"name", tap::objectName(levelName)},
+        {"uid", tap::newAggregateUID()},
+        {"private", true},
+        {"stacked", false},
+        {"tapautostart", true},
+        {"taps", base::Array {base::Dictionary {{"uid", description.uuid}, {"drift", true}}}},
     };
     if (auto uid = defaultOutputUID()) {
         aggregate["master"] = *uid;
-        aggregate["subdevices"] = base::Array { base::Dictionary { { "uid", *uid } } };
+        aggregate["subdevices"] = base::Array {base::Dictionary {{"uid", *uid}}};
     }
     if (auto status = m_hardware.createAggregateDevice(aggregate, m_aggregateID); status != noError)
-        return std::unexpected(CoreAudioError { status, L("Birleşik aygıt oluşturulamadı") });
+        return std::unexpected(CoreAudioError {status, L("Birleşik aygıt oluşturulamadı")});
 
     // A request only: the device may keep its own buffer size.
     const uint32_t frames = bufferFrames;
@@ -86,14 +87,16 @@ std::expected<void, CoreAudioError> LevelTap::start()
     m_meter->configure(BandMeter::bandFrequencies, rate && *rate > 0 ? *rate : fallbackSampleRate);
 
     platform::AudioDeviceIOProcID proc = 0;
-    auto block = [meter = m_meter](const platform::AudioTimeStamp*, const platform::AudioBufferList* input, const platform::AudioTimeStamp*,
-                     platform::AudioBufferList*, const platform::AudioTimeStamp*) { meter->process(input); };
+    auto block
+        = [meter = m_meter](
+              const platform::AudioTimeStamp*, const platform::AudioBufferList* input, const platform::AudioTimeStamp*,
+              platform::AudioBufferList*, const platform::AudioTimeStamp*) { meter->process(input); };
     if (auto status = m_hardware.createIOProcIDWithBlock(m_aggregateID, *m_queue, block, proc); status != noError)
-        return std::unexpected(CoreAudioError { status, L("IOProc oluşturulamadı") });
+        return std::unexpected(CoreAudioError {status, L("IOProc oluşturulamadı")});
     m_ioProcID = proc;
 
     if (auto status = m_hardware.deviceStart(m_aggregateID, proc); status != noError)
-        return std::unexpected(CoreAudioError { status, L("Ses akışı başlatılamadı") });
+        return std::unexpected(CoreAudioError {status, L("Ses akışı başlatılamadı")});
     return {};
 }
 

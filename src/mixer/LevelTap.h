@@ -39,7 +39,8 @@ public:
     // destroyed. Excluding without a default output is refused ("Tap
     // oluşturulamadı", '!dev'): a mix-down of the processes to leave out
     // would measure exactly the wrong ones.
-    static std::expected<std::unique_ptr<LevelTap>, CoreAudioError> make(platform::Platform& platform, std::vector<platform::AudioObjectID> processes, bool excluding);
+    static std::expected<std::unique_ptr<LevelTap>, CoreAudioError>
+    make(platform::Platform& platform, std::vector<platform::AudioObjectID> processes, bool excluding);
     ~LevelTap();
     LevelTap(const LevelTap&) = delete;
     LevelTap& operator=(const LevelTap&) = delete;

@@ -38,8 +38,7 @@ namespace {
     }
 
     // An encoding failure stores nothing.
-    template <class Table>
-    void save(base::Defaults& defaults, const char* key, const Table& table)
+    template <class Table> void save(base::Defaults& defaults, const char* key, const Table& table)
     {
         if (auto data = base::encodeJsonData(mixerSettings::encode(table)))
             defaults.set(key, base::Value(std::move(*data)));
@@ -51,8 +50,11 @@ Mixer::Mixer(platform::Platform& platform, DeviceStore& devices, Equalizer& equa
     , m_devices(devices)
     , m_equalizer(equalizer)
 {
-    settings.set(load<mixerSettings::AppTable>(platform.defaults, appAudioSettingsKey, mixerSettings::decodeAppTable).value_or(mixerSettings::AppTable {}));
-    softwareVolumes.set(load<mixerSettings::SoftwareTable>(platform.defaults, softwareVolumesKey, mixerSettings::decodeSoftwareTable).value_or(mixerSettings::SoftwareTable {}));
+    settings.set(load<mixerSettings::AppTable>(platform.defaults, appAudioSettingsKey, mixerSettings::decodeAppTable)
+                     .value_or(mixerSettings::AppTable {}));
+    softwareVolumes.set(
+        load<mixerSettings::SoftwareTable>(platform.defaults, softwareVolumesKey, mixerSettings::decodeSoftwareTable)
+            .value_or(mixerSettings::SoftwareTable {}));
 
     std::weak_ptr<bool> alive = m_alive;
     m_devices.onRoutingChange = [this, alive] {
@@ -70,7 +72,8 @@ Mixer::Mixer(platform::Platform& platform, DeviceStore& devices, Equalizer& equa
         if (!alive.expired())
             reconcile();
     };
-    m_processListener.emplace(platform.audio, platform::hal::systemObject, propertyAddress(sel::processes), [this] { refresh(); });
+    m_processListener.emplace(
+        platform.audio, platform::hal::systemObject, propertyAddress(sel::processes), [this] { refresh(); });
 
     m_routing = currentRouting();
     observePanel();
@@ -92,8 +95,7 @@ AppAudioSettings Mixer::settingsFor(const AudioApp& app) const
     return {};
 }
 
-template <class Edit>
-void Mixer::update(const AudioApp& app, Edit edit)
+template <class Edit> void Mixer::update(const AudioApp& app, Edit edit)
 {
     auto s = settingsFor(app);
     edit(s);
@@ -173,8 +175,9 @@ void Mixer::saveSoftwareVolumes() { save(m_platform.defaults, softwareVolumesKey
 std::string Mixer::message(const CoreAudioError& error, const std::string& subject)
 {
     if (error.status == status::illegalOperation || error.status == status::permissions)
-        return L("Irvo'nun uygulama seslerine erişim izni yok. Sistem Ayarları › Gizlilik ve Güvenlik › Ses Kaydı bölümünden izin verin.");
-    return base::format("%@: %@", { base::arg(subject), base::arg(error.description()) });
+        return L(
+            "Irvo'nun uygulama seslerine erişim izni yok. Sistem Ayarları › Gizlilik ve Güvenlik › Ses Kaydı bölümünden izin verin.");
+    return base::format("%@: %@", {base::arg(subject), base::arg(error.description())});
 }
 
 // MARK: Apps
@@ -241,7 +244,7 @@ std::optional<std::pair<AudioApp, AppAudioSettings>> Mixer::adjustFrontmost(floa
         rounded = 1.0f;
 
     setVolume(rounded, *app);
-    return std::pair { *app, settingsFor(*app) };
+    return std::pair {*app, settingsFor(*app)};
 }
 
 // MARK: Polling
@@ -277,7 +280,8 @@ void Mixer::schedulePolling()
         return;
     m_fast = m_panelOpen || m_pageVisible;
     m_timer = base::Timer::schedule(
-        m_platform.mainLoop, pollingInterval(), true, [this] { refresh(); }, m_fast ? base::seconds(0.1) : base::seconds(0.5));
+        m_platform.mainLoop, pollingInterval(), true, [this] { refresh(); },
+        m_fast ? base::seconds(0.1) : base::seconds(0.5));
 }
 
 void Mixer::shutdown()

@@ -128,8 +128,7 @@ private:
     };
 
     // Settings.
-    template <class Edit>
-    void update(const AudioApp& app, Edit edit);
+    template <class Edit> void update(const AudioApp& app, Edit edit);
     std::optional<std::string> outputUID(const AppAudioSettings& settings) const;
     std::optional<AudioDevice> defaultOutput() const;
     float effectiveVolume(const std::string& appID) const;
@@ -156,8 +155,9 @@ private:
     std::optional<platform::AudioObjectID> ownProcessObject() const;
     // Makes a tap unless the same attempt failed before; on failure the
     // error text is remembered for that attempt and appended to `errors`.
-    std::unique_ptr<AudioTap> makeTap(const Attempt& attempt, float gain, float current, const std::string& name,
-        const std::string& subject, std::vector<std::string>& errors);
+    std::unique_ptr<AudioTap> makeTap(
+        const Attempt& attempt, float gain, float current, const std::string& name, const std::string& subject,
+        std::vector<std::string>& errors);
 
     platform::Platform& m_platform;
     DeviceStore& m_devices;

@@ -58,7 +58,7 @@ void Mixer::routingChanged()
 
 Mixer::Routing Mixer::currentRouting() const
 {
-    return { m_devices.outputDevices.peek(), m_devices.defaultOutputID.peek(), m_devices.volumeLimits.peek() };
+    return {m_devices.outputDevices.peek(), m_devices.defaultOutputID.peek(), m_devices.volumeLimits.peek()};
 }
 
 void Mixer::reconcileKeepingFailures()
@@ -76,7 +76,11 @@ void Mixer::reconcileKeepingFailures()
     if (first && first != lastError.peek())
         SupportLog::log("ses", "Hata: " + *first);
     if (SupportLog::isVerbose())
-        SupportLog::log("ses", "Uygulama sesleri: " + std::to_string(apps.peek().size()) + " uygulama, " + std::to_string(errors.size()) + " hata", true);
+        SupportLog::log(
+            "ses",
+            "Uygulama sesleri: " + std::to_string(apps.peek().size()) + " uygulama, " + std::to_string(errors.size())
+                + " hata",
+            true);
     lastError.set(std::move(first));
 }
 
@@ -109,7 +113,7 @@ void Mixer::reconcileAppTaps(std::vector<std::string>& errors)
             m_taps.erase(existing); // torn down before its replacement is made
 
         float gain = s.muted ? 0.0f : s.volume;
-        Attempt attempt { false, app.id, target, app.processObjects };
+        Attempt attempt {false, app.id, target, app.processObjects};
         if (auto tap = makeTap(attempt, gain * deviceGain(target), current, app.name, app.name, errors))
             m_taps[app.id] = std::move(tap);
     }
@@ -157,18 +161,20 @@ void Mixer::reconcileRemainder(std::vector<std::string>& errors)
 
     float current = appliedGain(m_remainder.get());
     m_remainder.reset();
-    Attempt attempt { true, {}, uid, excluded };
+    Attempt attempt {true, {}, uid, excluded};
     m_remainder = makeTap(attempt, deviceGain(uid), current, "Sistem", L("Sistem sesi"), errors);
 }
 
-std::unique_ptr<AudioTap> Mixer::makeTap(const Attempt& attempt, float gain, float current, const std::string& name,
-    const std::string& subject, std::vector<std::string>& errors)
+std::unique_ptr<AudioTap> Mixer::makeTap(
+    const Attempt& attempt, float gain, float current, const std::string& name, const std::string& subject,
+    std::vector<std::string>& errors)
 {
     if (auto failed = m_failed.find(attempt); failed != m_failed.end()) {
         errors.push_back(failed->second);
         return nullptr;
     }
-    auto source = attempt.remainder ? AudioTap::Source::device(attempt.processes) : AudioTap::Source::processes(attempt.processes);
+    auto source = attempt.remainder ? AudioTap::Source::device(attempt.processes)
+                                    : AudioTap::Source::processes(attempt.processes);
     auto tap = AudioTap::make(m_platform, std::move(source), attempt.outputUID, gain, name, current);
     if (!tap) {
         auto text = message(tap.error(), subject);
@@ -184,7 +190,8 @@ std::optional<AudioObjectID> Mixer::ownProcessObject() const
     int32_t pid = m_platform.workspace.currentApplication().processIdentifier;
     AudioObjectID object = platform::hal::unknownObject;
     uint32_t size = sizeof object;
-    auto status = m_platform.audio.getPropertyData(platform::hal::systemObject, propertyAddress(sel::translatePIDToProcessObject),
+    auto status = m_platform.audio.getPropertyData(
+        platform::hal::systemObject, propertyAddress(sel::translatePIDToProcessObject),
         std::as_bytes(std::span(&pid, 1)), size, &object);
     if (status != platform::hal::status::noError || object == platform::hal::unknownObject)
         return std::nullopt;
@@ -237,7 +244,8 @@ bool Mixer::usesSoftwareVolume(const std::string& uid) const
     auto device = m_devices.device(uid);
     if (!device)
         return false;
-    return !AudioObject(m_platform.audio, device->id).isSettable(propertyAddress(sel::volume, platform::hal::scope::output));
+    return !AudioObject(m_platform.audio, device->id)
+                .isSettable(propertyAddress(sel::volume, platform::hal::scope::output));
 }
 
 std::optional<SoftwareVolume> Mixer::softwareVolume(const std::string& uid) const
@@ -281,7 +289,7 @@ bool Mixer::applyCeilings()
         auto stored = softwareVolume(uid);
         float effective = stored ? stored->volume : 1.0f;
         if (effective > limit) {
-            storeSoftwareVolume(SoftwareVolume { limit, stored && stored->muted }, uid);
+            storeSoftwareVolume(SoftwareVolume {limit, stored && stored->muted}, uid);
             changed = true;
         }
     }
@@ -296,7 +304,7 @@ std::optional<SoftwareVolume> Mixer::adjustDefaultSoftwareVolume(float step)
     auto stored = softwareVolume(device->uid);
     float next = (stored ? stored->volume : 1.0f) + step;
     next = next <= 0 ? 0.0f : std::min(next, 1.0f);
-    SoftwareVolume adjusted { next, false };
+    SoftwareVolume adjusted {next, false};
     setSoftwareVolume(adjusted, device->uid);
     return adjusted;
 }

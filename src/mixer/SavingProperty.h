@@ -10,8 +10,7 @@ namespace irvo {
 // observers and then runs its owner's hook (which saves). Assignment is the
 // only way in, so no caller can change the value without the hook running.
 // `accepts` may turn values away (they change nothing and run nothing).
-template <class T>
-class SavingProperty : private base::Property<T> {
+template <class T> class SavingProperty : private base::Property<T> {
 public:
     SavingProperty(T initial, std::function<void()> onAssign, std::function<bool(const T&)> accepts = {})
         : base::Property<T>(std::move(initial))

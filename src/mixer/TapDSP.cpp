@@ -124,8 +124,8 @@ void TapDSP::installPending()
         // after this switch that bank is the inactive one, or (for a second
         // switch within the cycle, possible only for an empty set) the active one again.
         const bool readerOnInactive = reading && !(word & readerOnInactiveBit);
-        desired = ((word & ~((uint64_t(1) << generationShift) - 1)) + generationStep)
-            | uint64_t(n) | (next ? bankBit : 0) | (reading ? readingBit : 0) | (readerOnInactive ? readerOnInactiveBit : 0);
+        desired = ((word & ~((uint64_t(1) << generationShift) - 1)) + generationStep) | uint64_t(n)
+            | (next ? bankBit : 0) | (reading ? readingBit : 0) | (readerOnInactive ? readerOnInactiveBit : 0);
     } while (!m_selection.compare_exchange_weak(word, desired, std::memory_order_release, std::memory_order_acquire));
     m_hasPending = false;
 }
@@ -148,9 +148,9 @@ void TapDSP::render(const platform::AudioBufferList* input, platform::AudioBuffe
     std::span<const platform::AudioBuffer> in;
     std::span<const platform::AudioBuffer> out;
     if (input)
-        in = { input->buffers(), input->numberBuffers };
+        in = {input->buffers(), input->numberBuffers};
     if (output)
-        out = { output->buffers(), output->numberBuffers };
+        out = {output->buffers(), output->numberBuffers};
     render(in, out);
 }
 
@@ -182,8 +182,9 @@ void TapDSP::render(std::span<const platform::AudioBuffer> input, std::span<cons
             cur = goal;
         float env = m_envelope.load(std::memory_order_relaxed);
         const Biquad* sections = m_coefficients.get() + bankOf(word) * maxSections;
-        frameRunners[countOf(word)](static_cast<const float*>(source->data), channels, frames, goal, cur, env,
-            sections, m_state.get(), m_scratch.get(), m_scratch.get() + maxFrames);
+        frameRunners[countOf(word)](
+            static_cast<const float*>(source->data), channels, frames, goal, cur, env, sections, m_state.get(),
+            m_scratch.get(), m_scratch.get() + maxFrames);
         m_selection.fetch_and(~(readingBit | readerOnInactiveBit), std::memory_order_release);
         m_current.store(cur, std::memory_order_relaxed);
         m_envelope.store(env, std::memory_order_relaxed);

@@ -65,8 +65,8 @@ public:
     // Main loop, while no cycle runs (tests): the sections of a bank and the
     // filter memory in its documented layout (channel 0 at 2k, 2k+1; channel 1
     // at 20 + 2k, 21 + 2k).
-    std::span<const Biquad> bank(int index) const { return { m_coefficients.get() + index * maxSections, maxSections }; }
-    std::span<const float> filterState() const { return { m_state.get(), stateFloats }; }
+    std::span<const Biquad> bank(int index) const { return {m_coefficients.get() + index * maxSections, maxSections}; }
+    std::span<const float> filterState() const { return {m_state.get(), stateFloats}; }
 
 private:
     void installPending();
@@ -75,9 +75,9 @@ private:
 
     base::RunLoop& m_loop;
     std::atomic<float> m_current;
-    std::atomic<float> m_envelope { 0 };
+    std::atomic<float> m_envelope {0};
     std::unique_ptr<Biquad[]> m_coefficients; // two banks of ten sections
-    std::atomic<uint64_t> m_selection { 0 };
+    std::atomic<uint64_t> m_selection {0};
     std::unique_ptr<float[]> m_state; // filter memory, shared by both banks
     std::unique_ptr<float[]> m_scratch; // left plane, then right plane
 

@@ -4,7 +4,7 @@ namespace irvo::platform {
 
 std::string fourCCString(uint32_t code)
 {
-    char text[7] = { '\'', char(code >> 24), char(code >> 16), char(code >> 8), char(code), '\'', 0 };
+    char text[7] = {'\'', char(code >> 24), char(code >> 16), char(code >> 8), char(code), '\'', 0};
     for (int i = 1; i <= 4; ++i) {
         auto c = static_cast<unsigned char>(text[i]);
         if (c < 0x20 || c > 0x7E)

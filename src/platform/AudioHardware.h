@@ -24,7 +24,8 @@ using OSStatus = int32_t;
 // A four-character code as the Mac packs it: the first character in the high byte.
 constexpr uint32_t fourCC(const char (&code)[5])
 {
-    return (uint32_t(uint8_t(code[0])) << 24) | (uint32_t(uint8_t(code[1])) << 16) | (uint32_t(uint8_t(code[2])) << 8) | uint32_t(uint8_t(code[3]));
+    return (uint32_t(uint8_t(code[0])) << 24) | (uint32_t(uint8_t(code[1])) << 16) | (uint32_t(uint8_t(code[2])) << 8)
+        | uint32_t(uint8_t(code[3]));
 }
 // "'dev#'" for a printable code, else the decimal number (for logs and test messages).
 std::string fourCCString(uint32_t code);
@@ -57,10 +58,14 @@ struct AudioBuffer {
 struct AudioBufferList {
     uint32_t numberBuffers = 0;
 
-    static constexpr size_t bufferOffset = alignof(AudioBuffer) > sizeof(uint32_t) ? alignof(AudioBuffer) : sizeof(uint32_t);
+    static constexpr size_t bufferOffset
+        = alignof(AudioBuffer) > sizeof(uint32_t) ? alignof(AudioBuffer) : sizeof(uint32_t);
     static constexpr size_t sizeFor(uint32_t buffers) { return bufferOffset + size_t(buffers) * sizeof(AudioBuffer); }
     AudioBuffer* buffers() { return reinterpret_cast<AudioBuffer*>(reinterpret_cast<std::byte*>(this) + bufferOffset); }
-    const AudioBuffer* buffers() const { return reinterpret_cast<const AudioBuffer*>(reinterpret_cast<const std::byte*>(this) + bufferOffset); }
+    const AudioBuffer* buffers() const
+    {
+        return reinterpret_cast<const AudioBuffer*>(reinterpret_cast<const std::byte*>(this) + bufferOffset);
+    }
 };
 
 // A string property ('uid ', 'lnam', 'pbid') holds one pointer-size reference.
@@ -180,7 +185,10 @@ struct TapDescription {
     bool operator==(const TapDescription&) const = default;
 };
 using TapDescriptionRef = const TapDescription*;
-inline std::unique_ptr<const TapDescription> adoptTapDescription(TapDescriptionRef ref) { return std::unique_ptr<const TapDescription>(ref); }
+inline std::unique_ptr<const TapDescription> adoptTapDescription(TapDescriptionRef ref)
+{
+    return std::unique_ptr<const TapDescription>(ref);
+}
 
 // The time of one audio cycle: its first frame on the device's sample clock,
 // and the host time (nanoseconds of uptime) it stands for.
@@ -199,7 +207,8 @@ using AudioDeviceIOProcID = uint64_t;
 // call) with their time. It runs on the IOProc's serial queue and is a
 // real-time callback: no allocation, no lock, no logging, no call into the
 // hardware.
-using AudioDeviceIOBlock = std::function<void(const AudioTimeStamp* now, const AudioBufferList* inputData, const AudioTimeStamp* inputTime,
+using AudioDeviceIOBlock = std::function<void(
+    const AudioTimeStamp* now, const AudioBufferList* inputData, const AudioTimeStamp* inputTime,
     AudioBufferList* outputData, const AudioTimeStamp* outputTime)>;
 
 // The block a property listener registers. It receives the changed addresses
@@ -244,19 +253,34 @@ public:
     virtual ~AudioHardware() = default;
 
     virtual bool hasProperty(AudioObjectID object, const PropertyAddress& address) = 0;
-    virtual OSStatus getPropertyDataSize(AudioObjectID object, const PropertyAddress& address, std::span<const std::byte> qualifier, uint32_t& outSize) = 0;
-    virtual OSStatus getPropertyData(AudioObjectID object, const PropertyAddress& address, std::span<const std::byte> qualifier, uint32_t& ioSize, void* outData) = 0;
+    virtual OSStatus getPropertyDataSize(
+        AudioObjectID object, const PropertyAddress& address, std::span<const std::byte> qualifier, uint32_t& outSize)
+        = 0;
+    virtual OSStatus getPropertyData(
+        AudioObjectID object, const PropertyAddress& address, std::span<const std::byte> qualifier, uint32_t& ioSize,
+        void* outData)
+        = 0;
     virtual OSStatus isPropertySettable(AudioObjectID object, const PropertyAddress& address, bool& outSettable) = 0;
-    virtual OSStatus setPropertyData(AudioObjectID object, const PropertyAddress& address, std::span<const std::byte> qualifier, uint32_t size, const void* data) = 0;
+    virtual OSStatus setPropertyData(
+        AudioObjectID object, const PropertyAddress& address, std::span<const std::byte> qualifier, uint32_t size,
+        const void* data)
+        = 0;
 
-    virtual OSStatus addPropertyListener(AudioObjectID object, const PropertyAddress& address, base::RunLoop& queue, PropertyListenerBlockRef block) = 0;
-    virtual OSStatus removePropertyListener(AudioObjectID object, const PropertyAddress& address, base::RunLoop& queue, const PropertyListenerBlockRef& block) = 0;
+    virtual OSStatus addPropertyListener(
+        AudioObjectID object, const PropertyAddress& address, base::RunLoop& queue, PropertyListenerBlockRef block)
+        = 0;
+    virtual OSStatus removePropertyListener(
+        AudioObjectID object, const PropertyAddress& address, base::RunLoop& queue,
+        const PropertyListenerBlockRef& block)
+        = 0;
 
     virtual OSStatus createProcessTap(const TapDescription& description, AudioObjectID& outTap) = 0;
     virtual OSStatus destroyProcessTap(AudioObjectID tap) = 0;
     virtual OSStatus createAggregateDevice(const base::Dictionary& description, AudioObjectID& outDevice) = 0;
     virtual OSStatus destroyAggregateDevice(AudioObjectID device) = 0;
-    virtual OSStatus createIOProcIDWithBlock(AudioObjectID device, base::SerialQueue& queue, AudioDeviceIOBlock block, AudioDeviceIOProcID& outProc) = 0;
+    virtual OSStatus createIOProcIDWithBlock(
+        AudioObjectID device, base::SerialQueue& queue, AudioDeviceIOBlock block, AudioDeviceIOProcID& outProc)
+        = 0;
     virtual OSStatus destroyIOProcID(AudioObjectID device, AudioDeviceIOProcID proc) = 0;
     virtual OSStatus deviceStart(AudioObjectID device, AudioDeviceIOProcID proc) = 0;
     virtual OSStatus deviceStop(AudioObjectID device, AudioDeviceIOProcID proc) = 0;

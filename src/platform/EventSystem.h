@@ -140,7 +140,9 @@ class EventSystem {
 public:
     virtual ~EventSystem() = default;
     // None when the app may not watch input (no Accessibility permission).
-    virtual std::unique_ptr<EventTap> createTap(TapLocation location, TapPlacement placement, TapOptions options, uint64_t eventMask, TapCallback callback) = 0;
+    virtual std::unique_ptr<EventTap> createTap(
+        TapLocation location, TapPlacement placement, TapOptions options, uint64_t eventMask, TapCallback callback)
+        = 0;
     // Posts an event as the app's own (synthetic) input. Without the
     // Accessibility permission the system drops it silently.
     virtual void post(TapLocation location, Event event) = 0;

@@ -12,8 +12,8 @@ namespace irvo::platform {
 struct Point {
     double x = 0, y = 0;
     bool operator==(const Point&) const = default;
-    Point operator+(Point o) const { return { x + o.x, y + o.y }; }
-    Point operator-(Point o) const { return { x - o.x, y - o.y }; }
+    Point operator+(Point o) const { return {x + o.x, y + o.y}; }
+    Point operator-(Point o) const { return {x - o.x, y - o.y}; }
 };
 
 struct Size {
@@ -38,15 +38,15 @@ struct Rect {
     }
     bool operator==(const Rect&) const = default;
 
-    Point origin() const { return { x, y }; }
-    Size size() const { return { width, height }; }
+    Point origin() const { return {x, y}; }
+    Size size() const { return {width, height}; }
     double minX() const { return x; }
     double minY() const { return y; }
     double maxX() const { return x + width; }
     double maxY() const { return y + height; }
     double midX() const { return x + width / 2; }
     double midY() const { return y + height / 2; }
-    Point center() const { return { midX(), midY() }; }
+    Point center() const { return {midX(), midY()}; }
     bool isEmpty() const { return width <= 0 || height <= 0; }
 
     // Half-open on the far edges.
@@ -64,9 +64,12 @@ struct Rect {
     Rect united(const Rect& o) const
     {
         double x0 = std::min(x, o.x), y0 = std::min(y, o.y);
-        return { x0, y0, std::max(maxX(), o.maxX()) - x0, std::max(maxY(), o.maxY()) - y0 };
+        return {x0, y0, std::max(maxX(), o.maxX()) - x0, std::max(maxY(), o.maxY()) - y0};
     }
-    Rect insetBy(double dx, double dy) const { return Rect(x + dx, y + dy, std::max(0.0, width - 2 * dx), std::max(0.0, height - 2 * dy)); }
+    Rect insetBy(double dx, double dy) const
+    {
+        return Rect(x + dx, y + dy, std::max(0.0, width - 2 * dx), std::max(0.0, height - 2 * dy));
+    }
     Rect offsetBy(double dx, double dy) const { return Rect(x + dx, y + dy, width, height); }
     Rect integral() const
     {
@@ -83,6 +86,6 @@ struct EdgeInsets {
     bool operator==(const EdgeInsets&) const = default;
 };
 
-inline Point flipped(Point p, double primaryHeight) { return Point { p.x, primaryHeight - p.y }; }
+inline Point flipped(Point p, double primaryHeight) { return Point {p.x, primaryHeight - p.y}; }
 
 } // namespace irvo::platform

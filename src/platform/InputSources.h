@@ -20,7 +20,9 @@ public:
     virtual ~KeyLayout() = default;
     // What the key types with the given modifier state, at most `maxLength`
     // UTF-16 units, as UTF-8; none when the key types nothing.
-    virtual std::optional<std::string> translate(uint16_t keyCode, uint32_t modifierKeyState, uint32_t keyboardType, uint32_t& deadKeyState, int maxLength) const = 0;
+    virtual std::optional<std::string> translate(
+        uint16_t keyCode, uint32_t modifierKeyState, uint32_t keyboardType, uint32_t& deadKeyState,
+        int maxLength) const = 0;
 };
 
 struct InputSource {

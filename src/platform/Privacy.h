@@ -43,7 +43,9 @@ public:
     virtual std::optional<bool> downloadsFolderDecision() = 0;
 
     // The shareable-content query; `ok` is false when it failed.
-    virtual void shareableContent(bool excludingDesktopWindows, bool onScreenWindowsOnly, std::function<void(bool ok)> completion) = 0;
+    virtual void
+    shareableContent(bool excludingDesktopWindows, bool onScreenWindowsOnly, std::function<void(bool ok)> completion)
+        = 0;
 };
 
 } // namespace irvo::platform

@@ -12,7 +12,8 @@ namespace irvo::platform {
 class Processes {
 public:
     virtual ~Processes() = default;
-    virtual base::Result<void> spawnDetached(const std::string& executable, const std::vector<std::string>& arguments) = 0;
+    virtual base::Result<void> spawnDetached(const std::string& executable, const std::vector<std::string>& arguments)
+        = 0;
 };
 
 } // namespace irvo::platform

@@ -43,12 +43,27 @@ public:
 };
 
 // Height of the primary screen (0 without screens).
-inline double primaryHeight(const std::vector<ScreenInfo>& screens) { return screens.empty() ? 0 : screens.front().frame.height; }
+inline double primaryHeight(const std::vector<ScreenInfo>& screens)
+{
+    return screens.empty() ? 0 : screens.front().frame.height;
+}
 
 // AppKit (bottom-left) and Quartz (top-left) global coordinates.
-inline Rect toTopLeft(const Rect& appKit, const std::vector<ScreenInfo>& screens) { return appKit.flipped(primaryHeight(screens)); }
-inline Rect toBottomLeft(const Rect& topLeft, const std::vector<ScreenInfo>& screens) { return topLeft.flipped(primaryHeight(screens)); }
-inline Point toTopLeft(Point appKit, const std::vector<ScreenInfo>& screens) { return flipped(appKit, primaryHeight(screens)); }
-inline Point toBottomLeft(Point topLeft, const std::vector<ScreenInfo>& screens) { return flipped(topLeft, primaryHeight(screens)); }
+inline Rect toTopLeft(const Rect& appKit, const std::vector<ScreenInfo>& screens)
+{
+    return appKit.flipped(primaryHeight(screens));
+}
+inline Rect toBottomLeft(const Rect& topLeft, const std::vector<ScreenInfo>& screens)
+{
+    return topLeft.flipped(primaryHeight(screens));
+}
+inline Point toTopLeft(Point appKit, const std::vector<ScreenInfo>& screens)
+{
+    return flipped(appKit, primaryHeight(screens));
+}
+inline Point toBottomLeft(Point topLeft, const std::vector<ScreenInfo>& screens)
+{
+    return flipped(topLeft, primaryHeight(screens));
+}
 
 } // namespace irvo::platform

@@ -13,7 +13,8 @@ namespace irvo::sim {
 namespace hal = platform::hal;
 
 namespace {
-    const char* const verbs[] = { "plug", "unplug", "default", "volume", "mute", "play", "stop", "record", "stop-recording", "launch", "quit", "activate" };
+    const char* const verbs[] = {"plug", "unplug", "default",        "volume", "mute", "play",
+                                 "stop", "record", "stop-recording", "launch", "quit", "activate"};
 
     std::optional<double> number(const std::string& text)
     {
@@ -33,7 +34,10 @@ namespace {
         return std::nullopt;
     }
 
-    base::Result<void> usage(const std::string& verb, const char* expected) { return base::fail("script.argument", verb + " takes " + expected); }
+    base::Result<void> usage(const std::string& verb, const char* expected)
+    {
+        return base::fail("script.argument", verb + " takes " + expected);
+    }
 
     // A pid in decimal, else the first running process with that bundle ID.
     std::optional<int32_t> findApp(const std::string& word, SimWorkspace& workspace)
@@ -86,13 +90,17 @@ base::Result<void> checkAudioCommand(const std::vector<std::string>& words)
         if (n < 1 || n > 3 || (n >= 2 && !number(words[2])) || (n == 3 && !number(words[3])))
             return usage(verb, "an app and optionally a frequency and a level");
     } else if (n != 1) {
-        return usage(verb, verb == "unplug" ? "a device UID" : verb == "launch" ? "a bundle ID"
-                                                                                : "an app (bundle ID or pid)");
+        return usage(
+            verb,
+            verb == "unplug"       ? "a device UID"
+                : verb == "launch" ? "a bundle ID"
+                                   : "an app (bundle ID or pid)");
     }
     return {};
 }
 
-base::Result<void> runAudioCommand(const std::vector<std::string>& words, SimAudioHardware& audio, SimWorkspace& workspace)
+base::Result<void>
+runAudioCommand(const std::vector<std::string>& words, SimAudioHardware& audio, SimWorkspace& workspace)
 {
     if (auto checked = checkAudioCommand(words); !checked)
         return checked;
@@ -116,8 +124,9 @@ base::Result<void> runAudioCommand(const std::vector<std::string>& words, SimAud
         auto id = findDevice(words[2], audio);
         if (!id)
             return std::unexpected(id.error());
-        auto selector = words[1] == "output" ? hal::selector::defaultOutputDevice : words[1] == "input" ? hal::selector::defaultInputDevice
-                                                                                                        : hal::selector::defaultSystemOutputDevice;
+        auto selector = words[1] == "output" ? hal::selector::defaultOutputDevice
+            : words[1] == "input"            ? hal::selector::defaultInputDevice
+                                             : hal::selector::defaultSystemOutputDevice;
         if (!audio.userSetDefault(selector, *id))
             return base::fail("sim.device", "\"" + words[2] + "\" cannot be the default " + words[1] + " device");
         return {};
@@ -127,7 +136,8 @@ base::Result<void> runAudioCommand(const std::vector<std::string>& words, SimAud
         if (!id)
             return std::unexpected(id.error());
         auto scope = *direction(words[2]);
-        bool ok = verb == "volume" ? audio.changeVolume(*id, scope, float(*number(words[3]))) : audio.changeMute(*id, scope, words[3] == "on");
+        bool ok = verb == "volume" ? audio.changeVolume(*id, scope, float(*number(words[3])))
+                                   : audio.changeMute(*id, scope, words[3] == "on");
         if (!ok)
             return base::fail("sim.device", "\"" + words[1] + "\" has no " + verb + " control for " + words[2]);
         return {};

@@ -28,6 +28,7 @@ bool isAudioCommand(const std::string& verb);
 // argument is an error that says what was expected.
 base::Result<void> checkAudioCommand(const std::vector<std::string>& words);
 // Runs a checked command; a device or app that does not exist is an error.
-base::Result<void> runAudioCommand(const std::vector<std::string>& words, SimAudioHardware& audio, SimWorkspace& workspace);
+base::Result<void>
+runAudioCommand(const std::vector<std::string>& words, SimAudioHardware& audio, SimWorkspace& workspace);
 
 } // namespace irvo::sim

@@ -19,9 +19,13 @@ Mac::Mac(Options options)
     , m_loop(std::make_unique<base::RunLoop>(*m_clock))
     , m_files(options.home)
     , m_scenario(std::move(options.scenario))
-    , m_defaults((m_files.createStandardFolders(),
-          std::make_unique<base::Defaults>(*m_loop, m_files.folder(platform::Files::Folder::preferences) / "app.irvo.plist", "app.irvo")))
-    , m_platform { *m_clock, *m_loop, *m_defaults, m_files, m_privacy, m_processes, m_application, m_events, m_inputSources, m_appearance, m_locale, m_audio, m_workspace, m_microphone, m_screens, m_windowServer }
+    , m_defaults(
+          (m_files.createStandardFolders(),
+           std::make_unique<base::Defaults>(
+               *m_loop, m_files.folder(platform::Files::Folder::preferences) / "app.irvo.plist", "app.irvo")))
+    , m_platform {*m_clock,      *m_loop,      *m_defaults,    m_files,       m_privacy, m_processes,
+                  m_application, m_events,     m_inputSources, m_appearance,  m_locale,  m_audio,
+                  m_workspace,   m_microphone, m_screens,      m_windowServer}
 {
     base::RunLoop::setMain(m_loop.get());
     m_application.attach(m_workspace);
@@ -49,7 +53,8 @@ void Mac::buildDesktop()
     // A browser window and, in front of it, the window of the active Finder,
     // as on a desktop in use.
     if (auto safari = m_workspace.pid("com.apple.Safari"))
-        m_windowServer.addAppWindow(*safari, "Irvo — Mac için hepsi bir arada araç", platform::Rect(420, 120, 980, 640));
+        m_windowServer.addAppWindow(
+            *safari, "Irvo — Mac için hepsi bir arada araç", platform::Rect(420, 120, 980, 640));
     if (auto finder = m_workspace.pid("com.apple.finder"))
         m_windowServer.addAppWindow(*finder, "Downloads", platform::Rect(120, 180, 760, 460));
 }
@@ -60,7 +65,8 @@ base::Defaults& Mac::domain(const std::string& name)
         return *m_defaults;
     auto& slot = m_domains[name];
     if (!slot)
-        slot = std::make_unique<base::Defaults>(*m_loop, m_files.folder(platform::Files::Folder::preferences) / (name + ".plist"), name);
+        slot = std::make_unique<base::Defaults>(
+            *m_loop, m_files.folder(platform::Files::Folder::preferences) / (name + ".plist"), name);
     return *slot;
 }
 

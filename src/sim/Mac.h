@@ -8,15 +8,15 @@
 #include "sim/SimAppearance.h"
 #include "sim/SimAudioHardware.h"
 #include "sim/SimEventSystem.h"
+#include "sim/SimFiles.h"
 #include "sim/SimInputSources.h"
 #include "sim/SimLocale.h"
 #include "sim/SimMicrophone.h"
 #include "sim/SimPrivacy.h"
+#include "sim/SimProcesses.h"
 #include "sim/SimScreens.h"
 #include "sim/SimWindowServer.h"
-#include "sim/SimProcesses.h"
 #include "sim/SimWorkspace.h"
-#include "sim/SimFiles.h"
 
 #include <filesystem>
 #include <map>
@@ -83,16 +83,16 @@ private:
     std::map<std::string, std::unique_ptr<base::Defaults>> m_domains;
     SimPrivacy m_privacy;
     SimProcesses m_processes;
-    SimApplication m_application { "/Applications/Irvo.app" };
-    SimEventSystem m_events { *m_clock, m_privacy };
+    SimApplication m_application {"/Applications/Irvo.app"};
+    SimEventSystem m_events {*m_clock, m_privacy};
     SimInputSources m_inputSources;
-    SimAppearance m_appearance { m_scenario };
-    SimLocale m_locale { m_scenario };
-    SimWorkspace m_workspace { *m_loop, m_application.bundlePath() };
-    SimAudioHardware m_audio { *m_loop, m_workspace };
-    SimMicrophone m_microphone { *m_loop, m_audio };
-    SimScreens m_screens { *m_loop, m_events };
-    SimWindowServer m_windowServer { m_workspace, m_privacy };
+    SimAppearance m_appearance {m_scenario};
+    SimLocale m_locale {m_scenario};
+    SimWorkspace m_workspace {*m_loop, m_application.bundlePath()};
+    SimAudioHardware m_audio {*m_loop, m_workspace};
+    SimMicrophone m_microphone {*m_loop, m_audio};
+    SimScreens m_screens {*m_loop, m_events};
+    SimWindowServer m_windowServer {m_workspace, m_privacy};
     platform::Platform m_platform;
 };
 

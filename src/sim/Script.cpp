@@ -49,7 +49,10 @@ namespace {
     }
 }
 
-void ScriptCommands::add(const std::string& verb, Check check, Run run) { m_verbs[verb] = { std::move(check), std::move(run) }; }
+void ScriptCommands::add(const std::string& verb, Check check, Run run)
+{
+    m_verbs[verb] = {std::move(check), std::move(run)};
+}
 
 const ScriptCommands::Check* ScriptCommands::check(const std::string& verb) const
 {
@@ -79,11 +82,12 @@ ScriptCommands ScriptCommands::forMac(Mac& mac)
     return verbs;
 }
 
-base::Result<Script> Script::parse(std::string_view text, const std::filesystem::path& file, const ScriptCommands& verbs)
+base::Result<Script>
+Script::parse(std::string_view text, const std::filesystem::path& file, const ScriptCommands& verbs)
 {
     Script script;
     script.file = file;
-    std::istringstream in { std::string(text) };
+    std::istringstream in {std::string(text)};
     std::string line;
     int number = 0;
     while (std::getline(in, line)) {
@@ -93,7 +97,7 @@ base::Result<Script> Script::parse(std::string_view text, const std::filesystem:
         auto words = splitWords(line);
         if (words.empty())
             continue;
-        ScriptCommand command { number, words.front(), { words.begin() + 1, words.end() } };
+        ScriptCommand command {number, words.front(), {words.begin() + 1, words.end()}};
         auto where = file.string() + ":" + std::to_string(number) + ": ";
         if (command.verb == "wait") {
             if (command.args.size() != 1 || !parseSeconds(command.args[0]))
@@ -131,7 +135,9 @@ base::Task<void> runScript(Script script, ScriptCommands verbs, std::function<vo
             break;
         } else if (auto* run = verbs.run(command.verb)) {
             if (auto ok = (*run)(command.args); !ok) {
-                onDone(base::Error { ok.error().code, script.file.string() + ":" + std::to_string(command.line) + ": " + ok.error().message });
+                onDone(base::Error {
+                    ok.error().code,
+                    script.file.string() + ":" + std::to_string(command.line) + ": " + ok.error().message});
                 co_return;
             }
         }

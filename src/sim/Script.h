@@ -50,7 +50,8 @@ struct Script {
 
     // Every line is checked before anything runs: an unknown verb or a bad
     // argument is an error naming the file and line.
-    static base::Result<Script> parse(std::string_view text, const std::filesystem::path& file = "script", const ScriptCommands& verbs = {});
+    static base::Result<Script>
+    parse(std::string_view text, const std::filesystem::path& file = "script", const ScriptCommands& verbs = {});
     static base::Result<Script> load(const std::filesystem::path& file, const ScriptCommands& verbs = {});
 };
 

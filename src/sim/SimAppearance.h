@@ -14,7 +14,10 @@ public:
     std::optional<platform::AppearanceName> applicationAppearance() const override { return m_application; }
     void setApplicationAppearance(std::optional<platform::AppearanceName> appearance) override;
     platform::AppearanceName systemAppearance() const override { return m_system; }
-    base::Subscription observeEffectiveAppearance(std::function<void()> fn) override { return m_changed.connect(std::move(fn)); }
+    base::Subscription observeEffectiveAppearance(std::function<void()> fn) override
+    {
+        return m_changed.connect(std::move(fn));
+    }
 
     // Driver: the user switches the system between light and dark.
     void setSystemAppearance(platform::AppearanceName appearance);

@@ -20,7 +20,8 @@ namespace status = platform::hal::status;
 namespace {
     bool isScoped(uint32_t selector)
     {
-        return selector == sel::streamConfiguration || selector == sel::volume || selector == sel::mute || selector == sel::balance;
+        return selector == sel::streamConfiguration || selector == sel::volume || selector == sel::mute
+            || selector == sel::balance;
     }
 
     bool isDirection(uint32_t scope) { return scope == hal::scope::output || scope == hal::scope::input; }
@@ -33,8 +34,7 @@ namespace {
             && (registered.element == hal::wildcardElement || registered.element == changed.element);
     }
 
-    template <class T>
-    std::optional<T> decode(uint32_t size, const void* data)
+    template <class T> std::optional<T> decode(uint32_t size, const void* data)
     {
         if (size != sizeof(T) || data == nullptr)
             return std::nullopt;
@@ -53,7 +53,10 @@ int DeviceDirection::channels() const
 }
 
 DeviceDirection& DeviceSpec::direction(uint32_t scope) { return scope == hal::scope::input ? input : output; }
-const DeviceDirection& DeviceSpec::direction(uint32_t scope) const { return scope == hal::scope::input ? input : output; }
+const DeviceDirection& DeviceSpec::direction(uint32_t scope) const
+{
+    return scope == hal::scope::input ? input : output;
+}
 
 DeviceSpec DeviceSpec::speakers(std::string uid, std::string name, uint32_t transport)
 {
@@ -61,10 +64,10 @@ DeviceSpec DeviceSpec::speakers(std::string uid, std::string name, uint32_t tran
     params.uid = std::move(uid);
     params.name = std::move(name);
     params.transportType = transport;
-    params.output.streams = { 2 };
-    params.output.volume = SimControl<float> { 0.5f, true };
-    params.output.mute = SimControl<bool> { false, true };
-    params.output.balance = SimControl<float> { 0.5f, true };
+    params.output.streams = {2};
+    params.output.volume = SimControl<float> {0.5f, true};
+    params.output.mute = SimControl<bool> {false, true};
+    params.output.balance = SimControl<float> {0.5f, true};
     return params;
 }
 
@@ -74,8 +77,8 @@ DeviceSpec DeviceSpec::passiveOutput(std::string uid, std::string name, uint32_t
     params.uid = std::move(uid);
     params.name = std::move(name);
     params.transportType = transport;
-    params.output.streams = { 2 };
-    params.sampleRates = { { 48000, 48000 } };
+    params.output.streams = {2};
+    params.sampleRates = {{48000, 48000}};
     return params;
 }
 
@@ -85,8 +88,8 @@ DeviceSpec DeviceSpec::microphone(std::string uid, std::string name, uint32_t tr
     params.uid = std::move(uid);
     params.name = std::move(name);
     params.transportType = transport;
-    params.input.streams = { 1 };
-    params.input.volume = SimControl<float> { 0.75f, true };
+    params.input.streams = {1};
+    params.input.volume = SimControl<float> {0.75f, true};
     return params;
 }
 
@@ -96,19 +99,15 @@ DeviceSpec DeviceSpec::privateAggregate(std::string uid, std::string name)
     params.uid = std::move(uid);
     params.name = std::move(name);
     params.transportType = hal::transport::aggregate;
-    params.output.streams = { 2 };
-    params.input.streams = { 2 };
+    params.output.streams = {2};
+    params.input.streams = {2};
     params.isPrivate = true;
     return params;
 }
 
 // The value of one property, laid out in the caller's buffer only on a read.
 struct SimAudioHardware::Value {
-    enum class Kind { fixed,
-        array,
-        string,
-        bufferList,
-        tapDescription };
+    enum class Kind { fixed, array, string, bufferList, tapDescription };
     Kind kind = Kind::fixed;
     std::vector<std::byte> bytes; // fixed and array values
     size_t elementSize = 0; // arrays
@@ -116,16 +115,14 @@ struct SimAudioHardware::Value {
     std::vector<uint32_t> channels; // buffer lists: channels per buffer
     std::optional<platform::TapDescription> tap;
 
-    template <class T>
-    static Value of(T value)
+    template <class T> static Value of(T value)
     {
         Value v;
         v.bytes.resize(sizeof(T));
         std::memcpy(v.bytes.data(), &value, sizeof(T));
         return v;
     }
-    template <class T>
-    static Value array(const std::vector<T>& values)
+    template <class T> static Value array(const std::vector<T>& values)
     {
         Value v;
         v.kind = Kind::array;
@@ -212,7 +209,7 @@ struct SimAudioHardware::Value {
             auto* list = reinterpret_cast<platform::AudioBufferList*>(storage.data());
             list->numberBuffers = uint32_t(channels.size());
             for (size_t i = 0; i < channels.size(); ++i)
-                list->buffers()[i] = platform::AudioBuffer { channels[i], 0, nullptr };
+                list->buffers()[i] = platform::AudioBuffer {channels[i], 0, nullptr};
             std::memcpy(out, storage.data(), needed);
             ioSize = needed;
             return status::noError;
@@ -280,22 +277,25 @@ SimAudioHardware::Process* SimAudioHardware::processLocked(AudioObjectID id)
 
 SimAudioHardware::Process* SimAudioHardware::processForPIDLocked(int32_t pid)
 {
-    auto it = std::find_if(m_processes.begin(), m_processes.end(), [pid](const Process& p) { return p.params.pid == pid; });
+    auto it
+        = std::find_if(m_processes.begin(), m_processes.end(), [pid](const Process& p) { return p.params.pid == pid; });
     return it == m_processes.end() ? nullptr : &*it;
 }
 
-const AudioFault* SimAudioHardware::faultLocked(AudioObjectID object, const PropertyAddress& address, AudioFault::Operation operation) const
+const AudioFault* SimAudioHardware::faultLocked(
+    AudioObjectID object, const PropertyAddress& address, AudioFault::Operation operation) const
 {
     for (const auto& [id, fault] : m_faults) {
-        if (fault.operation == operation && (!fault.object || *fault.object == object) && matches(fault.selector, address.selector)
-            && matches(fault.scope, address.scope))
+        if (fault.operation == operation && (!fault.object || *fault.object == object)
+            && matches(fault.selector, address.selector) && matches(fault.scope, address.scope))
             return &fault;
     }
     return nullptr;
 }
 
 // The current value of a property, or the status that says why there is none.
-std::optional<SimAudioHardware::Value> SimAudioHardware::valueLocked(AudioObjectID object, const PropertyAddress& address, std::span<const std::byte> qualifier, OSStatus& result)
+std::optional<SimAudioHardware::Value> SimAudioHardware::valueLocked(
+    AudioObjectID object, const PropertyAddress& address, std::span<const std::byte> qualifier, OSStatus& result)
 {
     result = status::noError;
     auto unknown = [&]() -> std::optional<Value> {
@@ -411,7 +411,8 @@ std::optional<bool> SimAudioHardware::settableLocked(AudioObjectID object, const
     if (!valueLocked(object, address, {}, result))
         return std::nullopt;
     if (object == hal::systemObject)
-        return address.selector == sel::defaultOutputDevice || address.selector == sel::defaultInputDevice || address.selector == sel::defaultSystemOutputDevice;
+        return address.selector == sel::defaultOutputDevice || address.selector == sel::defaultInputDevice
+            || address.selector == sel::defaultSystemOutputDevice;
     if (auto* device = deviceLocked(object)) {
         const auto& direction = device->params.direction(address.scope);
         switch (address.selector) {
@@ -443,7 +444,8 @@ bool SimAudioHardware::hasProperty(AudioObjectID object, const PropertyAddress& 
     return valueLocked(object, address, {}, result).has_value();
 }
 
-OSStatus SimAudioHardware::getPropertyDataSize(AudioObjectID object, const PropertyAddress& address, std::span<const std::byte> qualifier, uint32_t& outSize)
+OSStatus SimAudioHardware::getPropertyDataSize(
+    AudioObjectID object, const PropertyAddress& address, std::span<const std::byte> qualifier, uint32_t& outSize)
 {
     std::lock_guard lock(m_mutex);
     OSStatus result = status::noError;
@@ -456,7 +458,9 @@ OSStatus SimAudioHardware::getPropertyDataSize(AudioObjectID object, const Prope
     return status::noError;
 }
 
-OSStatus SimAudioHardware::getPropertyData(AudioObjectID object, const PropertyAddress& address, std::span<const std::byte> qualifier, uint32_t& ioSize, void* outData)
+OSStatus SimAudioHardware::getPropertyData(
+    AudioObjectID object, const PropertyAddress& address, std::span<const std::byte> qualifier, uint32_t& ioSize,
+    void* outData)
 {
     std::lock_guard lock(m_mutex);
     OSStatus result = status::noError;
@@ -484,13 +488,17 @@ OSStatus SimAudioHardware::isPropertySettable(AudioObjectID object, const Proper
     return status::noError;
 }
 
-OSStatus SimAudioHardware::setPropertyData(AudioObjectID object, const PropertyAddress& address, std::span<const std::byte> qualifier, uint32_t size, const void* data)
+OSStatus SimAudioHardware::setPropertyData(
+    AudioObjectID object, const PropertyAddress& address, std::span<const std::byte> qualifier, uint32_t size,
+    const void* data)
 {
     std::lock_guard lock(m_mutex);
     return writeLocked(object, address, qualifier, size, data);
 }
 
-OSStatus SimAudioHardware::writeLocked(AudioObjectID object, const PropertyAddress& address, std::span<const std::byte> qualifier, uint32_t size, const void* data)
+OSStatus SimAudioHardware::writeLocked(
+    AudioObjectID object, const PropertyAddress& address, std::span<const std::byte> qualifier, uint32_t size,
+    const void* data)
 {
     OSStatus result = status::noError;
     if (!valueLocked(object, address, qualifier, result))
@@ -563,7 +571,9 @@ OSStatus SimAudioHardware::writeLocked(AudioObjectID object, const PropertyAddre
 
 // MARK: Listeners
 
-OSStatus SimAudioHardware::addPropertyListener(AudioObjectID object, const PropertyAddress& address, base::RunLoop& queue, platform::PropertyListenerBlockRef block)
+OSStatus SimAudioHardware::addPropertyListener(
+    AudioObjectID object, const PropertyAddress& address, base::RunLoop& queue,
+    platform::PropertyListenerBlockRef block)
 {
     if (!block)
         return status::illegalOperation;
@@ -573,11 +583,13 @@ OSStatus SimAudioHardware::addPropertyListener(AudioObjectID object, const Prope
             return status::badObject;
     }
     std::lock_guard lock(m_listeners->mutex);
-    m_listeners->registrations.push_back({ object, address, &queue, std::move(block) });
+    m_listeners->registrations.push_back({object, address, &queue, std::move(block)});
     return status::noError;
 }
 
-OSStatus SimAudioHardware::removePropertyListener(AudioObjectID object, const PropertyAddress& address, base::RunLoop& queue, const platform::PropertyListenerBlockRef& block)
+OSStatus SimAudioHardware::removePropertyListener(
+    AudioObjectID object, const PropertyAddress& address, base::RunLoop& queue,
+    const platform::PropertyListenerBlockRef& block)
 {
     std::lock_guard lock(m_listeners->mutex);
     auto& list = m_listeners->registrations;
@@ -599,8 +611,10 @@ size_t SimAudioHardware::listenerCount() const
 size_t SimAudioHardware::listenerCount(AudioObjectID object, const PropertyAddress& address) const
 {
     std::lock_guard lock(m_listeners->mutex);
-    return size_t(std::count_if(m_listeners->registrations.begin(), m_listeners->registrations.end(),
-        [&](const Registration& r) { return r.object == object && r.address == address; }));
+    return size_t(
+        std::count_if(m_listeners->registrations.begin(), m_listeners->registrations.end(), [&](const Registration& r) {
+            return r.object == object && r.address == address;
+        }));
 }
 
 // Posts one call to every matching registration. At delivery the registration
@@ -663,11 +677,11 @@ platform::AudioObjectID SimAudioHardware::plugLocked(DeviceSpec params, bool bec
         }
     }
     auto id = m_nextID++;
-    m_devices.push_back({ id, std::move(params) });
-    notify(hal::systemObject, { sel::devices, hal::scope::global, hal::mainElement });
+    m_devices.push_back({id, std::move(params)});
+    notify(hal::systemObject, {sel::devices, hal::scope::global, hal::mainElement});
 
     const auto& device = m_devices.back();
-    for (auto selector : { sel::defaultOutputDevice, sel::defaultInputDevice }) {
+    for (auto selector : {sel::defaultOutputDevice, sel::defaultInputDevice}) {
         if (!canBeDefaultLocked(selector, device))
             continue;
         if (becomeDefault || defaultDevice(selector) == hal::unknownObject)
@@ -733,7 +747,7 @@ bool SimAudioHardware::unplugLocked(AudioObjectID id)
         if (!params.isPrivate)
             m_catalogue[*params.uid] = params;
     }
-    notify(hal::systemObject, { sel::devices, hal::scope::global, hal::mainElement });
+    notify(hal::systemObject, {sel::devices, hal::scope::global, hal::mainElement});
 
     if (m_defaultOutput == id)
         setDefaultLocked(sel::defaultOutputDevice, chooseDefaultLocked(sel::defaultOutputDevice));
@@ -793,19 +807,20 @@ bool SimAudioHardware::setControlLocked(Device& device, uint32_t selector, uint3
         return false;
     }
     if (changed)
-        notify(device.id, { selector, scope, hal::mainElement });
+        notify(device.id, {selector, scope, hal::mainElement});
     return true;
 }
 
 bool SimAudioHardware::setSampleRateLocked(Device& device, double rate)
 {
-    bool available = std::any_of(device.params.sampleRates.begin(), device.params.sampleRates.end(),
+    bool available = std::any_of(
+        device.params.sampleRates.begin(), device.params.sampleRates.end(),
         [rate](const platform::AudioValueRange& r) { return rate >= r.minimum && rate <= r.maximum; });
     if (!available || !std::isfinite(rate))
         return false;
     if (device.params.sampleRate != rate) {
         device.params.sampleRate = rate;
-        notify(device.id, { sel::nominalSampleRate, hal::scope::global, hal::mainElement });
+        notify(device.id, {sel::nominalSampleRate, hal::scope::global, hal::mainElement});
     }
     return true;
 }
@@ -814,7 +829,8 @@ bool SimAudioHardware::changeVolume(AudioObjectID id, uint32_t scope, float volu
 {
     std::lock_guard lock(m_mutex);
     auto* device = deviceLocked(id);
-    return device && isDirection(scope) && std::isfinite(volume) && setControlLocked(*device, sel::volume, scope, volume);
+    return device && isDirection(scope) && std::isfinite(volume)
+        && setControlLocked(*device, sel::volume, scope, volume);
 }
 
 bool SimAudioHardware::changeMute(AudioObjectID id, uint32_t scope, bool muted)
@@ -828,7 +844,8 @@ bool SimAudioHardware::changeBalance(AudioObjectID id, uint32_t scope, float bal
 {
     std::lock_guard lock(m_mutex);
     auto* device = deviceLocked(id);
-    return device && isDirection(scope) && std::isfinite(balance) && setControlLocked(*device, sel::balance, scope, balance);
+    return device && isDirection(scope) && std::isfinite(balance)
+        && setControlLocked(*device, sel::balance, scope, balance);
 }
 
 bool SimAudioHardware::changeSampleRate(AudioObjectID id, double rate)
@@ -890,11 +907,12 @@ platform::AudioObjectID SimAudioHardware::chooseDefaultLocked(uint32_t selector)
 
 bool SimAudioHardware::setDefaultLocked(uint32_t selector, AudioObjectID id)
 {
-    auto& slot = selector == sel::defaultOutputDevice ? m_defaultOutput : selector == sel::defaultInputDevice ? m_defaultInput
-                                                                                                              : m_systemOutput;
+    auto& slot = selector == sel::defaultOutputDevice ? m_defaultOutput
+        : selector == sel::defaultInputDevice         ? m_defaultInput
+                                                      : m_systemOutput;
     if (slot != id) {
         slot = id;
-        notify(hal::systemObject, { selector, hal::scope::global, hal::mainElement });
+        notify(hal::systemObject, {selector, hal::scope::global, hal::mainElement});
     }
     if (selector == sel::defaultOutputDevice && m_systemFollowsDefault)
         setDefaultLocked(sel::defaultSystemOutputDevice, id);
@@ -912,8 +930,8 @@ platform::AudioObjectID SimAudioHardware::addProcess(AudioProcessSpec params)
 platform::AudioObjectID SimAudioHardware::addProcessLocked(AudioProcessSpec params)
 {
     auto id = m_nextID++;
-    m_processes.push_back({ id, std::move(params) });
-    notify(hal::systemObject, { sel::processes, hal::scope::global, hal::mainElement });
+    m_processes.push_back({id, std::move(params)});
+    notify(hal::systemObject, {sel::processes, hal::scope::global, hal::mainElement});
     return id;
 }
 
@@ -929,11 +947,12 @@ bool SimAudioHardware::removeProcessLocked(AudioObjectID id)
     if (it == m_processes.end() || id == m_ownProcess)
         return false;
     m_processes.erase(it);
-    notify(hal::systemObject, { sel::processes, hal::scope::global, hal::mainElement });
+    notify(hal::systemObject, {sel::processes, hal::scope::global, hal::mainElement});
     return true;
 }
 
-std::optional<platform::AudioObjectID> SimAudioHardware::setRunningOutput(int32_t pid, bool running, std::optional<TestSignal> signal)
+std::optional<platform::AudioObjectID>
+SimAudioHardware::setRunningOutput(int32_t pid, bool running, std::optional<TestSignal> signal)
 {
     std::lock_guard lock(m_mutex);
     return setProcessFlagLocked(pid, sel::processIsRunningOutput, running, std::move(signal));
@@ -945,7 +964,8 @@ std::optional<platform::AudioObjectID> SimAudioHardware::setRunningInput(int32_t
     return setProcessFlagLocked(pid, sel::processIsRunningInput, running, std::nullopt);
 }
 
-std::optional<platform::AudioObjectID> SimAudioHardware::setProcessFlagLocked(int32_t pid, uint32_t selector, bool running, std::optional<TestSignal> signal)
+std::optional<platform::AudioObjectID>
+SimAudioHardware::setProcessFlagLocked(int32_t pid, uint32_t selector, bool running, std::optional<TestSignal> signal)
 {
     auto* process = processForPIDLocked(pid);
     if (!process) {
@@ -963,10 +983,11 @@ std::optional<platform::AudioObjectID> SimAudioHardware::setProcessFlagLocked(in
         process->params.signal = std::move(signal);
         m_render->markDirty();
     }
-    auto& flag = selector == sel::processIsRunningOutput ? process->params.isRunningOutput : process->params.isRunningInput;
+    auto& flag
+        = selector == sel::processIsRunningOutput ? process->params.isRunningOutput : process->params.isRunningInput;
     if (flag != running) {
         flag = running;
-        notify(process->id, { selector, hal::scope::global, hal::mainElement });
+        notify(process->id, {selector, hal::scope::global, hal::mainElement});
     }
     return process->id;
 }
@@ -1024,7 +1045,9 @@ void SimAudioHardware::clearFaults()
 
 int SimAudioHardware::failProcessLookup(OSStatus failure)
 {
-    return injectFault({ hal::systemObject, sel::translatePIDToProcessObject, hal::wildcard, AudioFault::Operation::read, failure, false });
+    return injectFault(
+        {hal::systemObject, sel::translatePIDToProcessObject, hal::wildcard, AudioFault::Operation::read, failure,
+         false});
 }
 
 } // namespace irvo::sim

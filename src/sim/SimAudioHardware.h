@@ -23,10 +23,7 @@ struct RenderTopology;
 
 // A test signal a process plays or an input device hears.
 struct TestSignal {
-    enum class Kind { silence,
-        sine,
-        square,
-        nanBurst };
+    enum class Kind { silence, sine, square, nanBurst };
     Kind kind = Kind::sine;
     double frequency = 440; // Hz
     float level = 0.5f; // peak, 0...1
@@ -36,8 +33,7 @@ struct TestSignal {
 
 // One control of a device ('vmvc', 'mute', 'vmbc'): its value and whether the
 // app may set it.
-template <class T>
-struct SimControl {
+template <class T> struct SimControl {
     T value {};
     bool settable = true;
 
@@ -66,7 +62,7 @@ struct DeviceSpec {
     DeviceDirection input;
     double sampleRate = 48000;
     bool sampleRateSettable = true;
-    std::vector<platform::AudioValueRange> sampleRates { { 44100, 44100 }, { 48000, 48000 } };
+    std::vector<platform::AudioValueRange> sampleRates {{44100, 44100}, {48000, 48000}};
     bool isPrivate = false; // the app's private aggregates: listed, never a default
 
     DeviceDirection& direction(uint32_t scope);
@@ -91,9 +87,11 @@ struct AudioProcessSpec {
     std::optional<TestSignal> signal; // what it plays while running output
     std::optional<std::string> outputDeviceUID; // where it plays; absent: the default output
 
-    static AudioProcessSpec make(int32_t pid, std::optional<std::string> bundleID = std::nullopt, bool isRunningOutput = false, bool isRunningInput = false)
+    static AudioProcessSpec make(
+        int32_t pid, std::optional<std::string> bundleID = std::nullopt, bool isRunningOutput = false,
+        bool isRunningInput = false)
     {
-        return { pid, std::move(bundleID), isRunningOutput, isRunningInput, std::nullopt, std::nullopt };
+        return {pid, std::move(bundleID), isRunningOutput, isRunningInput, std::nullopt, std::nullopt};
     }
     bool operator==(const AudioProcessSpec&) const = default;
 };
@@ -105,13 +103,7 @@ struct AudioProcessSpec {
 // starting a device) fail the same way, matched by object alone (the device
 // for `startDevice`; creations match any object).
 struct AudioFault {
-    enum class Operation { read,
-        settable,
-        write,
-        createProcessTap,
-        createAggregateDevice,
-        createIOProc,
-        startDevice };
+    enum class Operation { read, settable, write, createProcessTap, createAggregateDevice, createIOProc, startDevice };
     std::optional<platform::AudioObjectID> object; // absent: any object
     uint32_t selector = platform::hal::wildcard;
     uint32_t scope = platform::hal::wildcard;
@@ -119,27 +111,34 @@ struct AudioFault {
     platform::OSStatus status = platform::hal::status::unspecified;
     bool nullString = false;
 
-    static AudioFault read(std::optional<platform::AudioObjectID> object, uint32_t selector, uint32_t scope = platform::hal::wildcard, platform::OSStatus status = platform::hal::status::unspecified)
+    static AudioFault read(
+        std::optional<platform::AudioObjectID> object, uint32_t selector, uint32_t scope = platform::hal::wildcard,
+        platform::OSStatus status = platform::hal::status::unspecified)
     {
-        return { object, selector, scope, Operation::read, status, false };
+        return {object, selector, scope, Operation::read, status, false};
     }
-    static AudioFault settableQuery(std::optional<platform::AudioObjectID> object, uint32_t selector, uint32_t scope = platform::hal::wildcard, platform::OSStatus status = platform::hal::status::unspecified)
+    static AudioFault settableQuery(
+        std::optional<platform::AudioObjectID> object, uint32_t selector, uint32_t scope = platform::hal::wildcard,
+        platform::OSStatus status = platform::hal::status::unspecified)
     {
-        return { object, selector, scope, Operation::settable, status, false };
+        return {object, selector, scope, Operation::settable, status, false};
     }
-    static AudioFault write(std::optional<platform::AudioObjectID> object, uint32_t selector, uint32_t scope = platform::hal::wildcard, platform::OSStatus status = platform::hal::status::unspecified)
+    static AudioFault write(
+        std::optional<platform::AudioObjectID> object, uint32_t selector, uint32_t scope = platform::hal::wildcard,
+        platform::OSStatus status = platform::hal::status::unspecified)
     {
-        return { object, selector, scope, Operation::write, status, false };
+        return {object, selector, scope, Operation::write, status, false};
     }
     // One step of the render path fails with `status`.
-    static AudioFault step(Operation operation, platform::OSStatus status, std::optional<platform::AudioObjectID> object = std::nullopt)
+    static AudioFault
+    step(Operation operation, platform::OSStatus status, std::optional<platform::AudioObjectID> object = std::nullopt)
     {
-        return { object, platform::hal::wildcard, platform::hal::wildcard, operation, status, false };
+        return {object, platform::hal::wildcard, platform::hal::wildcard, operation, status, false};
     }
     // A string read of `selector` that succeeds with a null reference.
     static AudioFault nullReference(std::optional<platform::AudioObjectID> object, uint32_t selector)
     {
-        return { object, selector, platform::hal::wildcard, Operation::read, platform::hal::status::noError, true };
+        return {object, selector, platform::hal::wildcard, Operation::read, platform::hal::status::noError, true};
     }
 };
 
@@ -161,17 +160,32 @@ public:
     SimAudioHardware& operator=(const SimAudioHardware&) = delete;
 
     bool hasProperty(platform::AudioObjectID object, const platform::PropertyAddress& address) override;
-    platform::OSStatus getPropertyDataSize(platform::AudioObjectID object, const platform::PropertyAddress& address, std::span<const std::byte> qualifier, uint32_t& outSize) override;
-    platform::OSStatus getPropertyData(platform::AudioObjectID object, const platform::PropertyAddress& address, std::span<const std::byte> qualifier, uint32_t& ioSize, void* outData) override;
-    platform::OSStatus isPropertySettable(platform::AudioObjectID object, const platform::PropertyAddress& address, bool& outSettable) override;
-    platform::OSStatus setPropertyData(platform::AudioObjectID object, const platform::PropertyAddress& address, std::span<const std::byte> qualifier, uint32_t size, const void* data) override;
-    platform::OSStatus addPropertyListener(platform::AudioObjectID object, const platform::PropertyAddress& address, base::RunLoop& queue, platform::PropertyListenerBlockRef block) override;
-    platform::OSStatus removePropertyListener(platform::AudioObjectID object, const platform::PropertyAddress& address, base::RunLoop& queue, const platform::PropertyListenerBlockRef& block) override;
-    platform::OSStatus createProcessTap(const platform::TapDescription& description, platform::AudioObjectID& outTap) override;
+    platform::OSStatus getPropertyDataSize(
+        platform::AudioObjectID object, const platform::PropertyAddress& address, std::span<const std::byte> qualifier,
+        uint32_t& outSize) override;
+    platform::OSStatus getPropertyData(
+        platform::AudioObjectID object, const platform::PropertyAddress& address, std::span<const std::byte> qualifier,
+        uint32_t& ioSize, void* outData) override;
+    platform::OSStatus isPropertySettable(
+        platform::AudioObjectID object, const platform::PropertyAddress& address, bool& outSettable) override;
+    platform::OSStatus setPropertyData(
+        platform::AudioObjectID object, const platform::PropertyAddress& address, std::span<const std::byte> qualifier,
+        uint32_t size, const void* data) override;
+    platform::OSStatus addPropertyListener(
+        platform::AudioObjectID object, const platform::PropertyAddress& address, base::RunLoop& queue,
+        platform::PropertyListenerBlockRef block) override;
+    platform::OSStatus removePropertyListener(
+        platform::AudioObjectID object, const platform::PropertyAddress& address, base::RunLoop& queue,
+        const platform::PropertyListenerBlockRef& block) override;
+    platform::OSStatus
+    createProcessTap(const platform::TapDescription& description, platform::AudioObjectID& outTap) override;
     platform::OSStatus destroyProcessTap(platform::AudioObjectID tap) override;
-    platform::OSStatus createAggregateDevice(const base::Dictionary& description, platform::AudioObjectID& outDevice) override;
+    platform::OSStatus
+    createAggregateDevice(const base::Dictionary& description, platform::AudioObjectID& outDevice) override;
     platform::OSStatus destroyAggregateDevice(platform::AudioObjectID device) override;
-    platform::OSStatus createIOProcIDWithBlock(platform::AudioObjectID device, base::SerialQueue& queue, platform::AudioDeviceIOBlock block, platform::AudioDeviceIOProcID& outProc) override;
+    platform::OSStatus createIOProcIDWithBlock(
+        platform::AudioObjectID device, base::SerialQueue& queue, platform::AudioDeviceIOBlock block,
+        platform::AudioDeviceIOProcID& outProc) override;
     platform::OSStatus destroyIOProcID(platform::AudioObjectID device, platform::AudioDeviceIOProcID proc) override;
     platform::OSStatus deviceStart(platform::AudioObjectID device, platform::AudioDeviceIOProcID proc) override;
     platform::OSStatus deviceStop(platform::AudioObjectID device, platform::AudioDeviceIOProcID proc) override;
@@ -211,7 +225,8 @@ public:
     // object of a running process when it has none yet.
     platform::AudioObjectID addProcess(AudioProcessSpec params);
     bool removeProcess(platform::AudioObjectID process);
-    std::optional<platform::AudioObjectID> setRunningOutput(int32_t pid, bool running, std::optional<TestSignal> signal = std::nullopt);
+    std::optional<platform::AudioObjectID>
+    setRunningOutput(int32_t pid, bool running, std::optional<TestSignal> signal = std::nullopt);
     std::optional<platform::AudioObjectID> setRunningInput(int32_t pid, bool running);
     std::optional<platform::AudioObjectID> processObject(int32_t pid) const;
     std::optional<AudioProcessSpec> process(platform::AudioObjectID process) const;
@@ -255,10 +270,16 @@ private:
         std::optional<bool> outputMute, inputMute;
     };
 
-    std::optional<Value> valueLocked(platform::AudioObjectID object, const platform::PropertyAddress& address, std::span<const std::byte> qualifier, platform::OSStatus& status);
+    std::optional<Value> valueLocked(
+        platform::AudioObjectID object, const platform::PropertyAddress& address, std::span<const std::byte> qualifier,
+        platform::OSStatus& status);
     std::optional<bool> settableLocked(platform::AudioObjectID object, const platform::PropertyAddress& address);
-    const AudioFault* faultLocked(platform::AudioObjectID object, const platform::PropertyAddress& address, AudioFault::Operation operation) const;
-    platform::OSStatus writeLocked(platform::AudioObjectID object, const platform::PropertyAddress& address, std::span<const std::byte> qualifier, uint32_t size, const void* data);
+    const AudioFault* faultLocked(
+        platform::AudioObjectID object, const platform::PropertyAddress& address,
+        AudioFault::Operation operation) const;
+    platform::OSStatus writeLocked(
+        platform::AudioObjectID object, const platform::PropertyAddress& address, std::span<const std::byte> qualifier,
+        uint32_t size, const void* data);
     Device* deviceLocked(platform::AudioObjectID id);
     const Device* deviceLocked(platform::AudioObjectID id) const;
     Process* processLocked(platform::AudioObjectID id);
@@ -270,7 +291,8 @@ private:
     bool setDefaultLocked(uint32_t selector, platform::AudioObjectID device);
     bool canBeDefaultLocked(uint32_t selector, const Device& device) const;
     platform::AudioObjectID chooseDefaultLocked(uint32_t selector) const;
-    std::optional<platform::AudioObjectID> setProcessFlagLocked(int32_t pid, uint32_t selector, bool running, std::optional<TestSignal> signal);
+    std::optional<platform::AudioObjectID>
+    setProcessFlagLocked(int32_t pid, uint32_t selector, bool running, std::optional<TestSignal> signal);
     platform::AudioObjectID addProcessLocked(AudioProcessSpec params);
     bool removeProcessLocked(platform::AudioObjectID process);
     void notify(platform::AudioObjectID object, platform::PropertyAddress changed);

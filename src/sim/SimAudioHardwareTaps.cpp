@@ -53,7 +53,7 @@ namespace {
         return uids;
     }
 
-    constexpr platform::PropertyAddress anyAddress { hal::wildcard, hal::wildcard, hal::mainElement };
+    constexpr platform::PropertyAddress anyAddress {hal::wildcard, hal::wildcard, hal::mainElement};
 }
 
 void SimAudioHardware::setCaptureDenied(std::function<bool()> denied)
@@ -67,8 +67,9 @@ RenderTopology SimAudioHardware::topologyLocked() const
     RenderTopology topology;
     topology.ownProcess = m_ownProcess;
     for (const auto& device : m_devices) {
-        topology.devices.push_back({ device.id, device.params.uid, device.params.output.streams, device.params.input.streams,
-            device.params.input.signal, device.params.sampleRate });
+        topology.devices.push_back(
+            {device.id, device.params.uid, device.params.output.streams, device.params.input.streams,
+             device.params.input.signal, device.params.sampleRate});
     }
     for (const auto& process : m_processes) {
         if (!process.params.isRunningOutput || !process.params.signal)
@@ -80,7 +81,7 @@ RenderTopology SimAudioHardware::topologyLocked() const
                     device = candidate.id;
             }
         }
-        topology.players.push_back({ process.id, device, *process.params.signal });
+        topology.players.push_back({process.id, device, *process.params.signal});
     }
     return topology;
 }
@@ -137,7 +138,7 @@ OSStatus SimAudioHardware::createAggregateDevice(const base::Dictionary& descrip
     for (size_t i = 0; i < aggregate.tapUUIDs.size(); ++i)
         params.input.streams.push_back(2);
     params.sampleRate = main ? main->params.sampleRate : 48000;
-    params.sampleRates = { { params.sampleRate, params.sampleRate } };
+    params.sampleRates = {{params.sampleRate, params.sampleRate}};
     params.sampleRateSettable = false;
 
     aggregate.id = plugLocked(std::move(params), false);
@@ -155,7 +156,9 @@ OSStatus SimAudioHardware::destroyAggregateDevice(AudioObjectID device)
     return status::noError;
 }
 
-OSStatus SimAudioHardware::createIOProcIDWithBlock(AudioObjectID device, base::SerialQueue& queue, platform::AudioDeviceIOBlock block, platform::AudioDeviceIOProcID& outProc)
+OSStatus SimAudioHardware::createIOProcIDWithBlock(
+    AudioObjectID device, base::SerialQueue& queue, platform::AudioDeviceIOBlock block,
+    platform::AudioDeviceIOProcID& outProc)
 {
     std::lock_guard lock(m_mutex);
     if (auto* fault = faultLocked(device, anyAddress, AudioFault::Operation::createIOProc))

@@ -33,7 +33,8 @@ namespace {
     double dbfs(double value) { return value > 0 ? 20 * std::log10(value) : -std::numeric_limits<double>::infinity(); }
 }
 
-void renderTestSignal(const TestSignal& signal, double sampleRate, double& phase, float* out, int frames, int channels, bool add)
+void renderTestSignal(
+    const TestSignal& signal, double sampleRate, double& phase, float* out, int frames, int channels, bool add)
 {
     if (frames <= 0 || channels <= 0)
         return;
@@ -191,7 +192,7 @@ std::vector<float> SimAudioRender::sinkSamples(AudioObjectID device, int frames)
     if (it == m_sinks.end() || frames <= 0)
         return {};
     const auto& sink = it->second;
-    const size_t count = std::min<uint64_t>({ uint64_t(frames), sink.historyFrames, uint64_t(sinkHistoryFrames) });
+    const size_t count = std::min<uint64_t>({uint64_t(frames), sink.historyFrames, uint64_t(sinkHistoryFrames)});
     std::vector<float> out(2 * count);
     const size_t ring = 2 * size_t(sinkHistoryFrames);
     size_t start = (sink.historyWrite + ring - 2 * count) % ring;
@@ -266,7 +267,8 @@ size_t SimAudioRender::ioProcCount() const
 size_t SimAudioRender::runningIOProcCount() const
 {
     std::lock_guard lock(m_mutex);
-    return size_t(std::count_if(m_procs.begin(), m_procs.end(), [](const auto& entry) { return entry.second.started; }));
+    return size_t(
+        std::count_if(m_procs.begin(), m_procs.end(), [](const auto& entry) { return entry.second.started; }));
 }
 
 std::vector<AudioObjectID> SimAudioRender::taps() const
@@ -314,7 +316,7 @@ bool SimAudioRender::isTapRunning(AudioObjectID tap) const
 
 void SimAudioRender::addTap(AudioObjectID id, platform::TapDescription description)
 {
-    m_taps[id] = Tap { id, std::move(description), {} };
+    m_taps[id] = Tap {id, std::move(description), {}};
     markDirty();
 }
 
@@ -326,7 +328,8 @@ bool SimAudioRender::removeTap(AudioObjectID id)
 
 bool SimAudioRender::hasTapUUID(const std::string& uuid) const
 {
-    return std::any_of(m_taps.begin(), m_taps.end(), [&](const auto& entry) { return entry.second.description.uuid == uuid; });
+    return std::any_of(
+        m_taps.begin(), m_taps.end(), [&](const auto& entry) { return entry.second.description.uuid == uuid; });
 }
 
 void SimAudioRender::setTapDescription(AudioObjectID id, platform::TapDescription description)
@@ -369,7 +372,8 @@ bool SimAudioRender::setBufferFrameSize(AudioObjectID aggregate, uint32_t frames
     return true;
 }
 
-platform::AudioDeviceIOProcID SimAudioRender::addIOProc(AudioObjectID device, base::SerialQueue& queue, platform::AudioDeviceIOBlock block)
+platform::AudioDeviceIOProcID
+SimAudioRender::addIOProc(AudioObjectID device, base::SerialQueue& queue, platform::AudioDeviceIOBlock block)
 {
     auto id = m_nextProc++;
     IOProc proc;
@@ -418,7 +422,8 @@ void SimAudioRender::removeDevice(AudioObjectID id)
 bool SimAudioRender::tapRunningLocked(const Tap& tap) const
 {
     for (const auto& [id, aggregate] : m_aggregates) {
-        if (std::find(aggregate.tapUUIDs.begin(), aggregate.tapUUIDs.end(), tap.description.uuid) == aggregate.tapUUIDs.end())
+        if (std::find(aggregate.tapUUIDs.begin(), aggregate.tapUUIDs.end(), tap.description.uuid)
+            == aggregate.tapUUIDs.end())
             continue;
         for (const auto& [procID, proc] : m_procs) {
             if (proc.device == id && proc.started)
@@ -476,7 +481,7 @@ void SimAudioRender::compile()
         outputs.insert(device.id);
         auto& sink = m_sinks[device.id];
         sink.sampleRate = device.sampleRate;
-        for (auto* buffer : { &sink.ownPrevious, &sink.ownNow, &sink.mix }) {
+        for (auto* buffer : {&sink.ownPrevious, &sink.ownNow, &sink.mix}) {
             if (buffer->size() != stereo)
                 buffer->assign(stereo, 0.0f);
         }
@@ -564,7 +569,7 @@ void SimAudioRender::compile()
         }
         if (main) {
             for (auto channels : main->inputStreams)
-                feeds.push_back(Feed { channels, nullptr, main->inputSignal, 0, main->sampleRate });
+                feeds.push_back(Feed {channels, nullptr, main->inputSignal, 0, main->sampleRate});
         }
         if (aggregate != m_aggregates.end()) {
             for (const auto& uuid : aggregate->second.tapUUIDs) {
@@ -573,7 +578,7 @@ void SimAudioRender::compile()
                     if (candidate.description.uuid == uuid)
                         tap = &candidate;
                 }
-                feeds.push_back(Feed { uint32_t(tap && tap->description.isMono ? 1 : 2), tap, std::nullopt, 0, 48000 });
+                feeds.push_back(Feed {uint32_t(tap && tap->description.isMono ? 1 : 2), tap, std::nullopt, 0, 48000});
             }
         }
 
@@ -582,8 +587,8 @@ void SimAudioRender::compile()
         io.output = main ? sinkFor(main->id) : nullptr;
         const int ioFrames = frameSize ? int(frameSize) : n;
         std::vector<uint32_t> outputChannels = main ? main->outputStreams : std::vector<uint32_t> {};
-        bool sameLayout = io.ioFrames == ioFrames && io.feeds.size() == feeds.size() && io.outputChannels == outputChannels
-            && io.pending.size() == 2 * size_t(2 * ioFrames + 2 * n);
+        bool sameLayout = io.ioFrames == ioFrames && io.feeds.size() == feeds.size()
+            && io.outputChannels == outputChannels && io.pending.size() == 2 * size_t(2 * ioFrames + 2 * n);
         for (size_t f = 0; sameLayout && f < feeds.size(); ++f)
             sameLayout = io.feeds[f].channels == feeds[f].channels;
         // Keep the phase of an input signal across changes elsewhere.
@@ -604,7 +609,8 @@ void SimAudioRender::compile()
         const size_t outputSamples = size_t(ioFrames) * size_t(channelsOf(io.outputChannels));
         for (auto* proc : procs) {
             proc->io = &io;
-            proc->outputList.assign((platform::AudioBufferList::sizeFor(uint32_t(io.outputChannels.size())) + 7) / 8, 0);
+            proc->outputList.assign(
+                (platform::AudioBufferList::sizeFor(uint32_t(io.outputChannels.size())) + 7) / 8, 0);
             if (proc->output.size() != outputSamples)
                 proc->output.assign(outputSamples, 0.0f);
         }
@@ -656,7 +662,9 @@ void SimAudioRender::cycle()
         const int take = std::min(n, io->pendingFill);
         if (io->output)
             addInto(io->output->ownNow.data(), io->pending.data(), 2 * size_t(take));
-        std::memmove(io->pending.data(), io->pending.data() + 2 * size_t(take), 2 * size_t(io->pendingFill - take) * sizeof(float));
+        std::memmove(
+            io->pending.data(), io->pending.data() + 2 * size_t(take),
+            2 * size_t(io->pendingFill - take) * sizeof(float));
         io->pendingFill -= take;
     }
 
@@ -697,7 +705,8 @@ void SimAudioRender::runDueIOProcs()
             input->numberBuffers = uint32_t(io->feeds.size());
             for (size_t f = 0; f < io->feeds.size(); ++f) {
                 const uint32_t channels = io->feeds[f].channels;
-                input->buffers()[f] = { channels, uint32_t(size_t(io->ioFrames) * channels * sizeof(float)), io->input[f].data() };
+                input->buffers()[f]
+                    = {channels, uint32_t(size_t(io->ioFrames) * channels * sizeof(float)), io->input[f].data()};
             }
             io->time.hostTime = uint64_t(io->time.sampleTime / clockRate * 1e9);
             for (auto* proc : io->procs) {
@@ -708,7 +717,7 @@ void SimAudioRender::runDueIOProcs()
                 for (size_t b = 0; b < io->outputChannels.size(); ++b) {
                     const uint32_t channels = io->outputChannels[b];
                     const size_t samples = size_t(io->ioFrames) * channels;
-                    output->buffers()[b] = { channels, uint32_t(samples * sizeof(float)), proc->output.data() + offset };
+                    output->buffers()[b] = {channels, uint32_t(samples * sizeof(float)), proc->output.data() + offset};
                     offset += samples;
                 }
             }
@@ -720,14 +729,16 @@ void SimAudioRender::runDueIOProcs()
                 // Two pointers: small enough for the queue's function to hold without allocating.
                 proc->queue->async([this, proc] {
                     auto* io = proc->io;
-                    proc->block(&io->time, reinterpret_cast<const platform::AudioBufferList*>(io->inputList.data()), &io->time,
+                    proc->block(
+                        &io->time, reinterpret_cast<const platform::AudioBufferList*>(io->inputList.data()), &io->time,
                         reinterpret_cast<platform::AudioBufferList*>(proc->outputList.data()), &io->time);
                     if (m_remaining.fetch_sub(1, std::memory_order_acq_rel) == 1)
                         m_remaining.notify_all();
                 });
             }
         }
-        for (int left = m_remaining.load(std::memory_order_acquire); left != 0; left = m_remaining.load(std::memory_order_acquire))
+        for (int left = m_remaining.load(std::memory_order_acquire); left != 0;
+             left = m_remaining.load(std::memory_order_acquire))
             m_remaining.wait(left, std::memory_order_acquire);
 
         for (auto* io : m_active) {
@@ -738,7 +749,9 @@ void SimAudioRender::runDueIOProcs()
             if (io->pendingFill + frames > capacity) {
                 // Nobody plays it fast enough: drop the oldest.
                 const int drop = io->pendingFill + frames - capacity;
-                std::memmove(io->pending.data(), io->pending.data() + 2 * size_t(drop), 2 * size_t(io->pendingFill - drop) * sizeof(float));
+                std::memmove(
+                    io->pending.data(), io->pending.data() + 2 * size_t(drop),
+                    2 * size_t(io->pendingFill - drop) * sizeof(float));
                 io->pendingFill -= drop;
             }
             float* pending = io->pending.data() + 2 * size_t(io->pendingFill);
@@ -756,7 +769,9 @@ void SimAudioRender::runDueIOProcs()
             io->pendingFill += frames;
             for (size_t f = 0; f < io->feeds.size(); ++f) {
                 const size_t ch = io->feeds[f].channels;
-                std::memmove(io->input[f].data(), io->input[f].data() + size_t(frames) * ch, size_t(io->inputFill - frames) * ch * sizeof(float));
+                std::memmove(
+                    io->input[f].data(), io->input[f].data() + size_t(frames) * ch,
+                    size_t(io->inputFill - frames) * ch * sizeof(float));
             }
             io->inputFill -= frames;
             io->time.sampleTime += frames;

@@ -22,7 +22,8 @@ namespace irvo::sim {
 // between calls). With `add` the samples are added to what `out` holds.
 // Allocates nothing. A NaN burst is a NaN in the first frame of every call,
 // then silence.
-void renderTestSignal(const TestSignal& signal, double sampleRate, double& phase, float* out, int frames, int channels, bool add = false);
+void renderTestSignal(
+    const TestSignal& signal, double sampleRate, double& phase, float* out, int frames, int channels, bool add = false);
 
 // What an output device's sink has received since its last reset. Samples
 // that are not finite are counted apart and left out of the level.
@@ -214,7 +215,8 @@ private:
     bool isAggregate(platform::AudioObjectID id) const { return m_aggregates.contains(id); }
     std::optional<uint32_t> bufferFrameSize(platform::AudioObjectID device) const;
     bool setBufferFrameSize(platform::AudioObjectID aggregate, uint32_t frames);
-    platform::AudioDeviceIOProcID addIOProc(platform::AudioObjectID device, base::SerialQueue& queue, platform::AudioDeviceIOBlock block);
+    platform::AudioDeviceIOProcID
+    addIOProc(platform::AudioObjectID device, base::SerialQueue& queue, platform::AudioDeviceIOBlock block);
     bool hasIOProc(platform::AudioObjectID device, platform::AudioDeviceIOProcID proc) const;
     bool removeIOProc(platform::AudioObjectID device, platform::AudioDeviceIOProcID proc);
     bool setIOProcStarted(platform::AudioObjectID device, platform::AudioDeviceIOProcID proc, bool started);
@@ -230,7 +232,7 @@ private:
 
     std::recursive_mutex& m_mutex;
     std::function<RenderTopology()> m_topology;
-    std::atomic<bool> m_dirty { true };
+    std::atomic<bool> m_dirty {true};
     int m_cycleFrames = defaultCycleFrames;
     uint64_t m_cycles = 0;
 
@@ -249,7 +251,7 @@ private:
     std::vector<IOState*> m_active;
 
     // IOProcs of the current round still running.
-    std::atomic<int> m_remaining { 0 };
+    std::atomic<int> m_remaining {0};
 
     // The clock thread.
     std::thread m_clock;

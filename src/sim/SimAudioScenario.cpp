@@ -14,29 +14,31 @@ namespace hal = platform::hal;
 void buildDefaultAudioWorld(SimAudioHardware& audio, SimWorkspace& workspace)
 {
     auto speakers = DeviceSpec::speakers("BuiltInSpeakerDevice", "MacBook Pro Speakers", hal::transport::builtIn);
-    speakers.sampleRates = { { 44100, 44100 }, { 48000, 48000 }, { 88200, 88200 }, { 96000, 96000 } };
+    speakers.sampleRates = {{44100, 44100}, {48000, 48000}, {88200, 88200}, {96000, 96000}};
     audio.plug(std::move(speakers));
 
-    auto headphones = DeviceSpec::speakers("BuiltInHeadphoneOutputDevice", "External Headphones", hal::transport::builtIn);
+    auto headphones
+        = DeviceSpec::speakers("BuiltInHeadphoneOutputDevice", "External Headphones", hal::transport::builtIn);
     headphones.output.volume->value = 0.35f;
     audio.plug(std::move(headphones));
 
     audio.plug(DeviceSpec::passiveOutput("HDMI-4K-MONITOR-0001", "4K Monitor", hal::transport::hdmi));
 
-    auto microphone = DeviceSpec::microphone("BuiltInMicrophoneDevice", "MacBook Pro Microphone", hal::transport::builtIn);
-    microphone.input.signal = TestSignal { TestSignal::Kind::sine, 220, 0.1f };
+    auto microphone
+        = DeviceSpec::microphone("BuiltInMicrophoneDevice", "MacBook Pro Microphone", hal::transport::builtIn);
+    microphone.input.signal = TestSignal {TestSignal::Kind::sine, 220, 0.1f};
     audio.plug(std::move(microphone));
 
     auto airpods = DeviceSpec::speakers("AC-90-85-12-34-56:output", "AirPods Pro", hal::transport::bluetooth);
-    airpods.input.streams = { 1 };
-    airpods.input.volume = SimControl<float> { 0.5f, true };
-    airpods.sampleRates = { { 48000, 48000 } };
+    airpods.input.streams = {1};
+    airpods.input.volume = SimControl<float> {0.5f, true};
+    airpods.sampleRates = {{48000, 48000}};
     audio.addToCatalogue(std::move(airpods));
 
     auto interface = DeviceSpec::speakers("USB-AUDIO-INTERFACE-2X2", "USB Audio Interface", hal::transport::usb);
-    interface.input.streams = { 2 };
-    interface.input.volume = SimControl<float> { 1.0f, false };
-    interface.sampleRates = { { 44100, 192000 } };
+    interface.input.streams = {2};
+    interface.input.volume = SimControl<float> {1.0f, false};
+    interface.sampleRates = {{44100, 192000}};
     audio.addToCatalogue(std::move(interface));
 
     auto finder = workspace.launch("com.apple.finder");
@@ -44,10 +46,10 @@ void buildDefaultAudioWorld(SimAudioHardware& audio, SimWorkspace& workspace)
     workspace.activate(finder);
 
     auto music = workspace.launch("com.apple.Music");
-    audio.setRunningOutput(music, true, TestSignal { TestSignal::Kind::sine, 440, 0.3f });
+    audio.setRunningOutput(music, true, TestSignal {TestSignal::Kind::sine, 440, 0.3f});
 
     auto spotify = workspace.launch("com.spotify.client");
-    audio.setRunningOutput(spotify, true, TestSignal { TestSignal::Kind::sine, 660, 0.25f });
+    audio.setRunningOutput(spotify, true, TestSignal {TestSignal::Kind::sine, 660, 0.25f});
 
     // The browser's sound comes from its web-content helper, not from the
     // browser process itself.
@@ -55,10 +57,11 @@ void buildDefaultAudioWorld(SimAudioHardware& audio, SimWorkspace& workspace)
     SimWorkspace::ProcessSpec webContent;
     webContent.bundleIdentifier = "com.apple.WebKit.WebContent";
     webContent.name = "Safari Web Content";
-    webContent.bundlePath = "/System/Library/Frameworks/WebKit.framework/Versions/A/XPCServices/com.apple.WebKit.WebContent.xpc";
+    webContent.bundlePath
+        = "/System/Library/Frameworks/WebKit.framework/Versions/A/XPCServices/com.apple.WebKit.WebContent.xpc";
     webContent.isApplication = false;
     auto video = workspace.launchHelper(safari, std::move(webContent));
-    audio.setRunningOutput(video, true, TestSignal { TestSignal::Kind::sine, 1000, 0.2f });
+    audio.setRunningOutput(video, true, TestSignal {TestSignal::Kind::sine, 1000, 0.2f});
 }
 
 } // namespace irvo::sim
@@ -66,8 +69,7 @@ void buildDefaultAudioWorld(SimAudioHardware& audio, SimWorkspace& workspace)
 namespace irvo::sim {
 
 namespace {
-    template <class T>
-    std::optional<T> field(const base::Json& object, const char* key)
+    template <class T> std::optional<T> field(const base::Json& object, const char* key)
     {
         if (!object.is_object() || !object.contains(key))
             return std::nullopt;
@@ -89,7 +91,8 @@ namespace {
     {
         if (text.size() != 4)
             return std::nullopt;
-        return (uint32_t(uint8_t(text[0])) << 24) | (uint32_t(uint8_t(text[1])) << 16) | (uint32_t(uint8_t(text[2])) << 8) | uint32_t(uint8_t(text[3]));
+        return (uint32_t(uint8_t(text[0])) << 24) | (uint32_t(uint8_t(text[1])) << 16)
+            | (uint32_t(uint8_t(text[2])) << 8) | uint32_t(uint8_t(text[3]));
     }
 
     DeviceDirection direction(const base::Json& json)
@@ -98,13 +101,15 @@ namespace {
         if (!json.is_object())
             return d;
         if (auto channels = field<double>(json, "channels"); channels && *channels >= 1 && *channels <= 64)
-            d.streams = { uint32_t(*channels) };
+            d.streams = {uint32_t(*channels)};
         if (auto volume = field<float>(json, "volume"))
-            d.volume = SimControl<float> { std::clamp(*volume, 0.0f, 1.0f), field<bool>(json, "volumeSettable").value_or(true) };
+            d.volume = SimControl<float> {
+                std::clamp(*volume, 0.0f, 1.0f), field<bool>(json, "volumeSettable").value_or(true)};
         if (auto mute = field<bool>(json, "mute"))
-            d.mute = SimControl<bool> { *mute, field<bool>(json, "muteSettable").value_or(true) };
+            d.mute = SimControl<bool> {*mute, field<bool>(json, "muteSettable").value_or(true)};
         if (auto balance = field<float>(json, "balance"))
-            d.balance = SimControl<float> { std::clamp(*balance, 0.0f, 1.0f), field<bool>(json, "balanceSettable").value_or(true) };
+            d.balance = SimControl<float> {
+                std::clamp(*balance, 0.0f, 1.0f), field<bool>(json, "balanceSettable").value_or(true)};
         return d;
     }
 
@@ -118,9 +123,10 @@ namespace {
         s.frequency = field<double>(json, "frequency").value_or(s.frequency);
         s.level = std::clamp(field<float>(json, "level").value_or(s.level), 0.0f, 1.0f);
         auto kind = field<std::string>(json, "kind").value_or("sine");
-        s.kind = kind == "square" ? TestSignal::Kind::square : kind == "silence" ? TestSignal::Kind::silence
-            : kind == "nan"                                                      ? TestSignal::Kind::nanBurst
-                                                                                 : TestSignal::Kind::sine;
+        s.kind = kind == "square" ? TestSignal::Kind::square
+            : kind == "silence"   ? TestSignal::Kind::silence
+            : kind == "nan"       ? TestSignal::Kind::nanBurst
+                                  : TestSignal::Kind::sine;
         return s;
     }
 
@@ -160,9 +166,9 @@ void loadAudioWorld(const base::Json& section, SimAudioHardware& audio, SimWorks
                 params.sampleRates.clear();
                 for (const auto& range : json["sampleRates"]) {
                     if (range.is_number())
-                        params.sampleRates.push_back({ range.get<double>(), range.get<double>() });
+                        params.sampleRates.push_back({range.get<double>(), range.get<double>()});
                     else if (range.is_array() && range.size() == 2 && range[0].is_number() && range[1].is_number())
-                        params.sampleRates.push_back({ range[0].get<double>(), range[1].get<double>() });
+                        params.sampleRates.push_back({range[0].get<double>(), range[1].get<double>()});
                 }
             }
             if (field<bool>(json, "plugged").value_or(true))
@@ -176,7 +182,8 @@ void loadAudioWorld(const base::Json& section, SimAudioHardware& audio, SimWorks
             if (!json.is_object())
                 continue;
             auto bundleID = field<std::string>(json, "bundleID");
-            std::optional<SimWorkspace::ProcessSpec> params = bundleID ? SimWorkspace::knownApplication(*bundleID) : std::nullopt;
+            std::optional<SimWorkspace::ProcessSpec> params
+                = bundleID ? SimWorkspace::knownApplication(*bundleID) : std::nullopt;
             if (!params) {
                 params = SimWorkspace::ProcessSpec {};
                 params->bundleIdentifier = bundleID;

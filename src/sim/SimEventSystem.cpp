@@ -18,9 +18,9 @@ struct SimEventSystem::TapState {
     uint64_t mask;
     TapCallback callback;
     uint64_t seq;
-    std::atomic<base::RunLoop*> loop { nullptr };
-    std::atomic<bool> enabled { true };
-    std::atomic<bool> removed { false };
+    std::atomic<base::RunLoop*> loop {nullptr};
+    std::atomic<bool> enabled {true};
+    std::atomic<bool> removed {false};
 };
 
 namespace {
@@ -69,7 +69,8 @@ SimEventSystem::SimEventSystem(base::Clock& clock, SimPrivacy& privacy)
 
 SimEventSystem::~SimEventSystem() = default;
 
-std::unique_ptr<EventTap> SimEventSystem::createTap(TapLocation location, TapPlacement placement, TapOptions options, uint64_t eventMask, TapCallback callback)
+std::unique_ptr<EventTap> SimEventSystem::createTap(
+    TapLocation location, TapPlacement placement, TapOptions options, uint64_t eventMask, TapCallback callback)
 {
     // Watching other apps' input needs the Accessibility permission.
     if (!m_privacy.isProcessTrusted())
@@ -178,7 +179,8 @@ std::optional<Event> SimEventSystem::runTaps(TapLocation from, Event event)
 std::optional<Event> SimEventSystem::call(const std::shared_ptr<TapState>& tap, EventType type, Event event)
 {
     base::RunLoop* loop = tap->loop;
-    if (!loop || base::RunLoop::current() == loop || (loop == base::RunLoop::mainIfAny() && base::RunLoop::isMainThread()))
+    if (!loop || base::RunLoop::current() == loop
+        || (loop == base::RunLoop::mainIfAny() && base::RunLoop::isMainThread()))
         return tap->callback(type, event);
     // The tap lives on another thread's loop: call it there and wait, as the
     // window server waits for a tap; one that does not answer is disabled.
@@ -261,7 +263,8 @@ void SimEventSystem::disableTapByTimeout(size_t index)
     Event notice;
     notice.type = EventType::tapDisabledByTimeout;
     base::RunLoop* loop = tap->loop;
-    bool here = !loop || base::RunLoop::current() == loop || (loop == base::RunLoop::mainIfAny() && base::RunLoop::isMainThread());
+    bool here = !loop || base::RunLoop::current() == loop
+        || (loop == base::RunLoop::mainIfAny() && base::RunLoop::isMainThread());
     if (!here)
         loop->post([tap, notice]() mutable { tap->callback(EventType::tapDisabledByTimeout, notice); });
     else

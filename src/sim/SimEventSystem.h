@@ -26,7 +26,8 @@ public:
     SimEventSystem(base::Clock& clock, SimPrivacy& privacy);
     ~SimEventSystem() override;
 
-    std::unique_ptr<platform::EventTap> createTap(platform::TapLocation location, platform::TapPlacement placement, platform::TapOptions options,
+    std::unique_ptr<platform::EventTap> createTap(
+        platform::TapLocation location, platform::TapPlacement placement, platform::TapOptions options,
         uint64_t eventMask, platform::TapCallback callback) override;
     void post(platform::TapLocation location, platform::Event event) override;
     platform::Point pointerLocation() const override;
@@ -52,7 +53,8 @@ private:
     void enqueue(platform::TapLocation location, platform::Event event);
     void drain();
     std::optional<platform::Event> runTaps(platform::TapLocation from, platform::Event event);
-    std::optional<platform::Event> call(const std::shared_ptr<TapState>& tap, platform::EventType type, platform::Event event);
+    std::optional<platform::Event>
+    call(const std::shared_ptr<TapState>& tap, platform::EventType type, platform::Event event);
 
     base::Clock& m_clock;
     SimPrivacy& m_privacy;
@@ -64,7 +66,7 @@ private:
     std::function<void(const platform::Event&)> m_sink;
     std::vector<platform::Event> m_delivered;
     std::vector<platform::Event> m_posted;
-    platform::Point m_pointer { 700, 500 };
+    platform::Point m_pointer {700, 500};
     uint64_t m_flags = 0;
 };
 

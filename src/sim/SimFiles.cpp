@@ -32,8 +32,9 @@ std::filesystem::path SimFiles::folder(Folder folder) const
 
 void SimFiles::createStandardFolders() const
 {
-    for (auto f : { Folder::preferences, Folder::applicationSupport, Folder::logs, Folder::caches, Folder::downloads,
-             Folder::desktop, Folder::documents, Folder::temporary }) {
+    for (auto f :
+         {Folder::preferences, Folder::applicationSupport, Folder::logs, Folder::caches, Folder::downloads,
+          Folder::desktop, Folder::documents, Folder::temporary}) {
         std::error_code ec;
         std::filesystem::create_directories(folder(f), ec);
     }

@@ -3,7 +3,7 @@
 namespace irvo::sim {
 
 SimLocale::SimLocale(const Scenario& scenario)
-    : m_languages { "tr-TR", "en-US" }
+    : m_languages {"tr-TR", "en-US"}
 {
     const auto& d = scenario.description;
     if (!d.is_object() || !d.contains("preferredLanguages") || !d["preferredLanguages"].is_array())

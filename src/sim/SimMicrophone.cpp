@@ -37,7 +37,7 @@ public:
             m_shared->engines.insert(this);
         }
         if (auto params = m_audio.device(m_device); params && !withoutChannels)
-            m_format = { params->sampleRate, uint32_t(params->input.channels()) };
+            m_format = {params->sampleRate, uint32_t(params->input.channels())};
     }
 
     ~Engine() override
@@ -141,7 +141,7 @@ private:
         }
         for (size_t c = 1; c < m_channels.size(); ++c)
             m_channels[c] = first;
-        platform::AudioPCMBuffer buffer { m_channelPointers.data(), uint32_t(m_channels.size()), m_bufferSize, m_format };
+        platform::AudioPCMBuffer buffer {m_channelPointers.data(), uint32_t(m_channels.size()), m_bufferSize, m_format};
         m_block(buffer, m_sampleTime);
         m_sampleTime += m_bufferSize;
     }
@@ -151,7 +151,7 @@ private:
     std::shared_ptr<Shared> m_shared;
     platform::AudioObjectID m_device;
     platform::AudioFormat m_format;
-    std::atomic<bool> m_running { false };
+    std::atomic<bool> m_running {false};
     base::Timer m_pacer;
 
     mutable std::mutex m_tapMutex; // held while a buffer is delivered
@@ -163,7 +163,7 @@ private:
     double m_phase = 0; // of the signal, in cycles
 
     // Last, so that it is joined before the state it uses goes away.
-    base::SerialQueue m_thread { "app.irvo.sim.audio-engine", base::QualityOfService::userInteractive };
+    base::SerialQueue m_thread {"app.irvo.sim.audio-engine", base::QualityOfService::userInteractive};
 };
 
 SimMicrophone::SimMicrophone(base::RunLoop& mainLoop, SimAudioHardware& audio)
@@ -212,13 +212,15 @@ size_t SimMicrophone::engineCount() const
 size_t SimMicrophone::runningEngineCount() const
 {
     std::lock_guard lock(m_shared->mutex);
-    return size_t(std::count_if(m_shared->engines.begin(), m_shared->engines.end(), [](Engine* e) { return e->isRunning(); }));
+    return size_t(
+        std::count_if(m_shared->engines.begin(), m_shared->engines.end(), [](Engine* e) { return e->isRunning(); }));
 }
 
 size_t SimMicrophone::tapCount() const
 {
     std::lock_guard lock(m_shared->mutex);
-    return size_t(std::count_if(m_shared->engines.begin(), m_shared->engines.end(), [](Engine* e) { return e->hasTap(); }));
+    return size_t(
+        std::count_if(m_shared->engines.begin(), m_shared->engines.end(), [](Engine* e) { return e->hasTap(); }));
 }
 
 } // namespace irvo::sim

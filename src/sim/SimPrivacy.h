@@ -22,7 +22,8 @@ public:
     bool isProcessTrustedWithOptions(bool prompt) override;
     bool preflightScreenCaptureAccess() override { return m_screenCapture; }
     bool requestScreenCaptureAccess() override;
-    void shareableContent(bool excludingDesktopWindows, bool onScreenWindowsOnly, std::function<void(bool)> completion) override;
+    void shareableContent(
+        bool excludingDesktopWindows, bool onScreenWindowsOnly, std::function<void(bool)> completion) override;
     int32_t determinePermissionToAutomate(const std::string& targetBundleID, bool askUserIfNeeded) override;
     std::optional<bool> downloadsFolderDecision() override { return m_downloads; }
 
@@ -39,7 +40,10 @@ public:
     // Automation decisions per target app; none means "ask". Whether a target
     // runs comes from the workspace.
     void setAutomation(const std::string& targetBundleID, std::optional<bool> allowed);
-    void setIsRunning(std::function<bool(const std::string& bundleID)> isRunning) { m_isRunning = std::move(isRunning); }
+    void setIsRunning(std::function<bool(const std::string& bundleID)> isRunning)
+    {
+        m_isRunning = std::move(isRunning);
+    }
     void setDownloadsFolder(std::optional<bool> decision) { m_downloads = decision; }
     // Asks for the Downloads folder the way reading it does: a prompt while undecided.
     void promptForDownloadsFolder(std::function<void(bool)> completion);

@@ -8,7 +8,7 @@ base::Result<void> SimProcesses::spawnDetached(const std::string& executable, co
 {
     if (m_fails)
         return base::fail("process.spawn", "cannot start " + executable);
-    m_spawned.push_back({ executable, arguments });
+    m_spawned.push_back({executable, arguments});
     return {};
 }
 

@@ -18,7 +18,7 @@ SimScreens::SimScreens(base::RunLoop& loop, SimEventSystem& events)
     , m_events(events)
 {
     auto builtin = builtinNotched();
-    m_screens = { builtin, external(2, Rect(builtin.frame.maxX(), 0, 1920, 1080)) };
+    m_screens = {builtin, external(2, Rect(builtin.frame.maxX(), 0, 1920, 1080))};
 }
 
 ScreenInfo SimScreens::builtinNotched(uint32_t number)
@@ -60,7 +60,10 @@ std::optional<ScreenInfo> SimScreens::mainScreen() const
     return m_screens.front();
 }
 
-platform::Point SimScreens::mouseLocation() const { return platform::toBottomLeft(m_events.pointerLocation(), m_screens); }
+platform::Point SimScreens::mouseLocation() const
+{
+    return platform::toBottomLeft(m_events.pointerLocation(), m_screens);
+}
 
 void SimScreens::setScreens(std::vector<ScreenInfo> screens)
 {

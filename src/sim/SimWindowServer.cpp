@@ -10,9 +10,19 @@ namespace irvo::sim {
 using namespace irvo::platform;
 
 namespace {
-    bool isMouseDown(EventType t) { return t == EventType::leftMouseDown || t == EventType::rightMouseDown || t == EventType::otherMouseDown; }
-    bool isMouseUp(EventType t) { return t == EventType::leftMouseUp || t == EventType::rightMouseUp || t == EventType::otherMouseUp; }
-    bool isDrag(EventType t) { return t == EventType::leftMouseDragged || t == EventType::rightMouseDragged || t == EventType::otherMouseDragged; }
+    bool isMouseDown(EventType t)
+    {
+        return t == EventType::leftMouseDown || t == EventType::rightMouseDown || t == EventType::otherMouseDown;
+    }
+    bool isMouseUp(EventType t)
+    {
+        return t == EventType::leftMouseUp || t == EventType::rightMouseUp || t == EventType::otherMouseUp;
+    }
+    bool isDrag(EventType t)
+    {
+        return t == EventType::leftMouseDragged || t == EventType::rightMouseDragged
+            || t == EventType::otherMouseDragged;
+    }
 }
 
 SimWindowServer::SimWindowServer(SimWorkspace& workspace, SimPrivacy& privacy)
@@ -51,21 +61,26 @@ std::vector<WindowInfo> SimWindowServer::windowList(uint32_t options, uint32_t r
     const bool mayReadNames = m_privacy.preflightScreenCaptureAccess();
     const int32_t ownPID = m_workspace.currentApplication().processIdentifier;
     auto ordered = frontToBack();
-    auto relative = std::find_if(ordered.begin(), ordered.end(), [relativeTo](const Window* w) { return w->number == relativeTo; });
+    auto relative = std::find_if(
+        ordered.begin(), ordered.end(), [relativeTo](const Window* w) { return w->number == relativeTo; });
     std::vector<WindowInfo> out;
     for (auto it = ordered.begin(); it != ordered.end(); ++it) {
         const Window* w = *it;
-        if ((options & WindowListOption::includingWindow) && !(options & (WindowListOption::onScreenAboveWindow | WindowListOption::onScreenBelowWindow))) {
+        if ((options & WindowListOption::includingWindow)
+            && !(options & (WindowListOption::onScreenAboveWindow | WindowListOption::onScreenBelowWindow))) {
             if (w->number != relativeTo)
                 continue;
         } else {
             if ((options & WindowListOption::onScreenOnly) && !w->onscreen)
                 continue;
-            if ((options & WindowListOption::onScreenAboveWindow) && relative != ordered.end() && !(it < relative || ((options & WindowListOption::includingWindow) && it == relative)))
+            if ((options & WindowListOption::onScreenAboveWindow) && relative != ordered.end()
+                && !(it < relative || ((options & WindowListOption::includingWindow) && it == relative)))
                 continue;
-            if ((options & WindowListOption::onScreenBelowWindow) && relative != ordered.end() && !(it > relative || ((options & WindowListOption::includingWindow) && it == relative)))
+            if ((options & WindowListOption::onScreenBelowWindow) && relative != ordered.end()
+                && !(it > relative || ((options & WindowListOption::includingWindow) && it == relative)))
                 continue;
-            if ((options & (WindowListOption::onScreenAboveWindow | WindowListOption::onScreenBelowWindow)) && !w->onscreen)
+            if ((options & (WindowListOption::onScreenAboveWindow | WindowListOption::onScreenBelowWindow))
+                && !w->onscreen)
                 continue;
         }
         WindowInfo info;
@@ -86,7 +101,8 @@ std::vector<WindowInfo> SimWindowServer::windowList(uint32_t options, uint32_t r
 uint32_t SimWindowServer::createWindow(const WindowSpec& params)
 {
     auto app = m_workspace.currentApplication();
-    Window w { m_nextNumber++, app.processIdentifier, app.localizedName.value_or("Irvo"), params, false, true, 0, nullptr };
+    Window w {m_nextNumber++, app.processIdentifier, app.localizedName.value_or("Irvo"), params, false, true, 0,
+              nullptr};
     w.order = m_nextOrder++;
     m_windows.emplace(w.number, std::move(w));
     changed();
@@ -101,7 +117,7 @@ uint32_t SimWindowServer::addAppWindow(int32_t pid, const std::string& title, Re
     WindowSpec params;
     params.title = title;
     params.frame = frame;
-    Window w { m_nextNumber++, pid, owner, params, true, false, 0, nullptr };
+    Window w {m_nextNumber++, pid, owner, params, true, false, 0, nullptr};
     w.order = m_nextOrder++;
     m_windows.emplace(w.number, std::move(w));
     changed();
@@ -112,7 +128,7 @@ void SimWindowServer::destroyWindow(uint32_t number)
 {
     if (!m_windows.erase(number))
         return;
-    for (auto* slot : { &m_key, &m_capture, &m_hover })
+    for (auto* slot : {&m_key, &m_capture, &m_hover})
         if (*slot == number)
             slot->reset();
     changed();
@@ -276,13 +292,13 @@ void SimWindowServer::mouseDownOnAppWindow(Window& window, Point location)
 
 uint64_t SimWindowServer::addGlobalMonitor(uint64_t eventMask, GlobalEventMonitor monitor)
 {
-    m_monitors.push_back({ m_nextMonitor, eventMask, std::move(monitor), nullptr });
+    m_monitors.push_back({m_nextMonitor, eventMask, std::move(monitor), nullptr});
     return m_nextMonitor++;
 }
 
 uint64_t SimWindowServer::addLocalMonitor(uint64_t eventMask, LocalEventMonitor monitor)
 {
-    m_monitors.push_back({ m_nextMonitor, eventMask, nullptr, std::move(monitor) });
+    m_monitors.push_back({m_nextMonitor, eventMask, nullptr, std::move(monitor)});
     return m_nextMonitor++;
 }
 
@@ -294,7 +310,8 @@ void SimWindowServer::removeMonitor(uint64_t token)
 bool SimWindowServer::monitor(const Event& event, std::optional<uint32_t> target, bool forOwnWindow, Event& out)
 {
     out = event;
-    const bool isKey = event.type == EventType::keyDown || event.type == EventType::keyUp || event.type == EventType::flagsChanged;
+    const bool isKey
+        = event.type == EventType::keyDown || event.type == EventType::keyUp || event.type == EventType::flagsChanged;
     if (!isKey)
         out.setIntegerField(EventField::mouseEventWindowUnderMousePointer, target.value_or(0));
     if (m_monitors.empty())
@@ -344,7 +361,8 @@ void SimWindowServer::route(const Event& event)
                 if (w->own) {
                     deliver(*w, out);
                 } else if (m_dragStart && isDrag(type)) {
-                    w->params.frame = m_dragFrame.offsetBy(event.location.x - m_dragStart->x, event.location.y - m_dragStart->y);
+                    w->params.frame
+                        = m_dragFrame.offsetBy(event.location.x - m_dragStart->x, event.location.y - m_dragStart->y);
                     changed();
                 }
             }

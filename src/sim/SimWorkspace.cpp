@@ -17,16 +17,20 @@ namespace {
     };
 
     constexpr std::array knownApps {
-        KnownApp { "com.apple.finder", "Finder", "/System/Library/CoreServices/Finder.app", "F", 0x1E90FFFF },
-        KnownApp { "com.apple.Music", "Music", "/System/Applications/Music.app", "M", 0xFA2D48FF },
-        KnownApp { "com.apple.Safari", "Safari", "/Applications/Safari.app", "S", 0x0A84FFFF },
-        KnownApp { "com.spotify.client", "Spotify", "/Applications/Spotify.app", "Sp", 0x1DB954FF },
-        KnownApp { "com.apple.FaceTime", "FaceTime", "/System/Applications/FaceTime.app", "FT", 0x30D158FF },
-        KnownApp { "com.apple.podcasts", "Podcasts", "/System/Applications/Podcasts.app", "P", 0xB150E2FF },
-        KnownApp { "com.apple.QuickTimePlayerX", "QuickTime Player", "/System/Applications/QuickTime Player.app", "Q", 0x5E5CE6FF },
-        KnownApp { "com.apple.Terminal", "Terminal", "/System/Applications/Utilities/Terminal.app", "T", 0x3A3A3CFF },
-        KnownApp { "com.apple.clock", "Clock", "/System/Applications/Clock.app", "C", 0xFF9F0AFF },
-        KnownApp { "com.apple.systempreferences", "System Settings", "/System/Applications/System Settings.app", "SS", 0x8E8E93FF },
+        KnownApp {"com.apple.finder", "Finder", "/System/Library/CoreServices/Finder.app", "F", 0x1E90FFFF},
+        KnownApp {"com.apple.Music", "Music", "/System/Applications/Music.app", "M", 0xFA2D48FF},
+        KnownApp {"com.apple.Safari", "Safari", "/Applications/Safari.app", "S", 0x0A84FFFF},
+        KnownApp {"com.spotify.client", "Spotify", "/Applications/Spotify.app", "Sp", 0x1DB954FF},
+        KnownApp {"com.apple.FaceTime", "FaceTime", "/System/Applications/FaceTime.app", "FT", 0x30D158FF},
+        KnownApp {"com.apple.podcasts", "Podcasts", "/System/Applications/Podcasts.app", "P", 0xB150E2FF},
+        KnownApp {
+            "com.apple.QuickTimePlayerX", "QuickTime Player", "/System/Applications/QuickTime Player.app", "Q",
+            0x5E5CE6FF},
+        KnownApp {"com.apple.Terminal", "Terminal", "/System/Applications/Utilities/Terminal.app", "T", 0x3A3A3CFF},
+        KnownApp {"com.apple.clock", "Clock", "/System/Applications/Clock.app", "C", 0xFF9F0AFF},
+        KnownApp {
+            "com.apple.systempreferences", "System Settings", "/System/Applications/System Settings.app", "SS",
+            0x8E8E93FF},
     };
 
     std::string lastPiece(const std::string& bundleIdentifier)
@@ -44,7 +48,7 @@ SimWorkspace::SimWorkspace(base::RunLoop& loop, std::filesystem::path ownBundleP
     own.bundleIdentifier = "app.irvo";
     own.name = "Irvo";
     own.bundlePath = std::move(ownBundlePath);
-    own.icon = platform::AppIcon { "I", 0x7D5CFFFF, false };
+    own.icon = platform::AppIcon {"I", 0x7D5CFFFF, false};
     m_ownPID = launch(std::move(own));
 }
 
@@ -100,7 +104,7 @@ std::optional<platform::RunningApplication> SimWorkspace::frontmostApplication()
 
 platform::RunningApplication SimWorkspace::currentApplication() { return record(m_processes.at(m_ownPID)); }
 
-platform::AppIcon SimWorkspace::genericApplicationIcon() { return { "", 0x8E8E93FF, true }; }
+platform::AppIcon SimWorkspace::genericApplicationIcon() { return {"", 0x8E8E93FF, true}; }
 
 bool SimWorkspace::openURL(const std::string& url)
 {
@@ -150,7 +154,7 @@ int32_t SimWorkspace::launch(const std::string& bundleIdentifier)
     params.bundleIdentifier = bundleIdentifier;
     params.name = lastPiece(bundleIdentifier);
     params.bundlePath = std::filesystem::path("/Applications") / (*params.name + ".app");
-    params.icon = platform::AppIcon { params.name->substr(0, 1), 0x636366FF, false };
+    params.icon = platform::AppIcon {params.name->substr(0, 1), 0x636366FF, false};
     return launch(std::move(params));
 }
 
@@ -220,7 +224,7 @@ std::optional<SimWorkspace::ProcessSpec> SimWorkspace::knownApplication(const st
             params.bundleIdentifier = app.bundleIdentifier;
             params.name = app.name;
             params.bundlePath = app.path;
-            params.icon = platform::AppIcon { app.label, app.rgba, false };
+            params.icon = platform::AppIcon {app.label, app.rgba, false};
             return params;
         }
     }

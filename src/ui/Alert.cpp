@@ -19,7 +19,7 @@ namespace {
 
     bool looksLikeCancel(const std::string& title)
     {
-        for (const char* t : { "Vazgeç", "İptal", "Cancel", "Cancelar" })
+        for (const char* t : {"Vazgeç", "İptal", "Cancel", "Cancelar"})
             if (title == t)
                 return true;
         return false;
@@ -41,26 +41,31 @@ namespace {
         {
             Children rows;
             auto appIcon = icon;
-            rows.push_back(Canvas([appIcon](GraphicsContext& g, Size s) { desktop::drawAppIcon(g.cairo(), Rect(0, 0, s.width, s.height), appIcon); })
-                               .frame(64, 64));
+            rows.push_back(Canvas([appIcon](GraphicsContext& g, Size s) {
+                               desktop::drawAppIcon(g.cairo(), Rect(0, 0, s.width, s.height), appIcon);
+                           }).frame(64, 64));
             if (!alert->messageText.empty())
                 rows.push_back(Text(alert->messageText)
                                    .font(Font::system(13, FontWeight::bold))
                                    .multilineTextAlignment(TextAlignment::center)
                                    .fixedSize(false, true)
-                                   .frame({ .maxWidth = infinity }));
+                                   .frame({.maxWidth = infinity}));
             if (!alert->informativeText.empty())
                 rows.push_back(Text(alert->informativeText)
                                    .font(Font::system(11))
                                    .multilineTextAlignment(TextAlignment::center)
                                    .fixedSize(false, true)
-                                   .frame({ .maxWidth = infinity }));
+                                   .frame({.maxWidth = infinity}));
             if (alert->textFieldPlaceholder) {
                 auto pressFirst = press;
-                rows.push_back(TextField(*alert->textFieldPlaceholder, bind(model->text)).onSubmit([pressFirst] { pressFirst(0); }).frame({ .maxWidth = infinity }));
+                rows.push_back(TextField(*alert->textFieldPlaceholder, bind(model->text))
+                                   .onSubmit([pressFirst] { pressFirst(0); })
+                                   .frame({.maxWidth = infinity}));
             }
             if (alert->showsSuppressionButton)
-                rows.push_back(Toggle(alert->suppressionTitle, bind(model->suppression)).toggleStyle(ToggleStyle::checkbox).frame({ .maxWidth = infinity, .alignment = Alignment::leading() }));
+                rows.push_back(Toggle(alert->suppressionTitle, bind(model->suppression))
+                                   .toggleStyle(ToggleStyle::checkbox)
+                                   .frame({.maxWidth = infinity, .alignment = Alignment::leading()}));
             // Display order: the default first, a cancel button last.
             std::vector<int> order;
             for (int i = 0; i < int(alert->buttons().size()); ++i)
@@ -71,23 +76,26 @@ namespace {
             auto button = [&](int i) {
                 const auto& params = alert->buttons()[size_t(i)];
                 auto pressIt = press;
-                View b = Button(Text(params.title).frame({ .maxWidth = infinity }), params.role, [pressIt, i] { pressIt(i); });
+                View b = Button(
+                    Text(params.title).frame({.maxWidth = infinity}), params.role, [pressIt, i] { pressIt(i); });
                 if (i == 0)
-                    b = std::move(b).buttonStyle(ButtonStyle::borderedProminent).keyboardShortcut(KeyboardShortcut::defaultAction);
+                    b = std::move(b)
+                            .buttonStyle(ButtonStyle::borderedProminent)
+                            .keyboardShortcut(KeyboardShortcut::defaultAction);
                 else if (i == cancelIndex)
                     b = std::move(b).keyboardShortcut(KeyboardShortcut::cancelAction);
                 return b;
             };
             if (order.size() == 2) {
                 // Side by side, the default on the right.
-                rows.push_back(HStack({ .spacing = 8 }, { button(order[1]), button(order[0]) }).padding(Edges::top, 4));
+                rows.push_back(HStack({.spacing = 8}, {button(order[1]), button(order[0])}).padding(Edges::top, 4));
             } else {
                 Children column;
                 for (int i : order)
                     column.push_back(button(i));
-                rows.push_back(VStack({ .spacing = 8 }, std::move(column)).padding(Edges::top, 4));
+                rows.push_back(VStack({.spacing = 8}, std::move(column)).padding(Edges::top, 4));
             }
-            return VStack({ .spacing = 10 }, std::move(rows)).padding(padding).frame({ .width = alertWidth });
+            return VStack({.spacing = 10}, std::move(rows)).padding(padding).frame({.width = alertWidth});
         }
     };
 }
@@ -119,7 +127,7 @@ Alert::~Alert()
         m_impl->window->orderOut();
 }
 
-void Alert::addButton(std::string title, ButtonRole role) { m_buttons.push_back({ std::move(title), role }); }
+void Alert::addButton(std::string title, ButtonRole role) { m_buttons.push_back({std::move(title), role}); }
 
 bool Alert::isShown() const { return m_impl->window && !m_impl->result; }
 Window* Alert::window() const { return m_impl->window.get(); }
@@ -143,7 +151,7 @@ void Alert::show()
 
     WindowOptions options;
     options.title = messageText;
-    options.contentSize = { alertWidth, 200 };
+    options.contentSize = {alertWidth, 200};
     options.styleMask = WindowStyle::titled;
     options.titlebar = TitlebarStyle::hidden;
     options.level = platform::WindowLevel::modalPanel;
@@ -155,7 +163,8 @@ void Alert::show()
         if (auto a = alive.lock(); a && *a)
             finish(i);
     };
-    auto appIcon = m_platform.workspace.currentApplication().icon.value_or(m_platform.workspace.genericApplicationIcon());
+    auto appIcon
+        = m_platform.workspace.currentApplication().icon.value_or(m_platform.workspace.genericApplicationIcon());
     AlertView view;
     view.alert = this;
     view.model = &impl.model;
@@ -199,7 +208,9 @@ void Alert::applyScripted(const platform::AlertAnswer& answer)
         impl.model.suppression.set(*answer.suppression);
     auto index = buttonIndexFor(answer);
     if (!index) {
-        std::fprintf(stderr, "irvo: the queued answer names no button of the alert \"%s\"; it is dismissed\n", messageText.c_str());
+        std::fprintf(
+            stderr, "irvo: the queued answer names no button of the alert \"%s\"; it is dismissed\n",
+            messageText.c_str());
         finish(-1);
         return;
     }

@@ -35,7 +35,10 @@ struct AlertResult {
     std::string text; // the text field's content
 
     // 0 for the first button, …; -1 when aborted.
-    int buttonIndex() const { return response >= ModalResponse::firstButton ? response - ModalResponse::firstButton : -1; }
+    int buttonIndex() const
+    {
+        return response >= ModalResponse::firstButton ? response - ModalResponse::firstButton : -1;
+    }
     bool isFirstButton() const { return response == ModalResponse::firstButton; }
 };
 

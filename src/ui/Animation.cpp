@@ -148,10 +148,7 @@ double Animation::totalDuration() const
     return m_delay + m_duration * m_repeat / m_speed;
 }
 
-bool Animation::isFinished(double t) const
-{
-    return t >= totalDuration();
-}
+bool Animation::isFinished(double t) const { return t >= totalDuration(); }
 
 namespace {
     struct TransactionScope {
@@ -169,14 +166,11 @@ namespace {
 
 void withAnimation(const Animation& animation, const std::function<void()>& body)
 {
-    TransactionScope scope({ animation, false });
+    TransactionScope scope({animation, false});
     body();
 }
 
-void withAnimation(const std::function<void()>& body)
-{
-    withAnimation(Animation::standard(), body);
-}
+void withAnimation(const std::function<void()>& body) { withAnimation(Animation::standard(), body); }
 
 void withAnimation(const Animation& animation, const std::function<void()>& body, std::function<void()> completion)
 {
@@ -196,7 +190,7 @@ void withAnimation(const Animation& animation, const std::function<void()>& body
 
 void withoutAnimation(const std::function<void()>& body)
 {
-    TransactionScope scope({ std::nullopt, true });
+    TransactionScope scope({std::nullopt, true});
     body();
 }
 
@@ -205,10 +199,7 @@ std::optional<Animation> currentTransactionAnimation()
     return t_transaction ? t_transaction->animation : std::nullopt;
 }
 
-bool currentTransactionDisablesAnimation()
-{
-    return t_transaction && t_transaction->disabled;
-}
+bool currentTransactionDisablesAnimation() { return t_transaction && t_transaction->disabled; }
 
 Transition Transition::scaled(double factor, UnitPoint anchor)
 {
@@ -239,7 +230,7 @@ Transition Transition::asymmetric(Transition insertion, Transition removal)
 {
     Transition t;
     t.kind = Kind::asymmetric;
-    t.parts = { std::move(insertion), std::move(removal) };
+    t.parts = {std::move(insertion), std::move(removal)};
     return t;
 }
 
@@ -247,7 +238,7 @@ Transition Transition::combined(Transition other) const
 {
     Transition t;
     t.kind = Kind::combined;
-    t.parts = { *this, std::move(other) };
+    t.parts = {*this, std::move(other)};
     return t;
 }
 

@@ -26,11 +26,11 @@ class Menu;
 
 // Conversions between the platform's global geometry and the kit's.
 inline Rect toUi(const platform::Rect& r) { return Rect(r.x, r.y, r.width, r.height); }
-inline Point toUi(platform::Point p) { return Point { p.x, p.y }; }
-inline Size toUi(platform::Size s) { return Size { s.width, s.height }; }
+inline Point toUi(platform::Point p) { return Point {p.x, p.y}; }
+inline Size toUi(platform::Size s) { return Size {s.width, s.height}; }
 inline platform::Rect toPlatform(const Rect& r) { return platform::Rect(r.x, r.y, r.width, r.height); }
-inline platform::Point toPlatform(Point p) { return platform::Point { p.x, p.y }; }
-inline platform::Size toPlatform(Size s) { return platform::Size { s.width, s.height }; }
+inline platform::Point toPlatform(Point p) { return platform::Point {p.x, p.y}; }
+inline platform::Size toPlatform(Size s) { return platform::Size {s.width, s.height}; }
 
 namespace appkit {
 

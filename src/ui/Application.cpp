@@ -13,7 +13,8 @@ using platform::ActivationPolicy;
 
 namespace {
     // The app's menu titles in the menu bar, as the compositor draws them.
-    desktop::MenuBarLook ownMenuBarLook(platform::Platform& platform, const platform::ScreenInfo& screen, const std::vector<std::string>& titles)
+    desktop::MenuBarLook ownMenuBarLook(
+        platform::Platform& platform, const platform::ScreenInfo& screen, const std::vector<std::string>& titles)
     {
         desktop::MenuBarLook look;
         look.width = screen.frame.width;
@@ -31,7 +32,10 @@ namespace {
     class MenuBarStrip final : public Panel {
     public:
         MenuBarStrip(platform::Platform& platform, std::function<void(platform::Point)> clicked)
-            : Panel(platform, PanelOptions { .contentSize = { 1, 1 }, .origin = platform::Point { 0, 0 }, .level = platform::WindowLevel::mainMenu })
+            : Panel(
+                platform,
+                PanelOptions {
+                    .contentSize = {1, 1}, .origin = platform::Point {0, 0}, .level = platform::WindowLevel::mainMenu})
             , m_clicked(std::move(clicked))
         {
         }
@@ -53,7 +57,8 @@ Application::Application(platform::Platform& platform)
     , m_state(appkit::state(platform))
 {
     setMainMenu(defaultAppMenu(), defaultMenus());
-    m_subscriptions.push_back(platform.workspace.didActivateApplication().connect([this](const platform::RunningApplication&) { updateMenuBarStrip(); }));
+    m_subscriptions.push_back(platform.workspace.didActivateApplication().connect(
+        [this](const platform::RunningApplication&) { updateMenuBarStrip(); }));
     m_subscriptions.push_back(platform.screens.didChangeScreenParameters().connect([this] { updateMenuBarStrip(); }));
     installKeyEquivalents();
     updateMenuBarStrip();
@@ -203,19 +208,21 @@ std::shared_ptr<Menu> Application::defaultAppMenu()
 {
     const std::string name = m_platform.workspace.currentApplication().localizedName.value_or("Irvo");
     std::weak_ptr<bool> alive = m_alive;
-    MenuItem settings { .title = "Ayarlar…", .keyEquivalent = "," };
+    MenuItem settings {.title = "Ayarlar…", .keyEquivalent = ","};
     settings.action = [this, alive] {
         if (auto a = alive.lock(); a && *a && m_scenes.contains("main"))
             openWindow("main");
     };
-    MenuItem quit { .title = name + "'dan Çık", .keyEquivalent = "q" };
+    MenuItem quit {.title = name + "'dan Çık", .keyEquivalent = "q"};
     quit.action = [this, alive] {
         if (auto a = alive.lock(); a && *a)
             terminate();
     };
-    return std::make_shared<Menu>(name,
-        std::vector<MenuItem> { MenuItem { .title = name + " Hakkında" }, MenuItem::separator(), settings, MenuItem::separator(),
-            MenuItem { .title = name + "'yu Gizle", .keyEquivalent = "h" }, MenuItem::separator(), quit });
+    return std::make_shared<Menu>(
+        name,
+        std::vector<MenuItem> {
+            MenuItem {.title = name + " Hakkında"}, MenuItem::separator(), settings, MenuItem::separator(),
+            MenuItem {.title = name + "'yu Gizle", .keyEquivalent = "h"}, MenuItem::separator(), quit});
 }
 
 std::vector<std::shared_ptr<Menu>> Application::defaultMenus()
@@ -232,21 +239,24 @@ std::vector<std::shared_ptr<Menu>> Application::defaultMenus()
                     (w->*op)();
         };
     };
-    MenuItem close { .title = "Kapat", .keyEquivalent = "w" };
+    MenuItem close {.title = "Kapat", .keyEquivalent = "w"};
     close.action = keyWindowDo(&Window::performClose);
-    MenuItem minimise { .title = "Küçült", .keyEquivalent = "m" };
+    MenuItem minimise {.title = "Küçült", .keyEquivalent = "m"};
     minimise.action = keyWindowDo(&Window::miniaturize);
-    MenuItem zoom { .title = "Büyüt/Küçült" };
+    MenuItem zoom {.title = "Büyüt/Küçült"};
     zoom.action = keyWindowDo(&Window::zoom);
     return {
-        std::make_shared<Menu>("Dosya", std::vector<MenuItem> { close }),
-        std::make_shared<Menu>("Düzen",
-            std::vector<MenuItem> { MenuItem { .title = "Geri Al", .keyEquivalent = "z" }, MenuItem::separator(), MenuItem { .title = "Kes", .keyEquivalent = "x" },
-                MenuItem { .title = "Kopyala", .keyEquivalent = "c" }, MenuItem { .title = "Yapıştır", .keyEquivalent = "v" },
-                MenuItem { .title = "Tümünü Seç", .keyEquivalent = "a" } }),
-        std::make_shared<Menu>("Görüntü", std::vector<MenuItem> { MenuItem { .title = "Tam Ekrana Geç" } }),
-        std::make_shared<Menu>("Pencere", std::vector<MenuItem> { minimise, zoom }),
-        std::make_shared<Menu>("Yardım", std::vector<MenuItem> { MenuItem { .title = "Irvo Yardım" } }),
+        std::make_shared<Menu>("Dosya", std::vector<MenuItem> {close}),
+        std::make_shared<Menu>(
+            "Düzen",
+            std::vector<MenuItem> {
+                MenuItem {.title = "Geri Al", .keyEquivalent = "z"}, MenuItem::separator(),
+                MenuItem {.title = "Kes", .keyEquivalent = "x"}, MenuItem {.title = "Kopyala", .keyEquivalent = "c"},
+                MenuItem {.title = "Yapıştır", .keyEquivalent = "v"},
+                MenuItem {.title = "Tümünü Seç", .keyEquivalent = "a"}}),
+        std::make_shared<Menu>("Görüntü", std::vector<MenuItem> {MenuItem {.title = "Tam Ekrana Geç"}}),
+        std::make_shared<Menu>("Pencere", std::vector<MenuItem> {minimise, zoom}),
+        std::make_shared<Menu>("Yardım", std::vector<MenuItem> {MenuItem {.title = "Irvo Yardım"}}),
     };
 }
 
@@ -288,7 +298,7 @@ void Application::installKeyEquivalents()
         auto a = alive.lock();
         if (!a || !*a || !(flags & platform::EventFlags::command))
             return false;
-        std::vector<const Menu*> all { m_appMenu.get() };
+        std::vector<const Menu*> all {m_appMenu.get()};
         for (const auto& m : m_menus)
             all.push_back(m.get());
         for (const Menu* menu : all)
@@ -316,12 +326,13 @@ bool Application::openMainMenu(int index)
     m_state->contentChanged.emit();
     std::weak_ptr<bool> alive = m_alive;
     platform::Rect area = platform::toTopLeft(primary.frame, screens);
-    m_openMenu = std::make_unique<MenuSession>(m_platform, menu, platform::Point { area.x + title.x, area.y + title.maxY() + 1 }, [this, alive] {
-        if (auto a = alive.lock(); a && *a) {
-            m_state->openMainMenuIndex = -2;
-            m_state->contentChanged.emit();
-        }
-    });
+    m_openMenu = std::make_unique<MenuSession>(
+        m_platform, menu, platform::Point {area.x + title.x, area.y + title.maxY() + 1}, [this, alive] {
+            if (auto a = alive.lock(); a && *a) {
+                m_state->openMainMenuIndex = -2;
+                m_state->contentChanged.emit();
+            }
+        });
     return true;
 }
 
@@ -345,7 +356,7 @@ void Application::updateMenuBarStrip()
                 return;
             auto frames = desktop::menuBarTitleFrames(ownMenuBarLook(m_platform, scr.front(), m_state->mainMenuTitles));
             for (size_t i = 0; i < frames.size(); ++i)
-                if (frames[i].contains(Point { local.x, local.y })) {
+                if (frames[i].contains(Point {local.x, local.y})) {
                     if (m_openMenu && m_openMenu->isOpen() && m_state->openMainMenuIndex == int(i) - 1) {
                         m_openMenu->close();
                         return;

@@ -22,7 +22,7 @@ class Panel;
 struct WindowScene {
     std::string identifier;
     std::string title;
-    platform::Size defaultSize { 1000, 680 };
+    platform::Size defaultSize {1000, 680};
     TitlebarStyle titlebar = TitlebarStyle::standard;
     uint32_t styleMask = WindowStyle::standard;
     // The window takes its content's ideal size instead of `defaultSize`.

@@ -89,7 +89,9 @@ void tracePath(cairo_t* cr, const Path& path)
             double x0 = 0, y0 = 0;
             cairo_get_current_point(cr, &x0, &y0);
             Point c = pts[i], to = pts[i + 1];
-            cairo_curve_to(cr, x0 + 2.0 / 3 * (c.x - x0), y0 + 2.0 / 3 * (c.y - y0), to.x + 2.0 / 3 * (c.x - to.x), to.y + 2.0 / 3 * (c.y - to.y), to.x, to.y);
+            cairo_curve_to(
+                cr, x0 + 2.0 / 3 * (c.x - x0), y0 + 2.0 / 3 * (c.y - y0), to.x + 2.0 / 3 * (c.x - to.x),
+                to.y + 2.0 / 3 * (c.y - to.y), to.x, to.y);
             i += 2;
             break;
         }
@@ -249,32 +251,36 @@ void GraphicsContext::stroke(const Path& path, const Paint& paint, const StrokeS
     tracePath(m_cr, path);
     setSource(paint, path.bounds());
     cairo_set_line_width(m_cr, style.lineWidth);
-    cairo_set_line_cap(m_cr, style.cap == LineCap::round ? CAIRO_LINE_CAP_ROUND : style.cap == LineCap::square ? CAIRO_LINE_CAP_SQUARE
-                                                                                                               : CAIRO_LINE_CAP_BUTT);
-    cairo_set_line_join(m_cr, style.join == LineJoin::round ? CAIRO_LINE_JOIN_ROUND : style.join == LineJoin::bevel ? CAIRO_LINE_JOIN_BEVEL
-                                                                                                                    : CAIRO_LINE_JOIN_MITER);
+    cairo_set_line_cap(
+        m_cr,
+        style.cap == LineCap::round        ? CAIRO_LINE_CAP_ROUND
+            : style.cap == LineCap::square ? CAIRO_LINE_CAP_SQUARE
+                                           : CAIRO_LINE_CAP_BUTT);
+    cairo_set_line_join(
+        m_cr,
+        style.join == LineJoin::round       ? CAIRO_LINE_JOIN_ROUND
+            : style.join == LineJoin::bevel ? CAIRO_LINE_JOIN_BEVEL
+                                            : CAIRO_LINE_JOIN_MITER);
     if (!style.dash.empty())
         cairo_set_dash(m_cr, style.dash.data(), int(style.dash.size()), style.dashPhase);
     cairo_stroke(m_cr);
     cairo_set_dash(m_cr, nullptr, 0, 0);
 }
 
-void GraphicsContext::drawText(const std::string& text, Point at, const Font& font, const Paint& paint, UnitPoint anchor)
+void GraphicsContext::drawText(
+    const std::string& text, Point at, const Font& font, const Paint& paint, UnitPoint anchor)
 {
     TextStyle style;
     style.font = font;
     style.lineLimit = 1;
     auto layout = TextLayout::make(text, style, infinity);
     Size s = layout->size();
-    Point origin { at.x - s.width * anchor.x, at.y - s.height * anchor.y };
+    Point origin {at.x - s.width * anchor.x, at.y - s.height * anchor.y};
     Color c = paint.kind() == Paint::Kind::color ? resolve(paint.color()) : m_foreground;
     layout->draw(m_cr, origin, c.opacity(m_opacity * paint.alpha()));
 }
 
-Size GraphicsContext::measureText(const std::string& text, const Font& font) const
-{
-    return measureLine(text, font);
-}
+Size GraphicsContext::measureText(const std::string& text, const Font& font) const { return measureLine(text, font); }
 
 void GraphicsContext::drawImage(const Bitmap& image, const Rect& into, double opacity)
 {
@@ -332,7 +338,10 @@ void GraphicsContext::setBlendMode(BlendMode mode)
 }
 
 void GraphicsContext::addBlurFilter(double radius) { m_blurFilter = radius; }
-void GraphicsContext::addAlphaThresholdFilter(double minimum, const Color& color) { m_thresholdFilter = std::pair { minimum, color }; }
+void GraphicsContext::addAlphaThresholdFilter(double minimum, const Color& color)
+{
+    m_thresholdFilter = std::pair {minimum, color};
+}
 
 void GraphicsContext::drawLayer(const std::function<void(GraphicsContext&)>& body)
 {
@@ -367,7 +376,8 @@ void GraphicsContext::drawLayer(const std::function<void(GraphicsContext&)>& bod
         Color c = resolve(color);
         auto limit = static_cast<uint32_t>(std::clamp(minimum, 0.0, 1.0) * 255);
         uint32_t a = uint32_t(c.a * 255);
-        uint32_t keep = (a << 24) | (uint32_t(c.r * c.a * 255) << 16) | (uint32_t(c.g * c.a * 255) << 8) | uint32_t(c.b * c.a * 255);
+        uint32_t keep = (a << 24) | (uint32_t(c.r * c.a * 255) << 16) | (uint32_t(c.g * c.a * 255) << 8)
+            | uint32_t(c.b * c.a * 255);
         for (int y = 0; y < h; ++y) {
             auto* row = reinterpret_cast<uint32_t*>(data + y * stride);
             for (int x = 0; x < w; ++x)

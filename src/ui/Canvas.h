@@ -30,7 +30,7 @@ public:
     int pixelWidth() const;
     int pixelHeight() const;
     double scale() const { return m_scale; }
-    Size size() const { return { pixelWidth() / m_scale, pixelHeight() / m_scale }; }
+    Size size() const { return {pixelWidth() / m_scale, pixelHeight() / m_scale}; }
     cairo_surface_t* surface() const { return m_surface.get(); }
     // Un-premultiplied sRGB colour of a pixel.
     Color pixel(int x, int y) const;
@@ -55,9 +55,14 @@ public:
 
     void fill(const Path& path, const Paint& paint);
     void stroke(const Path& path, const Paint& paint, const StrokeStyle& style);
-    void stroke(const Path& path, const Paint& paint, double lineWidth) { stroke(path, paint, StrokeStyle { .lineWidth = lineWidth }); }
+    void stroke(const Path& path, const Paint& paint, double lineWidth)
+    {
+        stroke(path, paint, StrokeStyle {.lineWidth = lineWidth});
+    }
     // Draws one line of text with its anchor point at `at`.
-    void drawText(const std::string& text, Point at, const Font& font, const Paint& paint, UnitPoint anchor = UnitPoint::center());
+    void drawText(
+        const std::string& text, Point at, const Font& font, const Paint& paint,
+        UnitPoint anchor = UnitPoint::center());
     Size measureText(const std::string& text, const Font& font) const;
     void drawImage(const Bitmap& image, const Rect& into, double opacity = 1);
     void drawSymbol(const std::string& name, const Rect& into, const Paint& paint);

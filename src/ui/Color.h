@@ -8,10 +8,7 @@
 
 namespace irvo::ui {
 
-enum class ColorScheme : uint8_t {
-    light,
-    dark
-};
+enum class ColorScheme : uint8_t { light, dark };
 
 // A colour: either plain sRGB, or one of the system's adaptive colours, which
 // resolve differently in light and dark appearance. Opacity multiplies.

@@ -37,18 +37,18 @@ namespace {
     {
         if (turkish) {
             if (app == "Finder")
-                return { "Dosya", "Düzen", "Görüntü", "Git", "Pencere", "Yardım" };
+                return {"Dosya", "Düzen", "Görüntü", "Git", "Pencere", "Yardım"};
             if (app == "Safari")
-                return { "Dosya", "Düzen", "Görüntü", "Geçmiş", "Yer İşaretleri", "Pencere", "Yardım" };
+                return {"Dosya", "Düzen", "Görüntü", "Geçmiş", "Yer İşaretleri", "Pencere", "Yardım"};
             if (app == "Müzik" || app == "Music")
-                return { "Dosya", "Düzen", "Şarkı", "Görüntü", "Denetimler", "Pencere", "Yardım" };
-            return { "Dosya", "Düzen", "Görüntü", "Pencere", "Yardım" };
+                return {"Dosya", "Düzen", "Şarkı", "Görüntü", "Denetimler", "Pencere", "Yardım"};
+            return {"Dosya", "Düzen", "Görüntü", "Pencere", "Yardım"};
         }
         if (app == "Finder")
-            return { "File", "Edit", "View", "Go", "Window", "Help" };
+            return {"File", "Edit", "View", "Go", "Window", "Help"};
         if (app == "Safari")
-            return { "File", "Edit", "View", "History", "Bookmarks", "Window", "Help" };
-        return { "File", "Edit", "View", "Window", "Help" };
+            return {"File", "Edit", "View", "History", "Bookmarks", "Window", "Help"};
+        return {"File", "Edit", "View", "Window", "Help"};
     }
 
     struct Cached {
@@ -104,11 +104,11 @@ namespace {
     {
         switch (style) {
         case appkit::Frame::window:
-            return { active ? 26.0 : 18.0, active ? 14.0 : 8.0, active ? 0.42 : 0.30, cornerRadius };
+            return {active ? 26.0 : 18.0, active ? 14.0 : 8.0, active ? 0.42 : 0.30, cornerRadius};
         case appkit::Frame::menu:
-            return { 10, 4, 0.30, cornerRadius };
+            return {10, 4, 0.30, cornerRadius};
         case appkit::Frame::panel:
-            return { 16, 6, 0.30, cornerRadius };
+            return {16, 6, 0.30, cornerRadius};
         case appkit::Frame::none:
             break;
         }
@@ -173,7 +173,8 @@ struct Compositor::State {
 
     ColorScheme systemScheme() const
     {
-        return platform.appearance.systemAppearance() == AppearanceName::darkAqua ? ColorScheme::dark : ColorScheme::light;
+        return platform.appearance.systemAppearance() == AppearanceName::darkAqua ? ColorScheme::dark
+                                                                                  : ColorScheme::light;
     }
 
     bool turkish() const
@@ -185,12 +186,14 @@ struct Compositor::State {
     const Bitmap& wallpaper(const ScreenInfo& screen, double scale)
     {
         const ColorScheme scheme = systemScheme();
-        std::string key = fmt(screen.frame.width) + "x" + fmt(screen.frame.height) + "@" + fmt(scale) + (scheme == ColorScheme::dark ? "d" : "l");
+        std::string key = fmt(screen.frame.width) + "x" + fmt(screen.frame.height) + "@" + fmt(scale)
+            + (scheme == ColorScheme::dark ? "d" : "l");
         auto& c = wallpapers[screen.number];
         if (c.key != key) {
             c.key = key;
-            Size size { screen.frame.width, screen.frame.height };
-            c.bitmap = drawn(int(std::ceil(size.width * scale)), int(std::ceil(size.height * scale)), scale,
+            Size size {screen.frame.width, screen.frame.height};
+            c.bitmap = drawn(
+                int(std::ceil(size.width * scale)), int(std::ceil(size.height * scale)), scale,
                 [&](cairo_t* cr) { desktop::drawWallpaper(cr, size, scheme); });
         }
         return c.bitmap;
@@ -201,7 +204,9 @@ struct Compositor::State {
         auto front = platform.workspace.frontmostApplication();
         const int32_t own = platform.workspace.currentApplication().processIdentifier;
         // An accessory app has no menu bar: the last regular app keeps it.
-        if (front && (front->processIdentifier != own || platform.application.activationPolicy() == ActivationPolicy::regular))
+        if (front
+            && (front->processIdentifier != own
+                || platform.application.activationPolicy() == ActivationPolicy::regular))
             menuBarOwner = front->processIdentifier;
         if (menuBarOwner == own && platform.application.activationPolicy() != ActivationPolicy::regular)
             menuBarOwner = 0;
@@ -240,14 +245,17 @@ struct Compositor::State {
     const Bitmap& menuBar(const ScreenInfo& screen, double scale)
     {
         auto look = menuBarLook(screen);
-        std::string key = fmt(look.width) + "|" + fmt(look.height) + "|" + fmt(scale) + "|" + look.appName + "|" + look.clock + "|"
-            + std::to_string(look.openMenu) + (look.scheme == ColorScheme::dark ? "d" : "l") + fmt(look.notchX);
+        std::string key = fmt(look.width) + "|" + fmt(look.height) + "|" + fmt(scale) + "|" + look.appName + "|"
+            + look.clock + "|" + std::to_string(look.openMenu) + (look.scheme == ColorScheme::dark ? "d" : "l")
+            + fmt(look.notchX);
         for (auto& m : look.menus)
             key += "|" + m;
         auto& c = menuBars[screen.number];
         if (c.key != key) {
             c.key = key;
-            c.bitmap = drawn(int(std::ceil(look.width * scale)), int(std::ceil(look.height * scale)), scale, [&](cairo_t* cr) { desktop::drawMenuBar(cr, look); });
+            c.bitmap = drawn(
+                int(std::ceil(look.width * scale)), int(std::ceil(look.height * scale)), scale,
+                [&](cairo_t* cr) { desktop::drawMenuBar(cr, look); });
         }
         return c.bitmap;
     }
@@ -260,7 +268,8 @@ struct Compositor::State {
         look.scheme = systemScheme();
         const int32_t own = platform.workspace.currentApplication().processIdentifier;
         const bool ownInDock = platform.application.activationPolicy() == ActivationPolicy::regular;
-        std::string key = fmt(look.width) + "|" + fmt(height) + "|" + fmt(scale) + (look.scheme == ColorScheme::dark ? "d" : "l");
+        std::string key
+            = fmt(look.width) + "|" + fmt(height) + "|" + fmt(scale) + (look.scheme == ColorScheme::dark ? "d" : "l");
         for (auto& app : platform.workspace.runningApplications()) {
             if (!app.icon || (app.processIdentifier == own && !ownInDock))
                 continue;
@@ -273,7 +282,10 @@ struct Compositor::State {
         auto& c = docks[screen.number];
         if (c.key != key) {
             c.key = key;
-            c.bitmap = drawn(int(std::ceil(look.width * scale)), int(std::ceil(height * scale)), scale, [&](cairo_t* cr) { desktop::drawDock(cr, look); });
+            c.bitmap
+                = drawn(int(std::ceil(look.width * scale)), int(std::ceil(height * scale)), scale, [&](cairo_t* cr) {
+                      desktop::drawDock(cr, look);
+                  });
         }
         return c.bitmap;
     }
@@ -285,12 +297,15 @@ struct Compositor::State {
         look.ownerName = info.ownerName;
         look.active = active;
         look.scheme = systemScheme();
-        std::string key = fmt(info.bounds.width) + "x" + fmt(info.bounds.height) + "@" + fmt(scale) + (active ? "a" : "i") + (look.scheme == ColorScheme::dark ? "d" : "l") + look.title;
+        std::string key = fmt(info.bounds.width) + "x" + fmt(info.bounds.height) + "@" + fmt(scale)
+            + (active ? "a" : "i") + (look.scheme == ColorScheme::dark ? "d" : "l") + look.title;
         auto& c = appWindows[info.number];
         if (c.key != key) {
             c.key = key;
-            Size size { info.bounds.width, info.bounds.height };
-            c.bitmap = drawn(int(std::ceil(size.width * scale)), int(std::ceil(size.height * scale)), scale, [&](cairo_t* cr) { desktop::drawAppWindow(cr, size, look); });
+            Size size {info.bounds.width, info.bounds.height};
+            c.bitmap = drawn(
+                int(std::ceil(size.width * scale)), int(std::ceil(size.height * scale)), scale,
+                [&](cairo_t* cr) { desktop::drawAppWindow(cr, size, look); });
         }
         return c.bitmap;
     }
@@ -304,9 +319,12 @@ Compositor::Compositor(Platform& platform)
     s.subscriptions.push_back(platform.windowServer.didChangeWindows().connect(changed));
     s.subscriptions.push_back(s.appkit->contentChanged.connect(changed));
     s.subscriptions.push_back(platform.screens.didChangeScreenParameters().connect(changed));
-    s.subscriptions.push_back(platform.workspace.didActivateApplication().connect([&s](const RunningApplication&) { s.changed(); }));
-    s.subscriptions.push_back(platform.workspace.didLaunchApplication().connect([&s](const RunningApplication&) { s.changed(); }));
-    s.subscriptions.push_back(platform.workspace.didTerminateApplication().connect([&s](const RunningApplication&) { s.changed(); }));
+    s.subscriptions.push_back(
+        platform.workspace.didActivateApplication().connect([&s](const RunningApplication&) { s.changed(); }));
+    s.subscriptions.push_back(
+        platform.workspace.didLaunchApplication().connect([&s](const RunningApplication&) { s.changed(); }));
+    s.subscriptions.push_back(
+        platform.workspace.didTerminateApplication().connect([&s](const RunningApplication&) { s.changed(); }));
     s.subscriptions.push_back(platform.appearance.observeEffectiveAppearance(changed));
     s.updateMenuBarOwner();
     s.scheduleClock();
@@ -320,7 +338,8 @@ Bitmap Compositor::renderScreen(uint32_t screenNumber, double scale)
 {
     auto& s = *m_state;
     auto screens = s.platform.screens.screens();
-    auto it = std::find_if(screens.begin(), screens.end(), [&](const ScreenInfo& x) { return x.number == screenNumber; });
+    auto it
+        = std::find_if(screens.begin(), screens.end(), [&](const ScreenInfo& x) { return x.number == screenNumber; });
     if (it == screens.end() || scale <= 0)
         return {};
     const ScreenInfo& screen = *it;

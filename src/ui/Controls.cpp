@@ -27,15 +27,15 @@ namespace {
     {
         switch (size) {
         case ControlSize::mini:
-            return { 16, 9, 4, 6, { 26, 15 }, 10, 12 };
+            return {16, 9, 4, 6, {26, 15}, 10, 12};
         case ControlSize::small:
-            return { 19, 11, 4.5, 8, { 32, 18 }, 12, 15 };
+            return {19, 11, 4.5, 8, {32, 18}, 12, 15};
         case ControlSize::regular:
-            return { 22, 13, 5.5, 10, { 38, 22 }, 14, 18 };
+            return {22, 13, 5.5, 10, {38, 22}, 14, 18};
         case ControlSize::large:
-            return { 28, 13, 6.5, 12, { 38, 22 }, 16, 20 };
+            return {28, 13, 6.5, 12, {38, 22}, 16, 20};
         }
-        return { 22, 13, 5.5, 10, { 38, 22 }, 14, 18 };
+        return {22, 13, 5.5, 10, {38, 22}, 14, 18};
     }
 
     Metrics metricsOf(const Environment& env) { return metricsFor(env.get(keys::controlSize)); }
@@ -49,7 +49,9 @@ namespace {
 
     View withMod(View v, ModPtr m) { return addModifier(std::move(v), std::move(m)); }
 
-    View pressable(View v, std::function<void(bool)> onPressed, std::function<void()> action, std::function<void(Node&)> nodeAction = {})
+    View pressable(
+        View v, std::function<void(bool)> onPressed, std::function<void()> action,
+        std::function<void(Node&)> nodeAction = {})
     {
         auto m = std::make_shared<PressMod>();
         m->onPressed = std::move(onPressed);
@@ -58,7 +60,9 @@ namespace {
         return withMod(std::move(v), std::move(m));
     }
 
-    View widget(std::string name, std::function<Size(const Proposal&, Node&)> measure, std::function<void(GraphicsContext&, const Rect&, Node&)> draw,
+    View widget(
+        std::string name, std::function<Size(const Proposal&, Node&)> measure,
+        std::function<void(GraphicsContext&, const Rect&, Node&)> draw,
         std::function<double(const Rect&, Node&)> baseline = {})
     {
         auto p = std::make_shared<WidgetProps>();
@@ -71,7 +75,7 @@ namespace {
 
     // A view wrapped so that the modifiers a container adds for its own look sit
     // on the wrapper, not on the caller's view (whose frame tests read).
-    View wrapped(const View& v) { return Group({ v }); }
+    View wrapped(const View& v) { return Group({v}); }
 
     bool isEmptyView(const View& v)
     {
@@ -122,17 +126,17 @@ namespace {
         cairo_stroke(cr);
     }
 
-    Color accentOf(const Node& n)
-    {
-        return resolveColor(Color::accent(), n);
-    }
+    Color accentOf(const Node& n) { return resolveColor(Color::accent(), n); }
 
     // ---- Widgets: the drawn parts of controls -----------------------------------
 
     View bezelWidget(bool pressed, bool prominent, double radius)
     {
         return widget(
-            "bezel", [](const Proposal& p, Node&) { return Size { p.width.value_or(0), p.height.value_or(0) }; },
+            "bezel",
+            [](const Proposal& p, Node&) {
+                return Size {p.width.value_or(0), p.height.value_or(0)};
+            },
             [pressed, prominent, radius](GraphicsContext& g, const Rect& r, Node& n) {
                 cairo_t* cr = g.cairo();
                 bool dark = n.scheme() == ColorScheme::dark;
@@ -187,7 +191,7 @@ namespace {
                 }
                 double d = r.height - 2;
                 double x = r.x + 1 + (r.width - 2 - d) * t;
-                Rect knob { x, r.y + 1, d, d };
+                Rect knob {x, r.y + 1, d, d};
                 Path shadow;
                 shadow.addEllipse(knob.insetBy(-0.5, -0.5).offsetBy(0, 0.5));
                 fillPath(cr, shadow, Color(0, 0, 0, 0.14 * o));
@@ -201,7 +205,10 @@ namespace {
     View checkboxWidget(bool on, double side, bool radio)
     {
         return widget(
-            radio ? "radio" : "checkbox", [side](const Proposal&, Node&) { return Size { side, side }; },
+            radio ? "radio" : "checkbox",
+            [side](const Proposal&, Node&) {
+                return Size {side, side};
+            },
             [on, radio](GraphicsContext& g, const Rect& r, Node& n) {
                 cairo_t* cr = g.cairo();
                 bool dark = n.scheme() == ColorScheme::dark;
@@ -216,12 +223,14 @@ namespace {
                     if (radio) {
                         Path dot;
                         double d = r.width * 0.4;
-                        dot.addEllipse({ r.midX() - d / 2, r.midY() - d / 2, d, d });
+                        dot.addEllipse({r.midX() - d / 2, r.midY() - d / 2, d, d});
                         fillPath(cr, dot, Color::white(1, o));
                     } else {
                         double s = r.width / 14;
                         Path check;
-                        check.moveTo({ r.x + 3.5 * s, r.y + 7.3 * s }).lineTo({ r.x + 6 * s, r.y + 10 * s }).lineTo({ r.x + 10.6 * s, r.y + 4 * s });
+                        check.moveTo({r.x + 3.5 * s, r.y + 7.3 * s})
+                            .lineTo({r.x + 6 * s, r.y + 10 * s})
+                            .lineTo({r.x + 10.6 * s, r.y + 4 * s});
                         tracePath(cr, check);
                         cairo_set_source_rgba(cr, 1, 1, 1, o);
                         cairo_set_line_width(cr, 1.8 * s);
@@ -248,7 +257,7 @@ namespace {
             "slider",
             [knob, height](const Proposal& p, Node&) {
                 double w = p.width ? std::max(*p.width, knob * 2) : 150;
-                return Size { w, height };
+                return Size {w, height};
             },
             [fraction, knob](GraphicsContext& g, const Rect& r, Node& n) {
                 cairo_t* cr = g.cairo();
@@ -259,12 +268,12 @@ namespace {
                 double x0 = r.x + knob / 2, x1 = r.maxX() - knob / 2;
                 double kx = x0 + (x1 - x0) * f;
                 Path track;
-                track.addCapsule({ r.x + 2, cy - 2, r.width - 4, 4 });
+                track.addCapsule({r.x + 2, cy - 2, r.width - 4, 4});
                 fillPath(cr, track, (dark ? Color(1, 1, 1, 0.16) : Color(0, 0, 0, 0.1)).opacity(o));
                 Path fill;
-                fill.addCapsule({ r.x + 2, cy - 2, std::max(4.0, kx - r.x - 2), 4 });
+                fill.addCapsule({r.x + 2, cy - 2, std::max(4.0, kx - r.x - 2), 4});
                 fillPath(cr, fill, accentOf(n).opacity(o));
-                Rect k { kx - knob / 2, cy - knob / 2, knob, knob };
+                Rect k {kx - knob / 2, cy - knob / 2, knob, knob};
                 Path shadow;
                 shadow.addEllipse(k.insetBy(-0.5, -0.5).offsetBy(0, 0.5));
                 fillPath(cr, shadow, Color(0, 0, 0, 0.18 * o));
@@ -281,7 +290,10 @@ namespace {
     {
         if (!fraction) {
             return widget(
-                "spinner", [](const Proposal&, Node&) { return Size { 16, 16 }; },
+                "spinner",
+                [](const Proposal&, Node&) {
+                    return Size {16, 16};
+                },
                 [](GraphicsContext& g, const Rect& r, Node& n) {
                     cairo_t* cr = g.cairo();
                     Color c = Color::secondary().resolved(n.scheme());
@@ -292,15 +304,20 @@ namespace {
                         double a = i * std::numbers::pi / 4;
                         double fade = std::fmod(8 + i - phase, 8.0) / 8;
                         cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a * (0.25 + 0.75 * fade) * g.opacity());
-                        cairo_move_to(cr, r.midX() + std::cos(a) * r.width * 0.22, r.midY() + std::sin(a) * r.height * 0.22);
-                        cairo_line_to(cr, r.midX() + std::cos(a) * r.width * 0.45, r.midY() + std::sin(a) * r.height * 0.45);
+                        cairo_move_to(
+                            cr, r.midX() + std::cos(a) * r.width * 0.22, r.midY() + std::sin(a) * r.height * 0.22);
+                        cairo_line_to(
+                            cr, r.midX() + std::cos(a) * r.width * 0.45, r.midY() + std::sin(a) * r.height * 0.45);
                         cairo_stroke(cr);
                     }
                 });
         }
         double f = std::clamp(*fraction, 0.0, 1.0);
         return widget(
-            "progress", [](const Proposal& p, Node&) { return Size { p.width && std::isfinite(*p.width) ? *p.width : 160, 6 }; },
+            "progress",
+            [](const Proposal& p, Node&) {
+                return Size {p.width && std::isfinite(*p.width) ? *p.width : 160, 6};
+            },
             [f](GraphicsContext& g, const Rect& r, Node& n) {
                 cairo_t* cr = g.cairo();
                 bool dark = n.scheme() == ColorScheme::dark;
@@ -309,7 +326,7 @@ namespace {
                 fillPath(cr, track, (dark ? Color(1, 1, 1, 0.16) : Color(0, 0, 0, 0.09)).opacity(g.opacity()));
                 if (f > 0) {
                     Path fill;
-                    fill.addCapsule({ r.x, r.y, std::max(r.height, r.width * f), r.height });
+                    fill.addCapsule({r.x, r.y, std::max(r.height, r.width * f), r.height});
                     fillPath(cr, fill, accentOf(n).opacity(g.opacity()));
                 }
             });
@@ -323,7 +340,9 @@ namespace {
         size_t count = std::max<size_t>(titles.size(), 1);
         return widget(
             "segmented",
-            [widest, count, height](const Proposal&, Node&) { return Size { std::ceil((*widest + 22) * double(count)), height }; },
+            [widest, count, height](const Proposal&, Node&) {
+                return Size {std::ceil((*widest + 22) * double(count)), height};
+            },
             [titles, selected, fontSize](GraphicsContext& g, const Rect& r, Node& n) {
                 cairo_t* cr = g.cairo();
                 bool dark = n.scheme() == ColorScheme::dark;
@@ -334,7 +353,7 @@ namespace {
                 size_t count = std::max<size_t>(titles.size(), 1);
                 double w = r.width / double(count);
                 for (size_t i = 0; i < titles.size(); ++i) {
-                    Rect seg { r.x + w * double(i), r.y, w, r.height };
+                    Rect seg {r.x + w * double(i), r.y, w, r.height};
                     if (int(i) == selected) {
                         Path sel;
                         sel.addRoundedRect(seg.insetBy(1.5, 1.5), 4.5, true);
@@ -355,7 +374,8 @@ namespace {
                     style.lineLimit = 1;
                     auto layout = TextLayout::make(titles[i], style, std::max(0.0, w - 8));
                     Color tc = Color::primary().resolved(n.scheme()).opacity(o);
-                    layout->draw(cr, { seg.midX() - layout->size().width / 2, seg.midY() - layout->size().height / 2 }, tc);
+                    layout->draw(
+                        cr, {seg.midX() - layout->size().width / 2, seg.midY() - layout->size().height / 2}, tc);
                 }
             },
             [height](const Rect&, Node&) { return height * 0.5 + 4.5; });
@@ -368,7 +388,7 @@ namespace {
             [multiline](const Proposal& p, Node&) {
                 double w = p.width ? std::max(*p.width, 30.0) : 120;
                 double h = multiline ? std::max(60.0, p.height && std::isfinite(*p.height) ? *p.height : 60.0) : 22;
-                return Size { w, h };
+                return Size {w, h};
             },
             [text, placeholder, caret, multiline, bordered](GraphicsContext& g, const Rect& r, Node& n) {
                 cairo_t* cr = g.cairo();
@@ -405,13 +425,16 @@ namespace {
                     if (cx > inner.width - 2)
                         scroll = cx - inner.width + 2;
                 }
-                Color c = text.empty() ? Color::system(Color::System::placeholder).resolved(n.scheme()) : Color::primary().resolved(n.scheme());
-                layout->draw(cr, { inner.x - scroll, y }, c.opacity(o));
+                Color c = text.empty() ? Color::system(Color::System::placeholder).resolved(n.scheme())
+                                       : Color::primary().resolved(n.scheme());
+                layout->draw(cr, {inner.x - scroll, y}, c.opacity(o));
                 if (focused) {
                     double cx = text.empty() ? 0 : layout->caretX(at);
                     Color k = Color::primary().resolved(n.scheme());
                     cairo_set_source_rgba(cr, k.r, k.g, k.b, k.a * o);
-                    cairo_rectangle(cr, inner.x + cx - scroll, y + 1, 1, layout->size().height / std::max(1, layout->lineCount()) - 2);
+                    cairo_rectangle(
+                        cr, inner.x + cx - scroll, y + 1, 1,
+                        layout->size().height / std::max(1, layout->lineCount()) - 2);
                     cairo_fill(cr);
                 }
                 cairo_restore(cr);
@@ -425,7 +448,7 @@ namespace {
             .font(Font::system(9, FontWeight::bold))
             .foregroundStyle(Color::white())
             .frame(16, 16)
-            .background(Color::accent(), Shape { Shape::Kind::roundedRectangle, 4 });
+            .background(Color::accent(), Shape {Shape::Kind::roundedRectangle, 4});
     }
 
     // ---- Buttons -----------------------------------------------------------------
@@ -440,7 +463,7 @@ namespace {
         std::shared_ptr<ControlInfo> info;
         View label;
         ButtonRole role;
-        State<bool> pressed { false };
+        State<bool> pressed {false};
 
         View body(Context& cx) const override
         {
@@ -470,7 +493,7 @@ namespace {
                     content = label.foregroundStyle(Color::white())
                                   .lineLimit(1)
                                   .padding(Edges::horizontal, m.padding)
-                                  .frame(Frame { .minHeight = m.height })
+                                  .frame(Frame {.minHeight = m.height})
                                   .background(bezelWidget(isPressed, true, m.radius));
                     break;
                 case ButtonStyle::automatic:
@@ -478,7 +501,11 @@ namespace {
                     View l = destructive ? label.foregroundStyle(Color::red()) : label;
                     if (env.get(keys::controlSize) != ControlSize::regular)
                         l = std::move(l).font(Font::system(m.fontSize));
-                    content = std::move(l).lineLimit(1).padding(Edges::horizontal, m.padding).frame(Frame { .minWidth = m.height, .minHeight = m.height }).background(bezelWidget(isPressed, false, m.radius));
+                    content = std::move(l)
+                                  .lineLimit(1)
+                                  .padding(Edges::horizontal, m.padding)
+                                  .frame(Frame {.minWidth = m.height, .minHeight = m.height})
+                                  .background(bezelWidget(isPressed, false, m.radius));
                     break;
                 }
                 }
@@ -521,17 +548,17 @@ namespace {
                 if (hidden)
                     row = sw;
                 else if (inForm)
-                    row = HStack({ label, Spacer(), sw });
+                    row = HStack({label, Spacer(), sw});
                 else
-                    row = HStack({ .spacing = 8 }, { label, sw });
+                    row = HStack({.spacing = 8}, {label, sw});
             } else {
                 View box = checkboxWidget(on, m.checkbox, false);
                 if (hidden)
                     row = box;
                 else if (inForm)
-                    row = HStack({ label, Spacer(), box });
+                    row = HStack({label, Spacer(), box});
                 else
-                    row = HStack({ .spacing = 6 }, { box, label });
+                    row = HStack({.spacing = 6}, {box, label});
                 row = std::move(row).contentShape(Shape {}).onTapGesture(flip);
             }
             if (!env.get(keys::isEnabled))
@@ -557,7 +584,9 @@ namespace {
         {
             v = std::clamp(v, info.minimum, info.maximum);
             if (info.step && *info.step > 0)
-                v = std::clamp(info.minimum + std::round((v - info.minimum) / *info.step) * *info.step, info.minimum, info.maximum);
+                v = std::clamp(
+                    info.minimum + std::round((v - info.minimum) / *info.step) * *info.step, info.minimum,
+                    info.maximum);
             return v;
         }
 
@@ -596,7 +625,8 @@ namespace {
                 double step = in->step.value_or((in->maximum - in->minimum) / 10);
                 in->value.set(snap(*in, in->value.get() + (d == AdjustDirection::increment ? step : -step)));
             });
-            View row = isEmptyView(label) || env.get(keys::labelsHidden) ? track : HStack({ .spacing = 12 }, { label, track });
+            View row
+                = isEmptyView(label) || env.get(keys::labelsHidden) ? track : HStack({.spacing = 12}, {label, track});
             if (!env.get(keys::isEnabled))
                 row = std::move(row).opacity(0.45);
             return row;
@@ -647,7 +677,8 @@ namespace {
                             tags.push_back(tag);
                     if (tags.empty() || d.size.width <= 0)
                         return;
-                    auto i = size_t(std::clamp(d.location.x / d.size.width * double(tags.size()), 0.0, double(tags.size() - 1)));
+                    auto i = size_t(
+                        std::clamp(d.location.x / d.size.width * double(tags.size()), 0.0, double(tags.size() - 1)));
                     in->selection.set(tags[i]);
                 };
                 control = segmentedWidget(titles, selectedIndex, m.height, m.fontSize).gesture(std::move(tap));
@@ -660,11 +691,12 @@ namespace {
                     if (!tag)
                         continue;
                     Tag t = tag;
-                    rows.push_back(HStack({ .spacing = 6 }, { checkboxWidget(tag == selected, m.checkbox, true), Text(title) })
-                                       .contentShape(Shape {})
-                                       .onTapGesture([in, t] { in->selection.set(t); }));
+                    rows.push_back(
+                        HStack({.spacing = 6}, {checkboxWidget(tag == selected, m.checkbox, true), Text(title)})
+                            .contentShape(Shape {})
+                            .onTapGesture([in, t] { in->selection.set(t); }));
                 }
-                control = VStack({ .alignment = HAlign::leading, .spacing = 6 }, std::move(rows));
+                control = VStack({.alignment = HAlign::leading, .spacing = 6}, std::move(rows));
                 break;
             }
             case PickerStyle::automatic:
@@ -672,12 +704,17 @@ namespace {
             default: {
                 auto open = [in](Node& node) { openChoiceMenu(node.host, node.frame, *in); };
                 if (inForm) {
-                    control = HStack({ .spacing = 5 }, { Text(selectedTitle).lineLimit(1), SystemImage("chevron.up.chevron.down").font(Font::system(9, FontWeight::semibold)).foregroundStyle(Color::secondary()) })
+                    control = HStack(
+                                  {.spacing = 5},
+                                  {Text(selectedTitle).lineLimit(1),
+                                   SystemImage("chevron.up.chevron.down")
+                                       .font(Font::system(9, FontWeight::semibold))
+                                       .foregroundStyle(Color::secondary())})
                                   .contentShape(Shape {});
                 } else {
-                    control = HStack({ .spacing = 6 }, { Text(selectedTitle).lineLimit(1), chevronBox() })
-                                  .padding(EdgeInsets { 0, 9, 0, 3 })
-                                  .frame(Frame { .minHeight = m.height })
+                    control = HStack({.spacing = 6}, {Text(selectedTitle).lineLimit(1), chevronBox()})
+                                  .padding(EdgeInsets {0, 9, 0, 3})
+                                  .frame(Frame {.minHeight = m.height})
                                   .background(bezelWidget(false, false, m.radius));
                 }
                 control = pressable(std::move(control), {}, {}, open);
@@ -688,9 +725,13 @@ namespace {
             if (hidden)
                 row = control;
             else if (inForm)
-                row = HStack({ .alignment = style == PickerStyle::inlineStyle || style == PickerStyle::radioGroup ? VAlign::top : VAlign::center }, { label, Spacer(), control });
+                row = HStack(
+                    {.alignment = style == PickerStyle::inlineStyle || style == PickerStyle::radioGroup
+                         ? VAlign::top
+                         : VAlign::center},
+                    {label, Spacer(), control});
             else
-                row = HStack({ .spacing = 8 }, { label, control });
+                row = HStack({.spacing = 8}, {label, control});
             if (!env.get(keys::isEnabled))
                 row = std::move(row).opacity(0.45);
             return row;
@@ -714,17 +755,20 @@ namespace {
             Metrics m = metricsOf(env);
             auto in = info;
             View content;
-            View chevron = SystemImage("chevron.down").font(Font::system(9, FontWeight::bold)).foregroundStyle(Color::secondary());
+            View chevron = SystemImage("chevron.down")
+                               .font(Font::system(9, FontWeight::bold))
+                               .foregroundStyle(Color::secondary());
             if (style == ButtonStyle::borderless || style == ButtonStyle::plain) {
-                content = indicator ? HStack({ .spacing = 4 }, { label, chevron }) : label;
+                content = indicator ? HStack({.spacing = 4}, {label, chevron}) : label;
                 content = std::move(content).contentShape(Shape {});
             } else {
-                content = HStack({ .spacing = 6 }, { label.lineLimit(1), indicator ? chevron : EmptyView() })
+                content = HStack({.spacing = 6}, {label.lineLimit(1), indicator ? chevron : EmptyView()})
                               .padding(Edges::horizontal, m.padding)
-                              .frame(Frame { .minHeight = m.height })
+                              .frame(Frame {.minHeight = m.height})
                               .background(bezelWidget(false, false, m.radius));
             }
-            content = pressable(std::move(content), {}, {}, [in](Node& node) { openPopupMenu(node.host, node.frame, in->menuItems); });
+            content = pressable(
+                std::move(content), {}, {}, [in](Node& node) { openPopupMenu(node.host, node.frame, in->menuItems); });
             if (!env.get(keys::isEnabled))
                 content = std::move(content).opacity(0.45);
             return content;
@@ -760,7 +804,7 @@ namespace {
         }
         std::shared_ptr<ControlInfo> info;
         bool multiline;
-        State<int> caret { -1 };
+        State<int> caret {-1};
 
         View body(Context& cx) const override
         {
@@ -847,7 +891,7 @@ namespace {
                 return false;
             });
             field = std::move(field).focusable();
-            View row = labelled ? HStack({ .spacing = 12 }, { Text(info->title), field }) : field;
+            View row = labelled ? HStack({.spacing = 12}, {Text(info->title), field}) : field;
             if (!env.get(keys::isEnabled))
                 row = std::move(row).opacity(0.45);
             return row;
@@ -872,8 +916,8 @@ namespace {
             if (sidebar && !env.get(keys::isSelectedRow))
                 i = std::move(i).foregroundStyle(Color::accent());
             if (sidebar)
-                i = std::move(i).frame(Frame { .minWidth = 18 });
-            return HStack({ .spacing = sidebar ? 7.0 : 6.0 }, { std::move(i), title });
+                i = std::move(i).frame(Frame {.minWidth = 18});
+            return HStack({.spacing = sidebar ? 7.0 : 6.0}, {std::move(i), title});
         }
     };
 
@@ -898,29 +942,40 @@ namespace {
             if (env.get(keys::inGroupedForm)) {
                 Children boxed;
                 for (size_t i = 0; i < flat.size(); ++i) {
-                    boxed.push_back(wrapped(flat[i]).padding(EdgeInsets { 9, 10, 9, 10 }).frame(Frame { .maxWidth = infinity, .minHeight = 22 + 18, .alignment = Alignment::leading() }));
+                    boxed.push_back(
+                        wrapped(flat[i])
+                            .padding(EdgeInsets {9, 10, 9, 10})
+                            .frame(
+                                Frame {.maxWidth = infinity, .minHeight = 22 + 18, .alignment = Alignment::leading()}));
                     if (i + 1 < flat.size())
                         boxed.push_back(Divider().padding(Edges::horizontal, 10));
                 }
-                Shape box { Shape::Kind::roundedRectangle, 8 };
+                Shape box {Shape::Kind::roundedRectangle, 8};
                 Children parts;
                 if (!isEmptyView(header))
-                    parts.push_back(header.font(Font::system(13, FontWeight::semibold)).padding(EdgeInsets { 0, 2, 7, 0 }));
-                parts.push_back(VStack({ .alignment = HAlign::leading, .spacing = 0 }, std::move(boxed))
+                    parts.push_back(
+                        header.font(Font::system(13, FontWeight::semibold)).padding(EdgeInsets {0, 2, 7, 0}));
+                parts.push_back(VStack({.alignment = HAlign::leading, .spacing = 0}, std::move(boxed))
                                     .background(ShapeView(box).fill(Color::system(Color::System::sectionBackground)))
-                                    .overlay(ShapeView(box).strokeBorder(Color::system(Color::System::sectionBorder), 1).allowsHitTesting(false)));
+                                    .overlay(ShapeView(box)
+                                                 .strokeBorder(Color::system(Color::System::sectionBorder), 1)
+                                                 .allowsHitTesting(false)));
                 if (!isEmptyView(footer))
-                    parts.push_back(footer.font(Font::subheadline()).foregroundStyle(Color::secondary()).padding(EdgeInsets { 6, 2, 0, 0 }));
-                return VStack({ .alignment = HAlign::leading, .spacing = 0 }, std::move(parts));
+                    parts.push_back(footer.font(Font::subheadline())
+                                        .foregroundStyle(Color::secondary())
+                                        .padding(EdgeInsets {6, 2, 0, 0}));
+                return VStack({.alignment = HAlign::leading, .spacing = 0}, std::move(parts));
             }
             Children parts;
             if (!isEmptyView(header))
-                parts.push_back(header.font(Font::system(11, FontWeight::semibold)).foregroundStyle(Color::secondary()).padding(EdgeInsets { 8, 0, 2, 0 }));
+                parts.push_back(header.font(Font::system(11, FontWeight::semibold))
+                                    .foregroundStyle(Color::secondary())
+                                    .padding(EdgeInsets {8, 0, 2, 0}));
             for (auto& r : flat)
                 parts.push_back(r);
             if (!isEmptyView(footer))
                 parts.push_back(footer.font(Font::subheadline()).foregroundStyle(Color::secondary()));
-            return VStack({ .alignment = HAlign::leading, .spacing = 4 }, std::move(parts));
+            return VStack({.alignment = HAlign::leading, .spacing = 4}, std::move(parts));
         }
     };
 
@@ -954,7 +1009,8 @@ namespace {
             row = std::move(row)
                       .lineLimit(1)
                       .padding(Edges::horizontal, 8)
-                      .frame(Frame { .maxWidth = infinity, .minHeight = sidebar ? 28.0 : 24.0, .alignment = Alignment::leading() });
+                      .frame(Frame {
+                          .maxWidth = infinity, .minHeight = sidebar ? 28.0 : 24.0, .alignment = Alignment::leading()});
             if (selected)
                 row = std::move(row).background(RoundedRectangle(5).fill(Color::accent()));
             if (tag && selection) {
@@ -991,7 +1047,9 @@ namespace {
             for (auto& v : flat) {
                 if (const SectionView* s = asSection(v)) {
                     if (!isEmptyView(s->header))
-                        out.push_back(s->header.font(Font::system(11, FontWeight::semibold)).foregroundStyle(Color::secondary()).padding(EdgeInsets { out.empty() ? 2.0 : 12.0, 8, 4, 0 }));
+                        out.push_back(s->header.font(Font::system(11, FontWeight::semibold))
+                                          .foregroundStyle(Color::secondary())
+                                          .padding(EdgeInsets {out.empty() ? 2.0 : 12.0, 8, 4, 0}));
                     Children inner;
                     flattenInto(s->rows, inner);
                     for (auto& r : inner)
@@ -1000,9 +1058,9 @@ namespace {
                 }
                 out.push_back(row(v, sidebar));
             }
-            return ScrollView(VStack({ .alignment = HAlign::leading, .spacing = sidebar ? 1.0 : 0.0 }, std::move(out))
-                                  .padding(EdgeInsets { 8, 10, 8, 10 })
-                                  .frame(Frame { .maxWidth = infinity, .alignment = Alignment::topLeading() }));
+            return ScrollView(VStack({.alignment = HAlign::leading, .spacing = sidebar ? 1.0 : 0.0}, std::move(out))
+                                  .padding(EdgeInsets {8, 10, 8, 10})
+                                  .frame(Frame {.maxWidth = infinity, .alignment = Alignment::topLeading()}));
         }
     };
 
@@ -1023,11 +1081,18 @@ namespace {
             bool showSidebar = visibility != ColumnVisibility::detailOnly;
             Children columns;
             if (showSidebar) {
-                columns.push_back(wrapped(sidebar).listStyle(ListStyle::sidebar).frame(Frame { .width = options.sidebarWidth }).frame(Frame { .maxHeight = infinity, .alignment = Alignment::top() }).background(Color::system(Color::System::sidebarBackground)));
+                columns.push_back(wrapped(sidebar)
+                                      .listStyle(ListStyle::sidebar)
+                                      .frame(Frame {.width = options.sidebarWidth})
+                                      .frame(Frame {.maxHeight = infinity, .alignment = Alignment::top()})
+                                      .background(Color::system(Color::System::sidebarBackground)));
                 columns.push_back(Divider());
             }
-            columns.push_back(wrapped(detail).frame(Frame { .maxWidth = infinity, .maxHeight = infinity, .alignment = Alignment::topLeading() }).background(Color::windowBackground()));
-            return HStack({ .alignment = VAlign::top, .spacing = 0 }, std::move(columns));
+            columns.push_back(
+                wrapped(detail)
+                    .frame(Frame {.maxWidth = infinity, .maxHeight = infinity, .alignment = Alignment::topLeading()})
+                    .background(Color::windowBackground()));
+            return HStack({.alignment = VAlign::top, .spacing = 0}, std::move(columns));
         }
     };
 
@@ -1061,14 +1126,20 @@ namespace {
 
 // ---- Public builders ------------------------------------------------------------
 
-View Button(std::string title, std::function<void()> action) { return Button(std::move(title), ButtonRole::none, std::move(action)); }
+View Button(std::string title, std::function<void()> action)
+{
+    return Button(std::move(title), ButtonRole::none, std::move(action));
+}
 View Button(std::string title, ButtonRole role, std::function<void()> action)
 {
     auto info = makeInfo(Role::button, title);
     info->action = std::move(action);
     return withMod(View(ButtonView(info, Text(std::move(title)), role)), controlMod(info));
 }
-View Button(View label, std::function<void()> action) { return Button(std::move(label), ButtonRole::none, std::move(action)); }
+View Button(View label, std::function<void()> action)
+{
+    return Button(std::move(label), ButtonRole::none, std::move(action));
+}
 View Button(View label, ButtonRole role, std::function<void()> action)
 {
     auto info = makeInfo(Role::button, firstText(label));
@@ -1150,29 +1221,32 @@ View ProgressView(double value, double total)
 
 View LabeledContent(std::string label, View content)
 {
-    return HStack({ Text(std::move(label)), Spacer(), std::move(content) });
+    return HStack({Text(std::move(label)), Spacer(), std::move(content)});
 }
 View LabeledContent(std::string label, std::string value)
 {
-    return HStack({ Text(std::move(label)), Spacer(), Text(std::move(value)).foregroundStyle(Color::secondary()) });
+    return HStack({Text(std::move(label)), Spacer(), Text(std::move(value)).foregroundStyle(Color::secondary())});
 }
 
 View Label(std::string title, std::string systemImage)
 {
     return View(LabelView(Text(std::move(title)), SystemImage(std::move(systemImage))));
 }
-View Label(View title, View icon)
-{
-    return View(LabelView(std::move(title), std::move(icon)));
-}
+View Label(View title, View icon) { return View(LabelView(std::move(title), std::move(icon))); }
 
 View Section(Children rows) { return View(SectionView(View(), std::move(rows), View())); }
-View Section(std::string header, Children rows) { return View(SectionView(Text(std::move(header)), std::move(rows), View())); }
+View Section(std::string header, Children rows)
+{
+    return View(SectionView(Text(std::move(header)), std::move(rows), View()));
+}
 View Section(std::string header, Children rows, std::string footer)
 {
     return View(SectionView(Text(std::move(header)), std::move(rows), Text(std::move(footer))));
 }
-View Section(View header, Children rows, View footer) { return View(SectionView(std::move(header), std::move(rows), std::move(footer))); }
+View Section(View header, Children rows, View footer)
+{
+    return View(SectionView(std::move(header), std::move(rows), std::move(footer)));
+}
 
 View Form(Children children)
 {
@@ -1193,10 +1267,11 @@ View Form(Children children)
         }
     }
     flush();
-    View content = VStack({ .alignment = HAlign::leading, .spacing = 18 }, std::move(sections))
-                       .padding(EdgeInsets { 20, 20, 20, 20 })
-                       .frame(Frame { .maxWidth = infinity, .alignment = Alignment::top() });
-    return withMod(ScrollView(std::move(content)).environment(keys::inGroupedForm, true), controlMod(makeInfo(Role::form, {})));
+    View content = VStack({.alignment = HAlign::leading, .spacing = 18}, std::move(sections))
+                       .padding(EdgeInsets {20, 20, 20, 20})
+                       .frame(Frame {.maxWidth = infinity, .alignment = Alignment::top()});
+    return withMod(
+        ScrollView(std::move(content)).environment(keys::inGroupedForm, true), controlMod(makeInfo(Role::form, {})));
 }
 
 View List(Children rows) { return List(Binding<Tag>(), std::move(rows)); }
@@ -1227,26 +1302,27 @@ namespace {
         for (auto& v : flat) {
             auto& e = *v.element();
             if (e.kind == Kind::divider) {
-                out.push_back({ {}, false, false, true, {} });
+                out.push_back({{}, false, false, true, {}});
                 continue;
             }
             if (const SectionView* s = asSection(v)) {
                 if (!out.empty())
-                    out.push_back({ {}, false, false, true, {} });
+                    out.push_back({{}, false, false, true, {}});
                 if (!isEmptyView(s->header))
-                    out.push_back({ firstText(s->header), false, false, false, {} });
+                    out.push_back({firstText(s->header), false, false, false, {}});
                 appendMenuItems(s->rows, out);
                 continue;
             }
             const ControlMod* cm = e.first<ControlMod>(Mod::control);
             if (cm && cm->info->role == Role::button) {
                 auto info = cm->info;
-                out.push_back({ info->title, true, false, false, info->action });
+                out.push_back({info->title, true, false, false, info->action});
                 continue;
             }
             if (cm && cm->info->role == Role::toggle) {
                 auto info = cm->info;
-                out.push_back({ info->title, true, info->isOn.get(), false, [info] { info->isOn.set(!info->isOn.get()); } });
+                out.push_back(
+                    {info->title, true, info->isOn.get(), false, [info] { info->isOn.set(!info->isOn.get()); }});
                 continue;
             }
             if (cm && cm->info->role == Role::picker) {
@@ -1254,11 +1330,11 @@ namespace {
                 Tag sel = info->selection.get();
                 for (auto& [tag, title] : info->choices) {
                     if (!tag) {
-                        out.push_back({ {}, false, false, true, {} });
+                        out.push_back({{}, false, false, true, {}});
                         continue;
                     }
                     Tag t = tag;
-                    out.push_back({ title, true, tag == sel, false, [info, t] { info->selection.set(t); } });
+                    out.push_back({title, true, tag == sel, false, [info, t] { info->selection.set(t); }});
                 }
                 continue;
             }
@@ -1267,7 +1343,7 @@ namespace {
                 continue;
             }
             if (auto t = firstText(v); !t.empty())
-                out.push_back({ t, false, false, false, {} });
+                out.push_back({t, false, false, false, {}});
         }
     }
 
@@ -1283,12 +1359,12 @@ namespace {
             height += 22;
         }
         width = std::max(width, anchor.width);
-        Rect frame { anchor.x, anchor.maxY() + 3, std::ceil(width), height };
+        Rect frame {anchor.x, anchor.maxY() + 3, std::ceil(width), height};
         if (frame.maxX() > host.size.width)
             frame.x = std::max(0.0, host.size.width - frame.width);
         if (frame.maxY() > host.size.height)
             frame.y = std::max(0.0, anchor.y - 3 - frame.height);
-        host.menu = Host::Impl::OpenMenu { anchor, std::move(items), frame, -1 };
+        host.menu = Host::Impl::OpenMenu {anchor, std::move(items), frame, -1};
         host.postDisplay();
     }
 }
@@ -1307,11 +1383,11 @@ void openChoiceMenu(Host::Impl& host, const Rect& anchor, const ControlInfo& inf
     auto selection = info.selection;
     for (auto& [tag, title] : info.choices) {
         if (!tag) {
-            out.push_back({ {}, false, false, true, {} });
+            out.push_back({{}, false, false, true, {}});
             continue;
         }
         Tag t = tag;
-        out.push_back({ title, true, tag == sel, false, [selection, t] { selection.set(t); } });
+        out.push_back({title, true, tag == sel, false, [selection, t] { selection.set(t); }});
     }
     present(host, anchor, std::move(out));
 }

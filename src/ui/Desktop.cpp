@@ -16,22 +16,24 @@ namespace irvo::ui {
 
 std::string menubar::clockText(base::Date now, const std::vector<std::string>& languages)
 {
-    static const char* trDays[] = { "Paz", "Pzt", "Sal", "Çar", "Per", "Cum", "Cmt" };
-    static const char* trMonths[] = { "Oca", "Şub", "Mar", "Nis", "May", "Haz", "Tem", "Ağu", "Eyl", "Eki", "Kas", "Ara" };
-    static const char* esDays[] = { "dom", "lun", "mar", "mié", "jue", "vie", "sáb" };
-    static const char* esMonths[] = { "ene", "feb", "mar", "abr", "may", "jun", "jul", "ago", "sept", "oct", "nov", "dic" };
-    static const char* enDays[] = { "Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat" };
-    static const char* enMonths[] = { "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec" };
+    static const char* trDays[] = {"Paz", "Pzt", "Sal", "Çar", "Per", "Cum", "Cmt"};
+    static const char* trMonths[]
+        = {"Oca", "Şub", "Mar", "Nis", "May", "Haz", "Tem", "Ağu", "Eyl", "Eki", "Kas", "Ara"};
+    static const char* esDays[] = {"dom", "lun", "mar", "mié", "jue", "vie", "sáb"};
+    static const char* esMonths[]
+        = {"ene", "feb", "mar", "abr", "may", "jun", "jul", "ago", "sept", "oct", "nov", "dic"};
+    static const char* enDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    static const char* enMonths[]
+        = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     std::string lang = languages.empty() ? "en" : languages.front().substr(0, 2);
-    const char** days = lang == "tr" ? trDays : lang == "es" ? esDays
-                                                             : enDays;
-    const char** months = lang == "tr" ? trMonths : lang == "es" ? esMonths
-                                                                 : enMonths;
+    const char** days = lang == "tr" ? trDays : lang == "es" ? esDays : enDays;
+    const char** months = lang == "tr" ? trMonths : lang == "es" ? esMonths : enMonths;
     std::time_t t = std::chrono::system_clock::to_time_t(now);
     std::tm tm {};
     localtime_r(&t, &tm);
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%s %d %s %02d:%02d", days[tm.tm_wday], tm.tm_mday, months[tm.tm_mon], tm.tm_hour, tm.tm_min);
+    std::snprintf(
+        buf, sizeof buf, "%s %d %s %02d:%02d", days[tm.tm_wday], tm.tm_mday, months[tm.tm_mon], tm.tm_hour, tm.tm_min);
     return buf;
 }
 
@@ -39,7 +41,11 @@ namespace desktop {
 
     namespace {
         void setColor(cairo_t* cr, const Color& c) { cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a); }
-        Color rgba(uint32_t v) { return Color(((v >> 24) & 0xff) / 255.0, ((v >> 16) & 0xff) / 255.0, ((v >> 8) & 0xff) / 255.0, (v & 0xff) / 255.0); }
+        Color rgba(uint32_t v)
+        {
+            return Color(
+                ((v >> 24) & 0xff) / 255.0, ((v >> 16) & 0xff) / 255.0, ((v >> 8) & 0xff) / 255.0, (v & 0xff) / 255.0);
+        }
 
         void fillRounded(cairo_t* cr, const Rect& r, double radius, const Color& c)
         {
@@ -51,7 +57,8 @@ namespace desktop {
 
         void blob(cairo_t* cr, Size size, double cx, double cy, double radius, const Color& c)
         {
-            cairo_pattern_t* p = cairo_pattern_create_radial(cx * size.width, cy * size.height, 0, cx * size.width, cy * size.height, radius * size.width);
+            cairo_pattern_t* p = cairo_pattern_create_radial(
+                cx * size.width, cy * size.height, 0, cx * size.width, cy * size.height, radius * size.width);
             cairo_pattern_add_color_stop_rgba(p, 0, c.r, c.g, c.b, c.a);
             cairo_pattern_add_color_stop_rgba(p, 1, c.r, c.g, c.b, 0);
             cairo_set_source(cr, p);
@@ -60,7 +67,9 @@ namespace desktop {
             cairo_pattern_destroy(p);
         }
 
-        void textLine(cairo_t* cr, const std::string& text, double x, double cy, const Font& font, const Color& c, double maxWidth = 1e6)
+        void textLine(
+            cairo_t* cr, const std::string& text, double x, double cy, const Font& font, const Color& c,
+            double maxWidth = 1e6)
         {
             chrome::drawLabel(cr, text, x, cy, font, c, maxWidth);
         }
@@ -96,9 +105,12 @@ namespace desktop {
         cairo_save(cr);
         cairo_new_path(cr);
         cairo_move_to(cr, 0, size.height * 0.62);
-        cairo_curve_to(cr, size.width * 0.30, size.height * 0.40, size.width * 0.62, size.height * 0.78, size.width, size.height * 0.46);
+        cairo_curve_to(
+            cr, size.width * 0.30, size.height * 0.40, size.width * 0.62, size.height * 0.78, size.width,
+            size.height * 0.46);
         cairo_line_to(cr, size.width, size.height * 0.58);
-        cairo_curve_to(cr, size.width * 0.62, size.height * 0.90, size.width * 0.30, size.height * 0.52, 0, size.height * 0.74);
+        cairo_curve_to(
+            cr, size.width * 0.62, size.height * 0.90, size.width * 0.30, size.height * 0.52, 0, size.height * 0.74);
         cairo_close_path(cr);
         setColor(cr, dark ? Color(1, 1, 1, 0.06) : Color(1, 1, 1, 0.16));
         cairo_fill(cr);
@@ -106,18 +118,24 @@ namespace desktop {
     }
 
     namespace {
-        void sidebar(cairo_t* cr, const Rect& r, bool dark, const std::vector<std::pair<std::string, std::string>>& rows, int selected)
+        void sidebar(
+            cairo_t* cr, const Rect& r, bool dark, const std::vector<std::pair<std::string, std::string>>& rows,
+            int selected)
         {
             setColor(cr, dark ? Color(0.16, 0.16, 0.18) : Color(0.93, 0.93, 0.94));
             cairo_rectangle(cr, r.x, r.y, r.width, r.height);
             cairo_fill(cr);
             Color text = dark ? Color::white(0.85) : Color::white(0.15);
             Color accent = Color::rgb8(0, 122, 255);
-            textLine(cr, "Favoriler", r.x + 16, r.y + 18, Font::system(11, FontWeight::semibold), dark ? Color::white(0.45) : Color::white(0.55));
+            textLine(
+                cr, "Favoriler", r.x + 16, r.y + 18, Font::system(11, FontWeight::semibold),
+                dark ? Color::white(0.45) : Color::white(0.55));
             double y = r.y + 40;
             for (size_t i = 0; i < rows.size(); ++i) {
                 if (int(i) == selected)
-                    fillRounded(cr, Rect(r.x + 8, y - 11, r.width - 16, 22), 5, dark ? Color::white(0.22) : Color(0, 0, 0, 0.09));
+                    fillRounded(
+                        cr, Rect(r.x + 8, y - 11, r.width - 16, 22), 5,
+                        dark ? Color::white(0.22) : Color(0, 0, 0, 0.09));
                 symbol(cr, rows[i].second, Rect(r.x + 16, y - 7, 14, 14), accent);
                 textLine(cr, rows[i].first, r.x + 38, y, Font::system(13), text, r.width - 46);
                 y += 26;
@@ -126,15 +144,22 @@ namespace desktop {
 
         void finderContent(cairo_t* cr, const Rect& r, bool dark)
         {
-            sidebar(cr, Rect(r.x, r.y, 180, r.height), dark,
-                { { "AirDrop", "airplay.audio" }, { "Son Kullanılanlar", "clock" }, { "Uygulamalar", "app" }, { "Masaüstü", "display" },
-                    { "Belgeler", "doc" }, { "İndirilenler", "arrow.down" } },
+            sidebar(
+                cr, Rect(r.x, r.y, 180, r.height), dark,
+                {{"AirDrop", "airplay.audio"},
+                 {"Son Kullanılanlar", "clock"},
+                 {"Uygulamalar", "app"},
+                 {"Masaüstü", "display"},
+                 {"Belgeler", "doc"},
+                 {"İndirilenler", "arrow.down"}},
                 5);
             setColor(cr, dark ? Color(0.12, 0.12, 0.13) : Color::white(1));
             cairo_rectangle(cr, r.x + 180, r.y, r.width - 180, r.height);
             cairo_fill(cr);
-            static const char* files[] = { "Rapor.pdf", "Sunum.key", "Fotoğraf.jpg", "Müzik.m4a", "Notlar.txt", "Tablo.numbers", "Video.mov", "Arşiv.zip" };
-            static const uint32_t colours[] = { 0xE5534BFF, 0x3478F6FF, 0x34C759FF, 0xFF2D55FF, 0x8E8E93FF, 0x30B15AFF, 0xAF52DEFF, 0x8E8E93FF };
+            static const char* files[] = {"Rapor.pdf",  "Sunum.key",     "Fotoğraf.jpg", "Müzik.m4a",
+                                          "Notlar.txt", "Tablo.numbers", "Video.mov",    "Arşiv.zip"};
+            static const uint32_t colours[]
+                = {0xE5534BFF, 0x3478F6FF, 0x34C759FF, 0xFF2D55FF, 0x8E8E93FF, 0x30B15AFF, 0xAF52DEFF, 0x8E8E93FF};
             const double cell = 110;
             int cols = std::max(1, int((r.width - 200) / cell));
             for (int i = 0; i < 8; ++i) {
@@ -150,7 +175,9 @@ namespace desktop {
                 cairo_set_line_width(cr, 0.75);
                 cairo_stroke(cr);
                 fillRounded(cr, Rect(icon.x + 8, icon.y + 34, 32, 14), 3, rgba(colours[i]));
-                chrome::drawLabel(cr, files[i], x + 55, y + 76, Font::system(12), dark ? Color::white(0.85) : Color::white(0.1), cell - 8, true);
+                chrome::drawLabel(
+                    cr, files[i], x + 55, y + 76, Font::system(12), dark ? Color::white(0.85) : Color::white(0.1),
+                    cell - 8, true);
             }
         }
 
@@ -165,7 +192,9 @@ namespace desktop {
             fillRounded(cr, Rect(r.x, r.y, r.width, 44), 0, dark ? Color(0.16, 0.16, 0.18) : Color(0.97, 0.97, 0.98));
             textLine(cr, "irvo", page.x, r.y + 22, Font::system(17, FontWeight::heavy), Color::rgb8(88, 86, 214));
             double y = r.y + 72;
-            chrome::drawLabel(cr, title, page.x, y, Font::system(22, FontWeight::bold), dark ? Color::white(0.92) : Color::white(0.08), page.width);
+            chrome::drawLabel(
+                cr, title, page.x, y, Font::system(22, FontWeight::bold),
+                dark ? Color::white(0.92) : Color::white(0.08), page.width);
             y += 28;
             Rect video(page.x, y, std::min(page.width, 560.0), std::min(315.0, std::min(page.width, 560.0) * 9 / 16));
             if (video.maxY() < r.maxY() - 20) {
@@ -204,7 +233,8 @@ namespace desktop {
 
         bool isBrowser(const std::string& owner)
         {
-            for (const char* b : { "Safari", "Google Chrome", "Chrome", "Firefox", "Arc", "Microsoft Edge", "Brave Browser", "Opera" })
+            for (const char* b :
+                 {"Safari", "Google Chrome", "Chrome", "Firefox", "Arc", "Microsoft Edge", "Brave Browser", "Opera"})
                 if (owner == b)
                     return true;
             return false;
@@ -230,7 +260,8 @@ namespace desktop {
             browserContent(cr, content, look.title, dark);
         else
             documentContent(cr, content, dark);
-        Color barColor = (finder || browser) ? (dark ? Color(0.20, 0.20, 0.22) : Color(0.96, 0.96, 0.96)) : chrome::titlebarBackground(look.scheme, look.active);
+        Color barColor = (finder || browser) ? (dark ? Color(0.20, 0.20, 0.22) : Color(0.96, 0.96, 0.96))
+                                             : chrome::titlebarBackground(look.scheme, look.active);
         if (!look.active)
             barColor = chrome::titlebarBackground(look.scheme, false);
         setColor(cr, barColor);
@@ -244,7 +275,7 @@ namespace desktop {
         chrome::ButtonsLook buttons;
         buttons.active = look.active;
         if (browser) {
-            chrome::drawTrafficLights(cr, Point { 20, bar / 2 }, buttons, look.scheme);
+            chrome::drawTrafficLights(cr, Point {20, bar / 2}, buttons, look.scheme);
             symbol(cr, "chevron.left", Rect(96, bar / 2 - 7, 14, 14), text);
             symbol(cr, "chevron.right", Rect(122, bar / 2 - 7, 14, 14), text.opacity(0.5));
             double fieldW = std::min(520.0, size.width - 320);
@@ -252,17 +283,20 @@ namespace desktop {
             if (fieldW > 60) {
                 fillRounded(cr, field, 8, dark ? Color::white(0.14) : Color(0, 0, 0, 0.06));
                 symbol(cr, "lock.fill", Rect(field.x + 10, field.midY() - 5.5, 11, 11), text.opacity(0.7));
-                chrome::drawLabel(cr, "irvo.app", field.midX(), field.midY(), Font::system(13), text, fieldW - 60, true);
+                chrome::drawLabel(
+                    cr, "irvo.app", field.midX(), field.midY(), Font::system(13), text, fieldW - 60, true);
             }
         } else if (finder) {
-            chrome::drawTrafficLights(cr, Point { 20, bar / 2 }, buttons, look.scheme);
+            chrome::drawTrafficLights(cr, Point {20, bar / 2}, buttons, look.scheme);
             symbol(cr, "chevron.left", Rect(196, bar / 2 - 7, 14, 14), text);
             symbol(cr, "chevron.right", Rect(222, bar / 2 - 7, 14, 14), text.opacity(0.5));
             chrome::drawLabel(cr, look.title, 250, bar / 2, Font::system(15, FontWeight::bold), text, size.width / 2);
             symbol(cr, "magnifyingglass", Rect(size.width - 36, bar / 2 - 8, 16, 16), text);
         } else {
-            chrome::drawTrafficLights(cr, Point { 13, bar / 2 }, buttons, look.scheme);
-            chrome::drawLabel(cr, look.title, size.width / 2, bar / 2, Font::system(13, FontWeight::semibold), text, std::max(0.0, size.width - 160), true);
+            chrome::drawTrafficLights(cr, Point {13, bar / 2}, buttons, look.scheme);
+            chrome::drawLabel(
+                cr, look.title, size.width / 2, bar / 2, Font::system(13, FontWeight::semibold), text,
+                std::max(0.0, size.width - 160), true);
         }
         cairo_restore(cr);
         chrome::strokeWindowOutline(cr, bounds, radius, look.scheme);
@@ -357,7 +391,7 @@ namespace desktop {
         cairo_rectangle(cr, 0, 0, look.width, h);
         cairo_fill(cr);
         const Color text = dark ? Color::white(0.94) : Color(0, 0, 0, 0.88);
-        appleLogo(cr, Point { 22, h / 2 }, 15, text);
+        appleLogo(cr, Point {22, h / 2}, 15, text);
         auto frames = menuBarTitleFrames(look);
         for (size_t i = 0; i < frames.size(); ++i) {
             const Rect& f = frames[i];
@@ -366,16 +400,18 @@ namespace desktop {
             const std::string& title = i == 0 ? look.appName : look.menus[i - 1];
             if (f.maxX() > look.width - menubar::systemAreaWidth)
                 break;
-            chrome::drawLabel(cr, title, f.x + 10, h / 2, Font::system(13, i == 0 ? FontWeight::bold : FontWeight::regular), text, f.width);
+            chrome::drawLabel(
+                cr, title, f.x + 10, h / 2, Font::system(13, i == 0 ? FontWeight::bold : FontWeight::regular), text,
+                f.width);
         }
         // The system's part: Wi-Fi, Control Centre, then the clock at the right edge.
         double right = look.width - menubar::rightMargin;
         Size clock = measureLine(look.clock, Font::system(13));
         chrome::drawLabel(cr, look.clock, right - clock.width, h / 2, Font::system(13), text, menubar::clockWidth);
         right -= menubar::clockWidth;
-        controlCentreIcon(cr, Point { right - menubar::systemIconWidth / 2, h / 2 }, text);
+        controlCentreIcon(cr, Point {right - menubar::systemIconWidth / 2, h / 2}, text);
         right -= menubar::systemIconWidth;
-        wifiIcon(cr, Point { right - menubar::systemIconWidth / 2, h / 2 - 1 }, text);
+        wifiIcon(cr, Point {right - menubar::systemIconWidth / 2, h / 2 - 1}, text);
     }
 
     void drawAppIcon(cairo_t* cr, const Rect& box, const platform::AppIcon& icon)
@@ -391,7 +427,9 @@ namespace desktop {
         cairo_fill(cr);
         cairo_pattern_destroy(p);
         if (!icon.label.empty())
-            chrome::drawLabel(cr, icon.label, box.midX(), box.midY(), Font::system(box.height * 0.42, FontWeight::semibold), Color::white(1), box.width, true);
+            chrome::drawLabel(
+                cr, icon.label, box.midX(), box.midY(), Font::system(box.height * 0.42, FontWeight::semibold),
+                Color::white(1), box.width, true);
     }
 
     void drawDock(cairo_t* cr, const DockLook& look)

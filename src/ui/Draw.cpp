@@ -39,10 +39,7 @@ Color resolveForeground(const Node& node)
     return Color::primary().resolved(node.scheme());
 }
 
-Font resolveFont(const Node& node)
-{
-    return effectiveFont(node.env);
-}
+Font resolveFont(const Node& node) { return effectiveFont(node.env); }
 
 double widgetValue(Node& node, uint8_t slot, double target, const Animation& animation)
 {
@@ -54,7 +51,7 @@ double widgetValue(Node& node, uint8_t slot, double target, const Animation& ani
         double from = trackValue(node, Track::Prop::widget, slot, last, now);
         std::erase_if(node.tracks, [&](const Track& t) { return t.prop == Track::Prop::widget && t.slot == slot; });
         if (!currentTransactionDisablesAnimation()) {
-            Track t { Track::Prop::widget, slot, animation, now };
+            Track t {Track::Prop::widget, slot, animation, now};
             t.from = from;
             t.to = target;
             node.tracks.push_back(t);
@@ -76,7 +73,7 @@ namespace {
             return l;
         double sx = f.width > 0 ? presented.width / f.width : 1;
         double sy = f.height > 0 ? presented.height / f.height : 1;
-        return { presented.x + (l.x - f.x) * sx, presented.y + (l.y - f.y) * sy, l.width * sx, l.height * sy };
+        return {presented.x + (l.x - f.x) * sx, presented.y + (l.y - f.y) * sy, l.width * sx, l.height * sy};
     }
 
     struct DrawState {
@@ -194,8 +191,8 @@ namespace {
         cairo_save(cr);
         cairo_rectangle(cr, r.x - 2, r.y - 1, std::max(r.width, before->size().width) + 4, r.height + 2);
         cairo_clip(cr);
-        before->draw(cr, { r.x, r.y - shift * p }, c.opacity(1 - p));
-        n.textLayout->draw(cr, { r.x, r.y + shift * (1 - p) }, c.opacity(p));
+        before->draw(cr, {r.x, r.y - shift * p}, c.opacity(1 - p));
+        n.textLayout->draw(cr, {r.x, r.y + shift * (1 - p)}, c.opacity(p));
         cairo_restore(cr);
     }
 
@@ -218,10 +215,13 @@ namespace {
                 // Symbol replacement: the old glyph shrinks and fades as the new one grows in.
                 auto scaled = [&](double s) {
                     double w = r.width * s, h = r.height * s;
-                    return Rect { r.midX() - w / 2, r.midY() - h / 2, w, h };
+                    return Rect {r.midX() - w / 2, r.midY() - h / 2, w, h};
                 };
-                drawSymbolInto(g.cairo(), n.previousText, scaled(1 - 0.4 * p), primary.opacity(1 - p), secondary.opacity(1 - p), weight);
-                drawSymbolInto(g.cairo(), img.symbol, scaled(0.6 + 0.4 * p), primary.opacity(p), secondary.opacity(p), weight);
+                drawSymbolInto(
+                    g.cairo(), n.previousText, scaled(1 - 0.4 * p), primary.opacity(1 - p), secondary.opacity(1 - p),
+                    weight);
+                drawSymbolInto(
+                    g.cairo(), img.symbol, scaled(0.6 + 0.4 * p), primary.opacity(p), secondary.opacity(p), weight);
                 return;
             }
             drawSymbolInto(g.cairo(), img.symbol, r, primary, secondary, weight);
@@ -275,7 +275,7 @@ namespace {
             cairo_translate(cr, 0, delta);
         else
             cairo_translate(cr, delta, 0);
-        Rect inner { std::max(clip.x, r.x), std::max(clip.y, r.y), 0, 0 };
+        Rect inner {std::max(clip.x, r.x), std::max(clip.y, r.y), 0, 0};
         inner.width = std::min(clip.maxX(), r.maxX()) - inner.x;
         inner.height = std::min(clip.maxY(), r.maxY()) - inner.y;
         inner = sp.axis == Axis::vertical ? inner.offsetBy(0, -delta) : inner.offsetBy(-delta, 0);
@@ -356,8 +356,10 @@ namespace {
         double pad = std::ceil(s.radius * 2 + 2);
         Rect area = content.insetBy(-pad, -pad);
         bool animating = false;
-        uint64_t key = subtreeKey(n, animating) ^ (uint64_t(g.displayScale() * 8) << 56) ^ (uint64_t(g.colorScheme()) << 60)
-            ^ uint64_t(std::hash<double> {}(s.radius * 3 + s.color.a + s.x * 5 + s.y * 7 + content.width * 11 + content.height * 17));
+        uint64_t key = subtreeKey(n, animating) ^ (uint64_t(g.displayScale() * 8) << 56)
+            ^ (uint64_t(g.colorScheme()) << 60)
+            ^ uint64_t(std::hash<double> {}(
+                s.radius * 3 + s.color.a + s.x * 5 + s.y * 7 + content.width * 11 + content.height * 17));
         if (animating || !n.shadowCache || n.shadowKey != key) {
             Bitmap b = rasterize(n, level, g, area);
             if (!b)
@@ -382,7 +384,9 @@ namespace {
         cairo_restore(cr);
     }
 
-    void drawFiltered(Node& n, size_t level, GraphicsContext& g, const Rect& content, const std::function<void(Bitmap&)>& filter, double pad)
+    void drawFiltered(
+        Node& n, size_t level, GraphicsContext& g, const Rect& content, const std::function<void(Bitmap&)>& filter,
+        double pad)
     {
         Rect area = content.insetBy(-pad, -pad);
         Bitmap b = rasterize(n, level, g, area);
@@ -422,7 +426,8 @@ namespace {
         }
         case Mod::offset: {
             auto& p = static_cast<const PointMod&>(m).value;
-            double x = trackValue(n, Track::Prop::offsetX, slot, p.x, now), y = trackValue(n, Track::Prop::offsetY, slot, p.y, now);
+            double x = trackValue(n, Track::Prop::offsetX, slot, p.x, now),
+                   y = trackValue(n, Track::Prop::offsetY, slot, p.y, now);
             cairo_save(cr);
             cairo_translate(cr, x, y);
             drawLevel(n, level - 1, g, clip.offsetBy(-x, -y));
@@ -431,7 +436,8 @@ namespace {
         }
         case Mod::scale: {
             auto& sm = static_cast<const ScaleMod&>(m);
-            double sx = trackValue(n, Track::Prop::scaleX, slot, sm.sx, now), sy = trackValue(n, Track::Prop::scaleY, slot, sm.sy, now);
+            double sx = trackValue(n, Track::Prop::scaleX, slot, sm.sx, now),
+                   sy = trackValue(n, Track::Prop::scaleY, slot, sm.sy, now);
             if (std::abs(sx) < 1e-6 || std::abs(sy) < 1e-6)
                 return;
             Point a = sm.anchor.in(levelRect(n, level - 1, presented));
@@ -439,7 +445,9 @@ namespace {
             cairo_translate(cr, a.x, a.y);
             cairo_scale(cr, sx, sy);
             cairo_translate(cr, -a.x, -a.y);
-            drawLevel(n, level - 1, g, Rect { a.x + (clip.x - a.x) / sx, a.y + (clip.y - a.y) / sy, clip.width / sx, clip.height / sy });
+            drawLevel(
+                n, level - 1, g,
+                Rect {a.x + (clip.x - a.x) / sx, a.y + (clip.y - a.y) / sy, clip.width / sx, clip.height / sy});
             cairo_restore(cr);
             return;
         }
@@ -451,7 +459,7 @@ namespace {
             cairo_translate(cr, a.x, a.y);
             cairo_rotate(cr, deg * std::numbers::pi / 180);
             cairo_translate(cr, -a.x, -a.y);
-            drawLevel(n, level - 1, g, Rect { -1e6, -1e6, 2e6, 2e6 });
+            drawLevel(n, level - 1, g, Rect {-1e6, -1e6, 2e6, 2e6});
             cairo_restore(cr);
             return;
         }
@@ -512,27 +520,33 @@ namespace {
             }
             double scale = g.displayScale();
             drawFiltered(
-                n, level - 1, g, levelRect(n, level - 1, presented), [&](Bitmap& b) { blurImageSurface(b.surface(), radius * scale); }, std::ceil(radius * 2));
+                n, level - 1, g, levelRect(n, level - 1, presented),
+                [&](Bitmap& b) { blurImageSurface(b.surface(), radius * scale); }, std::ceil(radius * 2));
             return;
         }
         case Mod::saturation: {
             double amount = static_cast<const NumberMod&>(m).value;
             drawFiltered(
-                n, level - 1, g, levelRect(n, level - 1, presented), [amount](Bitmap& b) {
-                cairo_surface_flush(b.surface());
-                unsigned char* data = cairo_image_surface_get_data(b.surface());
-                int stride = cairo_image_surface_get_stride(b.surface());
-                for (int y = 0; y < b.pixelHeight(); ++y) {
-                    auto* row = reinterpret_cast<uint32_t*>(data + y * stride);
-                    for (int x = 0; x < b.pixelWidth(); ++x) {
-                        uint32_t p = row[x];
-                        double r = (p >> 16) & 255, gg = (p >> 8) & 255, bl = p & 255;
-                        double l = 0.2126 * r + 0.7152 * gg + 0.0722 * bl;
-                        auto mix = [&](double c) { return uint32_t(std::clamp(l + (c - l) * amount, 0.0, double((p >> 24) & 255))); };
-                        row[x] = (p & 0xff000000u) | (mix(r) << 16) | (mix(gg) << 8) | mix(bl);
+                n, level - 1, g, levelRect(n, level - 1, presented),
+                [amount](Bitmap& b) {
+                    cairo_surface_flush(b.surface());
+                    unsigned char* data = cairo_image_surface_get_data(b.surface());
+                    int stride = cairo_image_surface_get_stride(b.surface());
+                    for (int y = 0; y < b.pixelHeight(); ++y) {
+                        auto* row = reinterpret_cast<uint32_t*>(data + y * stride);
+                        for (int x = 0; x < b.pixelWidth(); ++x) {
+                            uint32_t p = row[x];
+                            double r = (p >> 16) & 255, gg = (p >> 8) & 255, bl = p & 255;
+                            double l = 0.2126 * r + 0.7152 * gg + 0.0722 * bl;
+                            auto mix = [&](double c) {
+                                return uint32_t(std::clamp(l + (c - l) * amount, 0.0, double((p >> 24) & 255)));
+                            };
+                            row[x] = (p & 0xff000000u) | (mix(r) << 16) | (mix(gg) << 8) | mix(bl);
+                        }
                     }
-                }
-                cairo_surface_mark_dirty(b.surface()); }, 0);
+                    cairo_surface_mark_dirty(b.surface());
+                },
+                0);
             return;
         }
         case Mod::blendMode: {
@@ -561,7 +575,8 @@ namespace {
 
     bool hasTransforms(const Element& e)
     {
-        return e.has(Mod::offset) || e.has(Mod::scale) || e.has(Mod::rotation) || e.has(Mod::shadow) || e.has(Mod::overlay) || e.has(Mod::background);
+        return e.has(Mod::offset) || e.has(Mod::scale) || e.has(Mod::rotation) || e.has(Mod::shadow)
+            || e.has(Mod::overlay) || e.has(Mod::background);
     }
 }
 
@@ -634,7 +649,7 @@ void drawMenu(Host::Impl& host, GraphicsContext& g)
             y += 11;
             continue;
         }
-        Rect row { f.x + 5, y, f.width - 10, 22 };
+        Rect row {f.x + 5, y, f.width - 10, 22};
         bool hi = int(i) == menu.highlighted && item.enabled;
         Color text = Color::primary().resolved(scheme);
         if (!item.enabled)
@@ -649,12 +664,12 @@ void drawMenu(Host::Impl& host, GraphicsContext& g)
             text = Color::white();
         }
         if (item.checked)
-            drawSymbolInto(cr, "checkmark", { row.x + 4, row.y + 5, 12, 12 }, text, text, FontWeight::semibold);
+            drawSymbolInto(cr, "checkmark", {row.x + 4, row.y + 5, 12, 12}, text, text, FontWeight::semibold);
         TextStyle style;
         style.font = font;
         style.lineLimit = 1;
         auto layout = TextLayout::make(item.title, style, infinity);
-        layout->draw(cr, { row.x + 20, row.y + (22 - layout->size().height) / 2 }, text);
+        layout->draw(cr, {row.x + 20, row.y + (22 - layout->size().height) / 2}, text);
         y += 22;
     }
 }

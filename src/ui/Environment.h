@@ -10,8 +10,7 @@ namespace irvo::ui {
 // A key for an environment value, declared once as a global:
 // `inline const ui::EnvironmentKey<bool> searchReveal { false };`
 // Values are set on a subtree with `.environment(key, value)` and read with `cx.env(key)`.
-template <class T>
-struct EnvironmentKey {
+template <class T> struct EnvironmentKey {
     T defaultValue {};
 };
 
@@ -20,8 +19,7 @@ namespace detail {
         virtual ~EnvValueBase() = default;
         virtual bool equals(const EnvValueBase& other) const = 0;
     };
-    template <class T>
-    struct EnvValue final : EnvValueBase {
+    template <class T> struct EnvValue final : EnvValueBase {
         explicit EnvValue(T v)
             : value(std::move(v))
         {
@@ -54,27 +52,17 @@ class Environment {
 public:
     Environment() = default;
 
-    template <class T>
-    Environment with(const EnvironmentKey<T>& key, T value) const
+    template <class T> Environment with(const EnvironmentKey<T>& key, T value) const
     {
         return withValue(&key, std::make_shared<detail::EnvValue<T>>(std::move(value)));
     }
-    template <class T>
-    Environment withObject(T& object) const
-    {
-        return withObjectPointer(typeid(T), &object);
-    }
-    template <class T>
-    const T& get(const EnvironmentKey<T>& key) const
+    template <class T> Environment withObject(T& object) const { return withObjectPointer(typeid(T), &object); }
+    template <class T> const T& get(const EnvironmentKey<T>& key) const
     {
         auto* v = static_cast<const detail::EnvValue<T>*>(findValue(&key));
         return v ? v->value : key.defaultValue;
     }
-    template <class T>
-    T* object() const
-    {
-        return static_cast<T*>(findObject(typeid(T)));
-    }
+    template <class T> T* object() const { return static_cast<T*>(findObject(typeid(T))); }
 
     Environment withValue(const void* key, std::shared_ptr<const detail::EnvValueBase> value) const;
     Environment withObjectPointer(std::type_index type, void* object) const;

@@ -14,15 +14,19 @@ EventMonitor::EventMonitor(platform::Platform& platform, uint64_t token)
 
 EventMonitor::~EventMonitor() { m_platform.windowServer.removeMonitor(m_token); }
 
-std::unique_ptr<EventMonitor> EventMonitor::global(platform::Platform& platform, uint64_t mask, std::function<void(const platform::Event&)> handler)
+std::unique_ptr<EventMonitor>
+EventMonitor::global(platform::Platform& platform, uint64_t mask, std::function<void(const platform::Event&)> handler)
 {
-    return std::unique_ptr<EventMonitor>(new EventMonitor(platform, platform.windowServer.addGlobalMonitor(mask, std::move(handler))));
+    return std::unique_ptr<EventMonitor>(
+        new EventMonitor(platform, platform.windowServer.addGlobalMonitor(mask, std::move(handler))));
 }
 
-std::unique_ptr<EventMonitor> EventMonitor::local(platform::Platform& platform, uint64_t mask,
+std::unique_ptr<EventMonitor> EventMonitor::local(
+    platform::Platform& platform, uint64_t mask,
     std::function<std::optional<platform::Event>(const platform::Event&)> handler)
 {
-    return std::unique_ptr<EventMonitor>(new EventMonitor(platform, platform.windowServer.addLocalMonitor(mask, std::move(handler))));
+    return std::unique_ptr<EventMonitor>(
+        new EventMonitor(platform, platform.windowServer.addLocalMonitor(mask, std::move(handler))));
 }
 
 Window* EventMonitor::window(platform::Platform& platform, const platform::Event& event)
@@ -46,7 +50,8 @@ DisplayLink::DisplayLink(platform::Platform& platform, std::function<void(double
     : m_impl(std::make_unique<Impl>())
 {
     auto* p = &platform;
-    m_impl->timer = base::Timer::schedule(platform.mainLoop, base::seconds(1.0 / std::max(1.0, framesPerSecond)), true,
+    m_impl->timer = base::Timer::schedule(
+        platform.mainLoop, base::seconds(1.0 / std::max(1.0, framesPerSecond)), true,
         [p, callback = std::move(callback)] { callback(mediaTime(*p)); });
 }
 

@@ -20,8 +20,10 @@ class Window;
 // main loop. Masks are built with `platform::eventMaskBit`.
 class EventMonitor {
 public:
-    static std::unique_ptr<EventMonitor> global(platform::Platform& platform, uint64_t eventMask, std::function<void(const platform::Event&)> handler);
-    static std::unique_ptr<EventMonitor> local(platform::Platform& platform, uint64_t eventMask,
+    static std::unique_ptr<EventMonitor>
+    global(platform::Platform& platform, uint64_t eventMask, std::function<void(const platform::Event&)> handler);
+    static std::unique_ptr<EventMonitor> local(
+        platform::Platform& platform, uint64_t eventMask,
         std::function<std::optional<platform::Event>(const platform::Event&)> handler);
     ~EventMonitor();
     EventMonitor(const EventMonitor&) = delete;
@@ -45,7 +47,8 @@ double mediaTime(platform::Platform& platform);
 // in tests like any timer.
 class DisplayLink {
 public:
-    DisplayLink(platform::Platform& platform, std::function<void(double timestamp)> callback, double framesPerSecond = 60);
+    DisplayLink(
+        platform::Platform& platform, std::function<void(double timestamp)> callback, double framesPerSecond = 60);
     ~DisplayLink();
     DisplayLink(const DisplayLink&) = delete;
     DisplayLink& operator=(const DisplayLink&) = delete;

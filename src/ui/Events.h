@@ -46,9 +46,6 @@ struct DragValue {
     Size size {}; // the view's own size, for controls that map a location to a value
 };
 
-enum class AdjustDirection : uint8_t {
-    increment,
-    decrement
-};
+enum class AdjustDirection : uint8_t { increment, decrement };
 
 } // namespace irvo::ui

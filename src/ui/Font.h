@@ -35,7 +35,7 @@ struct Font {
 
     static Font system(double size, FontWeight w = FontWeight::regular, FontDesign d = FontDesign::standard)
     {
-        return Font { size, w, d };
+        return Font {size, w, d};
     }
     static Font largeTitle() { return system(26); }
     static Font title() { return system(22); }

@@ -91,10 +91,7 @@ void Host::Impl::postDisplay()
 }
 
 namespace {
-    Environment rootEnvironment(const Host::Impl& h)
-    {
-        return h.baseEnv.with(keys::colorScheme, h.scheme);
-    }
+    Environment rootEnvironment(const Host::Impl& h) { return h.baseEnv.with(keys::colorScheme, h.scheme); }
 
     Node* findInSubtree(Node& n, const std::function<bool(const Node&)>& test)
     {
@@ -151,7 +148,7 @@ namespace {
             double shown = trackValue(*scroll, Track::Prop::scroll, 0, scroll->scrollOffset, now);
             std::erase_if(scroll->tracks, [](const Track& t) { return t.prop == Track::Prop::scroll; });
             if (req.animated) {
-                Track t { Track::Prop::scroll, 0, Animation::easeInOut(0.35), now };
+                Track t {Track::Prop::scroll, 0, Animation::easeInOut(0.35), now};
                 t.from = shown;
                 t.to = desired;
                 scroll->tracks.push_back(t);
@@ -293,7 +290,8 @@ void Host::update()
     ++h.updateSerial;
     int rebuilds = 0;
     while (!h.dirtyNodes.empty()) {
-        auto it = std::min_element(h.dirtyNodes.begin(), h.dirtyNodes.end(), [](Node* a, Node* b) { return a->depth < b->depth; });
+        auto it = std::min_element(
+            h.dirtyNodes.begin(), h.dirtyNodes.end(), [](Node* a, Node* b) { return a->depth < b->depth; });
         Node* n = *it;
         h.dirtyNodes.erase(it);
         if (!n->dirty)
@@ -354,7 +352,7 @@ void Host::draw(cairo_t* cr, double scale)
     // cheaper to fill and stroke than cairo's default tenth.
     cairo_set_tolerance(cr, 0.25);
     GraphicsContext g(cr, h.scheme, scale);
-    drawNode(*h.root, g, Rect { 0, 0, h.size.width, h.size.height });
+    drawNode(*h.root, g, Rect {0, 0, h.size.width, h.size.height});
     drawMenu(h, g);
     prune(*h.root, h.now());
 }
@@ -376,10 +374,7 @@ Bitmap Host::render(double scale)
     return b;
 }
 
-bool Host::writePNG(const std::filesystem::path& path, double scale)
-{
-    return render(scale).writePNG(path);
-}
+bool Host::writePNG(const std::filesystem::path& path, double scale) { return render(scale).writePNG(path); }
 
 bool Host::isAnimating() const
 {
@@ -387,7 +382,8 @@ bool Host::isAnimating() const
     std::function<bool(const Node&)> running = [&](const Node& n) {
         if (!n.ghosts.empty() || hasRunningTracks(n, h.now()))
             return true;
-        if (n.kind == Kind::timeline && n.timer.isValid() && n.el->as<TimelineProps>().schedule.kind == TimelineSchedule::Kind::animation)
+        if (n.kind == Kind::timeline && n.timer.isValid()
+            && n.el->as<TimelineProps>().schedule.kind == TimelineSchedule::Kind::animation)
             return true;
         if (n.kind == Kind::widget && n.el->as<WidgetProps>().name == "spinner")
             return true;
@@ -475,7 +471,7 @@ Bitmap renderView(View view, Size size, ColorScheme scheme, double scale, Enviro
         own = std::make_unique<base::RunLoop>(*clock);
         loop = own.get();
     }
-    Host host(std::move(view), HostOptions { loop, scheme, size, true, std::move(environment) });
+    Host host(std::move(view), HostOptions {loop, scheme, size, true, std::move(environment)});
     return host.render(scale);
 }
 
@@ -487,7 +483,7 @@ void ScrollProxy::scrollToTag(const Tag& id, ScrollAnchor anchor, bool animated)
     if (!handle || !*handle)
         return;
     Node* reader = *handle;
-    reader->host.scrollRequests.push_back({ handle, id, {}, anchor, animated });
+    reader->host.scrollRequests.push_back({handle, id, {}, anchor, animated});
     reader->host.scheduleUpdate();
 }
 
@@ -497,7 +493,7 @@ void ScrollProxy::scrollToAnchor(const std::string& key, ScrollAnchor anchor, bo
     if (!handle || !*handle)
         return;
     Node* reader = *handle;
-    reader->host.scrollRequests.push_back({ handle, Tag(), key, anchor, animated });
+    reader->host.scrollRequests.push_back({handle, Tag(), key, anchor, animated});
     reader->host.scheduleUpdate();
 }
 

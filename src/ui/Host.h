@@ -17,7 +17,7 @@ namespace irvo::ui {
 struct HostOptions {
     base::RunLoop* loop = nullptr; // default: the main loop
     ColorScheme colorScheme = ColorScheme::light;
-    Size size { 800, 600 };
+    Size size {800, 600};
     bool visible = true; // appear handlers run when visible
     Environment environment {}; // objects and values the whole tree sees
 };
@@ -100,7 +100,8 @@ private:
 };
 
 // Renders a view to a bitmap at a size: a quick way to look at a page in a test.
-Bitmap renderView(View view, Size size, ColorScheme scheme = ColorScheme::light, double scale = 1, Environment environment = {});
+Bitmap renderView(
+    View view, Size size, ColorScheme scheme = ColorScheme::light, double scale = 1, Environment environment = {});
 
 // Whether the Inter font is installed; checked once, with a message on stderr when
 // it is missing (text then falls back to the default sans font).

@@ -37,7 +37,7 @@ namespace {
             double shown = trackValue(n, Track::Prop::scroll, 0, n.scrollOffset, n.host.now());
             double delta = n.scrollOffset - shown;
             bool vertical = n.el->as<ScrollProps>().axis == Axis::vertical;
-            Point q = vertical ? Point { p.x, p.y - delta } : Point { p.x - delta, p.y };
+            Point q = vertical ? Point {p.x, p.y - delta} : Point {p.x - delta, p.y};
             return hitChildren(n, q);
         }
         default:
@@ -45,10 +45,7 @@ namespace {
         }
     }
 
-    Rect levelRectOf(const Node& n, size_t level)
-    {
-        return level < n.levels.size() ? n.levels[level] : n.frame;
-    }
+    Rect levelRectOf(const Node& n, size_t level) { return level < n.levels.size() ? n.levels[level] : n.frame; }
 
     Node* hitLevel(Node& n, size_t level, Point p)
     {
@@ -60,23 +57,27 @@ namespace {
         switch (m.kind) {
         case Mod::offset: {
             auto& o = static_cast<const PointMod&>(m).value;
-            double x = trackValue(n, Track::Prop::offsetX, slot, o.x, now), y = trackValue(n, Track::Prop::offsetY, slot, o.y, now);
-            return hitLevel(n, level - 1, { p.x - x, p.y - y });
+            double x = trackValue(n, Track::Prop::offsetX, slot, o.x, now),
+                   y = trackValue(n, Track::Prop::offsetY, slot, o.y, now);
+            return hitLevel(n, level - 1, {p.x - x, p.y - y});
         }
         case Mod::scale: {
             auto& s = static_cast<const ScaleMod&>(m);
-            double sx = trackValue(n, Track::Prop::scaleX, slot, s.sx, now), sy = trackValue(n, Track::Prop::scaleY, slot, s.sy, now);
+            double sx = trackValue(n, Track::Prop::scaleX, slot, s.sx, now),
+                   sy = trackValue(n, Track::Prop::scaleY, slot, s.sy, now);
             if (std::abs(sx) < 1e-6 || std::abs(sy) < 1e-6)
                 return nullptr;
             Point a = s.anchor.in(levelRectOf(n, level - 1));
-            return hitLevel(n, level - 1, { a.x + (p.x - a.x) / sx, a.y + (p.y - a.y) / sy });
+            return hitLevel(n, level - 1, {a.x + (p.x - a.x) / sx, a.y + (p.y - a.y) / sy});
         }
         case Mod::rotation: {
             auto& r = static_cast<const RotationMod&>(m);
             double rad = -trackValue(n, Track::Prop::rotation, slot, r.degrees, now) * std::numbers::pi / 180;
             Point a = r.anchor.in(levelRectOf(n, level - 1));
             double dx = p.x - a.x, dy = p.y - a.y;
-            return hitLevel(n, level - 1, { a.x + dx * std::cos(rad) - dy * std::sin(rad), a.y + dx * std::sin(rad) + dy * std::cos(rad) });
+            return hitLevel(
+                n, level - 1,
+                {a.x + dx * std::cos(rad) - dy * std::sin(rad), a.y + dx * std::sin(rad) + dy * std::cos(rad)});
         }
         case Mod::clip: {
             auto& shape = static_cast<const ShapeMod&>(m).shape;
@@ -112,8 +113,7 @@ namespace {
         }
     }
 
-    template <class M>
-    const M* modOf(const Node& n, Mod kind, size_t* index = nullptr)
+    template <class M> const M* modOf(const Node& n, Mod kind, size_t* index = nullptr)
     {
         if (!n.el->has(kind))
             return nullptr;
@@ -142,7 +142,7 @@ namespace {
     DragValue dragValue(const Node& n, Point start, Point now)
     {
         Rect r = gestureRect(n, Mod::drag);
-        return DragValue { start - r.origin(), now - r.origin(), now - start, r.size() };
+        return DragValue {start - r.origin(), now - r.origin(), now - start, r.size()};
     }
 
     bool isFocusable(const Node& n)
@@ -163,7 +163,7 @@ namespace {
         bool again = memory.node && *memory.node == &n && base::toSeconds(now - memory.at) <= doubleTapInterval
             && std::hypot(p.x - memory.where.x, p.y - memory.where.y) < 6;
         int count = again ? memory.count + 1 : 1;
-        memory = { n.ensureHandle(), now, p, count };
+        memory = {n.ensureHandle(), now, p, count};
         const TapMod* single = nullptr;
         const TapMod* twice = nullptr;
         for (auto& m : n.el->mods) {
@@ -214,7 +214,7 @@ namespace {
                 if (m->kind == Mod::hover)
                     static_cast<const HoverMod&>(*m).action(false);
                 else if (m->kind == Mod::continuousHover)
-                    static_cast<const ContinuousHoverMod&>(*m).action(HoverPhase { false, {} });
+                    static_cast<const ContinuousHoverMod&>(*m).action(HoverPhase {false, {}});
             }
         }
         for (Node* n : now) {
@@ -223,7 +223,8 @@ namespace {
                 if (m->kind == Mod::hover && entered)
                     static_cast<const HoverMod&>(*m).action(true);
                 else if (m->kind == Mod::continuousHover)
-                    static_cast<const ContinuousHoverMod&>(*m).action(HoverPhase { true, p - gestureRect(*n, Mod::continuousHover).origin() });
+                    static_cast<const ContinuousHoverMod&>(*m).action(
+                        HoverPhase {true, p - gestureRect(*n, Mod::continuousHover).origin()});
             }
         }
     }
@@ -276,7 +277,8 @@ void Host::Impl::focus(Node* target)
         return false;
     };
     for (Node* x = old; x; x = x->parent)
-        if (auto* fm = x->el->first<FocusedMod>(Mod::focused); fm && fm->binding && !isAncestor(x, target) && fm->binding.get())
+        if (auto* fm = x->el->first<FocusedMod>(Mod::focused);
+            fm && fm->binding && !isAncestor(x, target) && fm->binding.get())
             fm->binding.set(false);
     for (Node* x = target; x; x = x->parent)
         if (auto* fm = x->el->first<FocusedMod>(Mod::focused); fm && fm->binding && !fm->binding.get())
@@ -293,10 +295,7 @@ Node* hitTestNode(Node& n, Point p)
     return hitLevel(n, n.el->mods.size(), p);
 }
 
-Point toLocal(const Node& node, Point p)
-{
-    return p - node.frame.origin();
-}
+Point toLocal(const Node& node, Point p) { return p - node.frame.origin(); }
 
 void Host::pointerDown(Point p, bool secondaryButton)
 {
@@ -319,7 +318,7 @@ void Host::pointerDown(Point p, bool secondaryButton)
     if (secondaryButton) {
         for (Node* n = hit; n; n = n->parent)
             if (auto* cm = n->el->first<ViewsMod>(Mod::contextMenu)) {
-                openPopupMenu(h, Rect { p.x, p.y, 0, 0 }, cm->views);
+                openPopupMenu(h, Rect {p.x, p.y, 0, 0}, cm->views);
                 return;
             }
         return;
@@ -440,10 +439,7 @@ void Host::pointerUp(Point p)
         fireTap(h, *t, p);
 }
 
-void Host::pointerExited()
-{
-    updateHover(*m_impl, {}, false);
-}
+void Host::pointerExited() { updateHover(*m_impl, {}, false); }
 
 namespace {
     // Scroll views under a point, innermost last: the wheel goes to the scroll
@@ -479,7 +475,8 @@ void Host::scrollWheel(Point p, double dx, double dy)
         if (delta == 0)
             continue;
         Rect viewport = n->core();
-        double maxOffset = std::max(0.0, vertical ? n->contentSize.height - viewport.height : n->contentSize.width - viewport.width);
+        double maxOffset
+            = std::max(0.0, vertical ? n->contentSize.height - viewport.height : n->contentSize.width - viewport.width);
         double next = std::clamp(n->scrollOffset + delta, 0.0, maxOffset);
         if (next == n->scrollOffset)
             continue;
@@ -522,7 +519,8 @@ bool Host::keyDown(const KeyEvent& key)
                 return true;
     }
     if (key.key == "Return" || key.key == "Escape") {
-        Node* b = findShortcut(*h.root, key.key == "Return" ? KeyboardShortcut::defaultAction : KeyboardShortcut::cancelAction);
+        Node* b = findShortcut(
+            *h.root, key.key == "Return" ? KeyboardShortcut::defaultAction : KeyboardShortcut::cancelAction);
         if (b && fireControlAction(*b))
             return true;
     }
@@ -557,24 +555,15 @@ void Host::drag(Point from, Point to, int steps)
     steps = std::max(1, steps);
     for (int i = 1; i <= steps; ++i) {
         double t = double(i) / steps;
-        pointerMoved({ from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t });
+        pointerMoved({from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t});
     }
     pointerUp(to);
 }
 
-void Host::hover(Point p)
-{
-    pointerMoved(p);
-}
+void Host::hover(Point p) { pointerMoved(p); }
 
-bool Host::pressKey(const std::string& key, KeyModifiers modifiers)
-{
-    return keyDown(KeyEvent { key, modifiers, {} });
-}
+bool Host::pressKey(const std::string& key, KeyModifiers modifiers) { return keyDown(KeyEvent {key, modifiers, {}}); }
 
-NodeRef Host::hitTest(Point p) const
-{
-    return NodeRef(m_impl->root ? hitTestNode(*m_impl->root, p) : nullptr);
-}
+NodeRef Host::hitTest(Point p) const { return NodeRef(m_impl->root ? hitTestNode(*m_impl->root, p) : nullptr); }
 
 } // namespace irvo::ui

@@ -209,7 +209,8 @@ Query Query::label(std::string label)
 Query Query::componentType(std::type_index type)
 {
     Query q;
-    q.m_tests.push_back([type](const Node& n) { return n.kind == Kind::component && n.el->as<ComponentProps>().type == type; });
+    q.m_tests.push_back(
+        [type](const Node& n) { return n.kind == Kind::component && n.el->as<ComponentProps>().type == type; });
     return q;
 }
 
@@ -251,7 +252,9 @@ std::string NodeRef::typeName() const
         return n->el->as<ComponentProps>().type.name();
     if (n->kind == Kind::widget)
         return n->el->as<WidgetProps>().name;
-    static const char* names[] = { "empty", "group", "component", "hstack", "vstack", "zstack", "grid", "spacer", "divider", "text", "image", "shape", "widget", "scroll", "geometry", "timeline", "scrollReader" };
+    static const char* names[]
+        = {"empty", "group", "component", "hstack", "vstack", "zstack",   "grid",     "spacer",      "divider",
+           "text",  "image", "shape",     "widget", "scroll", "geometry", "timeline", "scrollReader"};
     return names[int(n->kind)];
 }
 
@@ -311,7 +314,8 @@ double NodeRef::presentedOpacity() const
     auto now = n->host.now();
     for (size_t i = 0; i < n->el->mods.size(); ++i)
         if (n->el->mods[i]->kind == Mod::opacity)
-            o *= trackValue(*n, Track::Prop::opacity, uint8_t(i), static_cast<const NumberMod&>(*n->el->mods[i]).value, now);
+            o *= trackValue(
+                *n, Track::Prop::opacity, uint8_t(i), static_cast<const NumberMod&>(*n->el->mods[i]).value, now);
     for (auto& t : n->tracks)
         if (t.prop == Track::Prop::appear)
             o *= trackValue(*n, Track::Prop::appear, 0, n->removing ? 0 : 1, now);
@@ -470,7 +474,7 @@ void NodeRef::tap() const
         else if (pm->action)
             pm->action();
     } else if (auto* tm = target->el->first<TapMod>(Mod::tap)) {
-        tm->action(Point { target->frame.width / 2, target->frame.height / 2 });
+        tm->action(Point {target->frame.width / 2, target->frame.height / 2});
     }
 }
 
@@ -484,7 +488,7 @@ void NodeRef::doubleTap() const
         return;
     for (auto& m : target->el->mods)
         if (m->kind == Mod::tap && static_cast<const TapMod&>(*m).count == 2) {
-            static_cast<const TapMod&>(*m).action(Point { target->frame.width / 2, target->frame.height / 2 });
+            static_cast<const TapMod&>(*m).action(Point {target->frame.width / 2, target->frame.height / 2});
             return;
         }
 }
@@ -506,7 +510,8 @@ void NodeRef::setValue(double v) const
         return;
     v = std::clamp(v, info->minimum, info->maximum);
     if (info->step && *info->step > 0)
-        v = std::clamp(info->minimum + std::round((v - info->minimum) / *info->step) * *info->step, info->minimum, info->maximum);
+        v = std::clamp(
+            info->minimum + std::round((v - info->minimum) / *info->step) * *info->step, info->minimum, info->maximum);
     info->value.set(v);
 }
 
@@ -533,10 +538,7 @@ void NodeRef::pickTitle(const std::string& title) const
 }
 
 namespace {
-    Node* fieldOf(Node* n)
-    {
-        return n ? firstWith(*n, Mod::textInput) : nullptr;
-    }
+    Node* fieldOf(Node* n) { return n ? firstWith(*n, Mod::textInput) : nullptr; }
 }
 
 void NodeRef::type(const std::string& text) const
@@ -556,7 +558,7 @@ void NodeRef::submit() const
     if (!field)
         return;
     field->host.focus(field);
-    field->host.owner.keyDown(KeyEvent { "Return", KeyModifiers::none, "\r" });
+    field->host.owner.keyDown(KeyEvent {"Return", KeyModifiers::none, "\r"});
 }
 
 void NodeRef::escape() const
@@ -566,7 +568,7 @@ void NodeRef::escape() const
     if (!start)
         return;
     start->host.focus(start);
-    start->host.owner.keyDown(KeyEvent { "Escape", KeyModifiers::none, {} });
+    start->host.owner.keyDown(KeyEvent {"Escape", KeyModifiers::none, {}});
 }
 
 void NodeRef::adjust(AdjustDirection direction) const

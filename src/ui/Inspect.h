@@ -44,16 +44,13 @@ public:
     // Text views showing exactly `text`, and controls titled `text`.
     static Query text(std::string text);
     static Query textContaining(std::string part);
-    template <class T>
-    static Query id(const T& value) { return tagged(Tag(value), false); }
-    template <class T>
-    static Query tag(const T& value) { return tagged(Tag(value), true); }
+    template <class T> static Query id(const T& value) { return tagged(Tag(value), false); }
+    template <class T> static Query tag(const T& value) { return tagged(Tag(value), true); }
     static Query anchor(std::string key);
     static Query role(Role role);
     // The accessibility label, or a control's title.
     static Query label(std::string label);
-    template <class T>
-    static Query type() { return componentType(typeid(T)); }
+    template <class T> static Query type() { return componentType(typeid(T)); }
     static Query componentType(std::type_index type);
     static Query tagged(Tag value, bool selectionTag);
     Query operator&&(const Query& other) const;
@@ -105,8 +102,7 @@ public:
     bool hasDragGesture() const;
     bool hasHover() const;
     // The component object, when this node is a component of type T.
-    template <class T>
-    const T* component() const { return static_cast<const T*>(componentObject(typeid(T))); }
+    template <class T> const T* component() const { return static_cast<const T*>(componentObject(typeid(T))); }
     const void* componentObject(std::type_index type) const;
 
     // Control state.

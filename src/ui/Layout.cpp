@@ -43,7 +43,7 @@ namespace {
             y += in.height - s.height;
             break;
         }
-        return { x, y, s.width, s.height };
+        return {x, y, s.width, s.height};
     }
 
     Rect rounded(const Rect& r)
@@ -52,7 +52,7 @@ namespace {
             return r;
         double x0 = std::round(r.x), y0 = std::round(r.y);
         double x1 = std::round(r.x + r.width), y1 = std::round(r.y + r.height);
-        return { x0, y0, x1 - x0, y1 - y0 };
+        return {x0, y0, x1 - x0, y1 - y0};
     }
 
     double priorityOf(const Node& n)
@@ -64,7 +64,9 @@ namespace {
 
     // ---- Flexible frame (min/ideal/max), as the proposal model defines it ----
 
-    std::optional<double> flexProposal(std::optional<double> p, const std::optional<double>& mn, const std::optional<double>& ideal, const std::optional<double>& mx)
+    std::optional<double> flexProposal(
+        std::optional<double> p, const std::optional<double>& mn, const std::optional<double>& ideal,
+        const std::optional<double>& mx)
     {
         if (!p)
             p = ideal;
@@ -77,7 +79,8 @@ namespace {
         return p;
     }
 
-    double flexResult(double child, std::optional<double> p, const std::optional<double>& mn, const std::optional<double>& mx)
+    double
+    flexResult(double child, std::optional<double> p, const std::optional<double>& mn, const std::optional<double>& mx)
     {
         double r = child;
         double prop = p.value_or(child);
@@ -97,25 +100,29 @@ namespace {
             case Mod::padding: {
                 auto& in = static_cast<const PaddingMod&>(m).insets;
                 double h = in.leading + in.trailing, v = in.top + in.bottom;
-                Proposal inner { p.width ? std::optional<double>(std::max(0.0, *p.width - h)) : std::nullopt,
-                    p.height ? std::optional<double>(std::max(0.0, *p.height - v)) : std::nullopt };
+                Proposal inner {
+                    p.width ? std::optional<double>(std::max(0.0, *p.width - h)) : std::nullopt,
+                    p.height ? std::optional<double>(std::max(0.0, *p.height - v)) : std::nullopt};
                 Size s = measureLevel(n, level - 1, inner, flow);
-                return { s.width + h, s.height + v };
+                return {s.width + h, s.height + v};
             }
             case Mod::frame: {
                 auto& f = static_cast<const FrameMod&>(m).f;
                 if (f.width && f.height)
-                    return { *f.width, *f.height };
-                Proposal inner { f.width ? f.width : p.width, f.height ? f.height : p.height };
+                    return {*f.width, *f.height};
+                Proposal inner {f.width ? f.width : p.width, f.height ? f.height : p.height};
                 Size s = measureLevel(n, level - 1, inner, flow);
-                return { f.width.value_or(s.width), f.height.value_or(s.height) };
+                return {f.width.value_or(s.width), f.height.value_or(s.height)};
             }
             case Mod::flexFrame: {
                 auto& f = static_cast<const FrameMod&>(m).f;
-                Proposal inner { flexProposal(p.width, f.minWidth, f.idealWidth, f.maxWidth),
-                    flexProposal(p.height, f.minHeight, f.idealHeight, f.maxHeight) };
+                Proposal inner {
+                    flexProposal(p.width, f.minWidth, f.idealWidth, f.maxWidth),
+                    flexProposal(p.height, f.minHeight, f.idealHeight, f.maxHeight)};
                 Size s = measureLevel(n, level - 1, inner, flow);
-                return { flexResult(s.width, inner.width, f.minWidth, f.maxWidth), flexResult(s.height, inner.height, f.minHeight, f.maxHeight) };
+                return {
+                    flexResult(s.width, inner.width, f.minWidth, f.maxWidth),
+                    flexResult(s.height, inner.height, f.minHeight, f.maxHeight)};
             }
             case Mod::fixedSize: {
                 auto& f = static_cast<const FixedSizeMod&>(m);
@@ -140,19 +147,19 @@ namespace {
                     double w = *p.width, h = *p.height;
                     bool widthLimits = (w / ratio <= h) == (a.mode == ContentMode::fit);
                     if (widthLimits)
-                        inner = { w, w / ratio };
+                        inner = {w, w / ratio};
                     else
-                        inner = { h * ratio, h };
+                        inner = {h * ratio, h};
                 } else if (isFinite(p.width)) {
-                    inner = { *p.width, *p.width / ratio };
+                    inner = {*p.width, *p.width / ratio};
                 } else if (isFinite(p.height)) {
-                    inner = { *p.height * ratio, *p.height };
+                    inner = {*p.height * ratio, *p.height};
                 } else {
                     Size ideal = measureLevel(n, level - 1, Proposal {}, flow);
-                    inner = { ideal.width, ideal.width / ratio };
+                    inner = {ideal.width, ideal.width / ratio};
                 }
                 measureLevel(n, level - 1, inner, flow);
-                return { *inner.width, *inner.height };
+                return {*inner.width, *inner.height};
             }
             default:
                 --level;
@@ -183,19 +190,25 @@ namespace {
             switch (m.kind) {
             case Mod::padding: {
                 auto& in = static_cast<const PaddingMod&>(m).insets;
-                r = { r.x + in.leading, r.y + in.top, std::max(0.0, r.width - in.leading - in.trailing), std::max(0.0, r.height - in.top - in.bottom) };
+                r
+                    = {r.x + in.leading, r.y + in.top, std::max(0.0, r.width - in.leading - in.trailing),
+                       std::max(0.0, r.height - in.top - in.bottom)};
                 break;
             }
             case Mod::frame: {
                 auto& f = static_cast<const FrameMod&>(m).f;
-                Proposal inner { f.width ? f.width : std::optional<double>(r.width), f.height ? f.height : std::optional<double>(r.height) };
+                Proposal inner {
+                    f.width ? f.width : std::optional<double>(r.width),
+                    f.height ? f.height : std::optional<double>(r.height)};
                 Size s = measureLevel(n, level - 1, inner, flow);
                 r = rounded(aligned(r, s, f.alignment));
                 break;
             }
             case Mod::flexFrame: {
                 auto& f = static_cast<const FrameMod&>(m).f;
-                Proposal inner { flexProposal(r.width, f.minWidth, f.idealWidth, f.maxWidth), flexProposal(r.height, f.minHeight, f.idealHeight, f.maxHeight) };
+                Proposal inner {
+                    flexProposal(r.width, f.minWidth, f.idealWidth, f.maxWidth),
+                    flexProposal(r.height, f.minHeight, f.idealHeight, f.maxHeight)};
                 Size s = measureLevel(n, level - 1, inner, flow);
                 r = rounded(aligned(r, s, f.alignment));
                 break;
@@ -240,7 +253,7 @@ namespace {
     double acrossOf(const Size& s, Axis a) { return a == Axis::horizontal ? s.height : s.width; }
     Proposal proposal(Axis a, std::optional<double> along, std::optional<double> across)
     {
-        return a == Axis::horizontal ? Proposal { along, across } : Proposal { across, along };
+        return a == Axis::horizontal ? Proposal {along, across} : Proposal {across, along};
     }
 
     StackPlan planStack(Node& n, Axis axis, const Proposal& p)
@@ -326,7 +339,8 @@ namespace {
             plan.across = std::max(plan.across, acrossOf(plan.sizes[i], axis));
         }
         // Baseline alignment needs room above and below the common baseline.
-        if (axis == Axis::horizontal && (props.vAlign == VAlign::firstTextBaseline || props.vAlign == VAlign::lastTextBaseline)) {
+        if (axis == Axis::horizontal
+            && (props.vAlign == VAlign::firstTextBaseline || props.vAlign == VAlign::lastTextBaseline)) {
             double above = 0, below = 0;
             for (size_t i = 0; i < count; ++i) {
                 double b = firstBaseline(*plan.items[i]);
@@ -345,7 +359,8 @@ namespace {
         Flow flow = axis == Axis::horizontal ? Flow::horizontal : Flow::vertical;
         double pos = axis == Axis::horizontal ? r.x : r.y;
         double baselineAbove = 0;
-        bool baseline = axis == Axis::horizontal && (props.vAlign == VAlign::firstTextBaseline || props.vAlign == VAlign::lastTextBaseline);
+        bool baseline = axis == Axis::horizontal
+            && (props.vAlign == VAlign::firstTextBaseline || props.vAlign == VAlign::lastTextBaseline);
         if (baseline)
             for (size_t i = 0; i < plan.items.size(); ++i)
                 baselineAbove = std::max(baselineAbove, firstBaseline(*plan.items[i]));
@@ -361,7 +376,7 @@ namespace {
                     y = r.y + (r.height - s.height) / 2;
                 else if (props.vAlign == VAlign::bottom)
                     y = r.y + r.height - s.height;
-                cr = { pos, y, s.width, s.height };
+                cr = {pos, y, s.width, s.height};
                 pos += s.width;
             } else {
                 double x = r.x;
@@ -369,7 +384,7 @@ namespace {
                     x = r.x + (r.width - s.width) / 2;
                 else if (props.hAlign == HAlign::trailing)
                     x = r.x + r.width - s.width;
-                cr = { x, pos, s.width, s.height };
+                cr = {x, pos, s.width, s.height};
                 pos += s.height;
             }
             place(*plan.items[i], cr, flow);
@@ -411,7 +426,8 @@ namespace {
             for (Node* c : items)
                 widest = std::max(widest, measure(*c, {}, Flow::none).width);
             for (size_t i = 0; i < g.columns.size(); ++i)
-                width += (g.columns[i].kind == GridItem::Kind::fixed ? g.columns[i].size : widest) + (i + 1 < g.columns.size() ? g.columns[i].spacing : 0);
+                width += (g.columns[i].kind == GridItem::Kind::fixed ? g.columns[i].size : widest)
+                    + (i + 1 < g.columns.size() ? g.columns[i].spacing : 0);
         }
         auto widths = gridColumns(g, width);
         size_t cols = widths.size();
@@ -420,16 +436,17 @@ namespace {
             double rowHeight = 0;
             std::vector<Size> sizes;
             for (size_t c = 0; c < cols && row * cols + c < items.size(); ++c) {
-                Size s = measure(*items[row * cols + c], { widths[c], p.height ? std::nullopt : std::nullopt }, Flow::none);
+                Size s
+                    = measure(*items[row * cols + c], {widths[c], p.height ? std::nullopt : std::nullopt}, Flow::none);
                 sizes.push_back(s);
                 rowHeight = std::max(rowHeight, s.height);
             }
             if (placeIn) {
                 double x = placeIn->x;
                 for (size_t c = 0; c < sizes.size(); ++c) {
-                    Rect cell { x, y, widths[c], rowHeight };
+                    Rect cell {x, y, widths[c], rowHeight};
                     HAlign h = g.alignment;
-                    place(*items[row * cols + c], aligned(cell, sizes[c], Alignment { h, VAlign::center }), Flow::none);
+                    place(*items[row * cols + c], aligned(cell, sizes[c], Alignment {h, VAlign::center}), Flow::none);
                     x += widths[c] + g.columns[c].spacing;
                 }
             }
@@ -441,7 +458,7 @@ namespace {
         double used = 0;
         for (size_t c = 0; c < cols; ++c)
             used += widths[c] + (c + 1 < cols ? g.columns[c].spacing : 0);
-        return { used, total };
+        return {used, total};
     }
 
     // ---- Leaves ------------------------------------------------------------------
@@ -480,14 +497,15 @@ namespace {
     {
         if (p.width && *p.width <= 0) {
             auto natural = textLayoutFor(n, std::nullopt);
-            double line = natural->lineCount() > 0 ? natural->size().height / natural->lineCount() : natural->size().height;
-            return { 0, std::ceil(line - 0.01) };
+            double line
+                = natural->lineCount() > 0 ? natural->size().height / natural->lineCount() : natural->size().height;
+            return {0, std::ceil(line - 0.01)};
         }
         auto layout = textLayoutFor(n, p.width);
         Size s = layout->size();
         // Whole points: placement rounds edges to points, which then never
         // takes a fraction off a text's width (and truncates it).
-        return { std::ceil(s.width - 0.01), std::ceil(s.height - 0.01) };
+        return {std::ceil(s.width - 0.01), std::ceil(s.height - 0.01)};
     }
 
     Size measureImage(Node& n, const Proposal& p)
@@ -500,7 +518,9 @@ namespace {
             natural = img.bitmap ? img.bitmap.size() : Size {};
         if (!img.resizable)
             return natural;
-        return { p.width && std::isfinite(*p.width) ? *p.width : natural.width, p.height && std::isfinite(*p.height) ? *p.height : natural.height };
+        return {
+            p.width && std::isfinite(*p.width) ? *p.width : natural.width,
+            p.height && std::isfinite(*p.height) ? *p.height : natural.height};
     }
 
     Size measureBlock(Node& n, const Proposal& p)
@@ -514,11 +534,11 @@ namespace {
         // Several children without a container: stacked vertically.
         double h = 0, w = 0;
         for (size_t i = 0; i < items.size(); ++i) {
-            Size s = measure(*items[i], { p.width, std::nullopt }, Flow::vertical);
+            Size s = measure(*items[i], {p.width, std::nullopt}, Flow::vertical);
             h += s.height + (i ? defaultSpacing : 0);
             w = std::max(w, s.width);
         }
-        return { w, h };
+        return {w, h};
     }
 
     void placeBlock(Node& n, const Rect& r)
@@ -531,8 +551,8 @@ namespace {
         }
         double y = r.y;
         for (Node* c : items) {
-            Size s = measure(*c, { r.width, std::nullopt }, Flow::vertical);
-            place(*c, { r.x + (r.width - s.width) / 2, y, s.width, s.height }, Flow::vertical);
+            Size s = measure(*c, {r.width, std::nullopt}, Flow::vertical);
+            place(*c, {r.x + (r.width - s.width) / 2, y, s.width, s.height}, Flow::vertical);
             y += s.height + defaultSpacing;
         }
     }
@@ -549,11 +569,11 @@ namespace {
             return measureBlock(n, p);
         case Kind::hstack: {
             auto plan = planStack(n, Axis::horizontal, p);
-            return { plan.along, plan.across };
+            return {plan.along, plan.across};
         }
         case Kind::vstack: {
             auto plan = planStack(n, Axis::vertical, p);
-            return { plan.across, plan.along };
+            return {plan.across, plan.along};
         }
         case Kind::zstack: {
             std::vector<Node*> items;
@@ -573,24 +593,24 @@ namespace {
             auto grow = [&](std::optional<double> v) { return v ? std::max(minLen, *v) : minLen; };
             switch (flow) {
             case Flow::horizontal:
-                return { grow(p.width), 0 };
+                return {grow(p.width), 0};
             case Flow::vertical:
-                return { 0, grow(p.height) };
+                return {0, grow(p.height)};
             case Flow::none:
-                return { p.width.value_or(0), p.height.value_or(0) };
+                return {p.width.value_or(0), p.height.value_or(0)};
             }
             return {};
         }
         case Kind::divider:
             if (flow == Flow::horizontal)
-                return { 1, isFinite(p.height) ? *p.height : 0 };
-            return { isFinite(p.width) ? *p.width : 0, 1 };
+                return {1, isFinite(p.height) ? *p.height : 0};
+            return {isFinite(p.width) ? *p.width : 0, 1};
         case Kind::text:
             return measureText(n, p);
         case Kind::image:
             return measureImage(n, p);
         case Kind::shape:
-            return { p.width.value_or(10), p.height.value_or(10) };
+            return {p.width.value_or(10), p.height.value_or(10)};
         case Kind::widget: {
             auto& w = n.el->as<WidgetProps>();
             return w.measure ? w.measure(p, n) : Size {};
@@ -601,14 +621,18 @@ namespace {
                 return {};
             Node& c = *n.children[0];
             if (sp.axis == Axis::vertical) {
-                Size s = measure(c, { p.width, std::nullopt }, Flow::none);
-                return { p.width && std::isfinite(*p.width) ? *p.width : s.width, p.height && std::isfinite(*p.height) ? *p.height : s.height };
+                Size s = measure(c, {p.width, std::nullopt}, Flow::none);
+                return {
+                    p.width && std::isfinite(*p.width) ? *p.width : s.width,
+                    p.height && std::isfinite(*p.height) ? *p.height : s.height};
             }
-            Size s = measure(c, { std::nullopt, p.height }, Flow::none);
-            return { p.width && std::isfinite(*p.width) ? *p.width : s.width, p.height && std::isfinite(*p.height) ? *p.height : s.height };
+            Size s = measure(c, {std::nullopt, p.height}, Flow::none);
+            return {
+                p.width && std::isfinite(*p.width) ? *p.width : s.width,
+                p.height && std::isfinite(*p.height) ? *p.height : s.height};
         }
         case Kind::geometry:
-            return { p.width.value_or(10), p.height.value_or(10) };
+            return {p.width.value_or(10), p.height.value_or(10)};
         }
         return {};
     }
@@ -633,7 +657,9 @@ namespace {
             layoutChildren(n, items);
             auto& sp = n.el->as<StackProps>();
             for (Node* c : items)
-                place(*c, aligned(r, measure(*c, Proposal::of(r.size()), Flow::none), Alignment { sp.hAlign, sp.vAlign }), Flow::none);
+                place(
+                    *c, aligned(r, measure(*c, Proposal::of(r.size()), Flow::none), Alignment {sp.hAlign, sp.vAlign}),
+                    Flow::none);
             break;
         }
         case Kind::grid:
@@ -648,20 +674,20 @@ namespace {
             auto& sp = n.el->as<ScrollProps>();
             Node& c = *n.children[0];
             if (sp.axis == Axis::vertical) {
-                Size s = measure(c, { r.width, std::nullopt }, Flow::none);
-                n.contentSize = { std::max(s.width, r.width), s.height };
+                Size s = measure(c, {r.width, std::nullopt}, Flow::none);
+                n.contentSize = {std::max(s.width, r.width), s.height};
                 n.scrollOffset = std::clamp(n.scrollOffset, 0.0, std::max(0.0, s.height - r.height));
-                place(c, { r.x + (r.width - s.width) / 2, r.y - n.scrollOffset, s.width, s.height }, Flow::none);
+                place(c, {r.x + (r.width - s.width) / 2, r.y - n.scrollOffset, s.width, s.height}, Flow::none);
             } else {
-                Size s = measure(c, { std::nullopt, r.height }, Flow::none);
-                n.contentSize = { s.width, std::max(s.height, r.height) };
+                Size s = measure(c, {std::nullopt, r.height}, Flow::none);
+                n.contentSize = {s.width, std::max(s.height, r.height)};
                 n.scrollOffset = std::clamp(n.scrollOffset, 0.0, std::max(0.0, s.width - r.width));
-                place(c, { r.x - n.scrollOffset, r.y + (r.height - s.height) / 2, s.width, s.height }, Flow::none);
+                place(c, {r.x - n.scrollOffset, r.y + (r.height - s.height) / 2, s.width, s.height}, Flow::none);
             }
             break;
         }
         case Kind::geometry: {
-            GeometryProxy proxy { r.size(), r };
+            GeometryProxy proxy {r.size(), r};
             if (!n.lastGeometry || n.lastGeometry->size != proxy.size || n.children.empty()) {
                 n.lastGeometry = proxy;
                 rebuildBuilder(n, n.transaction);
@@ -669,7 +695,7 @@ namespace {
             n.lastGeometry = proxy;
             for (auto& c : n.children) {
                 Size s = measure(*c, Proposal::of(r.size()), Flow::none);
-                place(*c, { r.x, r.y, s.width, s.height }, Flow::none);
+                place(*c, {r.x, r.y, s.width, s.height}, Flow::none);
             }
             break;
         }
@@ -744,9 +770,9 @@ Size measure(Node& n, const Proposal& p, Flow flow)
     Size s = measureLevel(n, n.el->mods.size(), p, flow);
     if (cacheable) {
         if (n.cacheCount < n.cache.size())
-            n.cache[n.cacheCount++] = { p, s };
+            n.cache[n.cacheCount++] = {p, s};
         else
-            n.cache[n.cache.size() - 1] = { p, s };
+            n.cache[n.cache.size() - 1] = {p, s};
     }
     return s;
 }
@@ -765,7 +791,7 @@ void place(Node& n, const Rect& rectIn, Flow flow)
         if (anim && !currentTransactionDisablesAnimation()) {
             Rect from = presentedFrame(n, host.now());
             std::erase_if(n.tracks, [](const Track& t) { return t.prop == Track::Prop::frame; });
-            Track t { Track::Prop::frame, 0, *anim, host.now() };
+            Track t {Track::Prop::frame, 0, *anim, host.now()};
             t.fromRect = from;
             n.tracks.push_back(t);
             host.postDisplay();
@@ -797,7 +823,7 @@ void layoutRoot(Host::Impl& host)
     Size s = measure(root, Proposal::of(host.size), Flow::none);
     s.width = std::isfinite(s.width) ? s.width : host.size.width;
     s.height = std::isfinite(s.height) ? s.height : host.size.height;
-    place(root, { (host.size.width - s.width) / 2, (host.size.height - s.height) / 2, s.width, s.height }, Flow::none);
+    place(root, {(host.size.width - s.width) / 2, (host.size.height - s.height) / 2, s.width, s.height}, Flow::none);
     finishTransparent(root);
     host.layoutNeeded = false;
 }
@@ -821,7 +847,7 @@ double firstBaseline(Node& n)
         auto& w = n.el->as<WidgetProps>();
         Size s = measure(n, {}, Flow::none);
         if (w.baseline)
-            return w.baseline(Rect { 0, 0, s.width, s.height }, n);
+            return w.baseline(Rect {0, 0, s.width, s.height}, n);
         return s.height;
     }
     case Kind::hstack:
@@ -881,7 +907,9 @@ Rect presentedFrame(const Node& node, base::Duration now)
         double f = t.animation.progress(elapsed);
         const Rect& a = t.fromRect;
         const Rect& b = node.frame;
-        return { a.x + (b.x - a.x) * f, a.y + (b.y - a.y) * f, a.width + (b.width - a.width) * f, a.height + (b.height - a.height) * f };
+        return {
+            a.x + (b.x - a.x) * f, a.y + (b.y - a.y) * f, a.width + (b.width - a.width) * f,
+            a.height + (b.height - a.height) * f};
     }
     return node.frame;
 }

@@ -23,7 +23,8 @@ namespace {
 
     bool hasLeadingColumn(const Menu& menu)
     {
-        return std::any_of(menu.items.begin(), menu.items.end(), [](const MenuItem& i) { return i.checked || !i.symbol.empty(); });
+        return std::any_of(
+            menu.items.begin(), menu.items.end(), [](const MenuItem& i) { return i.checked || !i.symbol.empty(); });
     }
     double textX(const Menu& menu) { return hasLeadingColumn(menu) ? 30 : 14; }
 
@@ -54,19 +55,24 @@ platform::Size menuSize(const Menu& menu)
             w += 20;
         width = std::max(width, w);
     }
-    return { std::ceil(std::max(width, 140.0)), height };
+    return {std::ceil(std::max(width, 140.0)), height};
 }
 
 namespace {
     class MenuWindow final : public Panel {
     public:
-        MenuWindow(platform::Platform& platform, std::shared_ptr<const Menu> menu, platform::Rect topLeftFrame, std::function<void(int)> chosen)
-            : Panel(platform,
-                PanelOptions { .contentSize = menuSize(*menu),
-                    .origin = platform::Point { topLeftFrame.x, platform::toBottomLeft(topLeftFrame, platform.screens.screens()).y },
+        MenuWindow(
+            platform::Platform& platform, std::shared_ptr<const Menu> menu, platform::Rect topLeftFrame,
+            std::function<void(int)> chosen)
+            : Panel(
+                platform,
+                PanelOptions {
+                    .contentSize = menuSize(*menu),
+                    .origin = platform::
+                        Point {topLeftFrame.x, platform::toBottomLeft(topLeftFrame, platform.screens.screens()).y},
                     .level = platform::WindowLevel::popUpMenu,
                     .canBecomeKey = true,
-                    .hasShadow = true })
+                    .hasShadow = true})
             , m_menu(std::move(menu))
             , m_chosen(std::move(chosen))
         {
@@ -209,8 +215,7 @@ namespace {
                     cairo_set_source_rgba(cr, accent.r, accent.g, accent.b, 1);
                     cairo_fill(cr);
                 }
-                Color c = hot ? Color::white(1) : item.isEnabled() ? text
-                                                                   : disabled;
+                Color c = hot ? Color::white(1) : item.isEnabled() ? text : disabled;
                 if (item.checked)
                     drawSymbolInto(cr, "checkmark", Rect(12, r.y + 5, 12, 12), c, c, FontWeight::semibold);
                 else if (!item.symbol.empty())
@@ -221,7 +226,8 @@ namespace {
                     chrome::drawLabel(cr, k, f.width - 14 - w, r.y + r.height / 2, itemFont, hot ? c : disabled, w + 2);
                 }
                 if (item.submenu)
-                    drawSymbolInto(cr, "chevron.right", Rect(f.width - 22, r.y + 6, 10, 10), c, c, FontWeight::semibold);
+                    drawSymbolInto(
+                        cr, "chevron.right", Rect(f.width - 22, r.y + 6, 10, 10), c, c, FontWeight::semibold);
             }
             cairo_new_path(cr);
             chrome::roundedRect(cr, bounds.insetBy(0.25, 0.25), cornerRadius);
@@ -258,7 +264,9 @@ struct MenuSession::Impl {
     ~Impl() { *alive = false; }
 };
 
-MenuSession::MenuSession(platform::Platform& platform, std::shared_ptr<const Menu> menu, platform::Point topLeft, std::function<void()> onClose)
+MenuSession::MenuSession(
+    platform::Platform& platform, std::shared_ptr<const Menu> menu, platform::Point topLeft,
+    std::function<void()> onClose)
     : m_menu(std::move(menu))
     , m_impl(std::make_unique<Impl>(platform))
 {
@@ -294,11 +302,12 @@ MenuSession::MenuSession(platform::Platform& platform, std::shared_ptr<const Men
     // so (its title bar keeps its active look) and a monitor hands the keys over.
     const bool ownKey = impl.previousKey
         && std::any_of(appkit::state(platform)->windows.begin(), appkit::state(platform)->windows.end(),
-            [&](Window* w) { return w->windowNumber() == *impl.previousKey; });
+                       [&](Window* w) { return w->windowNumber() == *impl.previousKey; });
     impl.window->orderFront();
     if (ownKey) {
         MenuWindow* window = impl.window.get();
-        impl.monitors.push_back(platform.windowServer.addLocalMonitor(platform::eventMaskBit(platform::EventType::keyDown) | platform::eventMaskBit(platform::EventType::keyUp),
+        impl.monitors.push_back(platform.windowServer.addLocalMonitor(
+            platform::eventMaskBit(platform::EventType::keyDown) | platform::eventMaskBit(platform::EventType::keyUp),
             [window, alive](const platform::Event& e) -> std::optional<platform::Event> {
                 auto a = alive.lock();
                 if (!a || !*a)
@@ -312,7 +321,8 @@ MenuSession::MenuSession(platform::Platform& platform, std::shared_ptr<const Men
         impl.window->makeKey();
     }
     // Any click elsewhere closes the menu.
-    const uint64_t downs = platform::eventMaskBit(platform::EventType::leftMouseDown) | platform::eventMaskBit(platform::EventType::rightMouseDown)
+    const uint64_t downs = platform::eventMaskBit(platform::EventType::leftMouseDown)
+        | platform::eventMaskBit(platform::EventType::rightMouseDown)
         | platform::eventMaskBit(platform::EventType::otherMouseDown);
     auto closeLater = [this, alive] {
         // After the click has been delivered: the window under it may act first.
@@ -322,12 +332,14 @@ MenuSession::MenuSession(platform::Platform& platform, std::shared_ptr<const Men
         });
     };
     const uint32_t number = impl.window->windowNumber();
-    impl.monitors.push_back(platform.windowServer.addGlobalMonitor(downs, [closeLater](const platform::Event&) { closeLater(); }));
-    impl.monitors.push_back(platform.windowServer.addLocalMonitor(downs, [closeLater, number](const platform::Event& e) -> std::optional<platform::Event> {
-        if (e.integerField(platform::EventField::mouseEventWindowUnderMousePointer) != number)
-            closeLater();
-        return e;
-    }));
+    impl.monitors.push_back(
+        platform.windowServer.addGlobalMonitor(downs, [closeLater](const platform::Event&) { closeLater(); }));
+    impl.monitors.push_back(platform.windowServer.addLocalMonitor(
+        downs, [closeLater, number](const platform::Event& e) -> std::optional<platform::Event> {
+            if (e.integerField(platform::EventField::mouseEventWindowUnderMousePointer) != number)
+                closeLater();
+            return e;
+        }));
 }
 
 MenuSession::~MenuSession()
@@ -378,6 +390,9 @@ platform::Rect MenuSession::frame() const
     return m_impl->platform.windowServer.params(m_impl->window->windowNumber()).frame;
 }
 
-platform::Rect MenuSession::itemFrame(size_t index) const { return m_impl->window ? m_impl->window->rowFrame(index) : platform::Rect(); }
+platform::Rect MenuSession::itemFrame(size_t index) const
+{
+    return m_impl->window ? m_impl->window->rowFrame(index) : platform::Rect();
+}
 
 } // namespace irvo::ui

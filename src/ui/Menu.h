@@ -55,7 +55,9 @@ public:
 // anywhere else; `onClose` runs then. Main thread only.
 class MenuSession {
 public:
-    MenuSession(platform::Platform& platform, std::shared_ptr<const Menu> menu, platform::Point topLeft, std::function<void()> onClose = {});
+    MenuSession(
+        platform::Platform& platform, std::shared_ptr<const Menu> menu, platform::Point topLeft,
+        std::function<void()> onClose = {});
     ~MenuSession();
     MenuSession(const MenuSession&) = delete;
     MenuSession& operator=(const MenuSession&) = delete;

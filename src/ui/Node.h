@@ -483,11 +483,9 @@ struct Element {
     uint64_t modMask = 0;
 
     bool has(Mod m) const { return (modMask >> int(m)) & 1; }
-    template <class P>
-    const P& as() const { return static_cast<const P&>(*props); }
+    template <class P> const P& as() const { return static_cast<const P&>(*props); }
     // The first/last modifier of a kind, or null.
-    template <class M>
-    const M* first(Mod m) const
+    template <class M> const M* first(Mod m) const
     {
         if (!has(m))
             return nullptr;
@@ -496,8 +494,7 @@ struct Element {
                 return static_cast<const M*>(p.get());
         return nullptr;
     }
-    template <class M>
-    const M* last(Mod m) const
+    template <class M> const M* last(Mod m) const
     {
         if (!has(m))
             return nullptr;

@@ -48,7 +48,7 @@ Panel::Panel(platform::Platform& platform, PanelOptions options)
 
 void Panel::fade(double alpha, double duration, std::function<void()> completion, Animation::Curve curve)
 {
-    animate({ .alpha = alpha }, curveAnimation(curve, duration), std::move(completion));
+    animate({.alpha = alpha}, curveAnimation(curve, duration), std::move(completion));
 }
 
 } // namespace irvo::ui

@@ -5,7 +5,7 @@
 namespace irvo::ui {
 
 struct PanelOptions {
-    platform::Size contentSize { 0, 0 };
+    platform::Size contentSize {0, 0};
     std::optional<platform::Point> origin {}; // bottom-left global; none: centred
     uint32_t styleMask = WindowStyle::nonactivatingPanel;
     int32_t level = platform::WindowLevel::floating;
@@ -30,11 +30,16 @@ public:
     Panel(platform::Platform& platform, PanelOptions options = {});
 
     bool isFloatingPanel() const { return level() >= platform::WindowLevel::floating; }
-    void setFloatingPanel(bool floating) { setLevel(floating ? platform::WindowLevel::floating : platform::WindowLevel::normal); }
+    void setFloatingPanel(bool floating)
+    {
+        setLevel(floating ? platform::WindowLevel::floating : platform::WindowLevel::normal);
+    }
     bool isNonactivating() const { return styleMask() & WindowStyle::nonactivatingPanel; }
 
     // Fades the alpha to `alpha` over `duration` seconds (the common panel animation).
-    void fade(double alpha, double duration, std::function<void()> completion = {}, Animation::Curve curve = Animation::Curve::easeInOut);
+    void fade(
+        double alpha, double duration, std::function<void()> completion = {},
+        Animation::Curve curve = Animation::Curve::easeInOut);
 };
 
 } // namespace irvo::ui

@@ -8,16 +8,8 @@
 
 namespace irvo::ui {
 
-enum class LineCap : uint8_t {
-    butt,
-    round,
-    square
-};
-enum class LineJoin : uint8_t {
-    miter,
-    round,
-    bevel
-};
+enum class LineCap : uint8_t { butt, round, square };
+enum class LineJoin : uint8_t { miter, round, bevel };
 
 struct StrokeStyle {
     double lineWidth = 1;
@@ -40,13 +32,7 @@ struct CornerRadii {
 // measured clockwise from the positive x axis (y grows downwards).
 class Path {
 public:
-    enum class Op : uint8_t {
-        move,
-        line,
-        quad,
-        cubic,
-        close
-    };
+    enum class Op : uint8_t { move, line, quad, cubic, close };
 
     Path& moveTo(Point p);
     Path& lineTo(Point p);

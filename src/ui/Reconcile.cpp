@@ -103,7 +103,7 @@ namespace {
         std::erase_if(node.tracks, [&](const Track& t) { return t.prop == prop && t.slot == slot; });
         if (current == to)
             return;
-        Track t { prop, slot, anim, now };
+        Track t {prop, slot, anim, now};
         t.from = current;
         t.to = to;
         node.tracks.push_back(t);
@@ -116,7 +116,7 @@ namespace {
         for (size_t i = 0; i < n; ++i) {
             if (old.mods[i]->kind != el.mods[i]->kind)
                 continue;
-            double a[2] = { 0, 0 }, b[2] = { 0, 0 };
+            double a[2] = {0, 0}, b[2] = {0, 0};
             if (!animatedValues(*old.mods[i], a) || !animatedValues(*el.mods[i], b))
                 continue;
             auto slot = uint8_t(i);
@@ -212,7 +212,8 @@ namespace {
         child.reset();
     }
 
-    void reconcileChildren(Node& node, const Children& views, const Environment& env, const std::optional<Animation>& tx)
+    void
+    reconcileChildren(Node& node, const Children& views, const Environment& env, const std::optional<Animation>& tx)
     {
         auto old = std::move(node.children);
         node.children.clear();
@@ -256,7 +257,8 @@ namespace {
         node.host.layoutNeeded = true;
     }
 
-    void reconcileAttached(Node& node, const Element& el, const Environment& parentEnv, const std::optional<Animation>& tx)
+    void
+    reconcileAttached(Node& node, const Element& el, const Environment& parentEnv, const std::optional<Animation>& tx)
     {
         if (!el.has(Mod::background) && !el.has(Mod::overlay) && !el.has(Mod::mask) && !el.has(Mod::toolbar)) {
             node.attached.clear();
@@ -289,7 +291,8 @@ namespace {
                 if (e.kind == Mod::env)
                     env = env.withValue(static_cast<const EnvMod&>(e).key, static_cast<const EnvMod&>(e).value);
                 else if (e.kind == Mod::envObject)
-                    env = env.withObjectPointer(static_cast<const EnvObjectMod&>(e).type, static_cast<const EnvObjectMod&>(e).object);
+                    env = env.withObjectPointer(
+                        static_cast<const EnvObjectMod&>(e).type, static_cast<const EnvObjectMod&>(e).object);
             }
             Node* raw = child.get();
             node.attached.emplace_back(uint8_t(i), std::move(child));
@@ -327,7 +330,8 @@ Environment environmentAbove(const Node& node, size_t modIndex)
         if (e.kind == Mod::env)
             env = env.withValue(static_cast<const EnvMod&>(e).key, static_cast<const EnvMod&>(e).value);
         else if (e.kind == Mod::envObject)
-            env = env.withObjectPointer(static_cast<const EnvObjectMod&>(e).type, static_cast<const EnvObjectMod&>(e).object);
+            env = env.withObjectPointer(
+                static_cast<const EnvObjectMod&>(e).type, static_cast<const EnvObjectMod&>(e).object);
     }
     return env;
 }
@@ -422,7 +426,7 @@ void rebuildComponent(Node& node, const std::optional<Animation>& tx)
         arm(node, tracker.reads());
     }
     ++node.host.bodies;
-    reconcileChildren(node, Children { std::move(body) }, node.env, tx);
+    reconcileChildren(node, Children {std::move(body)}, node.env, tx);
 }
 
 void rebuildBuilder(Node& node, const std::optional<Animation>& tx)
@@ -442,7 +446,7 @@ void rebuildBuilder(Node& node, const std::optional<Animation>& tx)
         }
         case Kind::timeline: {
             auto& p = node.el->as<TimelineProps>();
-            content = p.content(TimelineContext { node.host.loop.clock().now(), node.host.now() });
+            content = p.content(TimelineContext {node.host.loop.clock().now(), node.host.now()});
             break;
         }
         case Kind::scrollReader: {
@@ -456,7 +460,7 @@ void rebuildBuilder(Node& node, const std::optional<Animation>& tx)
         arm(node, tracker.reads());
     }
     ++node.host.bodies;
-    reconcileChildren(node, Children { std::move(content) }, node.env, tx);
+    reconcileChildren(node, Children {std::move(content)}, node.env, tx);
 }
 
 namespace {
@@ -469,7 +473,8 @@ namespace {
         }
         Node* n = &node;
         double interval = std::max(p.schedule.interval, 1.0 / 120);
-        node.timer = base::Timer::schedule(node.host.loop, base::seconds(interval), true, [n] { n->host.markDirty(n, std::nullopt); });
+        node.timer = base::Timer::schedule(
+            node.host.loop, base::seconds(interval), true, [n] { n->host.markDirty(n, std::nullopt); });
     }
 }
 
@@ -501,7 +506,8 @@ void runAppear(Node& node)
                 auto& rm = static_cast<const ReceiveMod&>(*m);
                 auto action = std::make_shared<std::function<void(const base::Notification&)>>(rm.action);
                 node.receiveActions.push_back(action);
-                node.receives.push_back(base::NotificationCenter::defaultCenter().addObserver(rm.name, [action](const base::Notification& n) { (*action)(n); }));
+                node.receives.push_back(base::NotificationCenter::defaultCenter().addObserver(
+                    rm.name, [action](const base::Notification& n) { (*action)(n); }));
             }
         }
         if (node.kind == Kind::timeline)

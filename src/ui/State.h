@@ -13,8 +13,7 @@ namespace irvo::ui {
 // Reads and writes a value owned elsewhere (a model property, a component's state,
 // a setting). The getter runs at each read, so reads are tracked where it reads a
 // Property.
-template <class T>
-class Binding {
+template <class T> class Binding {
 public:
     Binding() = default;
     template <class G>
@@ -53,8 +52,7 @@ namespace detail {
     // Property::set with the value compared in place: passing a std::string by
     // value into `set` from a std::function makes g++ 12 report a false "may be
     // used uninitialized".
-    template <class T>
-    void assign(base::Property<T>& property, T&& value)
+    template <class T> void assign(base::Property<T>& property, T&& value)
     {
         if (property.peek() == value)
             return;
@@ -97,18 +95,17 @@ namespace detail {
 }
 
 // A binding to a model property: reads are tracked, writes notify on change.
-template <class T>
-Binding<T> bind(base::Property<T>& property)
+template <class T> Binding<T> bind(base::Property<T>& property)
 {
-    return Binding<T>([&property] { return property.get(); }, [&property](T v) { detail::assign(property, std::move(v)); });
+    return Binding<T>(
+        [&property] { return property.get(); }, [&property](T v) { detail::assign(property, std::move(v)); });
 }
 
 // A component's own value, kept for as long as the component's identity lives
 // (its structural position plus any `id`). Declare it as a direct member:
 // `ui::State<bool> expanded{false};`. Copies share the value; reads are tracked,
 // so a write rebuilds the component that read it.
-template <class T>
-class State final : public detail::StateBase {
+template <class T> class State final : public detail::StateBase {
 public:
     State()
         : m_box(std::make_shared<base::Property<T>>())
@@ -144,7 +141,10 @@ public:
     friend bool operator==(const State&, const State&) { return true; }
 
     std::shared_ptr<void> storage() const override { return m_box; }
-    void adopt(const std::shared_ptr<void>& storage) const override { m_box = std::static_pointer_cast<base::Property<T>>(storage); }
+    void adopt(const std::shared_ptr<void>& storage) const override
+    {
+        m_box = std::static_pointer_cast<base::Property<T>>(storage);
+    }
     const std::type_info& valueType() const override { return typeid(T); }
 
 private:

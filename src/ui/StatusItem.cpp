@@ -23,11 +23,13 @@ namespace {
 class StatusItem::ButtonWindow final : public Panel {
 public:
     ButtonWindow(platform::Platform& platform, StatusItem& item)
-        : Panel(platform,
-            PanelOptions { .contentSize = { 30, 24 },
-                .origin = platform::Point { 0, 0 },
+        : Panel(
+            platform,
+            PanelOptions {
+                .contentSize = {30, 24},
+                .origin = platform::Point {0, 0},
                 .level = platform::WindowLevel::status,
-                .canBecomeKey = false })
+                .canBecomeKey = false})
         , m_item(item)
     {
     }
@@ -56,7 +58,8 @@ protected:
             cairo_fill(cr);
         }
         const Color text = dark ? Color::white(0.94) : Color(0, 0, 0, 0.88);
-        const Color tint = m_item.m_tint ? m_item.m_tint->resolved(dark ? ColorScheme::dark : ColorScheme::light) : text;
+        const Color tint
+            = m_item.m_tint ? m_item.m_tint->resolved(dark ? ColorScheme::dark : ColorScheme::light) : text;
         double x = 0;
         const bool hasImage = !m_item.m_image.empty() && symbolKnown(m_item.m_image);
         if (hasImage) {
@@ -109,7 +112,8 @@ double StatusItem::width() const
     if (hasImage)
         w = menubar::imageItemWidth;
     if (!m_title.empty())
-        w += std::ceil(measureLine(m_title, titleFont).width) + (hasImage ? menubar::titlePadding - 4 : 2 * menubar::titlePadding);
+        w += std::ceil(measureLine(m_title, titleFont).width)
+            + (hasImage ? menubar::titlePadding - 4 : 2 * menubar::titlePadding);
     return std::max(w, hasImage || !m_title.empty() ? w : menubar::imageItemWidth);
 }
 
@@ -209,10 +213,11 @@ void StatusItem::clicked(bool rightButton)
         platform::Rect tl = platform::toTopLeft(*frame, screens);
         setHighlighted(true);
         std::weak_ptr<bool> alive = m_alive;
-        m_session = std::make_unique<MenuSession>(m_platform, m_menu, platform::Point { tl.x, tl.maxY() + 1 }, [this, alive] {
-            if (auto a = alive.lock(); a && *a)
-                setHighlighted(false);
-        });
+        m_session
+            = std::make_unique<MenuSession>(m_platform, m_menu, platform::Point {tl.x, tl.maxY() + 1}, [this, alive] {
+                  if (auto a = alive.lock(); a && *a)
+                      setHighlighted(false);
+              });
         return;
     }
     if (rightButton && !m_rightMouse)

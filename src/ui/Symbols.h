@@ -20,6 +20,8 @@ bool symbolKnown(const std::string& name);
 double symbolAspect(const std::string& name);
 // The box a symbol takes at a font size.
 Size symbolSize(const std::string& name, double pointSize);
-void drawSymbolInto(cairo_t* cr, const std::string& name, const Rect& box, const Color& primary, const Color& secondary, FontWeight weight);
+void drawSymbolInto(
+    cairo_t* cr, const std::string& name, const Rect& box, const Color& primary, const Color& secondary,
+    FontWeight weight);
 
 } // namespace irvo::ui

@@ -31,8 +31,7 @@ public:
         return a.m_holder && b.m_holder && a.m_holder->equals(*b.m_holder);
     }
 
-    template <class T>
-    const T* as() const
+    template <class T> const T* as() const
     {
         if (!m_holder || m_holder->type() != typeid(T))
             return nullptr;
@@ -48,15 +47,17 @@ private:
         virtual const std::type_info& type() const = 0;
         virtual std::string describe() const = 0;
     };
-    template <class T>
-    struct Holder final : Base {
+    template <class T> struct Holder final : Base {
         template <class U>
         explicit Holder(U&& v)
             : value(std::forward<U>(v))
         {
         }
         T value;
-        bool equals(const Base& o) const override { return o.type() == typeid(T) && static_cast<const Holder&>(o).value == value; }
+        bool equals(const Base& o) const override
+        {
+            return o.type() == typeid(T) && static_cast<const Holder&>(o).value == value;
+        }
         const std::type_info& type() const override { return typeid(T); }
         std::string describe() const override
         {

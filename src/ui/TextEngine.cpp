@@ -42,7 +42,8 @@ namespace {
             pango_font_description_free(desc);
             if (!interFound) {
                 family = "sans-serif";
-                std::fprintf(stderr,
+                std::fprintf(
+                    stderr,
                     "irvo: the Inter font is not installed (Debian package fonts-inter); "
                     "text is drawn with the default sans-serif font, so sizes will differ.\n");
             }
@@ -111,17 +112,14 @@ namespace {
     }
 }
 
-bool interFontAvailable()
-{
-    return fonts().interFound;
-}
+bool interFontAvailable() { return fonts().interFound; }
 
 TextLayout::TextLayout(PangoLayout* layout)
     : m_layout(layout)
 {
     PangoRectangle logical;
     pango_layout_get_extents(m_layout, nullptr, &logical);
-    m_size = { logical.width / double(PANGO_SCALE), logical.height / double(PANGO_SCALE) };
+    m_size = {logical.width / double(PANGO_SCALE), logical.height / double(PANGO_SCALE)};
     m_baseline = pango_layout_get_baseline(m_layout) / double(PANGO_SCALE);
     m_lines = pango_layout_get_line_count(m_layout);
     m_lastBaseline = m_baseline;
@@ -133,10 +131,7 @@ TextLayout::TextLayout(PangoLayout* layout)
     }
 }
 
-TextLayout::~TextLayout()
-{
-    g_object_unref(m_layout);
-}
+TextLayout::~TextLayout() { g_object_unref(m_layout); }
 
 std::shared_ptr<TextLayout> TextLayout::make(const std::string& text, const TextStyle& style, double width)
 {
@@ -171,8 +166,11 @@ std::shared_ptr<TextLayout> TextLayout::make(const std::string& text, const Text
             pango_layout_set_ellipsize(layout, mode);
             pango_layout_set_height(layout, -std::max(1, *style.lineLimit));
         }
-        pango_layout_set_alignment(layout, style.alignment == TextAlignment::center ? PANGO_ALIGN_CENTER : style.alignment == TextAlignment::trailing ? PANGO_ALIGN_RIGHT
-                                                                                                                                                      : PANGO_ALIGN_LEFT);
+        pango_layout_set_alignment(
+            layout,
+            style.alignment == TextAlignment::center         ? PANGO_ALIGN_CENTER
+                : style.alignment == TextAlignment::trailing ? PANGO_ALIGN_RIGHT
+                                                             : PANGO_ALIGN_LEFT);
     } else if (style.lineLimit && *style.lineLimit == 1) {
         // Unbounded width: one line, but keep explicit line breaks out.
         pango_layout_set_single_paragraph_mode(layout, TRUE);
@@ -182,10 +180,7 @@ std::shared_ptr<TextLayout> TextLayout::make(const std::string& text, const Text
     return result;
 }
 
-bool TextLayout::isEllipsized() const
-{
-    return pango_layout_is_ellipsized(m_layout);
-}
+bool TextLayout::isEllipsized() const { return pango_layout_is_ellipsized(m_layout); }
 
 void TextLayout::draw(cairo_t* cr, Point origin, const Color& color, const std::optional<Color>& strike) const
 {
@@ -225,19 +220,10 @@ Size measureLine(const std::string& text, const Font& font)
     return TextLayout::make(text, s, infinity)->size();
 }
 
-double lineHeight(const Font& font)
-{
-    return measureLine("Ag", font).height;
-}
+double lineHeight(const Font& font) { return measureLine("Ag", font).height; }
 
-void clearTextCache()
-{
-    cache().map.clear();
-}
+void clearTextCache() { cache().map.clear(); }
 
-size_t textCacheSize()
-{
-    return cache().map.size();
-}
+size_t textCacheSize() { return cache().map.size(); }
 
 } // namespace irvo::ui

@@ -104,7 +104,8 @@ bool operator==(const Environment& a, const Environment& b)
         for (auto* m : y) {
             if (l->key != m->key)
                 continue;
-            if (l->key ? (l->value == m->value || l->value->equals(*m->value)) : (l->objectType == m->objectType && l->object == m->object)) {
+            if (l->key ? (l->value == m->value || l->value->equals(*m->value))
+                       : (l->objectType == m->objectType && l->object == m->object)) {
                 found = true;
                 break;
             }
@@ -126,10 +127,7 @@ ElementPtr makeElement(Kind kind, std::shared_ptr<const Props> props, Children c
     return e;
 }
 
-View viewOf(ElementPtr e)
-{
-    return View(std::move(e));
-}
+View viewOf(ElementPtr e) { return View(std::move(e)); }
 
 View addModifier(View&& v, ModPtr mod)
 {
@@ -158,7 +156,8 @@ View::View(std::shared_ptr<Element> element)
 {
 }
 
-std::shared_ptr<Element> View::componentElement(std::shared_ptr<const void> object, const Component* component, std::type_index type,
+std::shared_ptr<Element> View::componentElement(
+    std::shared_ptr<const void> object, const Component* component, std::type_index type,
     bool (*equal)(const Component&, const Component&), std::vector<size_t> stateOffsets)
 {
     auto props = std::make_shared<ComponentProps>();
@@ -171,8 +170,7 @@ std::shared_ptr<Element> View::componentElement(std::shared_ptr<const void> obje
 }
 
 namespace {
-    template <class M, class... A>
-    std::shared_ptr<M> mod(A&&... a)
+    template <class M, class... A> std::shared_ptr<M> mod(A&&... a)
     {
         return std::make_shared<M>(std::forward<A>(a)...);
     }
@@ -184,8 +182,7 @@ namespace {
         m->value = std::move(value);
         return addModifier(std::move(v), std::move(m));
     }
-    template <class T>
-    View env(View&& v, const EnvironmentKey<T>& key, T value)
+    template <class T> View env(View&& v, const EnvironmentKey<T>& key, T value)
     {
         return env(std::move(v), &key, std::make_shared<detail::EnvValue<T>>(std::move(value)));
     }
@@ -199,16 +196,10 @@ namespace {
 }
 
 // Each modifier is written once for rvalues; the lvalue form copies the view first.
-#define IRVO_UI_LVALUE(signature, call) \
-    View View::signature const&         \
-    {                                   \
-        return View(*this).call;        \
-    }
+#define IRVO_UI_LVALUE(signature, call)                                                                                \
+    View View::signature const& { return View(*this).call; }
 
-View View::padding(double amount) &&
-{
-    return addModifier(std::move(*this), paddingMod(EdgeInsets::all(amount)));
-}
+View View::padding(double amount) && { return addModifier(std::move(*this), paddingMod(EdgeInsets::all(amount))); }
 IRVO_UI_LVALUE(padding(double amount), padding(amount))
 View View::padding(Edges edges, double amount) &&
 {
@@ -225,7 +216,7 @@ IRVO_UI_LVALUE(padding(EdgeInsets insets), padding(insets))
 
 View View::frame(double width, double height, Alignment alignment) &&
 {
-    return std::move(*this).frame(Frame { .width = width, .height = height, .alignment = alignment });
+    return std::move(*this).frame(Frame {.width = width, .height = height, .alignment = alignment});
 }
 IRVO_UI_LVALUE(frame(double width, double height, Alignment alignment), frame(width, height, alignment))
 View View::frame(const Frame& f) &&
@@ -235,7 +226,7 @@ View View::frame(const Frame& f) &&
     View v = std::move(*this);
     if (fixed || !flexible) {
         auto m = mod<FrameMod>(Mod::frame);
-        m->f = Frame { .width = f.width, .height = f.height, .alignment = f.alignment };
+        m->f = Frame {.width = f.width, .height = f.height, .alignment = f.alignment};
         v = addModifier(std::move(v), std::move(m));
     }
     if (flexible) {
@@ -270,7 +261,7 @@ IRVO_UI_LVALUE(aspectRatio(std::optional<double> ratio, ContentMode mode), aspec
 View View::offset(double x, double y) &&
 {
     auto m = mod<PointMod>(Mod::offset);
-    m->value = { x, y };
+    m->value = {x, y};
     return addModifier(std::move(*this), std::move(m));
 }
 IRVO_UI_LVALUE(offset(double x, double y), offset(x, y))
@@ -296,7 +287,10 @@ View View::background(const Paint& paint) && { return std::move(*this).backgroun
 IRVO_UI_LVALUE(background(const Paint& paint), background(paint))
 View View::background(const Color& color) && { return std::move(*this).background(View(Rectangle().fill(color))); }
 IRVO_UI_LVALUE(background(const Color& color), background(color))
-View View::background(const Paint& paint, const Shape& shape) && { return std::move(*this).background(View(ShapeView(shape).fill(paint))); }
+View View::background(const Paint& paint, const Shape& shape) &&
+{
+    return std::move(*this).background(View(ShapeView(shape).fill(paint)));
+}
 IRVO_UI_LVALUE(background(const Paint& paint, const Shape& shape), background(paint, shape))
 View View::overlay(View content, Alignment alignment) &&
 {
@@ -306,9 +300,15 @@ View View::overlay(View content, Alignment alignment) &&
     return addModifier(std::move(*this), std::move(m));
 }
 IRVO_UI_LVALUE(overlay(View content, Alignment alignment), overlay(std::move(content), alignment))
-View View::foregroundStyle(const Paint& paint) && { return env(std::move(*this), keys::foreground, std::optional<Paint>(paint)); }
+View View::foregroundStyle(const Paint& paint) &&
+{
+    return env(std::move(*this), keys::foreground, std::optional<Paint>(paint));
+}
 IRVO_UI_LVALUE(foregroundStyle(const Paint& paint), foregroundStyle(paint))
-View View::foregroundColor(const Color& color) && { return env(std::move(*this), keys::foreground, std::optional<Paint>(Paint(color))); }
+View View::foregroundColor(const Color& color) &&
+{
+    return env(std::move(*this), keys::foreground, std::optional<Paint>(Paint(color)));
+}
 IRVO_UI_LVALUE(foregroundColor(const Color& color), foregroundColor(color))
 View View::tint(const Color& color) && { return env(std::move(*this), keys::tint, std::optional<Color>(color)); }
 IRVO_UI_LVALUE(tint(const Color& color), tint(color))
@@ -366,11 +366,17 @@ View View::shadow(const Shadow& s) &&
     return addModifier(std::move(*this), std::move(m));
 }
 IRVO_UI_LVALUE(shadow(const Shadow& s), shadow(s))
-View View::shadow(const Color& color, double radius, double x, double y) && { return std::move(*this).shadow(Shadow { color, radius, x, y }); }
+View View::shadow(const Color& color, double radius, double x, double y) &&
+{
+    return std::move(*this).shadow(Shadow {color, radius, x, y});
+}
 IRVO_UI_LVALUE(shadow(const Color& color, double radius, double x, double y), shadow(color, radius, x, y))
 View View::blur(double radius) && { return addModifier(std::move(*this), mod<NumberMod>(Mod::blur, radius)); }
 IRVO_UI_LVALUE(blur(double radius), blur(radius))
-View View::saturation(double amount) && { return addModifier(std::move(*this), mod<NumberMod>(Mod::saturation, amount)); }
+View View::saturation(double amount) &&
+{
+    return addModifier(std::move(*this), mod<NumberMod>(Mod::saturation, amount));
+}
 IRVO_UI_LVALUE(saturation(double amount), saturation(amount))
 View View::blendMode(BlendMode mode) &&
 {
@@ -396,17 +402,26 @@ View View::minimumScaleFactor(double f) && { return env(std::move(*this), keys::
 IRVO_UI_LVALUE(minimumScaleFactor(double f), minimumScaleFactor(f))
 View View::strikethrough(bool active, std::optional<Color> color) &&
 {
-    return env(std::move(*this), keys::strikethrough, active ? std::optional<Color>(color.value_or(Color::clear())) : std::nullopt);
+    return env(
+        std::move(*this), keys::strikethrough,
+        active ? std::optional<Color>(color.value_or(Color::clear())) : std::nullopt);
 }
 IRVO_UI_LVALUE(strikethrough(bool active, std::optional<Color> color), strikethrough(active, color))
-View View::symbolRenderingMode(SymbolRenderingMode mode) && { return env(std::move(*this), keys::symbolRenderingMode, mode); }
+View View::symbolRenderingMode(SymbolRenderingMode mode) &&
+{
+    return env(std::move(*this), keys::symbolRenderingMode, mode);
+}
 IRVO_UI_LVALUE(symbolRenderingMode(SymbolRenderingMode mode), symbolRenderingMode(mode))
 View View::symbolPalette(const Color& primary, const Color& secondary) &&
 {
-    return env(std::move(*this), keys::symbolPalette, std::optional<std::pair<Color, Color>>(std::pair { primary, secondary }));
+    return env(
+        std::move(*this), keys::symbolPalette, std::optional<std::pair<Color, Color>>(std::pair {primary, secondary}));
 }
 IRVO_UI_LVALUE(symbolPalette(const Color& primary, const Color& secondary), symbolPalette(primary, secondary))
-View View::symbolEffect(const std::string& effect, bool isActive) && { return addModifier(std::move(*this), mod<StringMod>(Mod::symbolEffect, effect, isActive)); }
+View View::symbolEffect(const std::string& effect, bool isActive) &&
+{
+    return addModifier(std::move(*this), mod<StringMod>(Mod::symbolEffect, effect, isActive));
+}
 IRVO_UI_LVALUE(symbolEffect(const std::string& effect, bool isActive), symbolEffect(effect, isActive))
 
 View View::disabled(bool isDisabled) &&
@@ -418,7 +433,10 @@ View View::disabled(bool isDisabled) &&
 IRVO_UI_LVALUE(disabled(bool isDisabled), disabled(isDisabled))
 View View::buttonStyle(ButtonStyle style) && { return env(std::move(*this), keys::buttonStyle, style); }
 IRVO_UI_LVALUE(buttonStyle(ButtonStyle style), buttonStyle(style))
-View View::buttonStyle(ButtonStyleBody style) && { return env(std::move(*this), keys::buttonStyleBody, std::function<View(View, bool)>(std::move(style))); }
+View View::buttonStyle(ButtonStyleBody style) &&
+{
+    return env(std::move(*this), keys::buttonStyleBody, std::function<View(View, bool)>(std::move(style)));
+}
 IRVO_UI_LVALUE(buttonStyle(ButtonStyleBody style), buttonStyle(std::move(style)))
 View View::toggleStyle(ToggleStyle style) && { return env(std::move(*this), keys::toggleStyle, style); }
 IRVO_UI_LVALUE(toggleStyle(ToggleStyle style), toggleStyle(style))
@@ -434,7 +452,10 @@ View View::labelsHidden() && { return env(std::move(*this), keys::labelsHidden, 
 IRVO_UI_LVALUE(labelsHidden(), labelsHidden())
 View View::menuIndicatorHidden() && { return env(std::move(*this), keys::menuIndicatorHidden, true); }
 IRVO_UI_LVALUE(menuIndicatorHidden(), menuIndicatorHidden())
-View View::keyboardShortcut(KeyboardShortcut shortcut) && { return addModifier(std::move(*this), mod<NumberMod>(Mod::shortcut, double(int(shortcut)))); }
+View View::keyboardShortcut(KeyboardShortcut shortcut) &&
+{
+    return addModifier(std::move(*this), mod<NumberMod>(Mod::shortcut, double(int(shortcut))));
+}
 IRVO_UI_LVALUE(keyboardShortcut(KeyboardShortcut shortcut), keyboardShortcut(shortcut))
 View View::preferredColorScheme(ColorScheme scheme) && { return env(std::move(*this), keys::colorScheme, scheme); }
 IRVO_UI_LVALUE(preferredColorScheme(ColorScheme scheme), preferredColorScheme(scheme))
@@ -456,15 +477,27 @@ View View::withTag(Tag tag) &&
     e->tag = std::move(tag);
     return View(std::move(e));
 }
-View View::searchAnchor(const std::string& key) && { return addModifier(std::move(*this), mod<StringMod>(Mod::searchAnchor, key)); }
+View View::searchAnchor(const std::string& key) &&
+{
+    return addModifier(std::move(*this), mod<StringMod>(Mod::searchAnchor, key));
+}
 IRVO_UI_LVALUE(searchAnchor(const std::string& key), searchAnchor(key))
 View View::help(const std::string& text) && { return addModifier(std::move(*this), mod<StringMod>(Mod::help, text)); }
 IRVO_UI_LVALUE(help(const std::string& text), help(text))
-View View::accessibilityLabel(const std::string& label) && { return addModifier(std::move(*this), mod<StringMod>(Mod::a11yLabel, label)); }
+View View::accessibilityLabel(const std::string& label) &&
+{
+    return addModifier(std::move(*this), mod<StringMod>(Mod::a11yLabel, label));
+}
 IRVO_UI_LVALUE(accessibilityLabel(const std::string& label), accessibilityLabel(label))
-View View::accessibilityValue(const std::string& value) && { return addModifier(std::move(*this), mod<StringMod>(Mod::a11yValue, value)); }
+View View::accessibilityValue(const std::string& value) &&
+{
+    return addModifier(std::move(*this), mod<StringMod>(Mod::a11yValue, value));
+}
 IRVO_UI_LVALUE(accessibilityValue(const std::string& value), accessibilityValue(value))
-View View::accessibilityHidden(bool isHidden) && { return addModifier(std::move(*this), mod<FlagMod>(Mod::a11yHidden, isHidden)); }
+View View::accessibilityHidden(bool isHidden) &&
+{
+    return addModifier(std::move(*this), mod<FlagMod>(Mod::a11yHidden, isHidden));
+}
 IRVO_UI_LVALUE(accessibilityHidden(bool isHidden), accessibilityHidden(isHidden))
 View View::accessibilityElement(AccessibilityChildren children) &&
 {
@@ -479,7 +512,9 @@ View View::accessibilityAdjustableAction(std::function<void(AdjustDirection)> ac
     m->action = std::move(action);
     return addModifier(std::move(*this), std::move(m));
 }
-IRVO_UI_LVALUE(accessibilityAdjustableAction(std::function<void(AdjustDirection)> action), accessibilityAdjustableAction(std::move(action)))
+IRVO_UI_LVALUE(
+    accessibilityAdjustableAction(std::function<void(AdjustDirection)> action),
+    accessibilityAdjustableAction(std::move(action)))
 
 View View::contentShape(const Shape& shape) &&
 {
@@ -488,11 +523,15 @@ View View::contentShape(const Shape& shape) &&
     return addModifier(std::move(*this), std::move(m));
 }
 IRVO_UI_LVALUE(contentShape(const Shape& shape), contentShape(shape))
-View View::allowsHitTesting(bool enabled) && { return addModifier(std::move(*this), mod<FlagMod>(Mod::hitTesting, enabled)); }
+View View::allowsHitTesting(bool enabled) &&
+{
+    return addModifier(std::move(*this), mod<FlagMod>(Mod::hitTesting, enabled));
+}
 IRVO_UI_LVALUE(allowsHitTesting(bool enabled), allowsHitTesting(enabled))
 View View::onTapGesture(std::function<void()> action, int count) &&
 {
-    return std::move(*this).onTapGesture(std::function<void(Point)>([action = std::move(action)](Point) { action(); }), count);
+    return std::move(*this).onTapGesture(
+        std::function<void(Point)>([action = std::move(action)](Point) { action(); }), count);
 }
 IRVO_UI_LVALUE(onTapGesture(std::function<void()> action, int count), onTapGesture(std::move(action), count))
 View View::onTapGesture(std::function<void(Point)> action, int count) &&
@@ -531,7 +570,10 @@ View View::onKeyPress(std::function<bool(const KeyEvent&)> handler) &&
     return addModifier(std::move(*this), std::move(m));
 }
 IRVO_UI_LVALUE(onKeyPress(std::function<bool(const KeyEvent&)> handler), onKeyPress(std::move(handler)))
-View View::focusable(bool isFocusable) && { return addModifier(std::move(*this), mod<FlagMod>(Mod::focusable, isFocusable)); }
+View View::focusable(bool isFocusable) &&
+{
+    return addModifier(std::move(*this), mod<FlagMod>(Mod::focusable, isFocusable));
+}
 IRVO_UI_LVALUE(focusable(bool isFocusable), focusable(isFocusable))
 View View::focused(Binding<bool> isFocused) &&
 {
@@ -540,7 +582,10 @@ View View::focused(Binding<bool> isFocused) &&
     return addModifier(std::move(*this), std::move(m));
 }
 IRVO_UI_LVALUE(focused(Binding<bool> isFocused), focused(std::move(isFocused)))
-View View::onSubmit(std::function<void()> action) && { return env(std::move(*this), keys::onSubmit, std::move(action)); }
+View View::onSubmit(std::function<void()> action) &&
+{
+    return env(std::move(*this), keys::onSubmit, std::move(action));
+}
 IRVO_UI_LVALUE(onSubmit(std::function<void()> action), onSubmit(std::move(action)))
 View View::onExitCommand(std::function<void()> action) &&
 {
@@ -581,7 +626,10 @@ View View::withOnChange(Tag value, std::function<void(const Tag&, const Tag&)> a
     m->action = std::move(action);
     return addModifier(std::move(*this), std::move(m));
 }
-View View::task(std::function<base::Task<void>()> start) && { return std::move(*this).withTask(Tag(0), std::move(start)); }
+View View::task(std::function<base::Task<void>()> start) &&
+{
+    return std::move(*this).withTask(Tag(0), std::move(start));
+}
 IRVO_UI_LVALUE(task(std::function<base::Task<void>()> start), task(std::move(start)))
 View View::withTask(Tag id, std::function<base::Task<void>()> start) &&
 {
@@ -597,7 +645,9 @@ View View::onReceive(const std::string& notification, std::function<void(const b
     m->action = std::move(action);
     return addModifier(std::move(*this), std::move(m));
 }
-IRVO_UI_LVALUE(onReceive(const std::string& notification, std::function<void(const base::Notification&)> action), onReceive(notification, std::move(action)))
+IRVO_UI_LVALUE(
+    onReceive(const std::string& notification, std::function<void(const base::Notification&)> action),
+    onReceive(notification, std::move(action)))
 View View::onGeometryChange(std::function<void(Size)> action) &&
 {
     auto m = mod<GeometryChangeMod>();
@@ -651,25 +701,13 @@ IRVO_UI_LVALUE(toolbar(std::vector<View> items), toolbar(std::move(items)))
 
 // ---- Context --------------------------------------------------------------------
 
-const Environment& Context::environment() const
-{
-    return static_cast<Node*>(m_node)->env;
-}
+const Environment& Context::environment() const { return static_cast<Node*>(m_node)->env; }
 
-ColorScheme Context::colorScheme() const
-{
-    return environment().get(keys::colorScheme);
-}
+ColorScheme Context::colorScheme() const { return environment().get(keys::colorScheme); }
 
-base::RunLoop& Context::loop() const
-{
-    return static_cast<Node*>(m_node)->host.loop;
-}
+base::RunLoop& Context::loop() const { return static_cast<Node*>(m_node)->host.loop; }
 
-Host& Context::host() const
-{
-    return static_cast<Node*>(m_node)->host.owner;
-}
+Host& Context::host() const { return static_cast<Node*>(m_node)->host.owner; }
 
 void Context::missingObject(const char* type)
 {

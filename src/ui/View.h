@@ -90,8 +90,7 @@ public:
     View(); // empty: takes no space
     View(const Color& color); // a colour fills the space offered
     template <class C>
-    requires std::derived_from<std::decay_t<C>, Component>
-    View(C&& component)
+    requires std::derived_from<std::decay_t<C>, Component> View(C&& component)
         : View(makeComponent(std::forward<C>(component)))
     {
     }
@@ -219,26 +218,10 @@ public:
     View preferredColorScheme(ColorScheme scheme) const&;
 
     // Identity, search and accessibility.
-    template <class T>
-    View id(T&& value) &&
-    {
-        return std::move(*this).withId(Tag(std::forward<T>(value)));
-    }
-    template <class T>
-    View id(T&& value) const&
-    {
-        return View(*this).withId(Tag(std::forward<T>(value)));
-    }
-    template <class T>
-    View tag(T&& value) &&
-    {
-        return std::move(*this).withTag(Tag(std::forward<T>(value)));
-    }
-    template <class T>
-    View tag(T&& value) const&
-    {
-        return View(*this).withTag(Tag(std::forward<T>(value)));
-    }
+    template <class T> View id(T&& value) && { return std::move(*this).withId(Tag(std::forward<T>(value))); }
+    template <class T> View id(T&& value) const& { return View(*this).withId(Tag(std::forward<T>(value))); }
+    template <class T> View tag(T&& value) && { return std::move(*this).withTag(Tag(std::forward<T>(value))); }
+    template <class T> View tag(T&& value) const& { return View(*this).withTag(Tag(std::forward<T>(value))); }
     View withId(Tag id) &&;
     View withTag(Tag tag) &&;
     // Registers the view under a settings-search key: the host can scroll to it.
@@ -295,17 +278,19 @@ public:
     View onDisappear(std::function<void()> action) const&;
     // Runs when `value` differs from the one of the previous build (not on the
     // first). `action` takes (old, new) or nothing.
-    template <class T, class F>
-    View onChange(const T& value, F&& action) &&
+    template <class T, class F> View onChange(const T& value, F&& action) &&
     {
         using A = std::decay_t<F>;
         if constexpr (std::is_invocable_v<A&, const T&, const T&>)
-            return std::move(*this).withOnChange(Tag(value), [action = A(std::forward<F>(action))](const Tag& o, const Tag& n) mutable { action(*o.as<T>(), *n.as<T>()); });
+            return std::move(*this).withOnChange(
+                Tag(value), [action = A(std::forward<F>(action))](const Tag& o, const Tag& n) mutable {
+                    action(*o.as<T>(), *n.as<T>());
+                });
         else
-            return std::move(*this).withOnChange(Tag(value), [action = A(std::forward<F>(action))](const Tag&, const Tag&) mutable { action(); });
+            return std::move(*this).withOnChange(
+                Tag(value), [action = A(std::forward<F>(action))](const Tag&, const Tag&) mutable { action(); });
     }
-    template <class T, class F>
-    View onChange(const T& value, F&& action) const&
+    template <class T, class F> View onChange(const T& value, F&& action) const&
     {
         return View(*this).onChange(value, std::forward<F>(action));
     }
@@ -314,13 +299,11 @@ public:
     View task(std::function<base::Task<void>()> start) &&;
     View task(std::function<base::Task<void>()> start) const&;
     // As `task`, and restarts it whenever `id` changes.
-    template <class T>
-    View task(const T& id, std::function<base::Task<void>()> start) &&
+    template <class T> View task(const T& id, std::function<base::Task<void>()> start) &&
     {
         return std::move(*this).withTask(Tag(id), std::move(start));
     }
-    template <class T>
-    View task(const T& id, std::function<base::Task<void>()> start) const&
+    template <class T> View task(const T& id, std::function<base::Task<void>()> start) const&
     {
         return View(*this).withTask(Tag(id), std::move(start));
     }
@@ -334,13 +317,11 @@ public:
 
     // Motion.
     // Changes below this view animate with `animation` whenever `value` changed.
-    template <class T>
-    View animation(const Animation& animation, const T& value) &&
+    template <class T> View animation(const Animation& animation, const T& value) &&
     {
         return std::move(*this).withAnimation(animation, Tag(value));
     }
-    template <class T>
-    View animation(const Animation& animation, const T& value) const&
+    template <class T> View animation(const Animation& animation, const T& value) const&
     {
         return View(*this).withAnimation(animation, Tag(value));
     }
@@ -351,26 +332,19 @@ public:
     View contentTransition(ContentTransition transition) const&;
 
     // Environment.
-    template <class T>
-    View environment(const EnvironmentKey<T>& key, T value) &&
+    template <class T> View environment(const EnvironmentKey<T>& key, T value) &&
     {
         return std::move(*this).withEnvironment(&key, std::make_shared<detail::EnvValue<T>>(std::move(value)));
     }
-    template <class T>
-    View environment(const EnvironmentKey<T>& key, T value) const&
+    template <class T> View environment(const EnvironmentKey<T>& key, T value) const&
     {
         return View(*this).environment(key, std::move(value));
     }
-    template <class T>
-    View environmentObject(T& object) &&
+    template <class T> View environmentObject(T& object) &&
     {
         return std::move(*this).withEnvironmentObject(typeid(T), &object);
     }
-    template <class T>
-    View environmentObject(T& object) const&
-    {
-        return View(*this).environmentObject(object);
-    }
+    template <class T> View environmentObject(T& object) const& { return View(*this).environmentObject(object); }
     View withEnvironment(const void* key, std::shared_ptr<const detail::EnvValueBase> value) &&;
     View withEnvironmentObject(std::type_index type, void* object) &&;
 
@@ -381,20 +355,23 @@ public:
     const std::shared_ptr<Element>& element() const { return m_element; }
 
 private:
-    template <class C>
-    static std::shared_ptr<Element> makeComponent(C&& component)
+    template <class C> static std::shared_ptr<Element> makeComponent(C&& component)
     {
         using D = std::decay_t<C>;
         detail::StateCollector collector;
         auto object = std::make_shared<const D>(std::forward<C>(component));
         bool (*equal)(const Component&, const Component&) = nullptr;
         if constexpr (std::equality_comparable<D>)
-            equal = [](const Component& a, const Component& b) { return static_cast<const D&>(a) == static_cast<const D&>(b); };
+            equal = [](const Component& a, const Component& b) {
+                return static_cast<const D&>(a) == static_cast<const D&>(b);
+            };
         auto offsets = collector.offsetsWithin(object.get(), sizeof(D));
         const Component* base = object.get();
-        return componentElement(std::shared_ptr<const void>(object, object.get()), base, typeid(D), equal, std::move(offsets));
+        return componentElement(
+            std::shared_ptr<const void>(object, object.get()), base, typeid(D), equal, std::move(offsets));
     }
-    static std::shared_ptr<Element> componentElement(std::shared_ptr<const void> object, const Component* component, std::type_index type,
+    static std::shared_ptr<Element> componentElement(
+        std::shared_ptr<const void> object, const Component* component, std::type_index type,
         bool (*equal)(const Component&, const Component&), std::vector<size_t> stateOffsets);
 
     friend class ShapeView;
@@ -408,18 +385,15 @@ class Context {
 public:
     // An environment object by type, set above with `.environmentObject(obj)`; a
     // missing object is a programming error.
-    template <class T>
-    T& env() const
+    template <class T> T& env() const
     {
         T* p = environment().object<T>();
         if (!p)
             missingObject(typeid(T).name());
         return *p;
     }
-    template <class T>
-    T* envIf() const { return environment().object<T>(); }
-    template <class T>
-    const T& env(const EnvironmentKey<T>& key) const { return environment().get(key); }
+    template <class T> T* envIf() const { return environment().object<T>(); }
+    template <class T> const T& env(const EnvironmentKey<T>& key) const { return environment().get(key); }
 
     const Environment& environment() const;
     ColorScheme colorScheme() const;

@@ -4,11 +4,7 @@
 namespace irvo::ui {
 
 namespace {
-    template <class P>
-    std::shared_ptr<P> props()
-    {
-        return std::make_shared<P>();
-    }
+    template <class P> std::shared_ptr<P> props() { return std::make_shared<P>(); }
 }
 
 View HStack(Children children) { return HStack(HStackOptions {}, std::move(children)); }
@@ -98,10 +94,7 @@ ImageView Image(const Bitmap& bitmap)
     return ImageView(makeElement(Kind::image, std::move(p)));
 }
 
-bool hasSymbol(const std::string& name)
-{
-    return symbolKnown(name);
-}
+bool hasSymbol(const std::string& name) { return symbolKnown(name); }
 
 // ---- Shapes --------------------------------------------------------------------
 
@@ -142,7 +135,7 @@ ShapeView ShapeView::strokeBorder(const Paint& paint, double lineWidth) const
 {
     return shapeWith(*this, [&](ShapeProps& p) {
         p.stroke = paint;
-        p.strokeStyle = StrokeStyle { .lineWidth = lineWidth };
+        p.strokeStyle = StrokeStyle {.lineWidth = lineWidth};
         p.strokeInside = true;
     });
 }
@@ -155,10 +148,7 @@ ShapeView ShapeView::trim(double from, double to) const
     });
 }
 
-const Shape& ShapeView::shape() const
-{
-    return element()->as<ShapeProps>().shape;
-}
+const Shape& ShapeView::shape() const { return element()->as<ShapeProps>().shape; }
 
 ShapeView Rectangle() { return ShapeView(Shape {}); }
 ShapeView RoundedRectangle(double cornerRadius, bool continuous)
@@ -209,9 +199,7 @@ View Canvas(std::function<void(GraphicsContext&, Size)> draw)
 {
     auto p = props<WidgetProps>();
     p->name = "canvas";
-    p->measure = [](const Proposal& pr, Node&) {
-        return Size { pr.width.value_or(10), pr.height.value_or(10) };
-    };
+    p->measure = [](const Proposal& pr, Node&) { return Size {pr.width.value_or(10), pr.height.value_or(10)}; };
     p->draw = [draw = std::move(draw)](GraphicsContext& g, const Rect& r, Node&) {
         g.translate(r.x, r.y);
         draw(g, r.size());
@@ -239,7 +227,7 @@ View ScrollView(View content, Axis axis, bool showsIndicators)
     auto p = props<ScrollProps>();
     p->axis = axis;
     p->showsIndicators = showsIndicators;
-    return viewOf(makeElement(Kind::scroll, std::move(p), { std::move(content) }));
+    return viewOf(makeElement(Kind::scroll, std::move(p), {std::move(content)}));
 }
 
 View ScrollReader(std::function<View(const ScrollProxy&)> content)

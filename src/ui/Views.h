@@ -59,23 +59,21 @@ struct GridItem {
     Kind kind = Kind::flexible;
     double size = 0; // fixed width
     double spacing = 8; // after this column
-    static GridItem fixed(double width, double spacing = 8) { return { Kind::fixed, width, spacing }; }
-    static GridItem flexible(double spacing = 8) { return { Kind::flexible, 0, spacing }; }
+    static GridItem fixed(double width, double spacing = 8) { return {Kind::fixed, width, spacing}; }
+    static GridItem flexible(double spacing = 8) { return {Kind::flexible, 0, spacing}; }
 };
 // Rows of children in the given columns.
 View LazyVGrid(std::vector<GridItem> columns, double rowSpacing, Children children, HAlign alignment = HAlign::center);
 
 // One child per item; identity is the position unless `idOf` is given.
-template <std::ranges::input_range R, class F>
-View ForEach(const R& items, F&& make)
+template <std::ranges::input_range R, class F> View ForEach(const R& items, F&& make)
 {
     Children children;
     for (const auto& item : items)
         children.push_back(View(make(item)));
     return Group(std::move(children));
 }
-template <std::ranges::input_range R, class IdOf, class F>
-View ForEach(const R& items, IdOf&& idOf, F&& make)
+template <std::ranges::input_range R, class IdOf, class F> View ForEach(const R& items, IdOf&& idOf, F&& make)
 {
     Children children;
     for (const auto& item : items)
@@ -113,7 +111,10 @@ public:
     explicit ShapeView(Shape shape);
     ShapeView fill(const Paint& paint) const;
     ShapeView stroke(const Paint& paint, const StrokeStyle& style) const;
-    ShapeView stroke(const Paint& paint, double lineWidth = 1) const { return stroke(paint, StrokeStyle { .lineWidth = lineWidth }); }
+    ShapeView stroke(const Paint& paint, double lineWidth = 1) const
+    {
+        return stroke(paint, StrokeStyle {.lineWidth = lineWidth});
+    }
     // Strokes inside the edge, so the line stays within the frame.
     ShapeView strokeBorder(const Paint& paint, double lineWidth = 1) const;
     ShapeView trim(double from, double to) const;
@@ -149,8 +150,11 @@ struct TimelineSchedule {
     Kind kind = Kind::periodic;
     double interval = 1; // seconds; animation: the minimum interval between frames
     bool paused = false;
-    static TimelineSchedule periodic(double seconds) { return { Kind::periodic, seconds, false }; }
-    static TimelineSchedule animation(double minimumInterval = 1.0 / 60, bool paused = false) { return { Kind::animation, minimumInterval, paused }; }
+    static TimelineSchedule periodic(double seconds) { return {Kind::periodic, seconds, false}; }
+    static TimelineSchedule animation(double minimumInterval = 1.0 / 60, bool paused = false)
+    {
+        return {Kind::animation, minimumInterval, paused};
+    }
 };
 struct TimelineContext {
     base::Date date {};
@@ -209,24 +213,28 @@ View Slider(Binding<float> value, SliderOptions options = {}, View label = {});
 // The choices are the children, each with a `.tag(value)`; a `Divider()` separates.
 View Picker(std::string title, Binding<Tag> selection, Children choices);
 View Picker(View label, Binding<Tag> selection, Children choices);
-template <class T>
-Binding<Tag> tagBinding(Binding<T> b)
+template <class T> Binding<Tag> tagBinding(Binding<T> b)
 {
-    return Binding<Tag>([b] { return Tag(b.get()); }, [b](Tag t) {
-        if (const T* v = t.as<T>())
-            b.set(*v); });
+    return Binding<Tag>(
+        [b] { return Tag(b.get()); },
+        [b](Tag t) {
+            if (const T* v = t.as<T>())
+                b.set(*v);
+        });
 }
-template <class T>
-Binding<Tag> tagBinding(Binding<std::optional<T>> b)
+template <class T> Binding<Tag> tagBinding(Binding<std::optional<T>> b)
 {
-    return Binding<Tag>([b] {
-        auto v = b.get();
-        return v ? Tag(*v) : Tag(); }, [b](Tag t) {
-        if (const T* v = t.as<T>())
-            b.set(*v); });
+    return Binding<Tag>(
+        [b] {
+            auto v = b.get();
+            return v ? Tag(*v) : Tag();
+        },
+        [b](Tag t) {
+            if (const T* v = t.as<T>())
+                b.set(*v);
+        });
 }
-template <class T>
-View Picker(std::string title, Binding<T> selection, Children choices)
+template <class T> View Picker(std::string title, Binding<T> selection, Children choices)
 {
     return Picker(std::move(title), tagBinding(std::move(selection)), std::move(choices));
 }
@@ -259,8 +267,7 @@ View Section(View header, Children rows, View footer);
 // A list; rows with a `.tag` are selectable when a selection is bound.
 View List(Children rows);
 View List(Binding<Tag> selection, Children rows);
-template <class T>
-View List(Binding<T> selection, Children rows)
+template <class T> View List(Binding<T> selection, Children rows)
 {
     return List(tagBinding(std::move(selection)), std::move(rows));
 }

@@ -75,7 +75,10 @@ namespace {
         return m;
     }
 
-    bool printable(const std::string& s) { return !s.empty() && static_cast<unsigned char>(s[0]) >= 0x20 && s[0] != 0x7f; }
+    bool printable(const std::string& s)
+    {
+        return !s.empty() && static_cast<unsigned char>(s[0]) >= 0x20 && s[0] != 0x7f;
+    }
 }
 
 // ---- What the compositor sees --------------------------------------------------
@@ -140,15 +143,16 @@ Window::Window(platform::Platform& platform, WindowOptions options)
 {
     auto screens = platform.screens.screens();
     const double th = titlebarHeight();
-    platform::Size size { m_options.contentSize.width, m_options.contentSize.height + th };
+    platform::Size size {m_options.contentSize.width, m_options.contentSize.height + th};
     platform::Rect bottomLeft;
     if (m_options.origin) {
         bottomLeft = platform::Rect(*m_options.origin, size);
     } else {
         auto main = platform.screens.mainScreen();
         platform::Rect visible = main ? main->visibleFrame : platform::Rect(0, 0, 1440, 900);
-        bottomLeft = platform::Rect(std::round(visible.midX() - size.width / 2), std::round(visible.maxY() - (visible.height - size.height) / 3 - size.height),
-            size.width, size.height);
+        bottomLeft = platform::Rect(
+            std::round(visible.midX() - size.width / 2),
+            std::round(visible.maxY() - (visible.height - size.height) / 3 - size.height), size.width, size.height);
     }
     platform::WindowSpec params;
     params.title = m_options.title;
@@ -192,7 +196,8 @@ ColorScheme Window::effectiveScheme() const
 {
     if (m_options.colorScheme)
         return *m_options.colorScheme;
-    return m_platform.appearance.effectiveAppearance() == platform::AppearanceName::darkAqua ? ColorScheme::dark : ColorScheme::light;
+    return m_platform.appearance.effectiveAppearance() == platform::AppearanceName::darkAqua ? ColorScheme::dark
+                                                                                             : ColorScheme::light;
 }
 
 void Window::followAppearance()
@@ -222,7 +227,7 @@ void Window::sizeToFitContent()
     if (!m_host)
         return;
     Size s = m_host->sizeThatFits(Proposal {});
-    setContentSize(platform::Size { std::ceil(s.width), std::ceil(s.height) });
+    setContentSize(platform::Size {std::ceil(s.width), std::ceil(s.height)});
 }
 
 void Window::layoutHost()
@@ -310,7 +315,8 @@ void Window::center()
         return;
     platform::Rect f = frame();
     platform::Rect v = main->visibleFrame;
-    setFrameOrigin(platform::Point { std::round(v.midX() - f.width / 2), std::round(v.maxY() - (v.height - f.height) / 3 - f.height) });
+    setFrameOrigin(platform::Point {
+        std::round(v.midX() - f.width / 2), std::round(v.maxY() - (v.height - f.height) / 3 - f.height)});
 }
 
 std::optional<platform::ScreenInfo> Window::screen() const
@@ -486,7 +492,8 @@ bool Window::isZoomed() const
     if (!s)
         return false;
     platform::Rect f = frame(), v = s->visibleFrame;
-    return std::abs(f.x - v.x) < 1 && std::abs(f.y - v.y) < 1 && std::abs(f.width - v.width) < 1 && std::abs(f.height - v.height) < 1;
+    return std::abs(f.x - v.x) < 1 && std::abs(f.y - v.y) < 1 && std::abs(f.width - v.width) < 1
+        && std::abs(f.height - v.height) < 1;
 }
 
 void Window::zoom()
@@ -495,12 +502,12 @@ void Window::zoom()
     if (!s)
         return;
     if (isZoomed() && m_userFrame) {
-        animate({ .frame = *m_userFrame }, Animation::easeInOut(0.2));
+        animate({.frame = *m_userFrame}, Animation::easeInOut(0.2));
         m_userFrame.reset();
         return;
     }
     m_userFrame = frame();
-    animate({ .frame = s->visibleFrame }, Animation::easeInOut(0.2));
+    animate({.frame = s->visibleFrame}, Animation::easeInOut(0.2));
 }
 
 // ---- Sheets -------------------------------------------------------------------------
@@ -515,7 +522,8 @@ void Window::beginSheet(Window& sheet)
             return;
         platform::Rect parent = topLeftFrame();
         platform::Rect own = m_platform.windowServer.params(m_sheet->windowNumber()).frame;
-        m_sheet->applyFrame(platform::Rect(std::round(parent.midX() - own.width / 2), parent.y + titlebarHeight(), own.width, own.height));
+        m_sheet->applyFrame(platform::Rect(
+            std::round(parent.midX() - own.width / 2), parent.y + titlebarHeight(), own.width, own.height));
     };
     place();
     m_sheetFollow = m_didMove.connect(place);
@@ -546,12 +554,12 @@ void Window::animate(const WindowAnimation& changes, const Animation& timing, st
     const auto now = m_platform.clock.uptime();
     if (changes.alpha) {
         double from = alphaValue();
-        a.alpha = Animations::Scalar { from, std::clamp(*changes.alpha, 0.0, 1.0), timing, now };
+        a.alpha = Animations::Scalar {from, std::clamp(*changes.alpha, 0.0, 1.0), timing, now};
     }
     if (changes.frame) {
         auto screens = m_platform.screens.screens();
         platform::Rect from = topLeftFrame();
-        a.frame = Animations::Frame { from, platform::toTopLeft(*changes.frame, screens), timing, now };
+        a.frame = Animations::Frame {from, platform::toTopLeft(*changes.frame, screens), timing, now};
     }
     if ((a.alpha || a.frame) && !a.ticker.isValid()) {
         std::weak_ptr<bool> alive = m_alive;
@@ -589,7 +597,9 @@ void Window::stepAnimations()
         double p = done ? 1 : a.frame->timing.progress(t);
         const auto& f = a.frame->from;
         const auto& g = a.frame->to;
-        platform::Rect r(f.x + (g.x - f.x) * p, f.y + (g.y - f.y) * p, f.width + (g.width - f.width) * p, f.height + (g.height - f.height) * p);
+        platform::Rect r(
+            f.x + (g.x - f.x) * p, f.y + (g.y - f.y) * p, f.width + (g.width - f.width) * p,
+            f.height + (g.height - f.height) * p);
         if (!done)
             r = platform::Rect(std::round(r.x), std::round(r.y), std::round(r.width), std::round(r.height));
         auto running = a.frame;
@@ -612,7 +622,7 @@ void Window::addContentAnimation(const std::string& key, ScaleAnimation animatio
 {
     auto& list = m_animations->scales;
     std::erase_if(list, [&](const Animations::Keyed& k) { return k.key == key; });
-    list.push_back({ key, animation, m_platform.clock.uptime() });
+    list.push_back({key, animation, m_platform.clock.uptime()});
     setNeedsDisplay();
 }
 
@@ -663,7 +673,7 @@ std::optional<Window::TitlebarButton> Window::buttonAt(Point p) const
 {
     if (!isTitled() || !m_options.showsTitlebarButtons)
         return std::nullopt;
-    for (auto b : { TitlebarButton::close, TitlebarButton::miniaturize, TitlebarButton::zoom })
+    for (auto b : {TitlebarButton::close, TitlebarButton::miniaturize, TitlebarButton::zoom})
         if (buttonFrame(b).insetBy(-2, -3).contains(p))
             return b;
     return std::nullopt;
@@ -692,7 +702,7 @@ void Window::titlebarDown(const platform::Event& event, Point p)
     // A double click zooms, as the system's title-bar setting does by default.
     const auto now = m_platform.clock.uptime();
     platform::Rect f = topLeftFrame();
-    const platform::Point global { f.x + p.x, f.y + p.y };
+    const platform::Point global {f.x + p.x, f.y + p.y};
     int64_t clicks = event.integerField(platform::EventField::mouseEventClickState);
     bool dbl = clicks >= 2
         || (clicks == 0 && m_lastTitlebarClick.count() >= 0 && now - m_lastTitlebarClick < base::seconds(0.5)
@@ -714,11 +724,12 @@ void Window::handleEvent(const platform::Event& event)
     using platform::EventType;
     const Point p = toUi(event.location);
     const Rect content = contentLayoutRect();
-    const Point cp { p.x - content.x, p.y - content.y };
+    const Point cp {p.x - content.x, p.y - content.y};
     switch (event.type) {
     case EventType::leftMouseDown: {
         // Hidden title bars leave their area to the content's controls first.
-        bool hiddenBarOverContent = m_options.titlebar == TitlebarStyle::hidden && m_host && bool(m_host->hitTest(cp)) && !buttonAt(p);
+        bool hiddenBarOverContent
+            = m_options.titlebar == TitlebarStyle::hidden && m_host && bool(m_host->hitTest(cp)) && !buttonAt(p);
         if (mouseInTitlebar(p) && !hiddenBarOverContent) {
             titlebarDown(event, p);
             return;
@@ -749,7 +760,7 @@ void Window::handleEvent(const platform::Event& event)
         }
         if (m_dragStart) {
             platform::Rect f = topLeftFrame();
-            platform::Point global { f.x + p.x, f.y + p.y };
+            platform::Point global {f.x + p.x, f.y + p.y};
             platform::Rect next = m_dragFrame.offsetBy(global.x - m_dragStart->x, global.y - m_dragStart->y);
             // The title bar stays below the menu bar.
             auto screens = m_platform.screens.screens();
@@ -885,7 +896,7 @@ namespace {
         double x = width - 12;
         for (auto it = items.rbegin(); it != items.rend(); ++it) {
             Node* n = *it;
-            Size s = measure(*n, Proposal { std::nullopt, std::nullopt }, Flow::horizontal);
+            Size s = measure(*n, Proposal {std::nullopt, std::nullopt}, Flow::horizontal);
             s.width = std::min(s.width, std::max(0.0, x - leading));
             s.height = std::min(s.height, barHeight - 8);
             x -= s.width;
@@ -918,7 +929,7 @@ bool Window::toolbarClick(Point p)
         return false;
     const double th = titlebarHeight();
     auto items = layoutToolbar(*m_host, topLeftFrame().width, th, toolbarLeading());
-    Point hp { p.x, p.y - th };
+    Point hp {p.x, p.y - th};
     for (Node* n : items) {
         Node* hit = hitTestNode(*n, hp);
         if (!hit)
@@ -960,7 +971,8 @@ Bitmap Window::snapshot(double scale)
     platform::Rect f = topLeftFrame();
     const int pw = std::max(1, int(std::ceil(f.width * scale)));
     const int ph = std::max(1, int(std::ceil(f.height * scale)));
-    if (m_cache && !m_dirty && m_cacheScale == scale && m_cache.pixelWidth() == pw && m_cache.pixelHeight() == ph && !isAnimating())
+    if (m_cache && !m_dirty && m_cacheScale == scale && m_cache.pixelWidth() == pw && m_cache.pixelHeight() == ph
+        && !isAnimating())
         return m_cache;
     if (!m_cache || m_cache.pixelWidth() != pw || m_cache.pixelHeight() != ph || m_cacheScale != scale)
         m_cache = Bitmap::create(pw, ph, scale);
@@ -1021,7 +1033,8 @@ void Window::drawChrome(cairo_t* cr, double scale)
     if (titled) {
         const double th = titlebarHeight();
         if (th > 0) {
-            Color bar = m_options.titlebar == TitlebarStyle::unifiedToolbar ? chrome::windowBackground(scheme) : chrome::titlebarBackground(scheme, key);
+            Color bar = m_options.titlebar == TitlebarStyle::unifiedToolbar ? chrome::windowBackground(scheme)
+                                                                            : chrome::titlebarBackground(scheme, key);
             if (m_options.titlebar == TitlebarStyle::unifiedToolbar && !key)
                 bar = chrome::titlebarBackground(scheme, false);
             cairo_rectangle(cr, 0, 0, f.width, th);
@@ -1033,10 +1046,14 @@ void Window::drawChrome(cairo_t* cr, double scale)
             cairo_fill(cr);
             Color text = chrome::titleText(scheme, key);
             if (m_options.titlebar == TitlebarStyle::unifiedToolbar) {
-                chrome::drawLabel(cr, m_options.title, toolbarLeading(), th / 2, Font::system(15, FontWeight::bold), text, std::max(0.0, f.width / 2 - toolbarLeading()));
+                chrome::drawLabel(
+                    cr, m_options.title, toolbarLeading(), th / 2, Font::system(15, FontWeight::bold), text,
+                    std::max(0.0, f.width / 2 - toolbarLeading()));
                 drawToolbar(cr, scale);
             } else {
-                chrome::drawLabel(cr, m_options.title, f.width / 2, th / 2, Font::system(13, FontWeight::semibold), text, std::max(0.0, f.width - 160), true);
+                chrome::drawLabel(
+                    cr, m_options.title, f.width / 2, th / 2, Font::system(13, FontWeight::semibold), text,
+                    std::max(0.0, f.width - 160), true);
             }
         }
         if (!m_options.showsTitlebarButtons) {

@@ -56,7 +56,7 @@ struct WindowOptions {
     std::string title {};
     // The scene's identifier ("main"); windows opened by identifier carry it.
     std::string identifier {};
-    platform::Size contentSize { 480, 360 };
+    platform::Size contentSize {480, 360};
     // Where the window goes, bottom-left global (AppKit); none: centred on the main screen.
     std::optional<platform::Point> origin {};
     uint32_t styleMask = WindowStyle::standard;
@@ -76,7 +76,7 @@ struct WindowOptions {
     // A first click into the inactive window acts at once (otherwise it only activates).
     bool acceptsFirstMouse = false;
     uint64_t collectionBehavior = 0;
-    platform::Size minSize { 120, 60 };
+    platform::Size minSize {120, 60};
     // None: follow the app's appearance (its own choice, else the system's).
     std::optional<ColorScheme> colorScheme {};
 };
@@ -273,7 +273,7 @@ private:
     bool m_closed = false;
     Window* m_sheet = nullptr;
     base::Subscription m_sheetFollow;
-    base::Duration m_lastTitlebarClick { -1 };
+    base::Duration m_lastTitlebarClick {-1};
     platform::Point m_lastTitlebarPoint;
 
     // Picture cache.

@@ -21,23 +21,23 @@ namespace {
     {
         if (!coloured || !enabled) {
             if (scheme == ColorScheme::dark)
-                return { Color::white(0.32), Color::white(0.26), Color::white(0.1) };
-            return { Color::white(0.80), Color::white(0.72), Color::white(0.4) };
+                return {Color::white(0.32), Color::white(0.26), Color::white(0.1)};
+            return {Color::white(0.80), Color::white(0.72), Color::white(0.4)};
         }
         switch (index) {
         case 0:
-            return { Color::rgb8(255, 95, 87), Color::rgb8(226, 70, 63), Color::rgb8(77, 0, 0) };
+            return {Color::rgb8(255, 95, 87), Color::rgb8(226, 70, 63), Color::rgb8(77, 0, 0)};
         case 1:
-            return { Color::rgb8(254, 188, 46), Color::rgb8(225, 161, 22), Color::rgb8(153, 87, 0) };
+            return {Color::rgb8(254, 188, 46), Color::rgb8(225, 161, 22), Color::rgb8(153, 87, 0)};
         default:
-            return { Color::rgb8(40, 200, 64), Color::rgb8(18, 172, 40), Color::rgb8(0, 101, 0) };
+            return {Color::rgb8(40, 200, 64), Color::rgb8(18, 172, 40), Color::rgb8(0, 101, 0)};
         }
     }
 }
 
 void roundedRect(cairo_t* cr, const Rect& r, double radius)
 {
-    radius = std::min({ radius, r.width / 2, r.height / 2 });
+    radius = std::min({radius, r.width / 2, r.height / 2});
     if (radius <= 0) {
         cairo_rectangle(cr, r.x, r.y, r.width, r.height);
         return;
@@ -54,9 +54,9 @@ void roundedRect(cairo_t* cr, const Rect& r, double radius)
 void drawTrafficLights(cairo_t* cr, Point first, const ButtonsLook& look, ColorScheme scheme)
 {
     const double r = buttonDiameter / 2;
-    const bool enabled[3] = { look.closeEnabled, look.miniaturizeEnabled, look.zoomEnabled };
+    const bool enabled[3] = {look.closeEnabled, look.miniaturizeEnabled, look.zoomEnabled};
     for (int i = 0; i < 3; ++i) {
-        Point c { first.x + i * buttonSpacing, first.y };
+        Point c {first.x + i * buttonSpacing, first.y};
         auto colors = buttonColors(i, look.active || look.hover, enabled[i], scheme);
         cairo_new_path(cr);
         cairo_arc(cr, c.x, c.y, r - 0.25, 0, 2 * M_PI);
@@ -132,8 +132,9 @@ void strokeWindowOutline(cairo_t* cr, const Rect& b, double radius, ColorScheme 
     }
 }
 
-void drawLabel(cairo_t* cr, const std::string& text, double x, double centreY, const Font& font, const Color& color, double maxWidth, bool centred,
-    double)
+void drawLabel(
+    cairo_t* cr, const std::string& text, double x, double centreY, const Font& font, const Color& color,
+    double maxWidth, bool centred, double)
 {
     if (text.empty() || maxWidth <= 0)
         return;
@@ -143,7 +144,7 @@ void drawLabel(cairo_t* cr, const std::string& text, double x, double centreY, c
     auto layout = TextLayout::make(text, style, maxWidth);
     Size s = layout->size();
     double left = centred ? x - s.width / 2 : x;
-    layout->draw(cr, Point { left, centreY - s.height / 2 }, color);
+    layout->draw(cr, Point {left, centreY - s.height / 2}, color);
 }
 
 double labelWidth(const std::string& text, const Font& font) { return measureLine(text, font).width; }
@@ -241,14 +242,14 @@ namespace {
         ring.core = tile.core;
         const double e = tile.extent, k = tile.core, c = e + k;
         const double t = 2 * k + 2 + 2 * e; // the tile's side
-        const Size outer { size.width + 2 * e, size.height + 2 * e };
+        const Size outer {size.width + 2 * e, size.height + 2 * e};
         const double midH = std::max(0.0, outer.height - 2 * c);
         if (outer.width >= 2 * c && outer.height >= 2 * c) {
-            ring.top = cut(tile, Rect(0, 0, t, c), Size { outer.width, c }, scale);
-            ring.bottom = cut(tile, Rect(0, t - c, t, c), Size { outer.width, c }, scale);
+            ring.top = cut(tile, Rect(0, 0, t, c), Size {outer.width, c}, scale);
+            ring.bottom = cut(tile, Rect(0, t - c, t, c), Size {outer.width, c}, scale);
             if (midH > 0) {
-                ring.left = cut(tile, Rect(0, c, c, t - 2 * c), Size { c, midH }, scale);
-                ring.right = cut(tile, Rect(t - c, c, c, t - 2 * c), Size { c, midH }, scale);
+                ring.left = cut(tile, Rect(0, c, c, t - 2 * c), Size {c, midH}, scale);
+                ring.right = cut(tile, Rect(t - c, c, c, t - 2 * c), Size {c, midH}, scale);
             }
         }
         return cache.emplace(key, std::move(ring)).first->second;
@@ -277,8 +278,9 @@ void drawShadow(cairo_t* cr, const Rect& bounds, const ShadowStyle& style, doubl
     if (alpha <= 0 || bounds.width <= 0 || bounds.height <= 0)
         return;
     // Whole pixels, so the cached strips go on without resampling.
-    Rect b(std::round(bounds.x * scale) / scale, std::round((bounds.y + style.offsetY) * scale) / scale, std::round(bounds.width * scale) / scale,
-        std::round(bounds.height * scale) / scale);
+    Rect b(
+        std::round(bounds.x * scale) / scale, std::round((bounds.y + style.offsetY) * scale) / scale,
+        std::round(bounds.width * scale) / scale, std::round(bounds.height * scale) / scale);
     const ShadowRing& ring = shadowRing(style, b.size(), scale);
     const double e = ring.extent, c = ring.extent + ring.core;
     if (!ring.top) {
@@ -286,7 +288,9 @@ void drawShadow(cairo_t* cr, const Rect& bounds, const ShadowStyle& style, doubl
         const ShadowTile& tile = shadowTile(style, scale);
         cairo_save(cr);
         cairo_translate(cr, b.x - e, b.y - e);
-        cairo_scale(cr, (b.width + 2 * e) / (tile.image.pixelWidth() / tile.image.scale()), (b.height + 2 * e) / (tile.image.pixelHeight() / tile.image.scale()));
+        cairo_scale(
+            cr, (b.width + 2 * e) / (tile.image.pixelWidth() / tile.image.scale()),
+            (b.height + 2 * e) / (tile.image.pixelHeight() / tile.image.scale()));
         cairo_scale(cr, 1 / tile.image.scale(), 1 / tile.image.scale());
         cairo_set_source_surface(cr, tile.image.surface(), 0, 0);
         cairo_paint_with_alpha(cr, alpha);

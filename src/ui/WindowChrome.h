@@ -43,8 +43,9 @@ void strokeWindowOutline(cairo_t* cr, const Rect& bounds, double radius, ColorSc
 
 // Text on one line, vertically centred on `centreY`, starting at `x` (or
 // centred on `x` when `centred`), cut with an ellipsis to `maxWidth`.
-void drawLabel(cairo_t* cr, const std::string& text, double x, double centreY, const Font& font, const Color& color, double maxWidth,
-    bool centred = false, double scale = 1);
+void drawLabel(
+    cairo_t* cr, const std::string& text, double x, double centreY, const Font& font, const Color& color,
+    double maxWidth, bool centred = false, double scale = 1);
 double labelWidth(const std::string& text, const Font& font);
 
 // A soft shadow of a rounded rectangle, drawn around `bounds` (not under its

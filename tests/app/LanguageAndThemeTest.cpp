@@ -13,7 +13,7 @@ using platform::AppearanceName;
 namespace {
 
 struct LanguageAndThemeTest : test::MacFixture {
-    AppLanguage::Installation installation { mac->platform() };
+    AppLanguage::Installation installation {mac->platform()};
     int choices = 0;
     base::Subscription choiceObserver = base::NotificationCenter::defaultCenter().addObserver(
         irvoAppearanceChoiceChanged, [this](const base::Notification& note) {
@@ -37,15 +37,15 @@ TEST_F(LanguageAndThemeTest, ChosenLanguageIsOnlyAnExactRawValue)
         std::optional<AppLanguage> chosen;
     };
     const Case cases[] = {
-        { std::nullopt, std::nullopt },
-        { base::Value("tr"), AppLanguage::tr },
-        { base::Value("en"), AppLanguage::en },
-        { base::Value("es"), AppLanguage::es },
-        { base::Value("de"), std::nullopt },
-        { base::Value("EN"), std::nullopt },
-        { base::Value("en-US"), std::nullopt },
-        { base::Value(""), std::nullopt },
-        { base::Value(int64_t(1)), std::nullopt },
+        {std::nullopt, std::nullopt},
+        {base::Value("tr"), AppLanguage::tr},
+        {base::Value("en"), AppLanguage::en},
+        {base::Value("es"), AppLanguage::es},
+        {base::Value("de"), std::nullopt},
+        {base::Value("EN"), std::nullopt},
+        {base::Value("en-US"), std::nullopt},
+        {base::Value(""), std::nullopt},
+        {base::Value(int64_t(1)), std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.stored ? c.stored->v.index() : 99));
@@ -64,14 +64,14 @@ TEST_F(LanguageAndThemeTest, DetectsTheFirstPreferredLanguageTheAppOffers)
         AppLanguage detected;
     };
     const Case cases[] = {
-        { { "tr-TR" }, AppLanguage::tr },
-        { { "ES-419" }, AppLanguage::es },
-        { { "de-DE", "es-ES" }, AppLanguage::es },
-        { { "de-DE", "fr-FR" }, AppLanguage::en },
-        { {}, AppLanguage::en },
-        { { "t", "", "es" }, AppLanguage::es },
-        { { "En_GB", "tr" }, AppLanguage::en },
-        { { "ter", "tr" }, AppLanguage::tr }, // only the first two letters count
+        {{"tr-TR"}, AppLanguage::tr},
+        {{"ES-419"}, AppLanguage::es},
+        {{"de-DE", "es-ES"}, AppLanguage::es},
+        {{"de-DE", "fr-FR"}, AppLanguage::en},
+        {{}, AppLanguage::en},
+        {{"t", "", "es"}, AppLanguage::es},
+        {{"En_GB", "tr"}, AppLanguage::en},
+        {{"ter", "tr"}, AppLanguage::tr}, // only the first two letters count
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.preferred));
@@ -81,11 +81,11 @@ TEST_F(LanguageAndThemeTest, DetectsTheFirstPreferredLanguageTheAppOffers)
 
 TEST_F(LanguageAndThemeTest, TheLanguageInUseIsTheChoiceElseTheDetectedOne)
 {
-    mac->locale().setPreferredLanguages({ "de-DE", "fr-FR" });
+    mac->locale().setPreferredLanguages({"de-DE", "fr-FR"});
     EXPECT_EQ(AppLanguage::current(), AppLanguage::en); // a fresh install on a German Mac
     mac->defaults().set(AppLanguage::settingsKey, "xx");
     EXPECT_EQ(AppLanguage::current(), AppLanguage::en);
-    mac->locale().setPreferredLanguages({ "tr-TR" });
+    mac->locale().setPreferredLanguages({"tr-TR"});
     EXPECT_EQ(AppLanguage::current(), AppLanguage::tr);
     mac->defaults().set(AppLanguage::settingsKey, "es");
     EXPECT_EQ(AppLanguage::current(), AppLanguage::es);
@@ -94,8 +94,9 @@ TEST_F(LanguageAndThemeTest, TheLanguageInUseIsTheChoiceElseTheDetectedOne)
 
 TEST_F(LanguageAndThemeTest, RawValuesAndCases)
 {
-    EXPECT_EQ(AppLanguage::allCases(), (std::array<AppLanguage, 3> { AppLanguage::tr, AppLanguage::en, AppLanguage::es }));
-    EXPECT_EQ(AppTheme::allCases(), (std::array<AppTheme, 3> { AppTheme::light, AppTheme::dark, AppTheme::system }));
+    EXPECT_EQ(
+        AppLanguage::allCases(), (std::array<AppLanguage, 3> {AppLanguage::tr, AppLanguage::en, AppLanguage::es}));
+    EXPECT_EQ(AppTheme::allCases(), (std::array<AppTheme, 3> {AppTheme::light, AppTheme::dark, AppTheme::system}));
     for (auto language : AppLanguage::allCases())
         EXPECT_EQ(AppLanguage::fromRawValue(language.rawValue()), language);
     for (auto theme : AppTheme::allCases())
@@ -132,7 +133,11 @@ TEST_F(LanguageAndThemeTest, AViewReadingTheRevisionRebuildsAfterAChoice)
     base::ObservationToken token;
     std::function<void()> build = [&] {
         token = base::withObservationTracking(
-            loop(), [&] { (void)store.revision.get(); }, [&] { ++rebuilds; build(); });
+            loop(), [&] { (void)store.revision.get(); },
+            [&] {
+                ++rebuilds;
+                build();
+            });
     };
     build();
     store.set(AppLanguage::tr);

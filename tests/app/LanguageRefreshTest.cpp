@@ -1,5 +1,5 @@
-#include "app/AppContext.h"
 #include "app/LanguageRefresh.h"
+#include "app/AppContext.h"
 #include "app/LanguageStore.h"
 #include "app/Localization.h"
 #include "support/MacFixture.h"
@@ -14,7 +14,7 @@ namespace {
 
 // A row with state of its own, so a rebuild under a new identity shows.
 struct Row : ui::Component {
-    ui::State<int> taps { 0 };
+    ui::State<int> taps {0};
     ui::View body(ui::Context&) const override
     {
         return ui::Button(L("Genel") + " " + std::to_string(taps.get()), [taps = taps] { taps.set(taps.get() + 1); });
@@ -22,10 +22,11 @@ struct Row : ui::Component {
 };
 
 struct LanguageRefreshTest : test::MacFixture {
-    AppContext::Installation installation { mac->platform() };
-    LanguageStore store { mac->platform() };
+    AppContext::Installation installation {mac->platform()};
+    LanguageStore store {mac->platform()};
     std::unique_ptr<ui::Host> host = std::make_unique<ui::Host>(
-        ui::View(LanguageRefresh([] { return ui::View(Row()); })).environmentObject(store), ui::HostOptions { .loop = &loop(), .size = { 300, 100 } });
+        ui::View(LanguageRefresh([] { return ui::View(Row()); })).environmentObject(store),
+        ui::HostOptions {.loop = &loop(), .size = {300, 100}});
 
     std::string label()
     {

@@ -15,7 +15,7 @@ using namespace irvo;
 namespace {
 
 struct LocalizationTest : test::MacFixture {
-    std::optional<AppLanguage::Installation> installation { std::in_place, mac->platform() };
+    std::optional<AppLanguage::Installation> installation {std::in_place, mac->platform()};
 
     void use(AppLanguage language) { mac->defaults().set(AppLanguage::settingsKey, std::string(language.rawValue())); }
 };
@@ -29,20 +29,22 @@ TEST_F(LocalizationTest, LooksUpEachLanguage)
         const char* es;
     };
     const Case cases[] = {
-        { "Açık", "Açık", "On", "Activado" },
-        { "İleri", "İleri", "Next", "Siguiente" },
-        { "Klasik", "Klasik", "Classic", "Clásico" },
-        { "Irvo'ya Hoş Geldiniz", "Irvo'ya Hoş Geldiniz", "Welcome to Irvo", "Te damos la bienvenida a Irvo" },
-        { "Mikrofon kapalı. Açmak için tıklayın.", "Mikrofon kapalı. Açmak için tıklayın.", "Microphone off. Click to turn on.",
-            "Micrófono desactivado. Haz clic para activarlo." },
-        { "%d dakika", "%d dakika", "%d minutes", "%d minutos" },
-        { "%@ · Sessiz", "%@ · Sessiz", "%@ · Muted", "%@ · Silenciado" },
-        { "%%%d", "%%%d", "%d%%", "%d %%" },
-        { "Siri", "Siri", "Siri", "Siri" },
-        { "Tamam", "Tamam", "OK", "OK" },
-        { "%d çökme raporu bulundu. ", "%d çökme raporu bulundu. ", "%d crash reports were found. ", "Se han encontrado %d informes de fallos. " },
-        { "Pakette şunlar yer alır: %@\n\nGöndermek istiyor musun?", "Pakette şunlar yer alır: %@\n\nGöndermek istiyor musun?",
-            "The package includes: %@\n\nDo you want to send it?", "El paquete incluye: %@\n\n¿Quieres enviarlo?" },
+        {"Açık", "Açık", "On", "Activado"},
+        {"İleri", "İleri", "Next", "Siguiente"},
+        {"Klasik", "Klasik", "Classic", "Clásico"},
+        {"Irvo'ya Hoş Geldiniz", "Irvo'ya Hoş Geldiniz", "Welcome to Irvo", "Te damos la bienvenida a Irvo"},
+        {"Mikrofon kapalı. Açmak için tıklayın.", "Mikrofon kapalı. Açmak için tıklayın.",
+         "Microphone off. Click to turn on.", "Micrófono desactivado. Haz clic para activarlo."},
+        {"%d dakika", "%d dakika", "%d minutes", "%d minutos"},
+        {"%@ · Sessiz", "%@ · Sessiz", "%@ · Muted", "%@ · Silenciado"},
+        {"%%%d", "%%%d", "%d%%", "%d %%"},
+        {"Siri", "Siri", "Siri", "Siri"},
+        {"Tamam", "Tamam", "OK", "OK"},
+        {"%d çökme raporu bulundu. ", "%d çökme raporu bulundu. ", "%d crash reports were found. ",
+         "Se han encontrado %d informes de fallos. "},
+        {"Pakette şunlar yer alır: %@\n\nGöndermek istiyor musun?",
+         "Pakette şunlar yer alır: %@\n\nGöndermek istiyor musun?",
+         "The package includes: %@\n\nDo you want to send it?", "El paquete incluye: %@\n\n¿Quieres enviarlo?"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.source);
@@ -64,13 +66,13 @@ TEST_F(LocalizationTest, ContextRowsAndTheirPlainTwins)
         const char* es;
     };
     const Case cases[] = {
-        { "tema", "Açık", "Light", "Claro" },
-        { "fare", "İleri", "Forward", "Adelante" },
-        { "eq", "Klasik", "Classical", "Clásica" },
-        { "tema", "Kapalı", "Off", "Desactivado" }, // no context row: the plain row
-        { "tema", "Koyu", "Dark", "Oscuro" },
-        { "fare", "Açık", "On", "Activado" }, // another context's row does not apply
-        { "eq", "Tabloda olmayan metin", "Tabloda olmayan metin", "Tabloda olmayan metin" },
+        {"tema", "Açık", "Light", "Claro"},
+        {"fare", "İleri", "Forward", "Adelante"},
+        {"eq", "Klasik", "Classical", "Clásica"},
+        {"tema", "Kapalı", "Off", "Desactivado"}, // no context row: the plain row
+        {"tema", "Koyu", "Dark", "Oscuro"},
+        {"fare", "Açık", "On", "Activado"}, // another context's row does not apply
+        {"eq", "Tabloda olmayan metin", "Tabloda olmayan metin", "Tabloda olmayan metin"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.context) + "|" + c.source);
@@ -87,7 +89,7 @@ TEST_F(LocalizationTest, ContextRowsAndTheirPlainTwins)
 
 TEST_F(LocalizationTest, AMissingEntryComesBackAsItsSource)
 {
-    for (auto language : { AppLanguage::en, AppLanguage::es }) {
+    for (auto language : {AppLanguage::en, AppLanguage::es}) {
         use(language);
         EXPECT_EQ(L("Bu metin tabloda yok"), "Bu metin tabloda yok");
         EXPECT_EQ(L("açık"), "açık"); // keys match case exactly
@@ -98,7 +100,7 @@ TEST_F(LocalizationTest, AMissingEntryComesBackAsItsSource)
 
 TEST_F(LocalizationTest, ReadsTheLanguageAnewOnEveryCall)
 {
-    mac->locale().setPreferredLanguages({ "es-419" });
+    mac->locale().setPreferredLanguages({"es-419"});
     EXPECT_EQ(L("Açık"), "Activado"); // nothing chosen: detected
     use(AppLanguage::en);
     EXPECT_EQ(L("Açık"), "On");
@@ -106,7 +108,7 @@ TEST_F(LocalizationTest, ReadsTheLanguageAnewOnEveryCall)
     EXPECT_EQ(L("Açık"), "Açık");
     mac->defaults().remove(AppLanguage::settingsKey);
     EXPECT_EQ(L("Açık"), "Activado");
-    mac->locale().setPreferredLanguages({ "de-DE", "fr-FR" });
+    mac->locale().setPreferredLanguages({"de-DE", "fr-FR"});
     EXPECT_EQ(L("Açık"), "On");
     mac->defaults().set(AppLanguage::settingsKey, "de"); // not a language of the app
     EXPECT_EQ(L("Açık"), "On");
@@ -125,8 +127,8 @@ TEST_F(LocalizationTest, TurkishWhileNoSourceIsInstalled)
 
 TEST_F(LocalizationTest, CallableFromManyThreadsWhileTheLanguageChanges)
 {
-    std::atomic<bool> stop { false };
-    std::atomic<int> bad { 0 };
+    std::atomic<bool> stop {false};
+    std::atomic<int> bad {0};
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t) {
         threads.emplace_back([&] {
@@ -174,7 +176,9 @@ TEST(LocalizationTables, EveryTranslationKeepsItsSourcesPlaceholdersAndShape)
     using localization::englishTranslations;
     using localization::spanishTranslations;
     // The scanner itself: a literal "%100" or "%200'e" is no placeholder.
-    EXPECT_EQ(arguments("%@ · %d×%d %%%+.1f %lld %100 %200'e"), (std::vector<std::string> { "%@", "%d", "%d", "%+.1f", "%lld" }));
+    EXPECT_EQ(
+        arguments("%@ · %d×%d %%%+.1f %lld %100 %200'e"),
+        (std::vector<std::string> {"%@", "%d", "%d", "%+.1f", "%lld"}));
     std::set<std::string_view> sources;
     for (size_t i = 0; i < localization::translationCount; ++i) {
         const auto& en = englishTranslations[i];
@@ -183,13 +187,13 @@ TEST(LocalizationTables, EveryTranslationKeepsItsSourcesPlaceholdersAndShape)
         ASSERT_FALSE(en.source.empty());
         EXPECT_EQ(en.source, es.source); // same texts, same order
         EXPECT_TRUE(sources.insert(en.source).second) << "twice in the table";
-        for (const auto* row : { &en, &es }) {
+        for (const auto* row : {&en, &es}) {
             EXPECT_FALSE(row->text.empty());
             EXPECT_EQ(arguments(row->text), arguments(row->source)) << row->text;
             EXPECT_EQ(count(row->text, "%%"), count(row->source, "%%")) << row->text;
             EXPECT_EQ(count(row->text, "\n"), count(row->source, "\n")) << row->text;
             EXPECT_EQ(row->text.back() == ' ', row->source.back() == ' ') << row->text;
-            for (std::string_view mark : { " · ", "…", "›", "×" })
+            for (std::string_view mark : {" · ", "…", "›", "×"})
                 EXPECT_EQ(count(row->text, mark), count(row->source, mark)) << row->text << " (" << mark << ")";
         }
     }
@@ -199,8 +203,8 @@ TEST(LocalizationTables, EveryTranslationKeepsItsSourcesPlaceholdersAndShape)
 
 TEST(LocalizationTables, HoldTheContextRowsAndTheAboutText)
 {
-    for (const auto* table : { &localization::english(), &localization::spanish() }) {
-        for (std::string_view key : { "tema|Açık", "fare|İleri", "eq|Klasik", "Açık", "İleri", "Klasik" })
+    for (const auto* table : {&localization::english(), &localization::spanish()}) {
+        for (std::string_view key : {"tema|Açık", "fare|İleri", "eq|Klasik", "Açık", "İleri", "Klasik"})
             EXPECT_TRUE(table->contains(key)) << key;
         EXPECT_TRUE(table->contains(aboutDescription));
     }

@@ -1,5 +1,5 @@
-#include "app/AppContext.h"
 #include "app/Permissions.h"
+#include "app/AppContext.h"
 #include "support/MacFixture.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +11,7 @@ using platform::CaptureAuthorization;
 namespace {
 
 struct PermissionsTest : test::MacFixture {
-    AppContext::Installation installation { mac->platform() };
+    AppContext::Installation installation {mac->platform()};
     sim::SimPrivacy& privacy = mac->privacy();
     std::shared_ptr<Permissions> permissions = std::make_shared<Permissions>(mac->platform());
 
@@ -25,7 +25,10 @@ struct PermissionsTest : test::MacFixture {
     PermissionStatus status(PermissionKind kind) { return permissions->statuses.peek().at(kind); }
     void run(base::Task<void> task) { base::launch(loop(), std::move(task)); }
     std::vector<std::string> opened() { return mac->workspace().openedURLs(); }
-    static std::string pane(const char* anchor) { return std::string("x-apple.systempreferences:com.apple.preference.security?") + anchor; }
+    static std::string pane(const char* anchor)
+    {
+        return std::string("x-apple.systempreferences:com.apple.preference.security?") + anchor;
+    }
 };
 
 TEST_F(PermissionsTest, RefreshMapsTheSystemStates)
@@ -89,8 +92,8 @@ TEST_F(PermissionsTest, RequestAllAsksInOrderAndWaitsForAccessibility)
     EXPECT_TRUE(permissions->isRequestingAll.peek());
     run(permissions->requestAll()); // a second run returns at once
     loop().runUntilIdle();
-    EXPECT_EQ(privacy.prompts(), (std::vector<Kind> { Kind::audioCapture, Kind::microphone, Kind::accessibility }));
-    EXPECT_EQ(opened(), (std::vector<std::string> { pane("Privacy_Accessibility") }));
+    EXPECT_EQ(privacy.prompts(), (std::vector<Kind> {Kind::audioCapture, Kind::microphone, Kind::accessibility}));
+    EXPECT_EQ(opened(), (std::vector<std::string> {pane("Privacy_Accessibility")}));
     advance(30);
     privacy.setTrusted(true); // the user grants it in System Settings
     advance(1);
@@ -120,7 +123,7 @@ TEST_F(PermissionsTest, DeniedMicrophoneOpensItsPaneWithoutAPrompt)
     run(permissions->request(PermissionKind::microphone));
     loop().runUntilIdle();
     EXPECT_TRUE(privacy.prompts().empty());
-    EXPECT_EQ(opened(), (std::vector<std::string> { pane("Privacy_Microphone") }));
+    EXPECT_EQ(opened(), (std::vector<std::string> {pane("Privacy_Microphone")}));
 }
 
 TEST_F(PermissionsTest, ScreenRecordingNeedsARestartUntilTheGrantIsSeen)
@@ -128,14 +131,14 @@ TEST_F(PermissionsTest, ScreenRecordingNeedsARestartUntilTheGrantIsSeen)
     permissions->refresh();
     run(permissions->request(PermissionKind::screenRecording));
     loop().runUntilIdle();
-    EXPECT_EQ(privacy.prompts(), (std::vector<Kind> { Kind::screenRecording }));
+    EXPECT_EQ(privacy.prompts(), (std::vector<Kind> {Kind::screenRecording}));
     EXPECT_TRUE(opened().empty());
     EXPECT_TRUE(permissions->screenRecordingNeedsRestart.peek());
     EXPECT_TRUE(mac->defaults().boolValue("screenRecordingRequested"));
 
     run(permissions->request(PermissionKind::screenRecording));
     loop().runUntilIdle();
-    EXPECT_EQ(opened(), (std::vector<std::string> { pane("Privacy_ScreenCapture") }));
+    EXPECT_EQ(opened(), (std::vector<std::string> {pane("Privacy_ScreenCapture")}));
 
     privacy.setScreenCapture(true);
     permissions->refresh();
@@ -155,12 +158,14 @@ TEST_F(PermissionsTest, AudioCaptureWithoutTheFrameworkReturnsAtOnce)
 
 TEST_F(PermissionsTest, RelaunchPassesTheBundlePathAsAnArgumentAndQuits)
 {
-    mac->application().setTerminateHandler([] { });
+    mac->application().setTerminateHandler([] {});
     permissions->relaunch();
     ASSERT_EQ(mac->processes().spawned().size(), 1u);
     const auto& spawn = mac->processes().spawned()[0];
     EXPECT_EQ(spawn.executable, "/bin/sh");
-    EXPECT_EQ(spawn.arguments, (std::vector<std::string> { "-c", "sleep 0.8; /usr/bin/open \"$0\"", "/Applications/Irvo.app" }));
+    EXPECT_EQ(
+        spawn.arguments,
+        (std::vector<std::string> {"-c", "sleep 0.8; /usr/bin/open \"$0\"", "/Applications/Irvo.app"}));
     EXPECT_EQ(mac->application().terminateRequests(), 1);
     mac->processes().setSpawnFails(true);
     permissions->relaunch();

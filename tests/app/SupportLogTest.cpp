@@ -1,5 +1,5 @@
-#include "app/AppContext.h"
 #include "app/SupportLog.h"
+#include "app/AppContext.h"
 #include "support/MacFixture.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +12,7 @@ using namespace irvo;
 namespace {
 
 struct SupportLogTest : test::MacFixture {
-    AppContext::Installation installation { mac->platform() };
+    AppContext::Installation installation {mac->platform()};
     std::filesystem::path folder = home.path() / "Library/Logs/Irvo";
 
     std::string current()
@@ -69,7 +69,7 @@ TEST_F(SupportLogTest, RotatesOnlyAboveTheThreshold)
         size_t size;
         bool rotates;
     };
-    for (auto c : { Case { 1'000'000, false }, Case { 1'000'001, true } }) {
+    for (auto c : {Case {1'000'000, false}, Case {1'000'001, true}}) {
         SCOPED_TRACE(c.size);
         test::writeFile(folder / "Irvo.1.log", "older\n");
         test::writeFile(folder / "Irvo.log", std::string(c.size - 1, 'x') + "\n");
@@ -99,7 +99,7 @@ TEST_F(SupportLogTest, VerboseLinesOnlyInsideTheWindow)
     EXPECT_EQ(text.find("expired"), std::string::npos);
     EXPECT_FALSE(SupportLog::isVerbose());
 
-    for (auto stored : { base::Value(mac->clock().now() - std::chrono::seconds(1)), base::Value("2099-01-01") }) {
+    for (auto stored : {base::Value(mac->clock().now() - std::chrono::seconds(1)), base::Value("2099-01-01")}) {
         mac->defaults().set("supportVerboseUntil", stored);
         EXPECT_FALSE(SupportLog::isVerbose());
     }

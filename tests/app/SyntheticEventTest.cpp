@@ -1,6 +1,6 @@
+#include "app/SyntheticEvent.h"
 #include "app/AppContext.h"
 #include "app/KeyboardLayout.h"
-#include "app/SyntheticEvent.h"
 #include "support/MacFixture.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +12,7 @@ using sim::SimInputSources;
 namespace {
 
 struct SyntheticEventTest : test::MacFixture {
-    AppContext::Installation installation { mac->platform() };
+    AppContext::Installation installation {mac->platform()};
 };
 
 TEST_F(SyntheticEventTest, KeyCodesFollowTheCurrentLayout)
@@ -22,9 +22,12 @@ TEST_F(SyntheticEventTest, KeyCodesFollowTheCurrentLayout)
         const char* character;
         uint16_t expected;
     };
-    for (auto c : { Case { SimInputSources::us, "v", 9 }, Case { SimInputSources::us, "V", 9 }, Case { SimInputSources::turkishF, "v", 8 },
-             Case { SimInputSources::turkishF, "c", 9 }, Case { SimInputSources::turkishQ, "ş", 41 }, Case { SimInputSources::turkishQ, "i", 39 },
-             Case { SimInputSources::turkishQ, "ı", 34 }, Case { SimInputSources::us, "€", 77 }, Case { SimInputSources::noLayoutData, "v", 77 } }) {
+    for (auto c :
+         {Case {SimInputSources::us, "v", 9}, Case {SimInputSources::us, "V", 9},
+          Case {SimInputSources::turkishF, "v", 8}, Case {SimInputSources::turkishF, "c", 9},
+          Case {SimInputSources::turkishQ, "ş", 41}, Case {SimInputSources::turkishQ, "i", 39},
+          Case {SimInputSources::turkishQ, "ı", 34}, Case {SimInputSources::us, "€", 77},
+          Case {SimInputSources::noLayoutData, "v", 77}}) {
         SCOPED_TRACE(std::string(c.layout) + " " + c.character);
         ASSERT_TRUE(mac->inputSources().select(c.layout));
         EXPECT_EQ(KeyboardLayout::keyCode(c.character, 77), c.expected);
@@ -39,10 +42,11 @@ TEST_F(SyntheticEventTest, PostKeySendsDownThenUpWithExactFlagsAndTheMarker)
 {
     mac->privacy().setTrusted(true);
     std::vector<Event> seen;
-    auto tap = mac->events().createTap(TapLocation::session, TapPlacement::headInsert, TapOptions::listenOnly, ~0ull, [&](EventType, Event& e) {
-        seen.push_back(e);
-        return std::optional<Event>(e);
-    });
+    auto tap = mac->events().createTap(
+        TapLocation::session, TapPlacement::headInsert, TapOptions::listenOnly, ~0ull, [&](EventType, Event& e) {
+            seen.push_back(e);
+            return std::optional<Event>(e);
+        });
     tap->addToRunLoop(loop());
     SyntheticEvent::postKey(9, EventFlags::command);
     ASSERT_EQ(seen.size(), 2u);
@@ -58,16 +62,16 @@ TEST_F(SyntheticEventTest, PostKeySendsDownThenUpWithExactFlagsAndTheMarker)
 TEST_F(SyntheticEventTest, PostMouseButtonClicksWhereThePointerIs)
 {
     mac->privacy().setTrusted(true);
-    mac->events().setPointerLocation({ 320, 240 });
+    mac->events().setPointerLocation({320, 240});
     SyntheticEvent::postMouseButton(3);
-    SyntheticEvent::postMouseButton(4, Point { 10, 20 });
+    SyntheticEvent::postMouseButton(4, Point {10, 20});
     auto posted = mac->events().posted();
     ASSERT_EQ(posted.size(), 4u);
     EXPECT_EQ(posted[0].type, EventType::otherMouseDown);
     EXPECT_EQ(posted[1].type, EventType::otherMouseUp);
-    EXPECT_EQ(posted[0].location, (Point { 320, 240 }));
+    EXPECT_EQ(posted[0].location, (Point {320, 240}));
     EXPECT_EQ(posted[1].integerField(EventField::mouseEventButtonNumber), 3);
-    EXPECT_EQ(posted[2].location, (Point { 10, 20 }));
+    EXPECT_EQ(posted[2].location, (Point {10, 20}));
     EXPECT_EQ(posted[3].integerField(EventField::eventSourceUserData), SyntheticEvent::marker);
 }
 

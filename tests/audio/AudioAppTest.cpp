@@ -25,7 +25,8 @@ protected:
         auto it = std::find_if(list.begin(), list.end(), [&](const AudioApp& a) { return a.id == id; });
         return it == list.end() ? nullptr : &*it;
     }
-    static sim::SimWorkspace::ProcessSpec application(std::optional<std::string> bundleID, std::optional<std::string> name, std::optional<std::string> path)
+    static sim::SimWorkspace::ProcessSpec
+    application(std::optional<std::string> bundleID, std::optional<std::string> name, std::optional<std::string> path)
     {
         sim::SimWorkspace::ProcessSpec params;
         params.bundleIdentifier = std::move(bundleID);
@@ -54,9 +55,9 @@ TEST_F(AudioAppTest, ProcessListReadsFlagsAndLeavesOutTheAppsOwnProcess)
 
     auto processes = AudioProcess::all(hardware(), workspace());
     ASSERT_EQ(processes.size(), 3u);
-    EXPECT_EQ(processes[0], (AudioProcess { musicObject, musicPID, "com.apple.Music", true, false }));
-    EXPECT_EQ(processes[1], (AudioProcess { zoom, 900, std::nullopt, false, true }));
-    EXPECT_EQ(processes[2], (AudioProcess { flagsFail, 902, std::nullopt, false, true }));
+    EXPECT_EQ(processes[0], (AudioProcess {musicObject, musicPID, "com.apple.Music", true, false}));
+    EXPECT_EQ(processes[1], (AudioProcess {zoom, 900, std::nullopt, false, true}));
+    EXPECT_EQ(processes[2], (AudioProcess {flagsFail, 902, std::nullopt, false, true}));
 }
 
 TEST_F(AudioAppTest, GroupsHelpersUnderTheirResponsibleApplication)
@@ -74,7 +75,9 @@ TEST_F(AudioAppTest, GroupsHelpersUnderTheirResponsibleApplication)
 
     auto grouped = apps();
     ASSERT_EQ(grouped.size(), 1u);
-    EXPECT_EQ(grouped[0], (AudioApp { "com.apple.Safari", "Safari", browser, { firstObject, secondObject, ownObject }, true, true }));
+    EXPECT_EQ(
+        grouped[0],
+        (AudioApp {"com.apple.Safari", "Safari", browser, {firstObject, secondObject, ownObject}, true, true}));
     EXPECT_EQ(grouped[0].icon(workspace()).label, "S");
 
     // Without the private lookup the helpers stand alone, and an ".xpc"
@@ -82,7 +85,7 @@ TEST_F(AudioAppTest, GroupsHelpersUnderTheirResponsibleApplication)
     mac->workspace().setResponsibilityLookupAvailable(false);
     grouped = apps();
     ASSERT_EQ(grouped.size(), 1u);
-    EXPECT_EQ(grouped[0], (AudioApp { "com.apple.Safari", "Safari", browser, { ownObject }, false, true }));
+    EXPECT_EQ(grouped[0], (AudioApp {"com.apple.Safari", "Safari", browser, {ownObject}, false, true}));
 }
 
 TEST_F(AudioAppTest, IdentifierFallsBackToProcessBundleThenPid)
@@ -106,7 +109,9 @@ TEST_F(AudioAppTest, IdentifierFallsBackToProcessBundleThenPid)
     EXPECT_TRUE(grouped[1].isPlaying);
     auto pidID = "pid." + std::to_string(anonymous);
     ASSERT_NE(app(grouped, pidID), nullptr);
-    EXPECT_EQ(*app(grouped, pidID), (AudioApp { pidID, "Süreç " + std::to_string(anonymous), anonymous, { anonymousObject }, false, false }));
+    EXPECT_EQ(
+        *app(grouped, pidID),
+        (AudioApp {pidID, "Süreç " + std::to_string(anonymous), anonymous, {anonymousObject}, false, false}));
 }
 
 TEST_F(AudioAppTest, ProcessesWithoutAnAppBundleYieldNoApp)
@@ -119,7 +124,8 @@ TEST_F(AudioAppTest, ProcessesWithoutAnAppBundleYieldNoApp)
     audio().setRunningOutput(ws.launch(application("com.example.noPath", "No Path", "")), true);
     audio().setRunningOutput(ws.launch(application("com.example.none", "None", std::nullopt)), true);
     audio().setRunningOutput(ws.launch(application("com.example.upper", "Upper", "/Applications/Upper.APP")), true);
-    audio().setRunningOutput(ws.launch(application("com.example.bundle", "Plug-in", "/Library/Audio/Plug.component")), true);
+    audio().setRunningOutput(
+        ws.launch(application("com.example.bundle", "Plug-in", "/Library/Audio/Plug.component")), true);
     audio().addProcess(sim::AudioProcessSpec::make(31337, "com.example.gone", true)); // no process behind it
 
     EXPECT_TRUE(apps().empty());
@@ -136,11 +142,11 @@ TEST_F(AudioAppTest, TwoProcessesOfOneAppFoldInInputOrderKeepingTheFirstName)
     auto processes = AudioProcess::all(hardware(), workspace());
     auto grouped = AudioApp::group(processes, workspace());
     ASSERT_EQ(grouped.size(), 1u);
-    EXPECT_EQ(grouped[0], (AudioApp { "com.example.same", "First", first, { a, b }, true, false }));
+    EXPECT_EQ(grouped[0], (AudioApp {"com.example.same", "First", first, {a, b}, true, false}));
 
     std::reverse(processes.begin(), processes.end());
     grouped = AudioApp::group(processes, workspace());
-    EXPECT_EQ(grouped[0], (AudioApp { "com.example.same", "Second", second, { b, a }, true, false }));
+    EXPECT_EQ(grouped[0], (AudioApp {"com.example.same", "Second", second, {b, a}, true, false}));
 }
 
 TEST_F(AudioAppTest, ResponsibleProcessWithoutBundleIdentifierIsNotUsed)
@@ -152,18 +158,18 @@ TEST_F(AudioAppTest, ResponsibleProcessWithoutBundleIdentifierIsNotUsed)
 
     auto grouped = apps();
     ASSERT_EQ(grouped.size(), 1u);
-    EXPECT_EQ(grouped[0], (AudioApp { "com.example.helper", "Helper", helper, { object }, true, false }));
+    EXPECT_EQ(grouped[0], (AudioApp {"com.example.helper", "Helper", helper, {object}, true, false}));
 }
 
 TEST(AudioAppNameTest, FallbackName)
 {
     const std::tuple<int32_t, std::optional<std::string>, const char*> cases[] = {
-        { 12, "com.example.player", "player" },
-        { 12, "player", "player" },
-        { 12, "com.example.", "example" },
-        { 12, "..", "Süreç 12" },
-        { 12, "", "Süreç 12" },
-        { 77, std::nullopt, "Süreç 77" },
+        {12, "com.example.player", "player"},
+        {12, "player", "player"},
+        {12, "com.example.", "example"},
+        {12, "..", "Süreç 12"},
+        {12, "", "Süreç 12"},
+        {77, std::nullopt, "Süreç 77"},
     };
     for (const auto& [pid, bundle, expected] : cases) {
         SCOPED_TRACE(bundle.value_or("<none>"));
@@ -175,10 +181,10 @@ TEST_F(AudioAppTest, IconFallsBackToTheGenericIcon)
 {
     auto& ws = mac->workspace();
     auto pid = ws.launch(application("com.example.plain", "Plain", "/Applications/Plain.app"));
-    AudioApp app { "com.example.plain", "Plain", pid, {}, false, false };
+    AudioApp app {"com.example.plain", "Plain", pid, {}, false, false};
     EXPECT_TRUE(app.icon(workspace()).generic);
     app.ownerPID = ws.launch("com.apple.Music");
-    EXPECT_EQ(app.icon(workspace()), (platform::AppIcon { "M", 0xFA2D48FF, false }));
+    EXPECT_EQ(app.icon(workspace()), (platform::AppIcon {"M", 0xFA2D48FF, false}));
     ws.terminate(app.ownerPID);
     EXPECT_TRUE(app.icon(workspace()).generic);
 }

@@ -1,7 +1,7 @@
-#include "app/AppLanguage.h"
-#include "audio/AudioApp.h"
 #include "audio/AudioDevice.h"
 #include "AudioFixture.h"
+#include "app/AppLanguage.h"
+#include "audio/AudioApp.h"
 #include "audio/AudioObject.h"
 #include "audio/CoreAudioError.h"
 
@@ -19,16 +19,16 @@ TEST_F(AudioDeviceTest, ListsDevicesInSystemOrderWithChannelsPerDirection)
 {
     auto speakers = audio().plug(sim::DeviceSpec::speakers("spk", "MacBook Pro Speakers", hal::transport::builtIn));
     auto usb = sim::DeviceSpec::speakers("usb", "USB Interface", hal::transport::usb);
-    usb.output.streams = { 2, 2 };
-    usb.input.streams = { 1, 1, 2 };
+    usb.output.streams = {2, 2};
+    usb.input.streams = {1, 1, 2};
     auto usbID = audio().plug(usb);
     auto mic = audio().plug(sim::DeviceSpec::microphone("mic", "Microphone", hal::transport::builtIn));
 
     auto devices = AudioDevice::all(hardware());
     ASSERT_EQ(devices.size(), 3u);
-    EXPECT_EQ(devices[0], (AudioDevice { speakers, "spk", "MacBook Pro Speakers", hal::transport::builtIn, 2, 0 }));
-    EXPECT_EQ(devices[1], (AudioDevice { usbID, "usb", "USB Interface", hal::transport::usb, 4, 4 }));
-    EXPECT_EQ(devices[2], (AudioDevice { mic, "mic", "Microphone", hal::transport::builtIn, 0, 1 }));
+    EXPECT_EQ(devices[0], (AudioDevice {speakers, "spk", "MacBook Pro Speakers", hal::transport::builtIn, 2, 0}));
+    EXPECT_EQ(devices[1], (AudioDevice {usbID, "usb", "USB Interface", hal::transport::usb, 4, 4}));
+    EXPECT_EQ(devices[2], (AudioDevice {mic, "mic", "Microphone", hal::transport::builtIn, 0, 1}));
 }
 
 TEST_F(AudioDeviceTest, HidesPrivateAggregatesAndDevicesWithoutReadableUID)
@@ -49,7 +49,7 @@ TEST_F(AudioDeviceTest, HidesPrivateAggregatesAndDevicesWithoutReadableUID)
     std::vector<std::string> uids;
     for (const auto& device : AudioDevice::all(hardware()))
         uids.push_back(device.uid);
-    EXPECT_EQ(uids, (std::vector<std::string> { "spk", "app.irvo.aggregat" }));
+    EXPECT_EQ(uids, (std::vector<std::string> {"spk", "app.irvo.aggregat"}));
     // The aggregates are still in the system's list: only the app's view drops them.
     EXPECT_EQ(audio().deviceIDs().size(), 7u);
 }
@@ -88,10 +88,10 @@ TEST_F(AudioDeviceTest, UnreadableNameAndTransportFallBack)
 TEST_F(AudioDeviceTest, ControlsReportValuesAndSettableFlags)
 {
     auto params = sim::DeviceSpec::speakers("spk", "Speakers", hal::transport::builtIn);
-    params.output.volume = sim::SimControl<float> { 0.25f, true };
-    params.output.mute = sim::SimControl<bool> { true, false }; // read-only, but still reported
-    params.output.balance = sim::SimControl<float> { 0.7f, false };
-    params.input.streams = { 1 };
+    params.output.volume = sim::SimControl<float> {0.25f, true};
+    params.output.mute = sim::SimControl<bool> {true, false}; // read-only, but still reported
+    params.output.balance = sim::SimControl<float> {0.7f, false};
+    params.input.streams = {1};
     params.sampleRate = 44100;
     auto id = audio().plug(params);
 
@@ -103,7 +103,7 @@ TEST_F(AudioDeviceTest, ControlsReportValuesAndSettableFlags)
     EXPECT_EQ(output.balance, 0.7f);
     EXPECT_FALSE(output.canSetBalance);
     EXPECT_EQ(output.sampleRate, 44100);
-    EXPECT_EQ(output.sampleRates, (std::vector<double> { 44100, 48000 }));
+    EXPECT_EQ(output.sampleRates, (std::vector<double> {44100, 48000}));
 
     // The input direction has streams but no controls.
     auto input = AudioDevice::controls(hardware(), id, AudioScope::input);
@@ -149,13 +149,13 @@ TEST_F(AudioDeviceTest, SampleRatesFromRanges)
         std::vector<double> expected;
     };
     const Case cases[] = {
-        { "continuous 8k-96k", { { 8000, 96000 } }, { 44100, 48000, 88200, 96000 } },
-        { "single odd rate", { { 32000, 32000 } }, { 32000 } },
-        { "overlapping ranges share 48k", { { 44100, 48000 }, { 48000, 96000 } }, { 44100, 48000, 88200, 96000 } },
-        { "discrete and duplicate", { { 96000, 96000 }, { 44100, 44100 }, { 96000, 96000 } }, { 44100, 96000 } },
-        { "range ends included", { { 176400, 192000 } }, { 176400, 192000 } },
-        { "range with no standard rate", { { 8000, 16000 } }, {} },
-        { "none", {}, {} },
+        {"continuous 8k-96k", {{8000, 96000}}, {44100, 48000, 88200, 96000}},
+        {"single odd rate", {{32000, 32000}}, {32000}},
+        {"overlapping ranges share 48k", {{44100, 48000}, {48000, 96000}}, {44100, 48000, 88200, 96000}},
+        {"discrete and duplicate", {{96000, 96000}, {44100, 44100}, {96000, 96000}}, {44100, 96000}},
+        {"range ends included", {{176400, 192000}}, {176400, 192000}},
+        {"range with no standard rate", {{8000, 16000}}, {}},
+        {"none", {}, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -175,27 +175,27 @@ TEST(AudioDeviceSymbolTest, SymbolByNameThenTransport)
         const char* input;
     };
     const Case cases[] = {
-        { "Ayşe's AIRPODS PRO", hal::transport::bluetooth, "airpodspro", "airpodspro" },
-        { "AirPods Max", hal::transport::bluetooth, "airpodsmax", "airpodsmax" },
-        { "AirPods", hal::transport::builtIn, "airpods", "airpods" },
-        { "Beats Studio", hal::transport::usb, "headphones", "headphones" },
-        { "External Headphones", hal::transport::builtIn, "headphones", "headphones" },
-        { "USB Kulaklık", hal::transport::usb, "headphones", "headphones" },
-        { "MacBook Pro Speakers", hal::transport::builtIn, "laptopcomputer", "mic" },
-        { "Speaker", hal::transport::bluetoothLE, "headphones", "headphones" },
-        { "iPhone Microphone", hal::transport::continuityWireless, "iphone", "iphone" },
-        { "Living Room", hal::transport::airPlay, "airplay.audio", "airplay.audio" },
-        { "Monitor", hal::transport::displayPort, "display", "display" },
-        { "TV", hal::transport::hdmi, "display", "display" },
-        { "Multi-Output", hal::transport::aggregate, "waveform", "waveform" },
-        { "Loopback", hal::transport::virtualDevice, "waveform", "waveform" },
-        { "Auto Aggregate", hal::transport::autoAggregate, "hifispeaker", "mic" },
-        { "USB Interface", hal::transport::usb, "hifispeaker", "mic" },
-        { "Unknown", 0, "hifispeaker", "mic" },
+        {"Ayşe's AIRPODS PRO", hal::transport::bluetooth, "airpodspro", "airpodspro"},
+        {"AirPods Max", hal::transport::bluetooth, "airpodsmax", "airpodsmax"},
+        {"AirPods", hal::transport::builtIn, "airpods", "airpods"},
+        {"Beats Studio", hal::transport::usb, "headphones", "headphones"},
+        {"External Headphones", hal::transport::builtIn, "headphones", "headphones"},
+        {"USB Kulaklık", hal::transport::usb, "headphones", "headphones"},
+        {"MacBook Pro Speakers", hal::transport::builtIn, "laptopcomputer", "mic"},
+        {"Speaker", hal::transport::bluetoothLE, "headphones", "headphones"},
+        {"iPhone Microphone", hal::transport::continuityWireless, "iphone", "iphone"},
+        {"Living Room", hal::transport::airPlay, "airplay.audio", "airplay.audio"},
+        {"Monitor", hal::transport::displayPort, "display", "display"},
+        {"TV", hal::transport::hdmi, "display", "display"},
+        {"Multi-Output", hal::transport::aggregate, "waveform", "waveform"},
+        {"Loopback", hal::transport::virtualDevice, "waveform", "waveform"},
+        {"Auto Aggregate", hal::transport::autoAggregate, "hifispeaker", "mic"},
+        {"USB Interface", hal::transport::usb, "hifispeaker", "mic"},
+        {"Unknown", 0, "hifispeaker", "mic"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        AudioDevice device { 7, "uid", c.name, c.transport, 2, 2 };
+        AudioDevice device {7, "uid", c.name, c.transport, 2, 2};
         EXPECT_EQ(device.symbolName(AudioScope::output), c.output);
         EXPECT_EQ(device.symbolName(AudioScope::input), c.input);
     }
@@ -204,31 +204,31 @@ TEST(AudioDeviceSymbolTest, SymbolByNameThenTransport)
 TEST(AudioDeviceSymbolTest, TransportLabels)
 {
     const std::pair<uint32_t, const char*> cases[] = {
-        { hal::transport::builtIn, "Dahili" },
-        { hal::transport::aggregate, "Birleşik" },
-        { hal::transport::autoAggregate, "Birleşik" },
-        { hal::transport::continuityWired, "Süreklilik" },
-        { hal::transport::continuityWireless, "Süreklilik" },
-        { hal::transport::virtualDevice, "Sanal" },
-        { hal::transport::bluetooth, "Bluetooth" },
-        { hal::transport::bluetoothLE, "Bluetooth" },
-        { hal::transport::usb, "USB" },
-        { hal::transport::hdmi, "HDMI" },
-        { hal::transport::displayPort, "DisplayPort" },
-        { hal::transport::airPlay, "AirPlay" },
-        { hal::transport::thunderbolt, "Thunderbolt" },
-        { hal::transport::pci, "Harici" },
-        { 0, "Harici" },
+        {hal::transport::builtIn, "Dahili"},
+        {hal::transport::aggregate, "Birleşik"},
+        {hal::transport::autoAggregate, "Birleşik"},
+        {hal::transport::continuityWired, "Süreklilik"},
+        {hal::transport::continuityWireless, "Süreklilik"},
+        {hal::transport::virtualDevice, "Sanal"},
+        {hal::transport::bluetooth, "Bluetooth"},
+        {hal::transport::bluetoothLE, "Bluetooth"},
+        {hal::transport::usb, "USB"},
+        {hal::transport::hdmi, "HDMI"},
+        {hal::transport::displayPort, "DisplayPort"},
+        {hal::transport::airPlay, "AirPlay"},
+        {hal::transport::thunderbolt, "Thunderbolt"},
+        {hal::transport::pci, "Harici"},
+        {0, "Harici"},
     };
     for (auto [transport, label] : cases) {
         SCOPED_TRACE(platform::fourCCString(transport));
-        EXPECT_EQ((AudioDevice { 1, "u", "n", transport, 2, 0 }).transportLabel(), label);
+        EXPECT_EQ((AudioDevice {1, "u", "n", transport, 2, 0}).transportLabel(), label);
     }
 }
 
 TEST(AudioDeviceValueTest, EqualityAndHashCoverEveryField)
 {
-    AudioDevice a { 1, "uid", "Name", hal::transport::usb, 2, 1 };
+    AudioDevice a {1, "uid", "Name", hal::transport::usb, 2, 1};
     auto b = a;
     EXPECT_EQ(a, b);
     EXPECT_EQ(std::hash<AudioDevice> {}(a), std::hash<AudioDevice> {}(b));
@@ -241,9 +241,13 @@ TEST(AudioDeviceValueTest, EqualityAndHashCoverEveryField)
 
 TEST(CoreAudioErrorTest, DescriptionNamesContextAndStatus)
 {
-    EXPECT_EQ((CoreAudioError { -50, "Couldn't create aggregate device" }).description(), "Couldn't create aggregate device (OSStatus -50)");
-    EXPECT_EQ((CoreAudioError { hal::status::illegalOperation, "Tap oluşturulamadı" }).description(), "Tap oluşturulamadı (OSStatus 1852797029)");
-    auto error = (CoreAudioError { 0, "x" }).error();
+    EXPECT_EQ(
+        (CoreAudioError {-50, "Couldn't create aggregate device"}).description(),
+        "Couldn't create aggregate device (OSStatus -50)");
+    EXPECT_EQ(
+        (CoreAudioError {hal::status::illegalOperation, "Tap oluşturulamadı"}).description(),
+        "Tap oluşturulamadı (OSStatus 1852797029)");
+    auto error = (CoreAudioError {0, "x"}).error();
     EXPECT_EQ(error.message, "x (OSStatus 0)");
 }
 

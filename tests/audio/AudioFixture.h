@@ -14,7 +14,7 @@ namespace irvo::test {
 class AudioFixture : public ::testing::Test {
 protected:
     AudioFixture()
-        : mac(std::make_unique<sim::Mac>(sim::Mac::Options { home.path(), true, emptyAudio() }))
+        : mac(std::make_unique<sim::Mac>(sim::Mac::Options {home.path(), true, emptyAudio()}))
     {
     }
 
@@ -22,7 +22,7 @@ protected:
     {
         sim::Scenario scenario;
         scenario.name = "audio";
-        scenario.description = { { "audio", base::Json::object() } };
+        scenario.description = {{"audio", base::Json::object()}};
         return scenario;
     }
 

@@ -59,30 +59,31 @@ protected:
 TEST_F(DefaultOutputVolumeTest, AnOutputWithoutHardwareVolumeGoesThroughTheSoftwareVolume)
 {
     audio().plug(sim::DeviceSpec::passiveOutput("HDMIDisplay", "LG UltraFine", platform::hal::transport::hdmi), true);
-    mixer.softwareOutputs = { "HDMIDisplay" };
+    mixer.softwareOutputs = {"HDMIDisplay"};
     start();
-    DefaultOutputVolume volume { *devices, mixer };
+    DefaultOutputVolume volume {*devices, mixer};
 
     volume.toggleMute();
-    EXPECT_EQ(mixer.softwareVolume("HDMIDisplay"), (SoftwareVolume { 1.0f, true })) << "no entry counts as full volume";
+    EXPECT_EQ(mixer.softwareVolume("HDMIDisplay"), (SoftwareVolume {1.0f, true})) << "no entry counts as full volume";
     volume.toggleMute();
-    EXPECT_EQ(mixer.softwareVolume("HDMIDisplay"), (SoftwareVolume { 1.0f, false }));
+    EXPECT_EQ(mixer.softwareVolume("HDMIDisplay"), (SoftwareVolume {1.0f, false}));
 
-    mixer.stored["HDMIDisplay"] = { 0.7f, true };
+    mixer.stored["HDMIDisplay"] = {0.7f, true};
     volume.setVolume(0.4f);
-    EXPECT_EQ(mixer.softwareVolume("HDMIDisplay"), (SoftwareVolume { 0.4f, false })) << "a volume unmutes";
+    EXPECT_EQ(mixer.softwareVolume("HDMIDisplay"), (SoftwareVolume {0.4f, false})) << "a volume unmutes";
 
     volume.setVolume(std::numeric_limits<float>::quiet_NaN());
-    EXPECT_EQ(mixer.softwareVolume("HDMIDisplay"), (SoftwareVolume { 0.4f, false }));
+    EXPECT_EQ(mixer.softwareVolume("HDMIDisplay"), (SoftwareVolume {0.4f, false}));
     EXPECT_EQ(mixer.writes, 3) << "the NaN wrote nothing";
 }
 
 TEST_F(DefaultOutputVolumeTest, AnOutputWithHardwareVolumeIsSetInTheDevice)
 {
-    auto speakers = audio().plug(sim::DeviceSpec::speakers("BuiltInSpeakerDevice", "Hoparlör", platform::hal::transport::builtIn), true);
+    auto speakers = audio().plug(
+        sim::DeviceSpec::speakers("BuiltInSpeakerDevice", "Hoparlör", platform::hal::transport::builtIn), true);
     start();
     devices->setVolumeLimit(0.6f, "BuiltInSpeakerDevice");
-    DefaultOutputVolume volume { *devices, mixer };
+    DefaultOutputVolume volume {*devices, mixer};
 
     volume.setVolume(0.3f);
     EXPECT_EQ(hardwareVolume(speakers), 0.3f);
@@ -102,10 +103,10 @@ TEST_F(DefaultOutputVolumeTest, AnOutputWithHardwareVolumeIsSetInTheDevice)
 
 TEST_F(DefaultOutputVolumeTest, WithoutADefaultOutputBothGoToTheDeviceStore)
 {
-    mixer.softwareOutputs = { "HDMIDisplay" };
+    mixer.softwareOutputs = {"HDMIDisplay"};
     start();
     ASSERT_FALSE(devices->defaultOutputDevice());
-    DefaultOutputVolume volume { *devices, mixer };
+    DefaultOutputVolume volume {*devices, mixer};
     volume.setVolume(0.5f);
     volume.toggleMute();
     runUntilIdle();

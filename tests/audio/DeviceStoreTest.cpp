@@ -22,13 +22,16 @@ namespace {
 // volume and the built-in microphone (volume only), then the store.
 class DeviceStoreTest : public test::AudioFixture {
 protected:
-    AppContext::Installation installation { mac->platform() };
+    AppContext::Installation installation {mac->platform()};
     AudioObjectID speakers = audio().plug(sim::DeviceSpec::speakers("spk", "MacBook Pro Speakers", transport::builtIn));
     AudioObjectID display = audio().plug(sim::DeviceSpec::passiveOutput("hdmi", "4K Monitor", transport::hdmi));
     AudioObjectID mic = audio().plug(micSpec());
     std::unique_ptr<DeviceStore> store = std::make_unique<DeviceStore>(mac->platform());
 
-    static sim::DeviceSpec micSpec() { return sim::DeviceSpec::microphone("mic", "MacBook Pro Microphone", transport::builtIn); }
+    static sim::DeviceSpec micSpec()
+    {
+        return sim::DeviceSpec::microphone("mic", "MacBook Pro Microphone", transport::builtIn);
+    }
     static sim::DeviceSpec headphonesSpec()
     {
         auto params = sim::DeviceSpec::speakers("hp", "External Headphones", transport::usb);
@@ -39,7 +42,7 @@ protected:
     static sim::DeviceSpec muteMicSpec()
     {
         auto params = sim::DeviceSpec::microphone("usbmic", "USB Microphone", transport::usb);
-        params.input.mute = sim::SimControl<bool> { false, true };
+        params.input.mute = sim::SimControl<bool> {false, true};
         return params;
     }
 
@@ -65,7 +68,9 @@ protected:
     size_t listenersOn(AudioObjectID device, uint32_t scope)
     {
         size_t count = 0;
-        for (auto address : { propertyAddress(sel::volume, scope), propertyAddress(sel::mute, scope), propertyAddress(sel::balance, scope), propertyAddress(sel::nominalSampleRate) })
+        for (auto address :
+             {propertyAddress(sel::volume, scope), propertyAddress(sel::mute, scope),
+              propertyAddress(sel::balance, scope), propertyAddress(sel::nominalSampleRate)})
             count += audio().listenerCount(device, address);
         return count;
     }
@@ -80,8 +85,8 @@ protected:
 
 TEST_F(DeviceStoreTest, StartsFromTheSystemsDevicesDefaultsAndControls)
 {
-    EXPECT_EQ(uids(store->outputDevices.peek()), (std::vector<std::string> { "spk", "hdmi" }));
-    EXPECT_EQ(uids(store->inputDevices.peek()), (std::vector<std::string> { "mic" }));
+    EXPECT_EQ(uids(store->outputDevices.peek()), (std::vector<std::string> {"spk", "hdmi"}));
+    EXPECT_EQ(uids(store->inputDevices.peek()), (std::vector<std::string> {"mic"}));
     EXPECT_EQ(store->defaultOutputID.peek(), speakers);
     EXPECT_EQ(store->defaultInputID.peek(), mic);
     EXPECT_EQ(store->systemOutputID.peek(), speakers);
@@ -92,8 +97,10 @@ TEST_F(DeviceStoreTest, StartsFromTheSystemsDevicesDefaultsAndControls)
     EXPECT_EQ(store->device("hdmi")->id, display);
     EXPECT_EQ(store->device("mic"), std::nullopt); // input devices are not searched
 
-    for (auto selector : { sel::devices, sel::defaultOutputDevice, sel::defaultInputDevice, sel::defaultSystemOutputDevice })
-        EXPECT_EQ(audio().listenerCount(hal::systemObject, propertyAddress(selector)), 1u) << platform::fourCCString(selector);
+    for (auto selector :
+         {sel::devices, sel::defaultOutputDevice, sel::defaultInputDevice, sel::defaultSystemOutputDevice})
+        EXPECT_EQ(audio().listenerCount(hal::systemObject, propertyAddress(selector)), 1u)
+            << platform::fourCCString(selector);
     EXPECT_EQ(listenersOn(speakers, hal::scope::output), 4u);
     EXPECT_EQ(listenersOn(mic, hal::scope::input), 4u);
     EXPECT_EQ(audio().listenerCount(), 12u);
@@ -114,7 +121,7 @@ TEST_F(DeviceStoreTest, FollowsHotPlugAndDefaultChangesAndMovesItsListeners)
 
     auto headphones = audio().plug(headphonesSpec(), true);
     runUntilIdle();
-    EXPECT_EQ(uids(store->outputDevices.peek()), (std::vector<std::string> { "spk", "hdmi", "hp" }));
+    EXPECT_EQ(uids(store->outputDevices.peek()), (std::vector<std::string> {"spk", "hdmi", "hp"}));
     EXPECT_EQ(store->defaultOutputID.peek(), headphones);
     EXPECT_EQ(store->output.peek().volume, 0.35f);
     EXPECT_EQ(listenersOn(speakers, hal::scope::output), 0u);
@@ -131,7 +138,7 @@ TEST_F(DeviceStoreTest, FollowsHotPlugAndDefaultChangesAndMovesItsListeners)
 
     audio().unplug(display);
     runUntilIdle();
-    EXPECT_EQ(uids(store->outputDevices.peek()), (std::vector<std::string> { "spk", "hp" }));
+    EXPECT_EQ(uids(store->outputDevices.peek()), (std::vector<std::string> {"spk", "hp"}));
     EXPECT_EQ(store->defaultOutputID.peek(), speakers); // the system's choice: built-in
     EXPECT_EQ(listenersOn(speakers, hal::scope::output), 4u);
     EXPECT_EQ(audio().listenerCount(), 12u);
@@ -230,12 +237,13 @@ TEST_F(DeviceStoreTest, ARefusedWriteIsReadBackAtOnce)
         std::function<void(DeviceStore&)> act;
     };
     for (const auto& c : std::vector<Case> {
-             { "volume", sel::volume, [](DeviceStore& s) { s.setVolume(0.1f, AudioScope::output); } },
-             { "mute", sel::mute, [](DeviceStore& s) { s.setMuted(true, AudioScope::output); } },
-             { "balance", sel::balance, [](DeviceStore& s) { s.setBalance(0.0f); } },
+             {"volume", sel::volume, [](DeviceStore& s) { s.setVolume(0.1f, AudioScope::output); }},
+             {"mute", sel::mute, [](DeviceStore& s) { s.setMuted(true, AudioScope::output); }},
+             {"balance", sel::balance, [](DeviceStore& s) { s.setBalance(0.0f); }},
          }) {
         SCOPED_TRACE(c.name);
-        auto fault = audio().injectFault(sim::AudioFault::write(speakers, c.selector, hal::wildcard, hal::status::permissions));
+        auto fault = audio().injectFault(
+            sim::AudioFault::write(speakers, c.selector, hal::wildcard, hal::status::permissions));
         c.act(*store);
         EXPECT_EQ(store->output.peek(), AudioDevice::controls(hardware(), speakers, AudioScope::output));
         EXPECT_EQ(store->output.peek().volume, 0.5f);
@@ -260,11 +268,11 @@ TEST_F(DeviceStoreTest, VolumeCeilingsAreClampedStoredAndEnforced)
         float value;
         double stored;
     };
-    for (auto c : { Case { 0.02f, 0.05 }, Case { 1.7f, 1.0 }, Case { 0.7f, 0.7 } }) {
+    for (auto c : {Case {0.02f, 0.05}, Case {1.7f, 1.0}, Case {0.7f, 0.7}}) {
         SCOPED_TRACE(c.value);
         store->setVolumeLimit(c.value, "hdmi");
         EXPECT_EQ(store->volumeLimit("hdmi"), float(c.stored));
-        EXPECT_EQ(stored(DeviceStore::volumeLimitsKey), (base::Dictionary { { "hdmi", base::Value(c.stored) } }));
+        EXPECT_EQ(stored(DeviceStore::volumeLimitsKey), (base::Dictionary {{"hdmi", base::Value(c.stored)}}));
     }
     EXPECT_EQ(routingChanges, 3);
 
@@ -292,7 +300,7 @@ TEST_F(DeviceStoreTest, VolumeCeilingsAreClampedStoredAndEnforced)
     EXPECT_EQ(volumeOf(mic, hal::scope::input), 0.9f);
 
     // Changes made elsewhere: a hair above the ceiling is left alone.
-    for (auto [volume, expected] : { std::pair { 0.6005f, 0.6005f }, std::pair { 0.602f, 0.6f } }) {
+    for (auto [volume, expected] : {std::pair {0.6005f, 0.6005f}, std::pair {0.602f, 0.6f}}) {
         SCOPED_TRACE(volume);
         audio().changeVolume(speakers, hal::scope::output, volume);
         runUntilIdle();
@@ -310,12 +318,15 @@ TEST_F(DeviceStoreTest, VolumeCeilingsAreClampedStoredAndEnforced)
 
 TEST_F(DeviceStoreTest, LoadsCeilingsOnlyWhenEveryValueIsANumber)
 {
-    mac->defaults().set(DeviceStore::volumeLimitsKey, base::Dictionary { { "spk", base::Value(0.45) }, { "hp", base::Value(int64_t(1)) } });
+    mac->defaults().set(
+        DeviceStore::volumeLimitsKey, base::Dictionary {{"spk", base::Value(0.45)}, {"hp", base::Value(int64_t(1))}});
     relaunch();
-    EXPECT_EQ(store->volumeLimits.peek(), (std::map<std::string, float> { { "spk", 0.45f }, { "hp", 1.0f } }));
+    EXPECT_EQ(store->volumeLimits.peek(), (std::map<std::string, float> {{"spk", 0.45f}, {"hp", 1.0f}}));
     EXPECT_EQ(volumeOf(speakers), 0.45f); // enforced at start-up
 
-    for (auto bad : { base::Value(base::Dictionary { { "spk", base::Value(0.45) }, { "hp", base::Value("loud") } }), base::Value("spk") }) {
+    for (auto bad :
+         {base::Value(base::Dictionary {{"spk", base::Value(0.45)}, {"hp", base::Value("loud")}}),
+          base::Value("spk")}) {
         mac->defaults().set(DeviceStore::volumeLimitsKey, bad);
         relaunch();
         EXPECT_TRUE(store->volumeLimits.peek().empty());
@@ -330,7 +341,8 @@ TEST_F(DeviceStoreTest, SwitchesToPreferredDevicesAndAwayFromBlockedOnes)
 
     store->rules.setEnabled(true, AudioScope::output);
     store->rules.move("hp", -5, AudioScope::output);
-    EXPECT_EQ(base::toString(*mac->defaults().data(DeviceRules::settingsKey)),
+    EXPECT_EQ(
+        base::toString(*mac->defaults().data(DeviceRules::settingsKey)),
         R"({"output":{"isEnabled":true,"order":[{"uid":"hp","name":"External Headphones","symbol":"headphones","transport":"USB"},)"
         R"({"uid":"spk","name":"MacBook Pro Speakers","symbol":"laptopcomputer","transport":"Dahili"},)"
         R"({"uid":"hdmi","name":"4K Monitor","symbol":"display","transport":"HDMI"}],"blocked":[]},)"
@@ -375,12 +387,14 @@ TEST_F(DeviceStoreTest, MicrophoneSwitchSilencesEveryInputAndGivesBackWhatEachHa
     EXPECT_EQ(volumeOf(usbMic, hal::scope::input), 0.75f); // silenced through mute only
     EXPECT_EQ(volumeOf(fixedID, hal::scope::input), 0.75f); // cannot be silenced
     EXPECT_EQ(store->input.peek().volume, 0.0f);
-    EXPECT_EQ(stored(DeviceStore::mutedInputsKey), (base::Dictionary {
-                                                       { "mic", base::Dictionary { { "volume", base::Value(0.75) } } },
-                                                       { "usbmic", base::Dictionary { { "mute", base::Value(true) } } },
-                                                   }));
+    EXPECT_EQ(
+        stored(DeviceStore::mutedInputsKey),
+        (base::Dictionary {
+            {"mic", base::Dictionary {{"volume", base::Value(0.75)}}},
+            {"usbmic", base::Dictionary {{"mute", base::Value(true)}}},
+        }));
     store->setMicrophoneMuted(true);
-    EXPECT_EQ(changes, (std::vector<bool> { true }));
+    EXPECT_EQ(changes, (std::vector<bool> {true}));
 
     // A microphone plugged in meanwhile is silenced by the reload it causes.
     auto params = sim::DeviceSpec::microphone("mic2", "Desk Microphone", transport::usb);
@@ -396,7 +410,7 @@ TEST_F(DeviceStoreTest, MicrophoneSwitchSilencesEveryInputAndGivesBackWhatEachHa
     EXPECT_EQ(store->input.peek().volume, 0.75f);
     EXPECT_TRUE(store->mutedInputs().empty());
     EXPECT_FALSE(mac->defaults().has(DeviceStore::mutedInputsKey));
-    EXPECT_EQ(changes, (std::vector<bool> { true, false }));
+    EXPECT_EQ(changes, (std::vector<bool> {true, false}));
 }
 
 TEST_F(DeviceStoreTest, AMicrophoneReplugedWhileMutedGetsItsOwnVolumeBack)
@@ -454,7 +468,10 @@ TEST_F(DeviceStoreTest, VerboseDeviceLineQuotesNamesOnOneLine)
     SupportLog::setVerbose(true);
     audio().plug(sim::DeviceSpec::microphone("odd", "Studio \"Mic\"\nX", transport::usb));
     runUntilIdle();
-    EXPECT_NE(log().find(R"([ses] Aygıtlar: çıkış ["MacBook Pro Speakers", "4K Monitor"], giriş ["MacBook Pro Microphone", "Studio \"Mic\"\nX"])"), std::string::npos);
+    EXPECT_NE(
+        log().find(
+            R"([ses] Aygıtlar: çıkış ["MacBook Pro Speakers", "4K Monitor"], giriş ["MacBook Pro Microphone", "Studio \"Mic\"\nX"])"),
+        std::string::npos);
 }
 
 } // namespace

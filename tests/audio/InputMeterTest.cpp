@@ -14,7 +14,8 @@ using platform::CaptureAuthorization;
 
 namespace {
 
-const std::string noPermission = "Mikrofon izni yok. Sistem Ayarları › Gizlilik ve Güvenlik › Mikrofon bölümünden izin verin.";
+const std::string noPermission
+    = "Mikrofon izni yok. Sistem Ayarları › Gizlilik ve Güvenlik › Mikrofon bölümünden izin verin.";
 
 // A microphone at full input volume hearing `signal`, access granted.
 class InputMeterTest : public test::AudioFixture {
@@ -36,7 +37,7 @@ protected:
         runUntilIdle();
     }
 
-    AppContext::Installation installation { mac->platform() };
+    AppContext::Installation installation {mac->platform()};
     sim::SimMicrophone& microphone = mac->microphone();
     std::unique_ptr<InputMeter> meter = std::make_unique<InputMeter>(mac->platform());
 };
@@ -49,11 +50,11 @@ TEST_F(InputMeterTest, MeasuresTheDefaultInputOnASixtyDecibelScale)
         float expected;
     };
     for (const auto& c : std::vector<Case> {
-             { "silence", { sim::TestSignal::Kind::silence, 440, 0.5f }, 0.0f },
-             { "full-scale square", { sim::TestSignal::Kind::square, 375, 1.0f }, 1.0f },
-             { "sine of amplitude 0.1 (-23 dBFS)", { sim::TestSignal::Kind::sine, 375, 0.1f }, 0.6165f },
-             { "-60 dBFS and below", { sim::TestSignal::Kind::square, 375, 0.0005f }, 0.0f },
-             { "non-finite samples", { sim::TestSignal::Kind::nanBurst, 375, 0.5f }, 0.0f },
+             {"silence", {sim::TestSignal::Kind::silence, 440, 0.5f}, 0.0f},
+             {"full-scale square", {sim::TestSignal::Kind::square, 375, 1.0f}, 1.0f},
+             {"sine of amplitude 0.1 (-23 dBFS)", {sim::TestSignal::Kind::sine, 375, 0.1f}, 0.6165f},
+             {"-60 dBFS and below", {sim::TestSignal::Kind::square, 375, 0.0005f}, 0.0f},
+             {"non-finite samples", {sim::TestSignal::Kind::nanBurst, 375, 0.5f}, 0.0f},
          }) {
         SCOPED_TRACE(c.name);
         auto id = plugMicrophone(c.signal);
@@ -69,7 +70,7 @@ TEST_F(InputMeterTest, MeasuresTheDefaultInputOnASixtyDecibelScale)
 
 TEST_F(InputMeterTest, LevelRisesAtOnceFallsGraduallyAndThePeakFallsSlowly)
 {
-    auto id = plugMicrophone({ sim::TestSignal::Kind::square, 375, 1.0f });
+    auto id = plugMicrophone({sim::TestSignal::Kind::square, 375, 1.0f});
     meter->start();
     deliver();
     EXPECT_EQ(meter->level.peek(), 1.0f);
@@ -81,8 +82,8 @@ TEST_F(InputMeterTest, LevelRisesAtOnceFallsGraduallyAndThePeakFallsSlowly)
         levels.push_back(meter->level.peek());
         peaks.push_back(meter->peak.peek());
     }
-    const std::vector<float> expectedLevels { 0.8f, 0.64f, 0.512f, 0.4096f };
-    const std::vector<float> expectedPeaks { 0.99f, 0.98f, 0.97f, 0.96f };
+    const std::vector<float> expectedLevels {0.8f, 0.64f, 0.512f, 0.4096f};
+    const std::vector<float> expectedPeaks {0.99f, 0.98f, 0.97f, 0.96f};
     for (size_t i = 0; i < levels.size(); ++i) {
         EXPECT_NEAR(levels[i], expectedLevels[i], 1e-5f) << i;
         EXPECT_NEAR(peaks[i], expectedPeaks[i], 1e-5f) << i;
@@ -96,7 +97,7 @@ TEST_F(InputMeterTest, LevelRisesAtOnceFallsGraduallyAndThePeakFallsSlowly)
 
 TEST_F(InputMeterTest, BuffersArriveOnTheEnginesOwnThreadPacedByTheClock)
 {
-    plugMicrophone({ sim::TestSignal::Kind::square, 375, 1.0f });
+    plugMicrophone({sim::TestSignal::Kind::square, 375, 1.0f});
     meter->start();
     // 1024 frames at 48 kHz: about 47 buffers a second.
     advance(1.0);
@@ -117,7 +118,7 @@ TEST_F(InputMeterTest, BuffersArriveOnTheEnginesOwnThreadPacedByTheClock)
 
 TEST_F(InputMeterTest, AskingForAccessStartsOnlyWhenGrantedAndStillWanted)
 {
-    plugMicrophone({ sim::TestSignal::Kind::square, 375, 1.0f });
+    plugMicrophone({sim::TestSignal::Kind::square, 375, 1.0f});
     mac->privacy().setMicrophone(CaptureAuthorization::notDetermined);
 
     meter->start();
@@ -157,7 +158,7 @@ TEST_F(InputMeterTest, AskingForAccessStartsOnlyWhenGrantedAndStillWanted)
 
 TEST_F(InputMeterTest, StartFailuresAreShownAndCleared)
 {
-    for (auto status : { CaptureAuthorization::denied, CaptureAuthorization::restricted }) {
+    for (auto status : {CaptureAuthorization::denied, CaptureAuthorization::restricted}) {
         mac->privacy().setMicrophone(status);
         meter->error.set(std::nullopt);
         meter->start();
@@ -170,7 +171,7 @@ TEST_F(InputMeterTest, StartFailuresAreShownAndCleared)
     // No input device at all, then one whose format has no channels.
     meter->start();
     EXPECT_EQ(meter->error.peek(), "Giriş aygıtı kullanılamıyor.");
-    plugMicrophone({ sim::TestSignal::Kind::square, 375, 1.0f });
+    plugMicrophone({sim::TestSignal::Kind::square, 375, 1.0f});
     microphone.setFormatWithoutChannels(true);
     meter->error.set(std::nullopt);
     meter->start();
@@ -203,7 +204,7 @@ TEST_F(InputMeterTest, StartFailuresAreShownAndCleared)
 
 TEST_F(InputMeterTest, ASecondStartReplacesTheEngineAndItsTap)
 {
-    plugMicrophone({ sim::TestSignal::Kind::square, 375, 1.0f });
+    plugMicrophone({sim::TestSignal::Kind::square, 375, 1.0f});
     meter->start();
     meter->start();
     EXPECT_EQ(microphone.engineCount(), 1u);
@@ -232,11 +233,11 @@ class AudioEngineContractTest : public InputMeterTest { };
 
 TEST_F(AudioEngineContractTest, DeliversOnItsOwnThreadUntilTheTapIsRemoved)
 {
-    auto id = plugMicrophone({ sim::TestSignal::Kind::sine, 375, 0.5f });
+    auto id = plugMicrophone({sim::TestSignal::Kind::sine, 375, 0.5f});
     auto engine = mac->platform().microphone.makeEngine();
     EXPECT_EQ(engine->inputDevice(), id);
     auto format = engine->inputNode().outputFormat(0);
-    EXPECT_EQ(format, (platform::AudioFormat { 48000, 1 }));
+    EXPECT_EQ(format, (platform::AudioFormat {48000, 1}));
 
     std::atomic<int> calls = 0;
     std::atomic<bool> onMain = false;
@@ -254,7 +255,7 @@ TEST_F(AudioEngineContractTest, DeliversOnItsOwnThreadUntilTheTapIsRemoved)
     microphone.deliver(2);
     EXPECT_EQ(calls, 2);
     EXPECT_FALSE(onMain);
-    EXPECT_EQ(times, (std::vector<int64_t> { 0, 1024 }));
+    EXPECT_EQ(times, (std::vector<int64_t> {0, 1024}));
 
     engine->inputNode().removeTap(0);
     microphone.deliver(2);

@@ -16,7 +16,8 @@ class PropertyListenerTest : public test::AudioFixture {
 protected:
     platform::OSStatus writeVolume(platform::AudioObjectID device, float value)
     {
-        return hardware().setPropertyData(device, propertyAddress(sel::volume, hal::scope::output), {}, sizeof value, &value);
+        return hardware().setPropertyData(
+            device, propertyAddress(sel::volume, hal::scope::output), {}, sizeof value, &value);
     }
     platform::OSStatus writeDefault(uint32_t selector, platform::AudioObjectID device)
     {
@@ -61,21 +62,30 @@ TEST_F(PropertyListenerTest, RefusedWritesChangeNothingAndNotifyNobody)
     auto id = audio().plug(params);
     int volumeCalls = 0, balanceCalls = 0;
     PropertyListener volume(hardware(), id, propertyAddress(sel::volume, hal::scope::output), [&] { ++volumeCalls; });
-    PropertyListener balance(hardware(), id, propertyAddress(sel::balance, hal::scope::output), [&] { ++balanceCalls; });
+    PropertyListener balance(
+        hardware(), id, propertyAddress(sel::balance, hal::scope::output), [&] { ++balanceCalls; });
 
     auto fault = audio().injectFault(sim::AudioFault::write(id, sel::volume, hal::wildcard, hal::status::permissions));
     EXPECT_EQ(writeVolume(id, 0.1f), hal::status::permissions);
     float centre = 0.9f;
-    EXPECT_EQ(hardware().setPropertyData(id, propertyAddress(sel::balance, hal::scope::output), {}, sizeof centre, &centre), hal::status::illegalOperation);
+    EXPECT_EQ(
+        hardware().setPropertyData(id, propertyAddress(sel::balance, hal::scope::output), {}, sizeof centre, &centre),
+        hal::status::illegalOperation);
     double tooSmall = 0;
-    EXPECT_EQ(hardware().setPropertyData(id, propertyAddress(sel::volume, hal::scope::output), {}, sizeof tooSmall, &tooSmall), hal::status::permissions);
+    EXPECT_EQ(
+        hardware().setPropertyData(
+            id, propertyAddress(sel::volume, hal::scope::output), {}, sizeof tooSmall, &tooSmall),
+        hal::status::permissions);
     runUntilIdle();
     EXPECT_EQ(volumeCalls, 0);
     EXPECT_EQ(balanceCalls, 0);
     EXPECT_EQ(audio().device(id)->output.volume->value, 0.5f);
 
     audio().clearFault(fault);
-    EXPECT_EQ(hardware().setPropertyData(id, propertyAddress(sel::volume, hal::scope::output), {}, sizeof tooSmall, &tooSmall), hal::status::badPropertySize);
+    EXPECT_EQ(
+        hardware().setPropertyData(
+            id, propertyAddress(sel::volume, hal::scope::output), {}, sizeof tooSmall, &tooSmall),
+        hal::status::badPropertySize);
     EXPECT_EQ(writeVolume(id, 0.1f), hal::status::noError);
     runUntilIdle();
     EXPECT_EQ(volumeCalls, 1);
@@ -101,7 +111,7 @@ TEST_F(PropertyListenerTest, MovingKeepsTheOneRegistration)
     auto id = audio().plug(sim::DeviceSpec::speakers("spk", "Speakers", hal::transport::builtIn));
     int calls = 0;
     std::vector<PropertyListener> listeners;
-    for (auto selector : { sel::volume, sel::mute, sel::balance })
+    for (auto selector : {sel::volume, sel::mute, sel::balance})
         listeners.emplace_back(hardware(), id, propertyAddress(selector, hal::scope::output), [&] { ++calls; });
     EXPECT_EQ(audio().listenerCount(), 3u);
 
@@ -128,13 +138,16 @@ TEST_F(PropertyListenerTest, DefaultChangesFromTheAppTheUserAndTheSystem)
     runUntilIdle();
     std::vector<uint32_t> changes;
     std::vector<PropertyListener> listeners;
-    for (auto selector : { sel::devices, sel::defaultOutputDevice, sel::defaultInputDevice, sel::defaultSystemOutputDevice })
-        listeners.emplace_back(hardware(), hal::systemObject, propertyAddress(selector), [&changes, selector] { changes.push_back(selector); });
+    for (auto selector :
+         {sel::devices, sel::defaultOutputDevice, sel::defaultInputDevice, sel::defaultSystemOutputDevice})
+        listeners.emplace_back(hardware(), hal::systemObject, propertyAddress(selector), [&changes, selector] {
+            changes.push_back(selector);
+        });
 
     // The app.
     EXPECT_EQ(writeDefault(sel::defaultOutputDevice, usb), hal::status::noError);
     runUntilIdle();
-    EXPECT_EQ(changes, (std::vector<uint32_t> { sel::defaultOutputDevice, sel::defaultSystemOutputDevice }));
+    EXPECT_EQ(changes, (std::vector<uint32_t> {sel::defaultOutputDevice, sel::defaultSystemOutputDevice}));
     EXPECT_EQ(writeDefault(sel::defaultInputDevice, speakers), hal::status::badDevice) << "speakers have no input";
     EXPECT_EQ(writeDefault(sel::defaultOutputDevice, usb), hal::status::noError);
     runUntilIdle();
@@ -144,13 +157,13 @@ TEST_F(PropertyListenerTest, DefaultChangesFromTheAppTheUserAndTheSystem)
     changes.clear();
     EXPECT_TRUE(audio().userSetDefault(sel::defaultOutputDevice, speakers));
     runUntilIdle();
-    EXPECT_EQ(changes, (std::vector<uint32_t> { sel::defaultOutputDevice, sel::defaultSystemOutputDevice }));
+    EXPECT_EQ(changes, (std::vector<uint32_t> {sel::defaultOutputDevice, sel::defaultSystemOutputDevice}));
 
     // The system, when the default goes away.
     changes.clear();
     audio().unplug(mic);
     runUntilIdle();
-    EXPECT_EQ(changes, (std::vector<uint32_t> { sel::devices, sel::defaultInputDevice }));
+    EXPECT_EQ(changes, (std::vector<uint32_t> {sel::devices, sel::defaultInputDevice}));
     EXPECT_EQ(audio().defaultDevice(sel::defaultInputDevice), hal::unknownObject);
 }
 

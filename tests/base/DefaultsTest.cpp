@@ -14,7 +14,7 @@ namespace {
 struct DefaultsTest : ::testing::Test {
     TempHome home;
     ManualClock clock;
-    RunLoop loop { clock };
+    RunLoop loop {clock};
     std::filesystem::path file = home.path() / "Library/Preferences/app.irvo.plist";
 };
 
@@ -29,8 +29,8 @@ TEST_F(DefaultsTest, ValuesSurviveARoundTripThroughThePlistFile)
         d.set("appLanguage", "en");
         d.set("supportVerboseUntil", when);
         d.set("equalizer", toData(R"({"gains":[0.7]})"));
-        d.set("volumeLimits", Dictionary { { "BuiltInSpeakerDevice", 0.8 } });
-        d.set("paths", Array { "a", "b" });
+        d.set("volumeLimits", Dictionary {{"BuiltInSpeakerDevice", 0.8}});
+        d.set("paths", Array {"a", "b"});
         loop.runUntilIdle();
         EXPECT_TRUE(std::filesystem::exists(file));
     }
@@ -86,13 +86,14 @@ TEST_F(DefaultsTest, ObserversHearEverySetOfTheirKey)
     d.set("showMenuBar", true);
     d.set("maxBoost", 2.0);
     EXPECT_EQ(showMenuBar, 2);
-    EXPECT_EQ(any, (std::vector<std::string> { "showMenuBar", "showMenuBar", "maxBoost" }));
+    EXPECT_EQ(any, (std::vector<std::string> {"showMenuBar", "showMenuBar", "maxBoost"}));
 }
 
 TEST_F(DefaultsTest, UnreadableFileIsSetAsideNotDeleted)
 {
-    for (std::string corrupt : { std::string("<?xml version=\"1.0\"?><plist><dict><key>x"), std::string("\x00\x01garbage", 9),
-             std::string("<?xml version=\"1.0\"?><plist version=\"1.0\"><array/></plist>") }) {
+    for (std::string corrupt :
+         {std::string("<?xml version=\"1.0\"?><plist><dict><key>x"), std::string("\x00\x01garbage", 9),
+          std::string("<?xml version=\"1.0\"?><plist version=\"1.0\"><array/></plist>")}) {
         SCOPED_TRACE(corrupt);
         writeFile(file, corrupt);
         Defaults d(loop, file, "app.irvo");

@@ -15,7 +15,9 @@ TEST(JsonTest, FloatsAreWrittenAsTheirShortestRoundTripDecimal)
         float value;
         const char* text;
     };
-    for (auto [value, text] : { Case { 0.7f, "0.7" }, Case { 1.0f, "1.0" }, Case { -12.0f, "-12.0" }, Case { 0.1f, "0.1" }, Case { 3.3333333f, "3.3333333" } }) {
+    for (auto [value, text] :
+         {Case {0.7f, "0.7"}, Case {1.0f, "1.0"}, Case {-12.0f, "-12.0"}, Case {0.1f, "0.1"},
+          Case {3.3333333f, "3.3333333"}}) {
         SCOPED_TRACE(text);
         EXPECT_EQ(*encodeJson(jsonFloat(value)), text);
     }
@@ -24,7 +26,7 @@ TEST(JsonTest, FloatsAreWrittenAsTheirShortestRoundTripDecimal)
 TEST(JsonTest, NonFiniteNumbersMakeEncodingFail)
 {
     Json j = Json::object();
-    j["gains"] = Json::array({ jsonFloat(1.0f), jsonFloat(std::nanf("")) });
+    j["gains"] = Json::array({jsonFloat(1.0f), jsonFloat(std::nanf(""))});
     auto encoded = encodeJson(j);
     ASSERT_FALSE(encoded);
     EXPECT_EQ(encoded.error().code, "json.nonFinite");
@@ -53,7 +55,7 @@ TEST(JsonTest, EnumerationCasesRoundTrip)
     auto plain = decodeEnumCase(*parseJson(R"({"off":{}})"));
     ASSERT_TRUE(plain);
     EXPECT_FALSE(plain->associated);
-    for (auto bad : { R"({})", R"({"a":{},"b":{}})", R"({"preset":"x"})", R"([1])" }) {
+    for (auto bad : {R"({})", R"({"a":{},"b":{}})", R"({"preset":"x"})", R"([1])"}) {
         SCOPED_TRACE(bad);
         EXPECT_FALSE(decodeEnumCase(*parseJson(bad)));
     }

@@ -1,5 +1,5 @@
-#include "base/NotificationCenter.h"
 #include "base/Observation.h"
+#include "base/NotificationCenter.h"
 #include "base/RunLoop.h"
 
 #include <gtest/gtest.h>
@@ -9,9 +9,9 @@ using namespace irvo::base;
 namespace {
 
 struct Model {
-    Property<int> volume { 50 };
-    Property<bool> muted { false };
-    Property<std::string> name { "Music" };
+    Property<int> volume {50};
+    Property<bool> muted {false};
+    Property<std::string> name {"Music"};
 };
 
 TEST(PropertyTest, EqualAssignmentNotifiesNobody)
@@ -52,13 +52,14 @@ TEST(PropertyTest, ObservationTrackingFiresOnceOnTheNextTurnWithNewValues)
     RunLoop loop(clock);
     Model m;
     std::vector<int> seen;
-    auto token = withObservationTracking(loop, [&] { (void)m.volume.get(); }, [&] { seen.push_back(m.volume.peek()); });
+    auto token = withObservationTracking(
+        loop, [&] { (void)m.volume.get(); }, [&] { seen.push_back(m.volume.peek()); });
     m.muted = true; // not read: no effect
     m.volume = 10;
     m.volume = 20;
     EXPECT_TRUE(seen.empty());
     loop.runUntilIdle();
-    EXPECT_EQ(seen, (std::vector<int> { 20 }));
+    EXPECT_EQ(seen, (std::vector<int> {20}));
 }
 
 TEST(SignalTest, UnsubscribingDuringEmissionIsSafe)
@@ -78,10 +79,10 @@ TEST(SignalTest, UnsubscribingDuringEmissionIsSafe)
             late = signal.connect([&](int) { calls.push_back("late"); });
     });
     signal.emit(1);
-    EXPECT_EQ(calls, (std::vector<std::string> { "first", "third" }));
+    EXPECT_EQ(calls, (std::vector<std::string> {"first", "third"}));
     calls.clear();
     signal.emit(2);
-    EXPECT_EQ(calls, (std::vector<std::string> { "first", "third", "late" }));
+    EXPECT_EQ(calls, (std::vector<std::string> {"first", "third", "late"}));
 }
 
 TEST(SignalTest, SubscriptionOutlivingItsSignalIsHarmless)
@@ -89,7 +90,7 @@ TEST(SignalTest, SubscriptionOutlivingItsSignalIsHarmless)
     Subscription sub;
     {
         Signal<> signal;
-        sub = signal.connect([] { });
+        sub = signal.connect([] {});
     }
     sub.reset();
     SUCCEED();
@@ -109,7 +110,7 @@ TEST(NotificationCenterTest, DeliversSynchronouslyInOrderWithTypedObject)
     center.post("app.irvo.openPage", 3);
     center.post("app.irvo.openPage", std::string("not a page"));
     center.post("other");
-    EXPECT_EQ(got, (std::vector<std::string> { "page 3", "second", "ignored", "second" }));
+    EXPECT_EQ(got, (std::vector<std::string> {"page 3", "second", "ignored", "second"}));
 }
 
 } // namespace

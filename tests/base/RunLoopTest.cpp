@@ -10,7 +10,7 @@ namespace {
 
 struct RunLoopTest : ::testing::Test {
     ManualClock clock;
-    RunLoop loop { clock };
+    RunLoop loop {clock};
     std::vector<std::string> order;
     std::function<void()> note(std::string s)
     {
@@ -25,18 +25,18 @@ TEST_F(RunLoopTest, DelayedItemsFireInDeadlineOrderAndFifoOnTies)
     loop.postAfter(seconds(0.5), note("c@0.5"));
     loop.post(note("now"));
     loop.advance(seconds(0.3));
-    EXPECT_EQ(order, (std::vector<std::string> { "now", "a@0.2" }));
+    EXPECT_EQ(order, (std::vector<std::string> {"now", "a@0.2"}));
     loop.advance(seconds(0.3));
-    EXPECT_EQ(order, (std::vector<std::string> { "now", "a@0.2", "b@0.5", "c@0.5" }));
+    EXPECT_EQ(order, (std::vector<std::string> {"now", "a@0.2", "b@0.5", "c@0.5"}));
 }
 
 TEST_F(RunLoopTest, ItemsSeeTheClockAtTheirOwnDeadline)
 {
     std::vector<double> seen;
-    for (double d : { 0.15, 0.05, 1.2 })
+    for (double d : {0.15, 0.05, 1.2})
         loop.postAfter(seconds(d), [&] { seen.push_back(toSeconds(clock.uptime())); });
     loop.advance(seconds(2));
-    EXPECT_EQ(seen, (std::vector<double> { 0.05, 0.15, 1.2 }));
+    EXPECT_EQ(seen, (std::vector<double> {0.05, 0.15, 1.2}));
     EXPECT_DOUBLE_EQ(toSeconds(clock.uptime()), 2.0);
 }
 
@@ -91,7 +91,7 @@ TEST_F(RunLoopTest, TimerMayInvalidateItselfFromItsCallback)
 
 TEST_F(RunLoopTest, PostIsSafeFromOtherThreads)
 {
-    std::atomic<int> count { 0 };
+    std::atomic<int> count {0};
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
         threads.emplace_back([&] {

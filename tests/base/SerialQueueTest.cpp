@@ -20,7 +20,7 @@ TEST(SerialQueueTest, RunsInOrderOnItsOwnThreadAndSyncWaits)
 
 TEST(SerialQueueTest, DestructionFinishesQueuedWork)
 {
-    std::atomic<int> done { 0 };
+    std::atomic<int> done {0};
     {
         SerialQueue queue("app.irvo.tap", QualityOfService::userInteractive);
         for (int i = 0; i < 50; ++i)

@@ -10,7 +10,7 @@ namespace {
 
 struct TaskTest : ::testing::Test {
     ManualClock clock;
-    RunLoop loop { clock };
+    RunLoop loop {clock};
     std::vector<std::string> log;
 };
 
@@ -26,7 +26,7 @@ TEST_F(TaskTest, SleepEndsAfterVirtualTime)
     loop.advance(seconds(0.1));
     EXPECT_TRUE(log.empty());
     loop.advance(seconds(0.02));
-    EXPECT_EQ(log, (std::vector<std::string> { "reveal:slept" }));
+    EXPECT_EQ(log, (std::vector<std::string> {"reveal:slept"}));
     EXPECT_TRUE(handle.isFinished());
 }
 
@@ -36,7 +36,7 @@ TEST_F(TaskTest, CancellationEndsASleepAtOnce)
     loop.advance(seconds(1));
     handle.cancel();
     loop.runUntilIdle();
-    EXPECT_EQ(log, (std::vector<std::string> { "crash check:cancelled" }));
+    EXPECT_EQ(log, (std::vector<std::string> {"crash check:cancelled"}));
     EXPECT_DOUBLE_EQ(toSeconds(clock.uptime()), 1.0);
     loop.advance(seconds(10));
     EXPECT_EQ(log.size(), 1u);
@@ -61,7 +61,7 @@ TEST_F(TaskTest, NestedTasksReturnValuesInOrder)
     loop.advance(seconds(0.9));
     EXPECT_TRUE(log.empty());
     loop.advance(seconds(0.1));
-    EXPECT_EQ(log, (std::vector<std::string> { "8" }));
+    EXPECT_EQ(log, (std::vector<std::string> {"8"}));
 }
 
 Task<void> waitForCallback(std::vector<std::string>& log, std::function<void(std::function<void(std::string)>)> start)
@@ -74,15 +74,15 @@ TEST_F(TaskTest, AwaitedCallbackResumesOnceOnTheLoopEvenFromAnotherThread)
 {
     std::thread worker;
     launch(loop, waitForCallback(log, [&](std::function<void(std::string)> done) {
-        worker = std::thread([done] {
-            done("granted");
-            done("again");
-        });
-    }));
+               worker = std::thread([done] {
+                   done("granted");
+                   done("again");
+               });
+           }));
     loop.runUntilIdle();
     worker.join();
     loop.runUntilIdle();
-    EXPECT_EQ(log, (std::vector<std::string> { "granted" }));
+    EXPECT_EQ(log, (std::vector<std::string> {"granted"}));
 }
 
 TEST_F(TaskTest, TaskSlotRestartsOnlyForANewId)
@@ -95,7 +95,7 @@ TEST_F(TaskTest, TaskSlotRestartsOnlyForANewId)
     loop.advance(seconds(0.2));
     slot.restart(loop, 2, make("second"));
     loop.advance(seconds(2));
-    EXPECT_EQ(log, (std::vector<std::string> { "first:cancelled", "second:slept" }));
+    EXPECT_EQ(log, (std::vector<std::string> {"first:cancelled", "second:slept"}));
 }
 
 TEST_F(TaskTest, LoopDestroysTasksStillSuspended)

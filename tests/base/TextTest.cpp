@@ -12,9 +12,9 @@ namespace {
 
 TEST(TextTest, StandardCompareSortsNumbersByValueIgnoringCase)
 {
-    std::vector<std::string> names { "App 10", "app 2", "Zoom", "App 1", "ábc" };
+    std::vector<std::string> names {"App 10", "app 2", "Zoom", "App 1", "ábc"};
     std::sort(names.begin(), names.end(), localizedStandardLess);
-    EXPECT_EQ(names, (std::vector<std::string> { "ábc", "App 1", "app 2", "App 10", "Zoom" }));
+    EXPECT_EQ(names, (std::vector<std::string> {"ábc", "App 1", "app 2", "App 10", "Zoom"}));
     EXPECT_EQ(localizedStandardCompare("Safari", "safari"), 0);
 }
 
@@ -25,9 +25,10 @@ TEST(TextTest, ContainmentIgnoresCaseAndDiacritics)
         const char* needle;
         bool expected;
     };
-    for (auto c : { Case { "Café Müzik", "cafe", true }, Case { "Café Müzik", "MUZIK", true }, Case { "Kulaklık", "KULAK", true },
-             Case { "Ses Çıkışı", "cikis", false }, Case { "Ses Çıkışı", "çıkış", true }, Case { "Safari", "", false }, Case { "Music", "sic", true },
-             Case { "Music", "Musik", false } }) {
+    for (auto c :
+         {Case {"Café Müzik", "cafe", true}, Case {"Café Müzik", "MUZIK", true}, Case {"Kulaklık", "KULAK", true},
+          Case {"Ses Çıkışı", "cikis", false}, Case {"Ses Çıkışı", "çıkış", true}, Case {"Safari", "", false},
+          Case {"Music", "sic", true}, Case {"Music", "Musik", false}}) {
         SCOPED_TRACE(std::string(c.haystack) + " / " + c.needle);
         EXPECT_EQ(localizedStandardContains(c.haystack, c.needle), c.expected);
     }
@@ -50,25 +51,31 @@ TEST(TextTest, FormatFillsTheSubsetAfterLookup)
         const char* expected;
     };
     std::vector<Case> cases {
-        { "%%%d", { arg(50) }, "%50" },
-        { "%d uygulama ses çalıyor", { arg(3) }, "3 uygulama ses çalıyor" },
-        { "%@ · aygıt profili", { arg("AirPods") }, "AirPods · aygıt profili" },
-        { "%+.1f dB", { arg(3.25f) }, "+3.2 dB" },
-        { "%+.1f dB", { arg(-0.05) }, "-0.1 dB" },
-        { "%lld bayt", { arg(int64_t(5000000000)) }, "5000000000 bayt" },
-        { "%d sa %d dk", { arg(1), arg(5) }, "1 sa 5 dk" },
-        { "%d:%02d", { arg(3), arg(7) }, "3:07" },
-        { "%2$@ – %1$@", { arg("a"), arg("b") }, "b – a" },
-        { "%@ and %@", { arg("only") }, "only and " },
-        { "100%", {}, "100%" },
+        {"%%%d", {arg(50)}, "%50"},
+        {"%d uygulama ses çalıyor", {arg(3)}, "3 uygulama ses çalıyor"},
+        {"%@ · aygıt profili", {arg("AirPods")}, "AirPods · aygıt profili"},
+        {"%+.1f dB", {arg(3.25f)}, "+3.2 dB"},
+        {"%+.1f dB", {arg(-0.05)}, "-0.1 dB"},
+        {"%lld bayt", {arg(int64_t(5000000000))}, "5000000000 bayt"},
+        {"%d sa %d dk", {arg(1), arg(5)}, "1 sa 5 dk"},
+        {"%d:%02d", {arg(3), arg(7)}, "3:07"},
+        {"%2$@ – %1$@", {arg("a"), arg("b")}, "b – a"},
+        {"%@ and %@", {arg("only")}, "only and "},
+        {"100%", {}, "100%"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fmt);
         std::string out;
         switch (c.args.size()) {
-        case 0: out = format(c.fmt, {}); break;
-        case 1: out = format(c.fmt, { c.args[0] }); break;
-        default: out = format(c.fmt, { c.args[0], c.args[1] }); break;
+        case 0:
+            out = format(c.fmt, {});
+            break;
+        case 1:
+            out = format(c.fmt, {c.args[0]});
+            break;
+        default:
+            out = format(c.fmt, {c.args[0], c.args[1]});
+            break;
         }
         EXPECT_EQ(out, c.expected);
     }
@@ -84,7 +91,8 @@ TEST(TextTest, NumbersFollowTheLocale)
 TEST(TextTest, UuidsAreVersionFourInUpperCase)
 {
     auto a = uuidString();
-    EXPECT_TRUE(std::regex_match(a, std::regex("[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}"))) << a;
+    EXPECT_TRUE(std::regex_match(a, std::regex("[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}")))
+        << a;
     EXPECT_NE(a, uuidString());
 }
 

@@ -10,10 +10,7 @@ using namespace irvo;
 
 namespace {
 
-std::string binary()
-{
-    return IRVO_BINARY_PATH;
-}
+std::string binary() { return IRVO_BINARY_PATH; }
 
 int run(const std::string& args, std::string* output = nullptr)
 {
@@ -60,10 +57,11 @@ TEST(HeadlessTest, BadInputsExitWithTwoAndAClearMessage)
         std::string args;
         std::string message;
     };
-    for (const auto& c : { Case { "--scenario '" + scenario.string() + "'", scenario.string() + ": line 1, column 14" },
-             Case { "--script '" + script.string() + "'", script.string() + ":1: unknown command \"dance\"" },
-             Case { "--script '" + failing.string() + "'", failing.string() + ":1: " },
-             Case { "--frobnicate", "unknown option --frobnicate" } }) {
+    for (const auto& c :
+         {Case {"--scenario '" + scenario.string() + "'", scenario.string() + ": line 1, column 14"},
+          Case {"--script '" + script.string() + "'", script.string() + ":1: unknown command \"dance\""},
+          Case {"--script '" + failing.string() + "'", failing.string() + ":1: "},
+          Case {"--frobnicate", "unknown option --frobnicate"}}) {
         SCOPED_TRACE(c.args);
         std::string output;
         EXPECT_EQ(run("--headless --home '" + (dir.path() / "h").string() + "' " + c.args, &output), 2);

@@ -32,11 +32,12 @@ std::pair<uint32_t, uint32_t> pngSize(const std::filesystem::path& path)
 {
     std::string data = test::readFile(path);
     if (data.size() < 24 || data.compare(1, 3, "PNG") != 0)
-        return { 0, 0 };
+        return {0, 0};
     auto word = [&](size_t at) {
-        return uint32_t(uint8_t(data[at])) << 24 | uint32_t(uint8_t(data[at + 1])) << 16 | uint32_t(uint8_t(data[at + 2])) << 8 | uint8_t(data[at + 3]);
+        return uint32_t(uint8_t(data[at])) << 24 | uint32_t(uint8_t(data[at + 1])) << 16
+            | uint32_t(uint8_t(data[at + 2])) << 8 | uint8_t(data[at + 3]);
     };
-    return { word(16), word(20) };
+    return {word(16), word(20)};
 }
 
 const base::Json* window(const base::Json& list, const std::string& owner)
@@ -56,7 +57,8 @@ std::string statusItemCentre(const test::TempHome& dir)
     for (const auto& w : readJson(list)) {
         if (w["owner"] == "Irvo" && w["layer"] == 25) {
             const auto& b = w["bounds"];
-            return std::to_string(int(b["x"].get<double>() + b["width"].get<double>() / 2)) + " " + std::to_string(int(b["y"].get<double>() + b["height"].get<double>() / 2));
+            return std::to_string(int(b["x"].get<double>() + b["width"].get<double>() / 2)) + " "
+                + std::to_string(int(b["y"].get<double>() + b["height"].get<double>() / 2));
         }
     }
     ADD_FAILURE() << "no status item in " << test::readFile(list);
@@ -67,10 +69,10 @@ TEST(HostScriptTest, ADragOnATitleBarMovesTheAppsWindowToTheFront)
 {
     test::TempHome dir;
     // The browser window's title bar, right of the Finder window that stands in front of it.
-    auto run = test::runScript(dir, "windows " + (dir.path() / "before.json").string() + "\n"
-            + "drag 1000 130 1100 300\n"
-            + "windows " + (dir.path() / "after.json").string() + "\n"
-            + "quit\n");
+    auto run = test::runScript(
+        dir,
+        "windows " + (dir.path() / "before.json").string() + "\n" + "drag 1000 130 1100 300\n" + "windows "
+            + (dir.path() / "after.json").string() + "\n" + "quit\n");
     ASSERT_EQ(run.exitCode, 0) << run.output;
     auto before = readJson(dir.path() / "before.json");
     auto after = readJson(dir.path() / "after.json");
@@ -95,14 +97,17 @@ TEST(HostScriptTest, AnEventTapSeesTheAppsSyntheticEventsByTheirMarker)
 {
     test::TempHome dir;
     auto log = dir.path() / "taps.jsonl";
-    auto run = test::runScript(dir, "sim accessibility on\n"
-                                    "taplog "
-            + log.string() + "\n"
-                             "post key cmd+v\n"
-                             "post button 3 300 300\n"
-                             "click 300 300\n"
-                             "key escape\n"
-                             "quit\n");
+    auto run = test::runScript(
+        dir,
+        "sim accessibility on\n"
+        "taplog "
+            + log.string()
+            + "\n"
+              "post key cmd+v\n"
+              "post button 3 300 300\n"
+              "click 300 300\n"
+              "key escape\n"
+              "quit\n");
     ASSERT_EQ(run.exitCode, 0) << run.output;
     auto events = readJsonLines(log);
     ASSERT_EQ(events.size(), 9u) << test::readFile(log);
@@ -111,8 +116,8 @@ TEST(HostScriptTest, AnEventTapSeesTheAppsSyntheticEventsByTheirMarker)
         int type;
         int64_t userData;
     };
-    const Seen expected[] = { { 10, marker }, { 11, marker }, { 25, marker }, { 26, marker }, // what the app posted
-        { 5, 0 }, { 1, 0 }, { 2, 0 }, { 10, 0 }, { 11, 0 } }; // the hardware's own
+    const Seen expected[] = {{10, marker}, {11, marker}, {25, marker}, {26, marker}, // what the app posted
+                             {5, 0},       {1, 0},       {2, 0},       {10, 0},      {11, 0}}; // the hardware's own
     for (size_t i = 0; i < events.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(events[i]["type"], expected[i].type);
@@ -133,15 +138,19 @@ TEST(HostScriptTest, ScreenshotsWriteEachScreenOrOneAndSayWhere)
 {
     test::TempHome dir;
     auto shots = dir.path() / "out" / "desk.png";
-    auto run = test::runScript(dir, "screenshot " + shots.string() + "\n"
-                                                                     "screenshot "
+    auto run = test::runScript(
+        dir,
+        "screenshot " + shots.string()
+            + "\n"
+              "screenshot "
             + (dir.path() / "out" / "external.png").string() + " 1\n");
     ASSERT_EQ(run.exitCode, 0) << run.output;
-    EXPECT_EQ(pngSize(dir.path() / "out" / "desk-0.png"), (std::pair<uint32_t, uint32_t> { 1512, 982 }));
-    EXPECT_EQ(pngSize(dir.path() / "out" / "desk-1.png"), (std::pair<uint32_t, uint32_t> { 1920, 1080 }));
-    EXPECT_EQ(pngSize(dir.path() / "out" / "external.png"), (std::pair<uint32_t, uint32_t> { 1920, 1080 }));
+    EXPECT_EQ(pngSize(dir.path() / "out" / "desk-0.png"), (std::pair<uint32_t, uint32_t> {1512, 982}));
+    EXPECT_EQ(pngSize(dir.path() / "out" / "desk-1.png"), (std::pair<uint32_t, uint32_t> {1920, 1080}));
+    EXPECT_EQ(pngSize(dir.path() / "out" / "external.png"), (std::pair<uint32_t, uint32_t> {1920, 1080}));
     EXPECT_FALSE(std::filesystem::exists(shots));
-    EXPECT_NE(run.output.find("screenshot: " + (dir.path() / "out" / "desk-1.png").string() + "\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("screenshot: " + (dir.path() / "out" / "desk-1.png").string() + "\n"), std::string::npos)
+        << run.output;
 }
 
 TEST(HostScriptTest, TypedTurkishTextReachesTheFocusedTextField)
@@ -150,16 +159,20 @@ TEST(HostScriptTest, TypedTurkishTextReachesTheFocusedTextField)
     const std::string item = statusItemCentre(dir);
     auto list = dir.path() / "open.json";
     // The status item opens its panel; a click puts the caret in its text field.
-    auto run = test::runScript(dir, "click " + item + "\n"
-                                                      "wait 0.2\n"
-                                                      "windows "
-            + list.string() + "\n"
-                              "sim layout turkish-q\n"
-                              "type \"ğüşiöç\"\n"
-                              "expect text \"ğüşiöç\"\n"
-                              "key delete\n"
-                              "type \"İ\"\n"
-                              "expect text \"ğüşiöİ\"\n");
+    auto run = test::runScript(
+        dir,
+        "click " + item
+            + "\n"
+              "wait 0.2\n"
+              "windows "
+            + list.string()
+            + "\n"
+              "sim layout turkish-q\n"
+              "type \"ğüşiöç\"\n"
+              "expect text \"ğüşiöç\"\n"
+              "key delete\n"
+              "type \"İ\"\n"
+              "expect text \"ğüşiöİ\"\n");
     ASSERT_EQ(run.exitCode, 0) << run.output;
     const base::Json* panel = nullptr;
     for (const auto& w : readJson(list))
@@ -169,12 +182,16 @@ TEST(HostScriptTest, TypedTurkishTextReachesTheFocusedTextField)
 
     // On the U.S. layout the same text arrives with key code 0, and still reaches the field;
     // `expect` says what the field holds when the text is not there.
-    auto us = test::runScript(dir, "click " + item + "\n"
-                                                     "type \"ğüşiöç\"\n"
-                                                     "expect text \"ğüşiöç\"\n"
-                                                     "expect text \"ğüş\"\n");
+    auto us = test::runScript(
+        dir,
+        "click " + item
+            + "\n"
+              "type \"ğüşiöç\"\n"
+              "expect text \"ğüşiöç\"\n"
+              "expect text \"ğüş\"\n");
     EXPECT_EQ(us.exitCode, 2);
-    EXPECT_NE(us.output.find("s.irvo:4: no window shows \"ğüş\" (text fields hold \"ğüşiöç\")"), std::string::npos) << us.output;
+    EXPECT_NE(us.output.find("s.irvo:4: no window shows \"ğüş\" (text fields hold \"ğüşiöç\")"), std::string::npos)
+        << us.output;
 }
 
 TEST(HostScriptTest, WhereNoDisplayAnswersTheAppSaysSoAndRunsHeadless)
@@ -182,7 +199,9 @@ TEST(HostScriptTest, WhereNoDisplayAnswersTheAppSaysSoAndRunsHeadless)
     test::TempHome dir;
     auto script = dir.path() / "s.irvo";
     test::writeFile(script, "windows " + (dir.path() / "w.json").string() + "\nquit\n");
-    auto run = test::runIrvo("--home " + test::quoted(dir.path() / "home") + " --script " + test::quoted(script), "env -u SDL_VIDEODRIVER -u WAYLAND_DISPLAY DISPLAY=:4242");
+    auto run = test::runIrvo(
+        "--home " + test::quoted(dir.path() / "home") + " --script " + test::quoted(script),
+        "env -u SDL_VIDEODRIVER -u WAYLAND_DISPLAY DISPLAY=:4242");
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_NE(run.output.find("irvo: cannot open a window: "), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("; running headless"), std::string::npos) << run.output;
@@ -196,15 +215,15 @@ TEST(HostScriptTest, ScriptErrorsNameTheLineAndExitWithTwo)
         std::string message;
     };
     const Case cases[] = {
-        { "wait 0\nclick 10\n", "s.irvo:2: click takes X and Y" },
-        { "drag 1 2 3\n", "s.irvo:1: drag takes X1 Y1 X2 Y2" },
-        { "key cmd+hyper\n", "s.irvo:1: unknown key \"hyper\"" },
-        { "type\n", "s.irvo:1: type takes one quoted text" },
-        { "scroll 1\n", "s.irvo:1: scroll takes DX DY and optionally X Y" },
-        { "screenshot a.png x\n", "s.irvo:1: screenshot takes a PNG path and optionally a screen index" },
-        { "sim layout dvorak-ish\n", "s.irvo:1: unknown keyboard layout \"dvorak-ish\"" },
-        { "move 10 10\nclick 99999 5\n", "s.irvo:2: (99999, 5) is on no screen" },
-        { "screenshot a.png 7\n", "s.irvo:1: there is no screen 7 (2 screens)" },
+        {"wait 0\nclick 10\n", "s.irvo:2: click takes X and Y"},
+        {"drag 1 2 3\n", "s.irvo:1: drag takes X1 Y1 X2 Y2"},
+        {"key cmd+hyper\n", "s.irvo:1: unknown key \"hyper\""},
+        {"type\n", "s.irvo:1: type takes one quoted text"},
+        {"scroll 1\n", "s.irvo:1: scroll takes DX DY and optionally X Y"},
+        {"screenshot a.png x\n", "s.irvo:1: screenshot takes a PNG path and optionally a screen index"},
+        {"sim layout dvorak-ish\n", "s.irvo:1: unknown keyboard layout \"dvorak-ish\""},
+        {"move 10 10\nclick 99999 5\n", "s.irvo:2: (99999, 5) is on no screen"},
+        {"screenshot a.png 7\n", "s.irvo:1: there is no screen 7 (2 screens)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.script);

@@ -20,7 +20,8 @@ inline std::string quoted(const std::filesystem::path& path) { return "'" + path
 // needs), after `environment` (such as "env -u DISPLAY").
 inline IrvoRun runIrvo(const std::string& args, const std::string& environment = {})
 {
-    std::string command = environment + (environment.empty() ? "" : " ") + std::string(IRVO_BINARY_PATH) + " " + args + " 2>&1";
+    std::string command
+        = environment + (environment.empty() ? "" : " ") + std::string(IRVO_BINARY_PATH) + " " + args + " 2>&1";
     IrvoRun run;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe)

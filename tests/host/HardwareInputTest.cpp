@@ -10,7 +10,7 @@ using namespace irvo::platform;
 namespace {
 
 struct HardwareInputTest : test::MacFixture {
-    host::HardwareInput input { mac->events(), mac->inputSources() };
+    host::HardwareInput input {mac->events(), mac->inputSources()};
 
     std::vector<Event> take()
     {
@@ -30,44 +30,54 @@ std::vector<EventType> types(const std::vector<Event>& events)
 
 TEST_F(HardwareInputTest, ClicksCarryClickStatesAndButtonsAndMovesWithAButtonDownAreDrags)
 {
-    input.click({ 300, 400 }, MouseButton::left, 2);
+    input.click({300, 400}, MouseButton::left, 2);
     auto events = take();
-    ASSERT_EQ(types(events), (std::vector { EventType::mouseMoved, EventType::leftMouseDown, EventType::leftMouseUp, EventType::leftMouseDown, EventType::leftMouseUp }));
-    EXPECT_EQ(events[0].location, (Point { 300, 400 }));
+    ASSERT_EQ(
+        types(events),
+        (std::vector {
+            EventType::mouseMoved, EventType::leftMouseDown, EventType::leftMouseUp, EventType::leftMouseDown,
+            EventType::leftMouseUp}));
+    EXPECT_EQ(events[0].location, (Point {300, 400}));
     EXPECT_EQ(events[1].integerField(EventField::mouseEventClickState), 1);
     EXPECT_EQ(events[3].integerField(EventField::mouseEventClickState), 2);
-    EXPECT_EQ(mac->events().pointerLocation(), (Point { 300, 400 }));
+    EXPECT_EQ(mac->events().pointerLocation(), (Point {300, 400}));
 
-    input.click({ 300, 400 }, MouseButton::right);
+    input.click({300, 400}, MouseButton::right);
     events = take();
-    ASSERT_EQ(types(events), (std::vector { EventType::rightMouseDown, EventType::rightMouseUp }));
+    ASSERT_EQ(types(events), (std::vector {EventType::rightMouseDown, EventType::rightMouseUp}));
     EXPECT_EQ(events[0].integerField(EventField::mouseEventButtonNumber), 1);
 
-    input.drag({ 100, 100 }, { 200, 140 }, 4);
+    input.drag({100, 100}, {200, 140}, 4);
     events = take();
-    ASSERT_EQ(types(events), (std::vector { EventType::mouseMoved, EventType::leftMouseDown, EventType::leftMouseDragged, EventType::leftMouseDragged, EventType::leftMouseDragged, EventType::leftMouseDragged, EventType::leftMouseUp }));
-    EXPECT_EQ(events[3].location, (Point { 150, 120 }));
+    ASSERT_EQ(
+        types(events),
+        (std::vector {
+            EventType::mouseMoved, EventType::leftMouseDown, EventType::leftMouseDragged, EventType::leftMouseDragged,
+            EventType::leftMouseDragged, EventType::leftMouseDragged, EventType::leftMouseUp}));
+    EXPECT_EQ(events[3].location, (Point {150, 120}));
     EXPECT_EQ(events[3].integerField(EventField::mouseEventDeltaX), 25);
-    EXPECT_EQ(events.back().location, (Point { 200, 140 }));
+    EXPECT_EQ(events.back().location, (Point {200, 140}));
 
     input.press(MouseButton(3));
-    input.moveTo({ 210, 150 });
+    input.moveTo({210, 150});
     input.release(MouseButton(3));
     events = take();
-    ASSERT_EQ(types(events), (std::vector { EventType::otherMouseDown, EventType::otherMouseDragged, EventType::otherMouseUp }));
+    ASSERT_EQ(
+        types(events),
+        (std::vector {EventType::otherMouseDown, EventType::otherMouseDragged, EventType::otherMouseUp}));
     EXPECT_EQ(events[0].integerField(EventField::mouseEventButtonNumber), 3);
 }
 
 TEST_F(HardwareInputTest, ScrollWheelReportsLinesAndPoints)
 {
-    input.moveTo({ 50, 60 });
+    input.moveTo({50, 60});
     take();
     input.scrollWheel(0, -3);
     input.scrollContinuous(12, 0);
     auto events = take();
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(events[0].type, EventType::scrollWheel);
-    EXPECT_EQ(events[0].location, (Point { 50, 60 }));
+    EXPECT_EQ(events[0].location, (Point {50, 60}));
     EXPECT_EQ(events[0].integerField(EventField::scrollWheelEventDeltaAxis1), -3);
     EXPECT_EQ(events[0].integerField(EventField::scrollWheelEventPointDeltaAxis1), -30);
     EXPECT_EQ(events[0].integerField(EventField::scrollWheelEventIsContinuous), 0);
@@ -79,7 +89,11 @@ TEST_F(HardwareInputTest, CombosHoldTheirModifiersAroundTheKey)
 {
     input.pressCombo(*host::KeyCodes::parseCombo("cmd+shift+tab"));
     auto events = take();
-    ASSERT_EQ(types(events), (std::vector { EventType::flagsChanged, EventType::flagsChanged, EventType::keyDown, EventType::keyUp, EventType::flagsChanged, EventType::flagsChanged }));
+    ASSERT_EQ(
+        types(events),
+        (std::vector {
+            EventType::flagsChanged, EventType::flagsChanged, EventType::keyDown, EventType::keyUp,
+            EventType::flagsChanged, EventType::flagsChanged}));
     EXPECT_EQ(events[0].keyCode(), 55);
     EXPECT_EQ(events[0].flags, EventFlags::command);
     EXPECT_EQ(events[1].flags, EventFlags::command | EventFlags::shift);
@@ -92,7 +106,7 @@ TEST_F(HardwareInputTest, CombosHoldTheirModifiersAroundTheKey)
 
     // A click while Command is held carries it.
     input.modifier(host::KeyCodes::command, true);
-    input.click({ 10, 10 });
+    input.click({10, 10});
     input.modifier(host::KeyCodes::command, false);
     events = take();
     EXPECT_EQ(events[2].type, EventType::leftMouseDown);
@@ -118,15 +132,16 @@ TEST_F(HardwareInputTest, TypingUsesTheLayoutsKeysOrKeyCodeZero)
         std::vector<uint16_t> codes; // for "aİğ"
         std::vector<uint64_t> flags;
     };
-    for (const auto& c : { Case { sim::SimInputSources::us, { 0, 0, 0 }, { 0, 0, 0 } },
-             Case { sim::SimInputSources::turkishQ, { 0, 39, 33 }, { 0, EventFlags::shift, 0 } },
-             Case { sim::SimInputSources::turkishF, { 3, 1, 14 }, { 0, EventFlags::shift, 0 } } }) {
+    for (const auto& c :
+         {Case {sim::SimInputSources::us, {0, 0, 0}, {0, 0, 0}},
+          Case {sim::SimInputSources::turkishQ, {0, 39, 33}, {0, EventFlags::shift, 0}},
+          Case {sim::SimInputSources::turkishF, {3, 1, 14}, {0, EventFlags::shift, 0}}}) {
         SCOPED_TRACE(c.layout);
         ASSERT_TRUE(mac->inputSources().select(c.layout));
         input.type("aİğ");
         auto events = take();
         ASSERT_EQ(events.size(), 6u);
-        const char* expected[] = { "a", "İ", "ğ" };
+        const char* expected[] = {"a", "İ", "ğ"};
         for (size_t i = 0; i < 3; ++i) {
             EXPECT_EQ(events[2 * i].type, EventType::keyDown);
             EXPECT_EQ(events[2 * i + 1].type, EventType::keyUp);
@@ -148,20 +163,27 @@ TEST_F(HardwareInputTest, WithALoopEachEventIsHandledToTheEndBeforeTheNextComes)
     server.orderFront(number);
     std::vector<std::string> log;
     server.setEventHandler(number, [&](const Event& e) {
-        const std::string name = e.type == EventType::leftMouseDown ? "down" : e.type == EventType::leftMouseUp ? "up"
-                                                                                                                : "other";
+        const std::string name = e.type == EventType::leftMouseDown ? "down"
+            : e.type == EventType::leftMouseUp                      ? "up"
+                                                                    : "other";
         log.push_back("handled " + name);
         loop().post([&log, name] { log.push_back("finished " + name); });
     });
 
-    input.click({ 150, 150 });
+    input.click({150, 150});
     loop().runUntilIdle();
-    EXPECT_EQ(log, (std::vector<std::string> { "handled other", "handled down", "handled up", "finished other", "finished down", "finished up" }));
+    EXPECT_EQ(
+        log,
+        (std::vector<std::string> {
+            "handled other", "handled down", "handled up", "finished other", "finished down", "finished up"}));
 
     log.clear();
     host::HardwareInput settling(mac->events(), mac->inputSources(), &loop());
-    settling.click({ 160, 150 });
-    EXPECT_EQ(log, (std::vector<std::string> { "handled other", "finished other", "handled down", "finished down", "handled up", "finished up" }));
+    settling.click({160, 150});
+    EXPECT_EQ(
+        log,
+        (std::vector<std::string> {
+            "handled other", "finished other", "handled down", "finished down", "handled up", "finished up"}));
 }
 
 TEST(KeyCodesTest, CombosParseOrSayWhatIsWrong)
@@ -170,7 +192,7 @@ TEST(KeyCodesTest, CombosParseOrSayWhatIsWrong)
     auto tab = parseCombo("cmd+tab");
     ASSERT_TRUE(tab);
     EXPECT_EQ(tab->keyCode, 48);
-    EXPECT_EQ(tab->modifierKeys, (std::vector<uint16_t> { 55 }));
+    EXPECT_EQ(tab->modifierKeys, (std::vector<uint16_t> {55}));
     EXPECT_EQ(tab->flags, EventFlags::command);
     auto all = parseCombo("Ctrl+Opt+Shift+Left");
     ASSERT_TRUE(all);
@@ -183,8 +205,9 @@ TEST(KeyCodesTest, CombosParseOrSayWhatIsWrong)
         const char* text;
         const char* message;
     };
-    for (auto b : { Bad { "cmd+", "\"cmd+\" has an empty part" }, Bad { "hyper+a", "unknown key \"hyper\"" }, Bad { "a+b", "\"a\" is not a modifier (in \"a+b\")" },
-             Bad { "", "\"\" has an empty part" } }) {
+    for (auto b :
+         {Bad {"cmd+", "\"cmd+\" has an empty part"}, Bad {"hyper+a", "unknown key \"hyper\""},
+          Bad {"a+b", "\"a\" is not a modifier (in \"a+b\")"}, Bad {"", "\"\" has an empty part"}}) {
         SCOPED_TRACE(b.text);
         auto r = parseCombo(b.text);
         ASSERT_FALSE(r);

@@ -11,12 +11,12 @@ namespace {
 std::vector<ScreenInfo> defaultScreens()
 {
     auto builtin = sim::SimScreens::builtinNotched(1);
-    return { builtin, sim::SimScreens::external(2, Rect(builtin.frame.maxX(), 0, 1920, 1080)) };
+    return {builtin, sim::SimScreens::external(2, Rect(builtin.frame.maxX(), 0, 1920, 1080))};
 }
 
 TEST(ScreenLayoutTest, ScreensSitSideBySideScaledToFitAndCentred)
 {
-    auto layout = host::ScreenLayout::fit(defaultScreens(), { 1600, 1000 }, 8);
+    auto layout = host::ScreenLayout::fit(defaultScreens(), {1600, 1000}, 8);
     EXPECT_NEAR(layout.scale, 1592.0 / 3432, 1e-9);
     ASSERT_EQ(layout.placements.size(), 2u);
     EXPECT_EQ(layout.placements[0].number, 1u);
@@ -28,32 +28,32 @@ TEST(ScreenLayoutTest, ScreensSitSideBySideScaledToFitAndCentred)
     // Never drawn larger than 1:1; a screen to the left of the primary comes first.
     auto screens = defaultScreens();
     screens[1].frame = Rect(-800, 0, 800, 600);
-    auto big = host::ScreenLayout::fit(screens, { 4000, 3000 }, 8);
+    auto big = host::ScreenLayout::fit(screens, {4000, 3000}, 8);
     EXPECT_EQ(big.scale, 1);
     EXPECT_EQ(big.placements[0].number, 2u);
     EXPECT_EQ(big.placements[0].inWindow, Rect(std::floor((4000 - 2320.0) / 2), 1009, 800, 600));
-    EXPECT_EQ(host::ScreenLayout::preferredWindowSize(screens, { 4000, 3000 }, 8), (Size { 2320, 982 }));
-    EXPECT_EQ(host::ScreenLayout::preferredWindowSize(defaultScreens(), { 1600, 1000 }, 8), (Size { 1600, 501 }));
+    EXPECT_EQ(host::ScreenLayout::preferredWindowSize(screens, {4000, 3000}, 8), (Size {2320, 982}));
+    EXPECT_EQ(host::ScreenLayout::preferredWindowSize(defaultScreens(), {1600, 1000}, 8), (Size {1600, 501}));
 }
 
 TEST(ScreenLayoutTest, WindowPixelsMapToGlobalPointsAndStopAtTheScreensEdges)
 {
-    auto layout = host::ScreenLayout::fit(defaultScreens(), { 1600, 1000 }, 8);
+    auto layout = host::ScreenLayout::fit(defaultScreens(), {1600, 1000}, 8);
     const double s = layout.scale;
     struct Case {
         Point pixel;
         Point global;
     };
     for (auto c : {
-             Case { { 0, 249 }, { 0, 0 } },
-             Case { { 100, 349 }, { 100 / s, 100 / s } },
-             Case { { 709, 249 }, { 1512, -98 } },
-             Case { { 709 + 50, 249 + 20 }, { 1512 + 50 / s, -98 + 20 / s } },
-             Case { { 704, 300 }, { 700 / s, 51 / s } }, // in the gap, nearer the primary: its last column
-             Case { { 706, 300 }, { 1512, -98 + 51 / s } }, // …nearer the external
-             Case { { 100, 0 }, { 100 / s, 0 } }, // above the row
-             Case { { 100, 990 }, { 100 / s, 455 / s } }, // below the primary: its last row
-             Case { { 1599, 999 }, { 1512 + 890 / s, -98 + 500 / s } },
+             Case {{0, 249}, {0, 0}},
+             Case {{100, 349}, {100 / s, 100 / s}},
+             Case {{709, 249}, {1512, -98}},
+             Case {{709 + 50, 249 + 20}, {1512 + 50 / s, -98 + 20 / s}},
+             Case {{704, 300}, {700 / s, 51 / s}}, // in the gap, nearer the primary: its last column
+             Case {{706, 300}, {1512, -98 + 51 / s}}, // …nearer the external
+             Case {{100, 0}, {100 / s, 0}}, // above the row
+             Case {{100, 990}, {100 / s, 455 / s}}, // below the primary: its last row
+             Case {{1599, 999}, {1512 + 890 / s, -98 + 500 / s}},
          }) {
         SCOPED_TRACE(testing::Message() << c.pixel.x << "," << c.pixel.y);
         auto p = layout.toGlobal(c.pixel);
@@ -61,7 +61,7 @@ TEST(ScreenLayoutTest, WindowPixelsMapToGlobalPointsAndStopAtTheScreensEdges)
         EXPECT_NEAR(p->x, c.global.x, 1e-6);
         EXPECT_NEAR(p->y, c.global.y, 1e-6);
     }
-    EXPECT_FALSE(host::ScreenLayout::fit({}, { 800, 600 }).toGlobal({ 1, 1 }));
+    EXPECT_FALSE(host::ScreenLayout::fit({}, {800, 600}).toGlobal({1, 1}));
 }
 
 } // namespace

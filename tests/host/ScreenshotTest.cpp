@@ -21,7 +21,8 @@ std::optional<platform::Rect> bounds(const base::Json& list, int layer, bool atL
         if (w["owner"] != "Irvo" || (w["layer"] == layer) != atLayer)
             continue;
         const auto& b = w["bounds"];
-        return platform::Rect(b["x"].get<double>(), b["y"].get<double>(), b["width"].get<double>(), b["height"].get<double>());
+        return platform::Rect(
+            b["x"].get<double>(), b["y"].get<double>(), b["width"].get<double>(), b["height"].get<double>());
     }
     return std::nullopt;
 }
@@ -47,7 +48,10 @@ TEST(ScreenshotTest, AClickOnTheStatusItemShowsItsPanelInTheNextScreenshot)
     const std::string centre = std::to_string(int(item->midX())) + " " + std::to_string(int(item->midY()));
 
     auto shot = [&](const char* name) { return "screenshot " + (dir.path() / name).string() + " 0\n"; };
-    auto run = test::runScript(dir, shot("before.png") + "click " + centre + "\nwait 0.3\n" + shot("open.png") + "windows " + list.string() + "\n" + "click " + centre + "\nwait 0.3\n" + shot("closed.png"));
+    auto run = test::runScript(
+        dir,
+        shot("before.png") + "click " + centre + "\nwait 0.3\n" + shot("open.png") + "windows " + list.string() + "\n"
+            + "click " + centre + "\nwait 0.3\n" + shot("closed.png"));
     ASSERT_EQ(run.exitCode, 0) << run.output;
     auto panel = bounds(readJson(list), 25, false);
     ASSERT_TRUE(panel) << test::readFile(list);

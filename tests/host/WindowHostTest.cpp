@@ -69,8 +69,8 @@ struct WindowHostTest : test::MacFixture {
         }
     }
 
-    ui::Compositor compositor { mac->platform() };
-    host::HardwareInput input { mac->events(), mac->inputSources(), &mac->loop() };
+    ui::Compositor compositor {mac->platform()};
+    host::HardwareInput input {mac->events(), mac->inputSources(), &mac->loop()};
     std::unique_ptr<host::WindowHost> window;
 };
 
@@ -88,7 +88,9 @@ uint32_t bitmapPixel(const ui::Bitmap& b, int x, int y)
 {
     cairo_surface_flush(b.surface());
     uint32_t p = 0;
-    std::memcpy(&p, cairo_image_surface_get_data(b.surface()) + y * cairo_image_surface_get_stride(b.surface()) + x * 4, sizeof p);
+    std::memcpy(
+        &p, cairo_image_surface_get_data(b.surface()) + y * cairo_image_surface_get_stride(b.surface()) + x * 4,
+        sizeof p);
     return p & 0xFFFFFF;
 }
 
@@ -107,9 +109,12 @@ TEST_F(WindowHostTest, TheWindowShowsEveryScreenWhereTheLayoutPutsIt)
     for (const auto& place : layout.placements) {
         SCOPED_TRACE(place.number);
         auto expected = compositor.renderScreen(place.number, layout.scale);
-        for (Point at : { Point { 5, 5 }, Point { place.inWindow.width / 2, place.inWindow.height / 2 }, Point { place.inWindow.width - 3, place.inWindow.height - 3 } }) {
+        for (Point at :
+             {Point {5, 5}, Point {place.inWindow.width / 2, place.inWindow.height / 2},
+              Point {place.inWindow.width - 3, place.inWindow.height - 3}}) {
             const uint32_t want = bitmapPixel(expected, int(at.x), int(at.y));
-            EXPECT_EQ(surfacePixel(surface, int(place.inWindow.x + at.x), int(place.inWindow.y + at.y)), want) << at.x << "," << at.y;
+            EXPECT_EQ(surfacePixel(surface, int(place.inWindow.x + at.x), int(place.inWindow.y + at.y)), want)
+                << at.x << "," << at.y;
         }
     }
 

@@ -28,7 +28,7 @@ public:
     void TestBody() override
     {
         test::TempHome home;
-        sim::Mac mac(sim::Mac::Options { home.path(), true, sim::Scenario::makeDefault() });
+        sim::Mac mac(sim::Mac::Options {home.path(), true, sim::Scenario::makeDefault()});
         ui::Compositor compositor(mac.platform());
         host::HardwareInput input(mac.events(), mac.inputSources());
         auto window = host::WindowHost::open(mac, compositor, input);
@@ -40,7 +40,8 @@ public:
         SDL_GetWindowSize((*window)->window(), &w, &h);
         Display* display = XOpenDisplay(nullptr);
         ASSERT_TRUE(display);
-        XImage* shown = XGetImage(display, DefaultRootWindow(display), x, y, unsigned(w), unsigned(h), AllPlanes, ZPixmap);
+        XImage* shown
+            = XGetImage(display, DefaultRootWindow(display), x, y, unsigned(w), unsigned(h), AllPlanes, ZPixmap);
         ASSERT_TRUE(shown);
 
         const auto& layout = (*window)->layout();
@@ -56,7 +57,8 @@ public:
                 for (int px = 0; px < int(place.inWindow.width); px += 7) {
                     uint32_t want = 0;
                     std::memcpy(&want, data + py * stride + px * 4, 4);
-                    const unsigned long got = XGetPixel(shown, int(place.inWindow.x) + px, int(place.inWindow.y) + py) & 0xFFFFFF;
+                    const unsigned long got
+                        = XGetPixel(shown, int(place.inWindow.x) + px, int(place.inWindow.y) + py) & 0xFFFFFF;
                     colours.insert(got);
                     ++compared;
                     equal += got == (want & 0xFFFFFF);
@@ -75,7 +77,9 @@ public:
 // Registered only in the run that xvfb-run starts, so the ordinary run lists it not.
 const bool insideRegistered = [] {
     if (std::getenv("IRVO_XVFB_INSIDE"))
-        ::testing::RegisterTest("XvfbInside", "TheServerShowsTheCompositorsScreens", nullptr, nullptr, __FILE__, __LINE__, []() -> ::testing::Test* { return new XvfbInside; });
+        ::testing::RegisterTest(
+            "XvfbInside", "TheServerShowsTheCompositorsScreens", nullptr, nullptr, __FILE__, __LINE__,
+            []() -> ::testing::Test* { return new XvfbInside; });
     return true;
 }();
 
@@ -100,8 +104,9 @@ TEST(XvfbTest, TheWindowShowsTheSimulatedScreen)
     if (!onPath("xvfb-run"))
         GTEST_SKIP() << "xvfb-run is not installed (Debian package xvfb): the window under X is not checked";
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-    const std::string command = "xvfb-run -a -s '-screen 0 1600x1000x24' env IRVO_XVFB_INSIDE=1 SDL_VIDEODRIVER=x11 SDL_FRAMEBUFFER_ACCELERATION=0 '" + self
-        + "' --gtest_filter='XvfbInside.*' 2>&1";
+    const std::string command
+        = "xvfb-run -a -s '-screen 0 1600x1000x24' env IRVO_XVFB_INSIDE=1 SDL_VIDEODRIVER=x11 SDL_FRAMEBUFFER_ACCELERATION=0 '"
+        + self + "' --gtest_filter='XvfbInside.*' 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
     ASSERT_TRUE(pipe);
     std::string output;

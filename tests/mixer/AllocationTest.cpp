@@ -16,7 +16,7 @@
 #include <vector>
 
 namespace {
-std::atomic<long> g_allocations { 0 };
+std::atomic<long> g_allocations {0};
 
 void* countedAllocation(std::size_t size, std::size_t alignment)
 {
@@ -33,7 +33,10 @@ void* countedAllocation(std::size_t size, std::size_t alignment)
 }
 
 void* operator new(std::size_t size) { return countedAllocation(size, alignof(std::max_align_t)); }
-void* operator new(std::size_t size, std::align_val_t alignment) { return countedAllocation(size, std::size_t(alignment)); }
+void* operator new(std::size_t size, std::align_val_t alignment)
+{
+    return countedAllocation(size, std::size_t(alignment));
+}
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
@@ -46,7 +49,7 @@ namespace {
 
 AudioBuffer view(std::vector<float>& samples, uint32_t channels)
 {
-    return AudioBuffer { channels, uint32_t(samples.size() * sizeof(float)), samples.data() };
+    return AudioBuffer {channels, uint32_t(samples.size() * sizeof(float)), samples.data()};
 }
 
 TEST(AllocationTest, RenderAllocatesNothing)
@@ -54,12 +57,13 @@ TEST(AllocationTest, RenderAllocatesNothing)
     base::ManualClock clock;
     base::RunLoop loop(clock);
     TapDSP dsp(0.5f, 1.0f, loop);
-    dsp.setFilters(Equalizer::filters(std::vector<double> { 5, 4, 3, 1.5, -0.5, -1, 0.5, 2.5, 3.5, 4.5 }, 48000));
+    dsp.setFilters(Equalizer::filters(std::vector<double> {5, 4, 3, 1.5, -0.5, -1, 0.5, 2.5, 3.5, 4.5}, 48000));
 
-    std::vector<float> stereo(2 * 512, 0.3f), mono(512, 0.3f), huge(2 * 10000, 0.3f), nan(2 * 16, std::numeric_limits<float>::quiet_NaN());
+    std::vector<float> stereo(2 * 512, 0.3f), mono(512, 0.3f), huge(2 * 10000, 0.3f),
+        nan(2 * 16, std::numeric_limits<float>::quiet_NaN());
     std::vector<float> out2(2 * 512), out6(6 * 512), out1(512), outHuge(2 * 10000);
-    AudioBuffer outputs[] = { view(out2, 2), view(out6, 6), view(out1, 1), view(outHuge, 2) };
-    AudioBuffer inputs[][1] = { { view(stereo, 2) }, { view(mono, 1) }, { view(huge, 2) }, { view(nan, 2) } };
+    AudioBuffer outputs[] = {view(out2, 2), view(out6, 6), view(out1, 1), view(outHuge, 2)};
+    AudioBuffer inputs[][1] = {{view(stereo, 2)}, {view(mono, 1)}, {view(huge, 2)}, {view(nan, 2)}};
 
     const long before = g_allocations.load();
     for (int cycle = 0; cycle < 8; ++cycle) {
@@ -75,7 +79,7 @@ TEST(AllocationTest, BandMeterProcessAllocatesNothing)
     BandMeter meter(5);
     meter.configure(BandMeter::bandFrequencies, 48000);
     std::vector<float> stereo(2 * 2048, 0.3f);
-    AudioBuffer input[] = { view(stereo, 2) };
+    AudioBuffer input[] = {view(stereo, 2)};
     const long before = g_allocations.load();
     for (int cycle = 0; cycle < 8; ++cycle)
         meter.process(input);

@@ -19,7 +19,9 @@ namespace {
 
 class AudioTapTest : public test::TapFixture {
 protected:
-    std::unique_ptr<AudioTap> make(AudioTap::Source source, float gain, const std::string& name = "Music", std::string output = "BuiltInSpeakerDevice")
+    std::unique_ptr<AudioTap> make(
+        AudioTap::Source source, float gain, const std::string& name = "Music",
+        std::string output = "BuiltInSpeakerDevice")
     {
         auto tap = AudioTap::make(platform(), std::move(source), std::move(output), gain, name);
         EXPECT_TRUE(tap.has_value()) << (tap ? "" : tap.error().description());
@@ -31,7 +33,7 @@ TEST_F(AudioTapTest, ATappedProcessIsHeardOnceThroughTheTapAtItsGain)
 {
     auto music = play(501, 1000, minus6dB);
     play(502, 300, 0.1f);
-    auto tap = make(AudioTap::Source::processes({ music }), 0.5f);
+    auto tap = make(AudioTap::Source::processes({music}), 0.5f);
 
     settleAndMeasure();
     EXPECT_NEAR(toneDBFS(speakers, 1000), -12.0, 0.2); // not −6 (untapped) nor −2.5 (heard twice)
@@ -48,7 +50,7 @@ TEST_F(AudioTapTest, ItIsBuiltFromTheNamedObjects)
 {
     auto music = play(501, 1000, minus6dB);
     audio().changeSampleRate(speakers, 44100);
-    auto tap = make(AudioTap::Source::processes({ music }), 0.7f, "Spotify");
+    auto tap = make(AudioTap::Source::processes({music}), 0.7f, "Spotify");
 
     EXPECT_EQ(tap->sampleRate(), 44100);
     EXPECT_EQ(tap->outputUID(), "BuiltInSpeakerDevice");
@@ -60,7 +62,7 @@ TEST_F(AudioTapTest, ItIsBuiltFromTheNamedObjects)
     auto description = render().tapDescription(tap->tapID());
     ASSERT_TRUE(description);
     EXPECT_EQ(description->name, "Irvo – Spotify");
-    EXPECT_EQ(description->processes, std::vector<AudioObjectID> { music });
+    EXPECT_EQ(description->processes, std::vector<AudioObjectID> {music});
     EXPECT_FALSE(description->isExclusive);
     EXPECT_EQ(description->muteBehavior, TapDescription::MuteBehavior::mutedWhenTapped);
     EXPECT_TRUE(description->isPrivate);
@@ -87,7 +89,7 @@ TEST_F(AudioTapTest, ItIsBuiltFromTheNamedObjects)
     EXPECT_EQ(*taps[0].as<base::Dictionary>()->at("drift").as<bool>(), true);
     EXPECT_EQ(render().runningIOProcCount(), 1u);
 
-    auto remainder = make(AudioTap::Source::device({ music }), 1.0f, "Sistem");
+    auto remainder = make(AudioTap::Source::device({music}), 1.0f, "Sistem");
     auto exclusive = render().tapDescription(remainder->tapID());
     EXPECT_TRUE(exclusive->isExclusive);
     EXPECT_EQ(exclusive->deviceUID, "BuiltInSpeakerDevice");
@@ -101,8 +103,8 @@ TEST_F(AudioTapTest, TheRemainderTapAndAppTapsShareAnOutputWithoutDoubling)
     play(502, 300, 0.2f);
     play(503, 440, 0.3f, "BuiltInHeadphoneOutputDevice");
     auto own = audio().ownProcessObject();
-    auto app = make(AudioTap::Source::processes({ music }), 0.5f);
-    auto remainder = make(AudioTap::Source::device({ music, own }), 0.5f, "Sistem");
+    auto app = make(AudioTap::Source::processes({music}), 0.5f);
+    auto remainder = make(AudioTap::Source::device({music, own}), 0.5f, "Sistem");
 
     settleAndMeasure();
     EXPECT_NEAR(toneDBFS(speakers, 1000), -12.0, 0.2);
@@ -113,7 +115,7 @@ TEST_F(AudioTapTest, TheRemainderTapAndAppTapsShareAnOutputWithoutDoubling)
 TEST_F(AudioTapTest, ATornDownTapLeavesNothingBehind)
 {
     auto music = play(501, 1000, minus6dB);
-    auto tap = make(AudioTap::Source::processes({ music }), 0.5f);
+    auto tap = make(AudioTap::Source::processes({music}), 0.5f);
     ASSERT_NE(tap->aggregateID(), 0u);
     auto aggregate = tap->aggregateID();
     EXPECT_TRUE(audio().device(aggregate));
@@ -130,7 +132,7 @@ TEST_F(AudioTapTest, ATornDownTapLeavesNothingBehind)
     EXPECT_NEAR(toneDBFS(speakers, 1000), -6.0, 0.2);
 
     // Destroying the owner does the same.
-    auto second = make(AudioTap::Source::processes({ music }), 0.5f);
+    auto second = make(AudioTap::Source::processes({music}), 0.5f);
     second.reset();
     expectNothingLeft();
 }
@@ -139,30 +141,30 @@ TEST_F(AudioTapTest, UpdatingTheProcessListRewritesTheTapInPlace)
 {
     auto music = play(501, 1000, minus6dB);
     auto helper = play(502, 300, 0.2f);
-    auto tap = make(AudioTap::Source::processes({ music }), 0.5f);
+    auto tap = make(AudioTap::Source::processes({music}), 0.5f);
     const auto tapID = tap->tapID();
     const auto aggregate = tap->aggregateID();
 
     // An equal list touches nothing: even a failing write would not be reached.
     int fault = audio().injectFault(sim::AudioFault::write(std::nullopt, sel::tapDescription));
-    EXPECT_TRUE(tap->update(AudioTap::Source::processes({ music })));
-    EXPECT_FALSE(tap->update(AudioTap::Source::processes({ music, helper })));
-    EXPECT_EQ(tap->source(), AudioTap::Source::processes({ music }));
+    EXPECT_TRUE(tap->update(AudioTap::Source::processes({music})));
+    EXPECT_FALSE(tap->update(AudioTap::Source::processes({music, helper})));
+    EXPECT_EQ(tap->source(), AudioTap::Source::processes({music}));
     audio().clearFault(fault);
 
-    EXPECT_TRUE(tap->update(AudioTap::Source::processes({ music, helper })));
-    EXPECT_EQ(tap->source(), AudioTap::Source::processes({ music, helper }));
+    EXPECT_TRUE(tap->update(AudioTap::Source::processes({music, helper})));
+    EXPECT_EQ(tap->source(), AudioTap::Source::processes({music, helper}));
     EXPECT_EQ(tap->tapID(), tapID);
     EXPECT_EQ(tap->aggregateID(), aggregate);
-    EXPECT_EQ(render().tapDescription(tapID)->processes, (std::vector<AudioObjectID> { music, helper }));
-    EXPECT_EQ(tap->description()->processes, (std::vector<AudioObjectID> { music, helper }));
+    EXPECT_EQ(render().tapDescription(tapID)->processes, (std::vector<AudioObjectID> {music, helper}));
+    EXPECT_EQ(tap->description()->processes, (std::vector<AudioObjectID> {music, helper}));
     settleAndMeasure();
     EXPECT_NEAR(render().sinkToneLevel(speakers, 300), 0.1, 0.005); // the helper is now taken over too
 
     // Another kind of source, or a torn-down tap, needs a rebuild.
-    EXPECT_FALSE(tap->update(AudioTap::Source::device({ music })));
+    EXPECT_FALSE(tap->update(AudioTap::Source::device({music})));
     tap->invalidate();
-    EXPECT_FALSE(tap->update(AudioTap::Source::processes({ helper })));
+    EXPECT_FALSE(tap->update(AudioTap::Source::processes({helper})));
 }
 
 TEST_F(AudioTapTest, ACreationFailureReleasesWhatWasMadeAndSaysWhichStep)
@@ -174,18 +176,19 @@ TEST_F(AudioTapTest, ACreationFailureReleasesWhatWasMadeAndSaysWhichStep)
         const char* context;
     };
     const Case cases[] = {
-        { Operation::createProcessTap, status::illegalOperation, "Tap oluşturulamadı" },
-        { Operation::createAggregateDevice, status::unspecified, "Birleşik aygıt oluşturulamadı" },
-        { Operation::createIOProc, status::badDevice, "IOProc oluşturulamadı" },
-        { Operation::startDevice, status::permissions, "Ses akışı başlatılamadı" },
+        {Operation::createProcessTap, status::illegalOperation, "Tap oluşturulamadı"},
+        {Operation::createAggregateDevice, status::unspecified, "Birleşik aygıt oluşturulamadı"},
+        {Operation::createIOProc, status::badDevice, "IOProc oluşturulamadı"},
+        {Operation::startDevice, status::permissions, "Ses akışı başlatılamadı"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.context);
         int fault = audio().injectFault(sim::AudioFault::step(c.step, c.status));
-        auto tap = AudioTap::make(platform(), AudioTap::Source::processes({ music }), "BuiltInSpeakerDevice", 0.5f, "Music");
+        auto tap
+            = AudioTap::make(platform(), AudioTap::Source::processes({music}), "BuiltInSpeakerDevice", 0.5f, "Music");
         audio().clearFault(fault);
         ASSERT_FALSE(tap);
-        EXPECT_EQ(tap.error(), (CoreAudioError { c.status, c.context }));
+        EXPECT_EQ(tap.error(), (CoreAudioError {c.status, c.context}));
         expectNothingLeft();
     }
     // Nothing runs, so nothing is muted.
@@ -198,7 +201,7 @@ TEST_F(AudioTapTest, RefusedCaptureIsReportedAsTheTapStep)
     mac->privacy().setAudioCaptureResult(1);
     auto tap = AudioTap::make(platform(), AudioTap::Source::processes({}), "BuiltInSpeakerDevice", 1, "Music");
     ASSERT_FALSE(tap);
-    EXPECT_EQ(tap.error(), (CoreAudioError { status::illegalOperation, "Tap oluşturulamadı" }));
+    EXPECT_EQ(tap.error(), (CoreAudioError {status::illegalOperation, "Tap oluşturulamadı"}));
 }
 
 TEST_F(AudioTapTest, AnUnreadableSampleRateFallsBackTo48000)
@@ -214,8 +217,8 @@ TEST_F(AudioTapTest, TheEqualiserShapesOnlyTheTappedApp)
 {
     auto music = play(501, 125, 0.1f);
     play(502, 4000, 0.1f);
-    auto tap = make(AudioTap::Source::processes({ music }), 1.0f);
-    std::vector<double> gains { 0, 0, 12, 0, 0, 0, 0, 0, 0, 0 }; // +12 dB at 125 Hz
+    auto tap = make(AudioTap::Source::processes({music}), 1.0f);
+    std::vector<double> gains {0, 0, 12, 0, 0, 0, 0, 0, 0, 0}; // +12 dB at 125 Hz
     tap->dsp().setFilters(Equalizer::filters(gains, tap->sampleRate()));
     settleAndMeasure();
     EXPECT_NEAR(toneDBFS(speakers, 125), -20.0 + 12.0, 0.5);
@@ -229,16 +232,16 @@ TEST_F(AudioTapTest, TapsComeAndGoWhileTheClockThreadRuns)
     // this shows the hand-overs are clean.
     auto music = play(501, 1000, minus6dB);
     auto podcast = play(502, 300, 0.2f);
-    auto level = LevelTap::make(platform(), { audio().ownProcessObject() }, true);
+    auto level = LevelTap::make(platform(), {audio().ownProcessObject()}, true);
     ASSERT_TRUE(level);
     render().startClock();
     const auto until = render().cycleCount() + 6;
     int rounds = 0;
     while (render().cycleCount() < until || rounds < 3) {
-        auto tap = make(AudioTap::Source::processes({ music }), 0.5f);
+        auto tap = make(AudioTap::Source::processes({music}), 0.5f);
         tap->dsp().target = 0.25f;
         tap->dsp().setFilters(Equalizer::filters(std::vector<double>(10, double(rounds % 5)), tap->sampleRate()));
-        tap->update(AudioTap::Source::processes({ music, podcast }));
+        tap->update(AudioTap::Source::processes({music, podcast}));
         render().sinkLevel(speakers);
         (*level)->levels();
         ++rounds;

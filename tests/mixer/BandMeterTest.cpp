@@ -27,13 +27,13 @@ std::vector<float> stereoSine(double frequency, double rate, size_t frames, floa
 
 std::vector<float> measure(BandMeter& meter, std::vector<float>& samples, uint32_t channels = 2)
 {
-    AudioBuffer in[] = { AudioBuffer { channels, uint32_t(samples.size() * 4), samples.data() } };
+    AudioBuffer in[] = {AudioBuffer {channels, uint32_t(samples.size() * 4), samples.data()}};
     meter.process(in);
     return meter.levels();
 }
 
 struct BandMeterTest : ::testing::Test {
-    BandMeter meter { 5 };
+    BandMeter meter {5};
     void SetUp() override { meter.configure(BandMeter::bandFrequencies, 48000); }
 };
 
@@ -44,7 +44,7 @@ TEST_F(BandMeterTest, AToneLightsItsOwnBand)
         double frequency;
         size_t band;
     };
-    for (const auto& c : { Case { 90, 0 }, Case { 1000, 2 }, Case { 9000, 4 } }) {
+    for (const auto& c : {Case {90, 0}, Case {1000, 2}, Case {9000, 4}}) {
         SCOPED_TRACE(c.frequency);
         std::vector<float> levels;
         // A few cycles, so the filters have settled.
@@ -79,8 +79,8 @@ TEST_F(BandMeterTest, ANonFiniteCycleClearsTheMemoryForTheNext)
 
     // Cycles without a whole frame leave the levels as they were.
     const auto before = meter.levels();
-    float half[1] = { 1 };
-    AudioBuffer partial[] = { AudioBuffer { 2, 4, half } };
+    float half[1] = {1};
+    AudioBuffer partial[] = {AudioBuffer {2, 4, half}};
     meter.process(partial);
     meter.process(std::span<const AudioBuffer>());
     EXPECT_EQ(meter.levels(), before);
@@ -88,10 +88,10 @@ TEST_F(BandMeterTest, ANonFiniteCycleClearsTheMemoryForTheNext)
 
 TEST_F(BandMeterTest, LevelsCanBeReadWhileTheCallbackRuns)
 {
-    std::atomic<int> cycles { 0 };
+    std::atomic<int> cycles {0};
     std::thread audio([&] {
         auto samples = stereoSine(300, 48000, 256, 0.5f, 0.5f);
-        AudioBuffer in[] = { AudioBuffer { 2, uint32_t(samples.size() * 4), samples.data() } };
+        AudioBuffer in[] = {AudioBuffer {2, uint32_t(samples.size() * 4), samples.data()}};
         for (int i = 0; i < 2000; ++i) {
             meter.process(in);
             cycles.fetch_add(1);

@@ -17,14 +17,14 @@ using namespace irvo;
 namespace {
 
 const std::vector<double> flat(10, 0.0);
-const std::vector<double> bass { 6, 5, 4, 2.5, 1, 0, 0, 0, 0, 0 };
-const std::vector<double> rock { 5, 4, 3, 1.5, -0.5, -1, 0.5, 2.5, 3.5, 4.5 };
+const std::vector<double> bass {6, 5, 4, 2.5, 1, 0, 0, 0, 0, 0};
+const std::vector<double> rock {5, 4, 3, 1.5, -0.5, -1, 0.5, 2.5, 3.5, 4.5};
 
 struct EqualizerTest : ::testing::Test {
     test::TempHome home;
     base::ManualClock clock;
-    base::RunLoop loop { clock };
-    base::Defaults defaults { loop, home.path() / "app.irvo.plist", "app.irvo" };
+    base::RunLoop loop {clock};
+    base::Defaults defaults {loop, home.path() / "app.irvo.plist", "app.irvo"};
 
     // An equaliser over the current settings that counts its saves.
     std::unique_ptr<Equalizer> make()
@@ -61,7 +61,9 @@ TEST_F(EqualizerTest, FirstLaunchStartsOffAndFlatAndStoresNothingUntilAChange)
     EXPECT_EQ(saves, 0);
 
     eq->setGain(3, 5);
-    EXPECT_EQ(stored(), R"({"isEnabled":false,"gains":[0.0,0.0,0.0,0.0,0.0,3.0,0.0,0.0,0.0,0.0],"preamp":0.0,"userPresets":[],"deviceProfiles":{}})");
+    EXPECT_EQ(
+        stored(),
+        R"({"isEnabled":false,"gains":[0.0,0.0,0.0,0.0,0.0,3.0,0.0,0.0,0.0,0.0],"preamp":0.0,"userPresets":[],"deviceProfiles":{}})");
     EXPECT_EQ(saves, 1);
 }
 
@@ -69,8 +71,22 @@ TEST_F(EqualizerTest, BuiltInPresetsInMenuOrderWithTheirNames)
 {
     auto presets = EQPreset::builtIn();
     ASSERT_EQ(presets.size(), 13u);
-    const char* ids[] = { "flat", "bass", "bassCut", "treble", "vocal", "speech", "acoustic", "electronic", "rock", "classical", "loudness", "night", "laptop" };
-    const char* names[] = { "Düz", "Bas Güçlendirici", "Bas Azaltıcı", "Tiz Güçlendirici", "Vokal", "Konuşma ve Podcast", "Akustik", "Elektronik", "Rock", "Klasik", "Yüksek Ses (Loudness)", "Gece Modu", "Dizüstü Hoparlörü" };
+    const char* ids[] = {"flat",       "bass", "bassCut",   "treble",   "vocal", "speech", "acoustic",
+                         "electronic", "rock", "classical", "loudness", "night", "laptop"};
+    const char* names[]
+        = {"Düz",
+           "Bas Güçlendirici",
+           "Bas Azaltıcı",
+           "Tiz Güçlendirici",
+           "Vokal",
+           "Konuşma ve Podcast",
+           "Akustik",
+           "Elektronik",
+           "Rock",
+           "Klasik",
+           "Yüksek Ses (Loudness)",
+           "Gece Modu",
+           "Dizüstü Hoparlörü"};
     for (size_t i = 0; i < presets.size(); ++i) {
         SCOPED_TRACE(ids[i]);
         EXPECT_EQ(presets[i].id, ids[i]);
@@ -80,7 +96,7 @@ TEST_F(EqualizerTest, BuiltInPresetsInMenuOrderWithTheirNames)
     }
     EXPECT_EQ(presets[1].gains, bass);
     EXPECT_EQ(presets[8].gains, rock);
-    EXPECT_EQ(presets[2].gains, (std::vector<double> { -6, -5, -4, -2.5, -1, 0, 0, 0, 0, 0 }));
+    EXPECT_EQ(presets[2].gains, (std::vector<double> {-6, -5, -4, -2.5, -1, 0, 0, 0, 0, 0}));
 }
 
 TEST_F(EqualizerTest, SetGainClampsAndIgnoresBandsOutOfRange)
@@ -91,14 +107,14 @@ TEST_F(EqualizerTest, SetGainClampsAndIgnoresBandsOutOfRange)
         std::optional<double> stored; // none: nothing changes or saves
     };
     for (const auto& c : {
-             Case { 20, 0, 12.0 },
-             Case { -15, 3, -12.0 },
-             Case { -12, 4, -12.0 },
-             Case { 11.9, 9, 11.9 },
-             Case { 1, 10, std::nullopt },
-             Case { 1, -1, std::nullopt },
-             Case { std::numeric_limits<double>::quiet_NaN(), 2, std::nullopt },
-             Case { std::numeric_limits<double>::infinity(), 2, std::nullopt },
+             Case {20, 0, 12.0},
+             Case {-15, 3, -12.0},
+             Case {-12, 4, -12.0},
+             Case {11.9, 9, 11.9},
+             Case {1, 10, std::nullopt},
+             Case {1, -1, std::nullopt},
+             Case {std::numeric_limits<double>::quiet_NaN(), 2, std::nullopt},
+             Case {std::numeric_limits<double>::infinity(), 2, std::nullopt},
          }) {
         SCOPED_TRACE(testing::Message() << c.gain << " on band " << c.band);
         defaults.remove("equalizer");
@@ -133,7 +149,8 @@ TEST_F(EqualizerTest, BandChangesMatchPresetsExactly)
     eq->saveCurrent("A");
     ASSERT_EQ(eq->userPresets().size(), 1u);
     const EQPreset user = eq->userPresets()[0];
-    EXPECT_TRUE(std::regex_match(user.id, std::regex("user\\.[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}")));
+    EXPECT_TRUE(
+        std::regex_match(user.id, std::regex("user\\.[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}")));
     EXPECT_EQ(user.name, "A");
     EXPECT_EQ(user.gains, rock);
     EXPECT_FALSE(user.isBuiltIn);
@@ -175,7 +192,7 @@ TEST_F(EqualizerTest, SelectingAPresetSwitchesTheEqualiserOn)
     eq->select(*eq->preset("vocal"));
     EXPECT_TRUE(eq->isEnabled());
     EXPECT_EQ(eq->presetID(), "vocal");
-    EXPECT_EQ(eq->gains(), (std::vector<double> { -2, -2, -1, 0, 2, 4, 4, 3, 1, 0 }));
+    EXPECT_EQ(eq->gains(), (std::vector<double> {-2, -2, -1, 0, 2, 4, 4, 3, 1, 0}));
     EXPECT_EQ(saves, 1);
     EXPECT_NE(stored()->find(R"("isEnabled":true)"), std::string::npos);
 }
@@ -211,7 +228,7 @@ TEST_F(EqualizerTest, DeletingAUserPresetClearsItsUsesButKeepsTheGains)
     saves = 0;
     eq->deletePreset(mine);
     EXPECT_EQ(saves, 1);
-    EXPECT_EQ(eq->userPresets(), std::vector<EQPreset> { other });
+    EXPECT_EQ(eq->userPresets(), std::vector<EQPreset> {other});
     EXPECT_EQ(eq->gains(), gainsBefore);
     EXPECT_EQ(eq->presetID(), std::nullopt);
     EXPECT_EQ(eq->profile("usb"), DeviceEQProfile::global());
@@ -244,15 +261,22 @@ TEST_F(EqualizerTest, PerDeviceGainsAndActivity)
         bool active;
     };
     for (const auto& c : {
-             Case { "global while off", false, bass, 0, "speakers", std::nullopt, false },
-             Case { "global while on", true, bass, 0, "speakers", bass, true },
-             Case { "flat, preamp only", true, flat, -3, "speakers", flat, true },
-             Case { "flat, preamp 0.04 dB", true, flat, 0.04, "speakers", flat, false },
-             Case { "tiny gains", true, { 0.05, -0.05, 0, 0, 0, 0, 0, 0, 0, 0 }, 0, "speakers", std::vector<double> { 0.05, -0.05, 0, 0, 0, 0, 0, 0, 0, 0 }, false },
-             Case { "off profile", true, bass, -3, "off", std::nullopt, false },
-             Case { "preset profile while off", false, bass, 0, "rock", rock, true },
-             Case { "flat user preset, preamp", false, bass, 2, "silent", flat, true },
-             Case { "missing preset", true, bass, -3, "gone", std::nullopt, false },
+             Case {"global while off", false, bass, 0, "speakers", std::nullopt, false},
+             Case {"global while on", true, bass, 0, "speakers", bass, true},
+             Case {"flat, preamp only", true, flat, -3, "speakers", flat, true},
+             Case {"flat, preamp 0.04 dB", true, flat, 0.04, "speakers", flat, false},
+             Case {
+                 "tiny gains",
+                 true,
+                 {0.05, -0.05, 0, 0, 0, 0, 0, 0, 0, 0},
+                 0,
+                 "speakers",
+                 std::vector<double> {0.05, -0.05, 0, 0, 0, 0, 0, 0, 0, 0},
+                 false},
+             Case {"off profile", true, bass, -3, "off", std::nullopt, false},
+             Case {"preset profile while off", false, bass, 0, "rock", rock, true},
+             Case {"flat user preset, preamp", false, bass, 2, "silent", flat, true},
+             Case {"missing preset", true, bass, -3, "gone", std::nullopt, false},
          }) {
         SCOPED_TRACE(c.name);
         eq->isEnabled = c.enabled;
@@ -272,16 +296,22 @@ TEST_F(EqualizerTest, StoredJsonHasTheExactShape)
     eq->setProfile(DeviceEQProfile::preset("rock"), "BuiltInSpeakerDevice");
     eq->setProfile(DeviceEQProfile::off(), "USB-2");
     eq->setProfile(DeviceEQProfile::global(), "USB-2");
-    EXPECT_EQ(stored(), R"({"isEnabled":true,"gains":[6.0,5.0,4.0,2.5,1.0,0.0,0.0,0.0,0.0,0.0],"preamp":-3.5,"presetID":"bass","userPresets":[],)"
-                        R"("deviceProfiles":{"BuiltInSpeakerDevice":{"preset":{"_0":"rock"}},"HDMI-1":{"off":{}}}})");
+    EXPECT_EQ(
+        stored(),
+        R"({"isEnabled":true,"gains":[6.0,5.0,4.0,2.5,1.0,0.0,0.0,0.0,0.0,0.0],"preamp":-3.5,"presetID":"bass","userPresets":[],)"
+        R"("deviceProfiles":{"BuiltInSpeakerDevice":{"preset":{"_0":"rock"}},"HDMI-1":{"off":{}}}})");
 
     eq->setGain(0.1, 9);
     eq->saveCurrent("Gece 2");
     const std::string id = eq->userPresets()[0].id;
-    EXPECT_EQ(stored(), R"({"isEnabled":true,"gains":[6.0,5.0,4.0,2.5,1.0,0.0,0.0,0.0,0.0,0.1],"preamp":-3.5,"presetID":")" + id + R"(",)"
-                                                                                                                                   R"("userPresets":[{"id":")"
-            + id + R"(","name":"Gece 2","gains":[6.0,5.0,4.0,2.5,1.0,0.0,0.0,0.0,0.0,0.1],"isBuiltIn":false}],)"
-                   R"("deviceProfiles":{"BuiltInSpeakerDevice":{"preset":{"_0":"rock"}},"HDMI-1":{"off":{}}}})");
+    EXPECT_EQ(
+        stored(),
+        R"({"isEnabled":true,"gains":[6.0,5.0,4.0,2.5,1.0,0.0,0.0,0.0,0.0,0.1],"preamp":-3.5,"presetID":")" + id
+            + R"(",)"
+              R"("userPresets":[{"id":")"
+            + id
+            + R"(","name":"Gece 2","gains":[6.0,5.0,4.0,2.5,1.0,0.0,0.0,0.0,0.0,0.1],"isBuiltIn":false}],)"
+              R"("deviceProfiles":{"BuiltInSpeakerDevice":{"preset":{"_0":"rock"}},"HDMI-1":{"off":{}}}})");
 
     // Everything comes back, and loading neither saves nor calls back.
     Equalizer again(defaults);
@@ -301,23 +331,29 @@ TEST_F(EqualizerTest, StoredValuesThatDoNotDecodeGiveTheDefaultsAndStayUntouched
         std::string json;
     };
     for (const auto& c : {
-             Case { "not JSON", "{\"isEnabled\":" },
-             Case { "not an object", "[1,2]" },
-             Case { "missing isEnabled", R"({"gains":[1,2,3,4,5,6,7,8,9,10],"preamp":0,"userPresets":[],"deviceProfiles":{}})" },
-             Case { "missing gains", R"({"isEnabled":true,"preamp":0,"userPresets":[],"deviceProfiles":{}})" },
-             Case { "missing preamp", R"({"isEnabled":true,"gains":[],"userPresets":[],"deviceProfiles":{}})" },
-             Case { "missing userPresets", R"({"isEnabled":true,"gains":[],"preamp":0,"deviceProfiles":{}})" },
-             Case { "missing deviceProfiles", R"({"isEnabled":true,"gains":[],"preamp":0,"userPresets":[]})" },
-             Case { "isEnabled as a number", R"({"isEnabled":1,"gains":[],"preamp":0,"userPresets":[],"deviceProfiles":{}})" },
-             Case { "a gain as a string", fullJson(R"([1,"2"])") },
-             Case { "presetID as a number", fullJson("[]", R"("presetID":3,"userPresets":[],"deviceProfiles":{})") },
-             Case { "user preset without isBuiltIn", fullJson("[]", R"("userPresets":[{"id":"user.X","name":"A","gains":[]}],"deviceProfiles":{})") },
-             Case { "profile with two cases", fullJson("[]", profiles + R"({"a":{"off":{},"global":{}}})") },
-             Case { "unknown profile", fullJson("[]", profiles + R"({"a":{"loud":{}}})") },
-             Case { "preset profile without its id", fullJson("[]", profiles + R"({"a":{"preset":{}}})") },
-             Case { "preset profile with a number", fullJson("[]", profiles + R"({"a":{"preset":{"_0":7}}})") },
-             Case { "profile as a string", fullJson("[]", profiles + R"({"a":"off"})") },
-             Case { "a gain too large for a double", fullJson("[1e999,0,0,0,0,0,0,0,0,0]") },
+             Case {"not JSON", "{\"isEnabled\":"},
+             Case {"not an object", "[1,2]"},
+             Case {
+                 "missing isEnabled",
+                 R"({"gains":[1,2,3,4,5,6,7,8,9,10],"preamp":0,"userPresets":[],"deviceProfiles":{}})"},
+             Case {"missing gains", R"({"isEnabled":true,"preamp":0,"userPresets":[],"deviceProfiles":{}})"},
+             Case {"missing preamp", R"({"isEnabled":true,"gains":[],"userPresets":[],"deviceProfiles":{}})"},
+             Case {"missing userPresets", R"({"isEnabled":true,"gains":[],"preamp":0,"deviceProfiles":{}})"},
+             Case {"missing deviceProfiles", R"({"isEnabled":true,"gains":[],"preamp":0,"userPresets":[]})"},
+             Case {
+                 "isEnabled as a number",
+                 R"({"isEnabled":1,"gains":[],"preamp":0,"userPresets":[],"deviceProfiles":{}})"},
+             Case {"a gain as a string", fullJson(R"([1,"2"])")},
+             Case {"presetID as a number", fullJson("[]", R"("presetID":3,"userPresets":[],"deviceProfiles":{})")},
+             Case {
+                 "user preset without isBuiltIn",
+                 fullJson("[]", R"("userPresets":[{"id":"user.X","name":"A","gains":[]}],"deviceProfiles":{})")},
+             Case {"profile with two cases", fullJson("[]", profiles + R"({"a":{"off":{},"global":{}}})")},
+             Case {"unknown profile", fullJson("[]", profiles + R"({"a":{"loud":{}}})")},
+             Case {"preset profile without its id", fullJson("[]", profiles + R"({"a":{"preset":{}}})")},
+             Case {"preset profile with a number", fullJson("[]", profiles + R"({"a":{"preset":{"_0":7}}})")},
+             Case {"profile as a string", fullJson("[]", profiles + R"({"a":"off"})")},
+             Case {"a gain too large for a double", fullJson("[1e999,0,0,0,0,0,0,0,0,0]")},
          }) {
         SCOPED_TRACE(c.name);
         store(c.json);
@@ -339,7 +375,9 @@ TEST_F(EqualizerTest, StoredValuesThatDoNotDecodeGiveTheDefaultsAndStayUntouched
 
 TEST_F(EqualizerTest, StoredProfilesAndAbsentPresetIDDecode)
 {
-    store(fullJson("[1,2,3,4,5,6,7,8,9,10]", R"("userPresets":[],"deviceProfiles":{"a":{"global":{}},"b":{"off":{}},"c":{"preset":{"_0":"night"}}})"));
+    store(fullJson(
+        "[1,2,3,4,5,6,7,8,9,10]",
+        R"("userPresets":[],"deviceProfiles":{"a":{"global":{}},"b":{"off":{}},"c":{"preset":{"_0":"night"}}})"));
     auto eq = make();
     EXPECT_TRUE(eq->isEnabled());
     EXPECT_EQ(eq->preamp(), -1.5);
@@ -363,10 +401,11 @@ TEST_F(EqualizerTest, StoredGainsAreBroughtToTenBandsOnLoad)
         std::optional<std::string> presetID;
     };
     for (const auto& c : {
-             Case { "twelve values", "[6,5,4,2.5,1,0,0,0,0,0,3,3]", bass, "bass" },
-             Case { "three values", "[1,2,3]", { 1, 2, 3, 0, 0, 0, 0, 0, 0, 0 }, std::nullopt },
-             Case { "none", "[]", flat, "flat" },
-             Case { "beyond the range", "[99,-40,12,-12,0,0,0,0,0,0]", { 12, -12, 12, -12, 0, 0, 0, 0, 0, 0 }, std::nullopt },
+             Case {"twelve values", "[6,5,4,2.5,1,0,0,0,0,0,3,3]", bass, "bass"},
+             Case {"three values", "[1,2,3]", {1, 2, 3, 0, 0, 0, 0, 0, 0, 0}, std::nullopt},
+             Case {"none", "[]", flat, "flat"},
+             Case {
+                 "beyond the range", "[99,-40,12,-12,0,0,0,0,0,0]", {12, -12, 12, -12, 0, 0, 0, 0, 0, 0}, std::nullopt},
          }) {
         SCOPED_TRACE(c.name);
         const std::string json = fullJson(c.gains, R"("presetID":"night","userPresets":[],"deviceProfiles":{})");
@@ -383,10 +422,12 @@ TEST_F(EqualizerTest, StoredGainsAreBroughtToTenBandsOnLoad)
     }
 
     // User presets get the same repair, so selecting one never shortens the bands.
-    store(fullJson("[0,0,0,0,0,0,0,0,0,0]", R"("userPresets":[{"id":"user.X","name":"Old","gains":[3,3],"isBuiltIn":false}],"deviceProfiles":{})"));
+    store(fullJson(
+        "[0,0,0,0,0,0,0,0,0,0]",
+        R"("userPresets":[{"id":"user.X","name":"Old","gains":[3,3],"isBuiltIn":false}],"deviceProfiles":{})"));
     auto eq = make();
     ASSERT_EQ(eq->userPresets().size(), 1u);
-    EXPECT_EQ(eq->userPresets()[0].gains, (std::vector<double> { 3, 3, 0, 0, 0, 0, 0, 0, 0, 0 }));
+    EXPECT_EQ(eq->userPresets()[0].gains, (std::vector<double> {3, 3, 0, 0, 0, 0, 0, 0, 0, 0}));
     eq->select(eq->userPresets()[0]);
     EXPECT_EQ(eq->gains().size(), 10u);
     EXPECT_NE(stored()->find(R"("gains":[3.0,3.0,0.0,0.0,0.0,0.0,0.0,0.0,0.0,0.0])"), std::string::npos);

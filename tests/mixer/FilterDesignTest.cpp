@@ -24,7 +24,7 @@ double responseDb(const std::array<double, 5>& q, double frequency, double sampl
 
 double responseDb(const Biquad& q, double frequency, double sampleRate)
 {
-    return responseDb(std::array<double, 5> { q.b0, q.b1, q.b2, q.a1, q.a2 }, frequency, sampleRate);
+    return responseDb(std::array<double, 5> {q.b0, q.b1, q.b2, q.a1, q.a2}, frequency, sampleRate);
 }
 
 std::vector<double> oneBand(int band, double gain)
@@ -34,8 +34,8 @@ std::vector<double> oneBand(int band, double gain)
     return gains;
 }
 
-const double sampleRates[] = { 44100, 48000, 96000 };
-const double bandGains[] = { -12, -6, -2.5, 0.5, 3, 6, 12 };
+const double sampleRates[] = {44100, 48000, 96000};
+const double bandGains[] = {-12, -6, -2.5, 0.5, 3, 6, 12};
 
 TEST(FilterDesignTest, PeakingSectionsReachTheirGainAtTheCentreAndNothingFarAway)
 {
@@ -99,19 +99,19 @@ TEST(FilterDesignTest, BypassedBandsKeepTheirPlaceAsIdentitySections)
     const double nan = std::numeric_limits<double>::quiet_NaN();
     std::vector<double> allSix(10, 6.0);
     for (const auto& c : {
-             Case { "flat", std::vector<double>(10, 0.0), 48000, 10, { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9 }, {} },
-             Case { "0.01 dB is bypassed", oneBand(3, 0.01), 48000, 10, { 3 }, {} },
-             Case { "-0.01 dB is bypassed", oneBand(3, -0.01), 48000, 10, { 3 }, {} },
-             Case { "0.011 dB is not", oneBand(3, 0.011), 48000, 10, {}, { 3 } },
-             Case { "NaN gain", oneBand(3, nan), 48000, 10, { 3 }, {} },
-             Case { "five gains", std::vector<double>(5, 6.0), 48000, 5, {}, { 0, 1, 2, 3, 4 } },
-             Case { "twelve gains", std::vector<double>(12, 6.0), 48000, 10, {}, { 0, 9 } },
-             Case { "no gains", {}, 48000, 0, {}, {} },
-             Case { "48 kHz", allSix, 48000, 10, {}, { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9 } },
-             Case { "32 kHz", allSix, 32000, 10, { 9 }, { 8 } },
-             Case { "16 kHz", allSix, 16000, 10, { 8, 9 }, { 7 } },
-             Case { "rate 0", allSix, 0, 10, { 0, 5, 9 }, {} },
-             Case { "NaN rate", allSix, nan, 10, { 0, 5, 9 }, {} },
+             Case {"flat", std::vector<double>(10, 0.0), 48000, 10, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, {}},
+             Case {"0.01 dB is bypassed", oneBand(3, 0.01), 48000, 10, {3}, {}},
+             Case {"-0.01 dB is bypassed", oneBand(3, -0.01), 48000, 10, {3}, {}},
+             Case {"0.011 dB is not", oneBand(3, 0.011), 48000, 10, {}, {3}},
+             Case {"NaN gain", oneBand(3, nan), 48000, 10, {3}, {}},
+             Case {"five gains", std::vector<double>(5, 6.0), 48000, 5, {}, {0, 1, 2, 3, 4}},
+             Case {"twelve gains", std::vector<double>(12, 6.0), 48000, 10, {}, {0, 9}},
+             Case {"no gains", {}, 48000, 0, {}, {}},
+             Case {"48 kHz", allSix, 48000, 10, {}, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
+             Case {"32 kHz", allSix, 32000, 10, {9}, {8}},
+             Case {"16 kHz", allSix, 16000, 10, {8, 9}, {7}},
+             Case {"rate 0", allSix, 0, 10, {0, 5, 9}, {}},
+             Case {"NaN rate", allSix, nan, 10, {0, 5, 9}, {}},
          }) {
         SCOPED_TRACE(c.name);
         auto sections = Equalizer::filters(c.gains, c.rate);

@@ -34,11 +34,11 @@ protected:
 
 TEST_F(LevelTapTest, TheBandOfTheToneRises)
 {
-    const double centres[] = { 90, 300, 1000, 3200, 9000 };
+    const double centres[] = {90, 300, 1000, 3200, 9000};
     for (int band = 0; band < 5; ++band) {
         SCOPED_TRACE(centres[band]);
         auto tone = play(600 + band, centres[band], minus6dB);
-        auto tap = make({ tone }, false);
+        auto tap = make({tone}, false);
         render().runCycles(16);
         auto levels = tap->levels();
         ASSERT_EQ(levels.size(), 5u);
@@ -57,12 +57,15 @@ TEST_F(LevelTapTest, TheBandOfTheToneRises)
 TEST_F(LevelTapTest, ItListensWithoutMutingAndInBuffersOf2048Frames)
 {
     auto music = play(501, 1000, minus6dB);
-    auto tap = make({ music }, false);
+    auto tap = make({music}, false);
     EXPECT_EQ(tap->queue().label(), "app.irvo.level");
     EXPECT_EQ(tap->queue().qos(), base::QualityOfService::userInitiated);
 
     uint32_t frames = 0, size = sizeof frames;
-    ASSERT_EQ(platform().audio.getPropertyData(tap->aggregateID(), { sel::bufferFrameSize, hal::scope::global, 0 }, {}, size, &frames), status::noError);
+    ASSERT_EQ(
+        platform().audio.getPropertyData(
+            tap->aggregateID(), {sel::bufferFrameSize, hal::scope::global, 0}, {}, size, &frames),
+        status::noError);
     EXPECT_EQ(frames, 2048u);
     // Four cycles of 512 frames make the first buffer; levels keep their
     // values between buffers.
@@ -96,9 +99,9 @@ TEST_F(LevelTapTest, ExcludingMeasuresEverythingElseOnTheDefaultOutput)
     auto bass = play(501, 90, minus6dB);
     play(502, 1000, minus6dB, "BuiltInSpeakerDevice");
     play(503, 3200, minus6dB, "BuiltInHeadphoneOutputDevice"); // another device: not measured
-    auto tap = make({ bass }, true);
+    auto tap = make({bass}, true);
     EXPECT_TRUE(tap->excluding());
-    EXPECT_EQ(tap->processObjects(), std::vector<AudioObjectID> { bass });
+    EXPECT_EQ(tap->processObjects(), std::vector<AudioObjectID> {bass});
     auto description = render().tapDescription(tap->tapID());
     EXPECT_TRUE(description->isExclusive);
     EXPECT_EQ(description->deviceUID, "BuiltInSpeakerDevice");
@@ -122,17 +125,17 @@ TEST_F(LevelTapTest, WithoutADefaultOutputExcludingIsRefusedAndAMixdownHasNoSubd
     audio().unplug(headphones);
 
     // A mix-down of the processes to leave out would measure the wrong ones.
-    auto refused = LevelTap::make(platform(), { own }, true);
+    auto refused = LevelTap::make(platform(), {own}, true);
     ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error(), (CoreAudioError { status::badDevice, "Tap oluşturulamadı" }));
+    EXPECT_EQ(refused.error(), (CoreAudioError {status::badDevice, "Tap oluşturulamadı"}));
     expectNothingLeft();
 
     auto music = play(501, 1000, minus6dB);
-    auto tap = make({ music }, false);
+    auto tap = make({music}, false);
     auto aggregate = render().aggregateDescription(tap->aggregateID());
     EXPECT_FALSE(aggregate->contains("master"));
     EXPECT_FALSE(aggregate->contains("subdevices"));
-    EXPECT_EQ(render().tapDescription(tap->tapID())->processes, std::vector<AudioObjectID> { music });
+    EXPECT_EQ(render().tapDescription(tap->tapID())->processes, std::vector<AudioObjectID> {music});
 }
 
 TEST_F(LevelTapTest, ACreationFailureReleasesWhatWasMadeAndSaysWhichStep)
@@ -143,18 +146,18 @@ TEST_F(LevelTapTest, ACreationFailureReleasesWhatWasMadeAndSaysWhichStep)
         const char* context;
     };
     const Case cases[] = {
-        { Operation::createProcessTap, status::illegalOperation, "Tap oluşturulamadı" },
-        { Operation::createAggregateDevice, status::unspecified, "Birleşik aygıt oluşturulamadı" },
-        { Operation::createIOProc, status::badDevice, "IOProc oluşturulamadı" },
-        { Operation::startDevice, status::permissions, "Ses akışı başlatılamadı" },
+        {Operation::createProcessTap, status::illegalOperation, "Tap oluşturulamadı"},
+        {Operation::createAggregateDevice, status::unspecified, "Birleşik aygıt oluşturulamadı"},
+        {Operation::createIOProc, status::badDevice, "IOProc oluşturulamadı"},
+        {Operation::startDevice, status::permissions, "Ses akışı başlatılamadı"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.context);
         int fault = audio().injectFault(sim::AudioFault::step(c.step, c.status));
-        auto tap = LevelTap::make(platform(), { audio().ownProcessObject() }, true);
+        auto tap = LevelTap::make(platform(), {audio().ownProcessObject()}, true);
         audio().clearFault(fault);
         ASSERT_FALSE(tap);
-        EXPECT_EQ(tap.error(), (CoreAudioError { c.status, c.context }));
+        EXPECT_EQ(tap.error(), (CoreAudioError {c.status, c.context}));
         expectNothingLeft();
     }
 }
@@ -163,7 +166,7 @@ TEST_F(LevelTapTest, TheBandsFollowTheSampleRateOfTheOutput)
 {
     auto phone = sim::DeviceSpec::speakers("Phone", "Telefon", hal::transport::bluetooth);
     phone.sampleRate = 16000;
-    phone.sampleRates = { { 16000, 16000 } };
+    phone.sampleRates = {{16000, 16000}};
     audio().plug(phone, true);
     auto tap = make({}, false);
     EXPECT_EQ(tap->meter().coefficients()[4], BandMeter::bandPass(7200, 16000)); // 0.45 × 16,000
@@ -176,11 +179,11 @@ TEST_F(LevelTapTest, TheBandsFollowTheSampleRateOfTheOutput)
 
 TEST_F(LevelTapTest, InvalidatingLeavesNothingBehind)
 {
-    auto tap = make({ audio().ownProcessObject() }, true);
+    auto tap = make({audio().ownProcessObject()}, true);
     tap->invalidate();
     tap->invalidate();
     expectNothingLeft();
-    tap = make({ audio().ownProcessObject() }, true);
+    tap = make({audio().ownProcessObject()}, true);
     tap.reset();
     expectNothingLeft();
 }

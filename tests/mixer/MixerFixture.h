@@ -40,11 +40,13 @@ protected:
     {
         sim::Scenario scenario;
         scenario.name = "mixer";
-        scenario.description = { { "audio", base::Json::object() } };
-        mac = std::make_unique<sim::Mac>(sim::Mac::Options { home.path(), true, scenario });
+        scenario.description = {{"audio", base::Json::object()}};
+        mac = std::make_unique<sim::Mac>(sim::Mac::Options {home.path(), true, scenario});
         installation = std::make_unique<AppContext::Installation>(mac->platform());
-        speakers = audio().plug(sim::DeviceSpec::speakers(speakersUID, "MacBook Pro Hoparlörü", platform::hal::transport::builtIn), true);
-        headphones = audio().plug(sim::DeviceSpec::speakers(headphonesUID, "Harici Kulaklık", platform::hal::transport::builtIn));
+        speakers = audio().plug(
+            sim::DeviceSpec::speakers(speakersUID, "MacBook Pro Hoparlörü", platform::hal::transport::builtIn), true);
+        headphones = audio().plug(
+            sim::DeviceSpec::speakers(headphonesUID, "Harici Kulaklık", platform::hal::transport::builtIn));
         hdmi = audio().plug(sim::DeviceSpec::passiveOutput(hdmiUID, "LG UltraFine", platform::hal::transport::hdmi));
         mac->runUntilIdle();
     }
@@ -85,7 +87,7 @@ protected:
     int32_t launchPlaying(const std::string& bundleID, double hz = 440, float level = 0.25f)
     {
         auto pid = mac->workspace().launch(bundleID);
-        audio().setRunningOutput(pid, true, sim::TestSignal { sim::TestSignal::Kind::sine, hz, level });
+        audio().setRunningOutput(pid, true, sim::TestSignal {sim::TestSignal::Kind::sine, hz, level});
         return pid;
     }
 
@@ -113,7 +115,10 @@ protected:
         auto data = defaults().data(key);
         return data ? base::toString(*data) : std::string();
     }
-    void storeText(const std::string& key, const std::string& text) { defaults().set(key, base::Value(base::toData(text))); }
+    void storeText(const std::string& key, const std::string& text)
+    {
+        defaults().set(key, base::Value(base::toData(text)));
+    }
 
     // Lets the gain ramps settle, then measures a fresh stretch.
     void settleAndMeasure(int settle = 24, int measure = 16)

@@ -76,7 +76,9 @@ TEST_F(MixerTapsTest, AnAppsSliderChangesOnlyThatAppsSound)
     // Spotify was touched and put back: it has no entry.
     mixer->setVolume(0.3f, app("com.spotify.client"));
     mixer->reset(app("com.spotify.client"));
-    EXPECT_EQ(stored(Mixer::appAudioSettingsKey), R"({"com.apple.Music":{"volume":0.5,"muted":false,"outputUID":"BuiltInHeadphoneOutputDevice"}})");
+    EXPECT_EQ(
+        stored(Mixer::appAudioSettingsKey),
+        R"({"com.apple.Music":{"volume":0.5,"muted":false,"outputUID":"BuiltInHeadphoneOutputDevice"}})");
 
     // The next launch rebuilds the tap from the stored settings.
     halt();
@@ -101,23 +103,23 @@ TEST_F(MixerTapsTest, AnOutputWithoutHardwareVolumeGetsTheRemainderTapAtItsSoftw
     EXPECT_FALSE(mixer->usesSoftwareVolume(speakersUID));
     EXPECT_FALSE(mixer->usesSoftwareVolume("Nowhere"));
 
-    DefaultOutputVolume volume { *devices, *mixer };
+    DefaultOutputVolume volume {*devices, *mixer};
     volume.setVolume(1.0f);
-    EXPECT_EQ(mixer->softwareVolume(hdmiUID), (SoftwareVolume { 1.0f, false }));
+    EXPECT_EQ(mixer->softwareVolume(hdmiUID), (SoftwareVolume {1.0f, false}));
     EXPECT_EQ(mixer->remainder(), nullptr) << "nothing to do at full volume";
 
     volume.setVolume(0.5f);
     ASSERT_NE(mixer->remainder(), nullptr);
     const AudioTap& remainder = *mixer->remainder();
     EXPECT_EQ(remainder.outputUID(), hdmiUID);
-    EXPECT_EQ(remainder.source(), AudioTap::Source::device({ audio().ownProcessObject() }));
+    EXPECT_EQ(remainder.source(), AudioTap::Source::device({audio().ownProcessObject()}));
     EXPECT_EQ(remainder.dsp().target.load(), 0.5f);
     EXPECT_EQ(render().tapDescription(remainder.tapID())->name, "Irvo – Sistem");
     settleAndMeasure();
     EXPECT_NEAR(tone(hdmi, 1000), 0.25, 0.003);
 
     volume.toggleMute();
-    EXPECT_EQ(mixer->softwareVolume(hdmiUID), (SoftwareVolume { 0.5f, true }));
+    EXPECT_EQ(mixer->softwareVolume(hdmiUID), (SoftwareVolume {0.5f, true}));
     settleAndMeasure();
     EXPECT_LT(tone(hdmi, 1000), 1e-4);
     volume.toggleMute();
@@ -128,11 +130,11 @@ TEST_F(MixerTapsTest, AnOutputWithoutHardwareVolumeGetsTheRemainderTapAtItsSoftw
     // A ceiling takes effect at once, not at the next volume change.
     devices->setVolumeLimit(0.3f, hdmiUID);
     runUntilIdle();
-    EXPECT_EQ(mixer->softwareVolume(hdmiUID), (SoftwareVolume { 0.3f, false }));
+    EXPECT_EQ(mixer->softwareVolume(hdmiUID), (SoftwareVolume {0.3f, false}));
     settleAndMeasure();
     EXPECT_NEAR(tone(hdmi, 1000), 0.15, 0.003);
     volume.setVolume(0.8f);
-    EXPECT_EQ(mixer->softwareVolume(hdmiUID), (SoftwareVolume { 0.3f, false }));
+    EXPECT_EQ(mixer->softwareVolume(hdmiUID), (SoftwareVolume {0.3f, false}));
 
     // An app tap on that output carries the software volume too, and the
     // remainder leaves the app's process out.
@@ -140,7 +142,8 @@ TEST_F(MixerTapsTest, AnOutputWithoutHardwareVolumeGetsTheRemainderTapAtItsSoftw
     mixer->setVolume(0.5f, music);
     ASSERT_NE(tap(music.id), nullptr);
     EXPECT_FLOAT_EQ(tap(music.id)->dsp().target.load(), 0.15f);
-    EXPECT_EQ(excluded(*mixer->remainder()), (std::vector<AudioObjectID> { processOf(musicPID), audio().ownProcessObject() }));
+    EXPECT_EQ(
+        excluded(*mixer->remainder()), (std::vector<AudioObjectID> {processOf(musicPID), audio().ownProcessObject()}));
     settleAndMeasure();
     EXPECT_NEAR(tone(hdmi, 1000), 0.075, 0.002) << "heard once, through the app tap";
 
@@ -167,10 +170,10 @@ TEST_F(MixerTapsTest, CeilingsCapSoftwareVolumes)
         std::optional<SoftwareVolume> after;
     };
     const std::vector<Case> cases {
-        { "no entry is full volume", std::nullopt, hdmiUID, 0.5f, SoftwareVolume { 0.5f, false } },
-        { "a muted entry stays muted", SoftwareVolume { 0.8f, true }, hdmiUID, 0.5f, SoftwareVolume { 0.5f, true } },
-        { "an entry below the ceiling", SoftwareVolume { 0.4f, false }, hdmiUID, 0.5f, SoftwareVolume { 0.4f, false } },
-        { "a hardware output", std::nullopt, speakersUID, 0.5f, std::nullopt },
+        {"no entry is full volume", std::nullopt, hdmiUID, 0.5f, SoftwareVolume {0.5f, false}},
+        {"a muted entry stays muted", SoftwareVolume {0.8f, true}, hdmiUID, 0.5f, SoftwareVolume {0.5f, true}},
+        {"an entry below the ceiling", SoftwareVolume {0.4f, false}, hdmiUID, 0.5f, SoftwareVolume {0.4f, false}},
+        {"a hardware output", std::nullopt, speakersUID, 0.5f, std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -191,23 +194,23 @@ TEST_F(MixerTapsTest, CeilingsCapSoftwareVolumes)
 
     devices->setVolumeLimit(0.6f, hdmiUID);
     runUntilIdle();
-    mixer->setSoftwareVolume({ 0.8f, false }, hdmiUID);
-    EXPECT_EQ(mixer->softwareVolume(hdmiUID), (SoftwareVolume { 0.6f, false }));
+    mixer->setSoftwareVolume({0.8f, false}, hdmiUID);
+    EXPECT_EQ(mixer->softwareVolume(hdmiUID), (SoftwareVolume {0.6f, false}));
     auto stepped = mixer->adjustDefaultSoftwareVolume(0.05f);
     ASSERT_TRUE(stepped);
     EXPECT_FLOAT_EQ(stepped->volume, 0.65f) << "the value before the ceiling";
     EXPECT_FALSE(stepped->muted);
-    EXPECT_EQ(mixer->softwareVolume(hdmiUID), (SoftwareVolume { 0.6f, false }));
+    EXPECT_EQ(mixer->softwareVolume(hdmiUID), (SoftwareVolume {0.6f, false}));
 
     // Non-finite values never reach the table or a tap.
-    mixer->setSoftwareVolume({ std::numeric_limits<float>::quiet_NaN(), false }, hdmiUID);
+    mixer->setSoftwareVolume({std::numeric_limits<float>::quiet_NaN(), false}, hdmiUID);
     EXPECT_EQ(mixer->adjustDefaultSoftwareVolume(std::numeric_limits<float>::infinity()), std::nullopt);
-    EXPECT_EQ(mixer->softwareVolume(hdmiUID), (SoftwareVolume { 0.6f, false }));
+    EXPECT_EQ(mixer->softwareVolume(hdmiUID), (SoftwareVolume {0.6f, false}));
     EXPECT_EQ(mixer->remainder()->dsp().target.load(), 0.6f);
 
     // Stepping clamps to 0...1, unmutes, and only on a software-volume default.
-    mixer->setSoftwareVolume({ 0.02f, true }, hdmiUID);
-    EXPECT_EQ(mixer->adjustDefaultSoftwareVolume(-0.05f), (SoftwareVolume { 0.0f, false }));
+    mixer->setSoftwareVolume({0.02f, true}, hdmiUID);
+    EXPECT_EQ(mixer->adjustDefaultSoftwareVolume(-0.05f), (SoftwareVolume {0.0f, false}));
     makeDefault(speakers);
     EXPECT_EQ(mixer->adjustDefaultSoftwareVolume(0.05f), std::nullopt);
 }
@@ -230,7 +233,7 @@ TEST_F(MixerTapsTest, AppTapsFollowTheirOutputAndStartFromTheGainTheyReplace)
     EXPECT_NEAR(first->dsp().target.load(), 0.2f * minus6dB, 1e-6);
     EXPECT_EQ(first->dsp().bandCount(), 10);
     auto remainderSource = mixer->remainder()->source();
-    EXPECT_EQ(remainderSource.objects, (std::vector<AudioObjectID> { processOf(musicPID), audio().ownProcessObject() }));
+    EXPECT_EQ(remainderSource.objects, (std::vector<AudioObjectID> {processOf(musicPID), audio().ownProcessObject()}));
 
     // Moved to another device: a new tap there, starting where the old one was.
     render().runCycles(40);
@@ -273,7 +276,8 @@ TEST_F(MixerTapsTest, TapFailuresBecomeOneLoggedErrorText)
     launchPlaying("com.apple.Music", 1000);
     launchPlaying("com.spotify.client", 300);
     launchPlaying("com.apple.podcasts", 500);
-    auto denied = "Irvo'nun uygulama seslerine erişim izni yok. Sistem Ayarları › Gizlilik ve Güvenlik › Ses Kaydı bölümünden izin verin.";
+    auto denied
+        = "Irvo'nun uygulama seslerine erişim izni yok. Sistem Ayarları › Gizlilik ve Güvenlik › Ses Kaydı bölümünden izin verin.";
 
     struct Case {
         const char* name;
@@ -282,11 +286,14 @@ TEST_F(MixerTapsTest, TapFailuresBecomeOneLoggedErrorText)
         std::string expected; // of Music, the first listed app
     };
     const std::vector<Case> cases {
-        { "capture refused", std::nullopt, true, denied },
-        { "!hog", sim::AudioFault::step(Operation::startDevice, status::permissions), false, denied },
-        { "the tap", sim::AudioFault::step(Operation::createProcessTap, -50), false, "Music: Tap oluşturulamadı (OSStatus -50)" },
-        { "the aggregate", sim::AudioFault::step(Operation::createAggregateDevice, -10), false, "Music: Birleşik aygıt oluşturulamadı (OSStatus -10)" },
-        { "the IOProc", sim::AudioFault::step(Operation::createIOProc, -1), false, "Music: IOProc oluşturulamadı (OSStatus -1)" },
+        {"capture refused", std::nullopt, true, denied},
+        {"!hog", sim::AudioFault::step(Operation::startDevice, status::permissions), false, denied},
+        {"the tap", sim::AudioFault::step(Operation::createProcessTap, -50), false,
+         "Music: Tap oluşturulamadı (OSStatus -50)"},
+        {"the aggregate", sim::AudioFault::step(Operation::createAggregateDevice, -10), false,
+         "Music: Birleşik aygıt oluşturulamadı (OSStatus -10)"},
+        {"the IOProc", sim::AudioFault::step(Operation::createIOProc, -1), false,
+         "Music: IOProc oluşturulamadı (OSStatus -1)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -328,7 +335,7 @@ TEST_F(MixerTapsTest, WithoutItsOwnProcessTheRemainderReportsIt)
     makeDefault(hdmi);
     start();
     audio().failProcessLookup();
-    mixer->setSoftwareVolume({ 0.5f, false }, hdmiUID);
+    mixer->setSoftwareVolume({0.5f, false}, hdmiUID);
     EXPECT_EQ(mixer->remainder(), nullptr);
     EXPECT_EQ(mixer->lastError.peek(), "Sistem geneli ses işleme başlatılamadı (Irvo süreci bulunamadı).");
 }
@@ -344,7 +351,8 @@ TEST_F(MixerTapsTest, AFailedTapIsNotRetriedUntilSomethingRelevantChanges)
     SupportLog::setVerbose(true);
     start();
     int deviceListChanges = 0;
-    PropertyListener counter(platform().audio, platform::hal::systemObject, propertyAddress(sel::devices), [&] { ++deviceListChanges; });
+    PropertyListener counter(
+        platform().audio, platform::hal::systemObject, propertyAddress(sel::devices), [&] { ++deviceListChanges; });
 
     // Routing reloads come in bursts: one reconciliation for the lot.
     int reconciliations = logLines("Uygulama sesleri: ");
@@ -384,7 +392,7 @@ TEST_F(MixerTapsTest, ShutdownLeavesNothingBehind)
     makeDefault(hdmi);
     start();
     mixer->setVolume(0.5f, app("com.apple.Music"));
-    mixer->setSoftwareVolume({ 0.5f, false }, hdmiUID);
+    mixer->setSoftwareVolume({0.5f, false}, hdmiUID);
     ASSERT_EQ(render().tapCount(), 2u);
 
     mixer->shutdown();

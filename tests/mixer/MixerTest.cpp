@@ -43,15 +43,15 @@ TEST_F(MixerTest, SettingsOperationsKeepOnlyEntriesThatAreNotAtDefault)
     };
 
     mixer->setVolume(0.99f, music);
-    EXPECT_EQ(entry(), (AppAudioSettings { 0.99f, false, std::nullopt }));
+    EXPECT_EQ(entry(), (AppAudioSettings {0.99f, false, std::nullopt}));
     mixer->setVolume(0.997f, music);
     EXPECT_EQ(entry(), std::nullopt) << "within 0.005 of unity is the default";
 
     mixer->toggleMute(music);
     mixer->setVolume(0, music);
-    EXPECT_EQ(entry(), (AppAudioSettings { 0, true, std::nullopt })) << "0 keeps the mute";
+    EXPECT_EQ(entry(), (AppAudioSettings {0, true, std::nullopt})) << "0 keeps the mute";
     mixer->setVolume(0.2f, music);
-    EXPECT_EQ(entry(), (AppAudioSettings { 0.2f, false, std::nullopt })) << "a positive volume unmutes";
+    EXPECT_EQ(entry(), (AppAudioSettings {0.2f, false, std::nullopt})) << "a positive volume unmutes";
 
     // Stored as given: the controls, not the model, keep it in range.
     mixer->setVolume(-0.5f, music);
@@ -61,7 +61,9 @@ TEST_F(MixerTest, SettingsOperationsKeepOnlyEntriesThatAreNotAtDefault)
 
     // A non-finite volume never reaches the table, a tap or the stored JSON.
     auto before = stored(Mixer::appAudioSettingsKey);
-    for (float bad : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity() }) {
+    for (float bad :
+         {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+          -std::numeric_limits<float>::infinity()}) {
         mixer->setVolume(bad, music);
         EXPECT_EQ(entry()->volume, 2.5f);
     }
@@ -70,7 +72,7 @@ TEST_F(MixerTest, SettingsOperationsKeepOnlyEntriesThatAreNotAtDefault)
     EXPECT_EQ(tap(music.id)->dsp().target.load(), 2.5f);
 
     mixer->setOutput(headphonesUID, music);
-    EXPECT_EQ(entry(), (AppAudioSettings { 2.5f, false, headphonesUID }));
+    EXPECT_EQ(entry(), (AppAudioSettings {2.5f, false, headphonesUID}));
     mixer->reset(music);
     EXPECT_EQ(entry(), std::nullopt);
 
@@ -88,21 +90,24 @@ TEST_F(MixerTest, TablesAreStoredAsJsonDataInTheirExactShape)
     mixer->setVolume(0.7f, app("com.apple.Music"));
     mixer->toggleMute(app("com.spotify.client"));
     mixer->setOutput(headphonesUID, app("com.spotify.client"));
-    mixer->setSoftwareVolume({ 0.3f, true }, hdmiUID);
-    mixer->setSoftwareVolume({ 1.0f, false }, "Elsewhere");
+    mixer->setSoftwareVolume({0.3f, true}, hdmiUID);
+    mixer->setSoftwareVolume({1.0f, false}, "Elsewhere");
 
-    EXPECT_EQ(stored(Mixer::appAudioSettingsKey),
+    EXPECT_EQ(
+        stored(Mixer::appAudioSettingsKey),
         R"({"com.apple.Music":{"volume":0.7,"muted":false},"com.spotify.client":{"volume":1.0,"muted":true,"outputUID":"BuiltInHeadphoneOutputDevice"}})");
-    EXPECT_EQ(stored(Mixer::softwareVolumesKey), R"({"Elsewhere":{"volume":1.0,"muted":false},"HDMIDisplay":{"volume":0.3,"muted":true}})")
+    EXPECT_EQ(
+        stored(Mixer::softwareVolumesKey),
+        R"({"Elsewhere":{"volume":1.0,"muted":false},"HDMIDisplay":{"volume":0.3,"muted":true}})")
         << "software volumes stay even at 1.0";
     EXPECT_TRUE(defaults().data(Mixer::appAudioSettingsKey)) << "a data value, not a string";
 
     // A new mixer reads them back.
     stop();
     start();
-    EXPECT_EQ(mixer->settingsFor(app("com.apple.Music")), (AppAudioSettings { 0.7f, false, std::nullopt }));
-    EXPECT_EQ(mixer->settingsFor(app("com.spotify.client")), (AppAudioSettings { 1.0f, true, headphonesUID }));
-    EXPECT_EQ(mixer->softwareVolume(hdmiUID), (SoftwareVolume { 0.3f, true }));
+    EXPECT_EQ(mixer->settingsFor(app("com.apple.Music")), (AppAudioSettings {0.7f, false, std::nullopt}));
+    EXPECT_EQ(mixer->settingsFor(app("com.spotify.client")), (AppAudioSettings {1.0f, true, headphonesUID}));
+    EXPECT_EQ(mixer->softwareVolume(hdmiUID), (SoftwareVolume {0.3f, true}));
 }
 
 TEST_F(MixerTest, AStoredTableThatDoesNotDecodeGivesAnEmptyTableAndStaysStored)
@@ -113,15 +118,16 @@ TEST_F(MixerTest, AStoredTableThatDoesNotDecodeGivesAnEmptyTableAndStaysStored)
         std::string text;
     };
     const std::vector<Case> cases {
-        { "a member without muted", Mixer::appAudioSettingsKey, R"({"a":{"volume":0.5,"muted":false},"b":{"volume":0.5}})" },
-        { "a member without volume", Mixer::appAudioSettingsKey, R"({"a":{"muted":true}})" },
-        { "muted as a number", Mixer::appAudioSettingsKey, R"({"a":{"volume":0.5,"muted":0}})" },
-        { "outputUID as a number", Mixer::appAudioSettingsKey, R"({"a":{"volume":0.5,"muted":false,"outputUID":7}})" },
-        { "a volume beyond a float", Mixer::appAudioSettingsKey, R"({"a":{"volume":1e300,"muted":false}})" },
-        { "not an object", Mixer::appAudioSettingsKey, R"([1,2])" },
-        { "malformed", Mixer::appAudioSettingsKey, R"({"a":)" },
-        { "a software volume without muted", Mixer::softwareVolumesKey, R"({"x":{"volume":0.5}})" },
-        { "a software volume as text", Mixer::softwareVolumesKey, R"({"x":{"volume":"0.5","muted":false}})" },
+        {"a member without muted", Mixer::appAudioSettingsKey,
+         R"({"a":{"volume":0.5,"muted":false},"b":{"volume":0.5}})"},
+        {"a member without volume", Mixer::appAudioSettingsKey, R"({"a":{"muted":true}})"},
+        {"muted as a number", Mixer::appAudioSettingsKey, R"({"a":{"volume":0.5,"muted":0}})"},
+        {"outputUID as a number", Mixer::appAudioSettingsKey, R"({"a":{"volume":0.5,"muted":false,"outputUID":7}})"},
+        {"a volume beyond a float", Mixer::appAudioSettingsKey, R"({"a":{"volume":1e300,"muted":false}})"},
+        {"not an object", Mixer::appAudioSettingsKey, R"([1,2])"},
+        {"malformed", Mixer::appAudioSettingsKey, R"({"a":)"},
+        {"a software volume without muted", Mixer::softwareVolumesKey, R"({"x":{"volume":0.5}})"},
+        {"a software volume as text", Mixer::softwareVolumesKey, R"({"x":{"volume":"0.5","muted":false}})"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -137,7 +143,7 @@ TEST_F(MixerTest, AStoredTableThatDoesNotDecodeGivesAnEmptyTableAndStaysStored)
     // Members of other names are ignored.
     storeText(Mixer::appAudioSettingsKey, R"({"a":{"volume":0.5,"muted":true,"colour":"red"}})");
     start();
-    EXPECT_EQ(mixer->settings.peek().at("a"), (AppAudioSettings { 0.5f, true, std::nullopt }));
+    EXPECT_EQ(mixer->settings.peek().at("a"), (AppAudioSettings {0.5f, true, std::nullopt}));
 }
 
 TEST_F(MixerTest, ListsAppsThatPlayedOrHaveSettingsPlayingFirstThenByName)
@@ -149,22 +155,28 @@ TEST_F(MixerTest, ListsAppsThatPlayedOrHaveSettingsPlayingFirstThenByName)
     launchNamed("com.example.tuned", "Tuned", false);
     storeText(Mixer::appAudioSettingsKey, R"({"com.example.tuned":{"volume":0.4,"muted":false}})");
     start();
-    EXPECT_EQ(listedIDs(), (std::vector<std::string> { "com.example.app2", "com.example.app10", "com.apple.Music", "com.example.tuned" }));
+    EXPECT_EQ(
+        listedIDs(),
+        (std::vector<std::string> {"com.example.app2", "com.example.app10", "com.apple.Music", "com.example.tuned"}));
 
     // Stopping keeps an app listed, after the playing ones; names compare by number.
     audio().setRunningOutput(music, false);
     audio().setRunningOutput(mac->workspace().pid("com.example.app10").value(), false);
     audio().setRunningOutput(mac->workspace().pid("com.example.app2").value(), false);
     mixer->refresh();
-    EXPECT_EQ(listedIDs(), (std::vector<std::string> { "com.example.app2", "com.example.app10", "com.apple.Music", "com.example.tuned" }));
+    EXPECT_EQ(
+        listedIDs(),
+        (std::vector<std::string> {"com.example.app2", "com.example.app10", "com.apple.Music", "com.example.tuned"}));
     audio().setRunningOutput(music, true);
     mixer->refresh();
-    EXPECT_EQ(listedIDs(), (std::vector<std::string> { "com.apple.Music", "com.example.app2", "com.example.app10", "com.example.tuned" }));
+    EXPECT_EQ(
+        listedIDs(),
+        (std::vector<std::string> {"com.apple.Music", "com.example.app2", "com.example.app10", "com.example.tuned"}));
 
     // An app leaves the list when its processes are gone.
     mac->workspace().terminate(music);
     runUntilIdle();
-    EXPECT_EQ(listedIDs(), (std::vector<std::string> { "com.example.app2", "com.example.app10", "com.example.tuned" }));
+    EXPECT_EQ(listedIDs(), (std::vector<std::string> {"com.example.app2", "com.example.app10", "com.example.tuned"}));
     EXPECT_EQ(mixer->allApps().size(), 4u);
 }
 
@@ -231,7 +243,7 @@ TEST_F(MixerTest, SteppingTheFrontmostAppRoundsSnapsAndCapsAtTheHighestBoost)
     runUntilIdle();
     ASSERT_EQ(mixer->frontmostApp(), music);
 
-    auto settings = [](float volume, bool muted = false) { return AppAudioSettings { volume, muted, std::nullopt }; };
+    auto settings = [](float volume, bool muted = false) { return AppAudioSettings {volume, muted, std::nullopt}; };
     struct Case {
         const char* name;
         std::optional<double> maxBoost;
@@ -240,13 +252,14 @@ TEST_F(MixerTest, SteppingTheFrontmostAppRoundsSnapsAndCapsAtTheHighestBoost)
         AppAudioSettings after;
     };
     const std::vector<Case> cases {
-        { "capped at 1.5 by default", std::nullopt, settings(1.45f), 0.1f, settings(1.5f) },
-        { "maxBoost 1.0", 1.0, settings(0.95f), 0.1f, settings(1.0f) },
-        { "maxBoost 2.0", 2.0, settings(1.45f), 0.1f, settings(1.55f) },
-        { "a muted app starts from 0", std::nullopt, settings(0.8f, true), 0.05f, settings(0.05f) },
-        { "1.01 snaps to unity", std::nullopt, settings(0.96f), 0.05f, settings(1.0f) },
-        { "never below 0", std::nullopt, settings(0.03f), -0.05f, settings(0.0f) },
-        { "a non-finite step changes nothing", std::nullopt, settings(0.4f), std::numeric_limits<float>::quiet_NaN(), settings(0.4f) },
+        {"capped at 1.5 by default", std::nullopt, settings(1.45f), 0.1f, settings(1.5f)},
+        {"maxBoost 1.0", 1.0, settings(0.95f), 0.1f, settings(1.0f)},
+        {"maxBoost 2.0", 2.0, settings(1.45f), 0.1f, settings(1.55f)},
+        {"a muted app starts from 0", std::nullopt, settings(0.8f, true), 0.05f, settings(0.05f)},
+        {"1.01 snaps to unity", std::nullopt, settings(0.96f), 0.05f, settings(1.0f)},
+        {"never below 0", std::nullopt, settings(0.03f), -0.05f, settings(0.0f)},
+        {"a non-finite step changes nothing", std::nullopt, settings(0.4f), std::numeric_limits<float>::quiet_NaN(),
+         settings(0.4f)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -24,7 +24,7 @@ struct Samples {
         , data(channels * frames, fill)
     {
     }
-    AudioBuffer buffer() { return AudioBuffer { channels, uint32_t(data.size() * sizeof(float)), data.data() }; }
+    AudioBuffer buffer() { return AudioBuffer {channels, uint32_t(data.size() * sizeof(float)), data.data()}; }
     float at(size_t frame, uint32_t channel) const { return data[frame * channels + channel]; }
     size_t frames() const { return data.size() / channels; }
 
@@ -34,12 +34,12 @@ struct Samples {
 
 struct TapDSPTest : ::testing::Test {
     base::ManualClock clock;
-    base::RunLoop loop { clock };
+    base::RunLoop loop {clock};
 
     // Renders `input` into `outputs` in one cycle.
     void render(TapDSP& dsp, Samples& input, std::vector<Samples*> outputs)
     {
-        AudioBuffer in[] = { input.buffer() };
+        AudioBuffer in[] = {input.buffer()};
         std::vector<AudioBuffer> out;
         for (auto* o : outputs)
             out.push_back(o->buffer());
@@ -69,13 +69,13 @@ TEST_F(TapDSPTest, GainRampsTowardsTheTargetFrameByFrame)
 {
     TapDSP dsp(0.5f, 1.0f, loop);
     Samples in(2, 1, 0.5f), out(2, 1);
-    render(dsp, in, { &out });
+    render(dsp, in, {&out});
     EXPECT_FLOAT_EQ(dsp.current(), 0.99925f);
     // The ramp comes before the frame is scaled.
     EXPECT_FLOAT_EQ(out.at(0, 0), 0.5f * 0.99925f);
 
     Samples longer(2, 2000, 0.1f), out2(2, 2000);
-    render(dsp, longer, { &out2 });
+    render(dsp, longer, {&out2});
     const double expected = 0.5 + 0.5 * std::pow(1 - 0.0015, 2001);
     EXPECT_NEAR(dsp.current(), expected, 1e-4);
     EXPECT_GT(dsp.current(), 0.5f);
@@ -84,18 +84,18 @@ TEST_F(TapDSPTest, GainRampsTowardsTheTargetFrameByFrame)
 TEST_F(TapDSPTest, ACycleWithoutUsableInputIsSilentAndSnapsTheGain)
 {
     Samples noData(2, 4);
-    AudioBuffer nullData { 2, 64, nullptr };
+    AudioBuffer nullData {2, 64, nullptr};
     AudioBuffer noChannels = noData.buffer();
     noChannels.numberChannels = 0;
     struct Case {
         const char* name;
         std::vector<AudioBuffer> input;
     };
-    for (const auto& c : { Case { "empty list", {} }, Case { "no data", { nullData } }, Case { "no channels", { noChannels } } }) {
+    for (const auto& c : {Case {"empty list", {}}, Case {"no data", {nullData}}, Case {"no channels", {noChannels}}}) {
         SCOPED_TRACE(c.name);
         TapDSP dsp(0.25f, 1.0f, loop);
         Samples stereo(2, 16, 7.0f), mono(1, 16, 7.0f);
-        std::vector<AudioBuffer> out { stereo.buffer(), mono.buffer() };
+        std::vector<AudioBuffer> out {stereo.buffer(), mono.buffer()};
         dsp.render(c.input, out);
         EXPECT_EQ(dsp.current(), 0.25f);
         for (float v : stereo.data)
@@ -108,10 +108,10 @@ TEST_F(TapDSPTest, ACycleWithoutUsableInputIsSilentAndSnapsTheGain)
 TEST_F(TapDSPTest, LessThanOneFrameKeepsTheGainAndZeroesTheOutputs)
 {
     TapDSP dsp(0.25f, 1.0f, loop);
-    float partial[1] = { 0.5f };
-    AudioBuffer in[] = { AudioBuffer { 2, 4, partial } };
+    float partial[1] = {0.5f};
+    AudioBuffer in[] = {AudioBuffer {2, 4, partial}};
     Samples out(2, 8, 7.0f);
-    AudioBuffer outs[] = { out.buffer() };
+    AudioBuffer outs[] = {out.buffer()};
     dsp.render(in, outs);
     EXPECT_EQ(dsp.current(), 1.0f);
     for (float v : out.data)
@@ -126,11 +126,9 @@ TEST_F(TapDSPTest, ChannelsMapLeftToEvenAndRightToOddOutputChannels)
         std::vector<float> frame; // expected output of the frame {0.1, 0.2, 0.3, ...}
     };
     for (const auto& c : {
-             Case { 1, 2, { 0.1f, 0.1f } },
-             Case { 2, 1, { 0.1f } },
-             Case { 2, 2, { 0.1f, 0.2f } },
-             Case { 2, 6, { 0.1f, 0.2f, 0.1f, 0.2f, 0.1f, 0.2f } },
-             Case { 4, 2, { 0.1f, 0.2f } }, // channels above 1 are ignored
+             Case {1, 2, {0.1f, 0.1f}}, Case {2, 1, {0.1f}}, Case {2, 2, {0.1f, 0.2f}},
+             Case {2, 6, {0.1f, 0.2f, 0.1f, 0.2f, 0.1f, 0.2f}},
+             Case {4, 2, {0.1f, 0.2f}}, // channels above 1 are ignored
          }) {
         SCOPED_TRACE(testing::Message() << c.inChannels << " in, " << c.outChannels << " out");
         TapDSP dsp(1.0f, 1.0f, loop);
@@ -138,7 +136,7 @@ TEST_F(TapDSPTest, ChannelsMapLeftToEvenAndRightToOddOutputChannels)
         for (size_t i = 0; i < in.data.size(); ++i)
             in.data[i] = 0.1f * float(i % c.inChannels + 1);
         Samples out(c.outChannels, 3);
-        render(dsp, in, { &out });
+        render(dsp, in, {&out});
         for (size_t f = 0; f < 3; ++f) {
             for (uint32_t j = 0; j < c.outChannels; ++j)
                 EXPECT_FLOAT_EQ(out.at(f, j), c.frame[j]);
@@ -150,7 +148,7 @@ TEST_F(TapDSPTest, LongBuffersAreCutTo8192FramesAndTheRestZeroed)
 {
     TapDSP dsp(1.0f, 1.0f, loop);
     Samples in(2, 10000, 0.25f), out(2, 10000, 7.0f), shortOut(1, 100, 7.0f);
-    render(dsp, in, { &out, &shortOut });
+    render(dsp, in, {&out, &shortOut});
     EXPECT_EQ(out.at(8191, 0), 0.25f);
     EXPECT_EQ(out.at(8191, 1), 0.25f);
     for (size_t f = 8192; f < 10000; ++f) {
@@ -165,14 +163,14 @@ TEST_F(TapDSPTest, LimiterHoldsThePeakAt095)
 {
     TapDSP dsp(1.0f, 1.0f, loop);
     Samples in(2, 512, 2.0f), out(2, 512);
-    render(dsp, in, { &out });
+    render(dsp, in, {&out});
     for (float v : out.data)
         ASSERT_FLOAT_EQ(v, 0.95f);
     EXPECT_EQ(dsp.envelope(), 2.0f);
 
     // Once the input falls the envelope releases slowly, and no sample ever exceeds the ceiling.
     Samples quieter(2, 8192, 0.5f), out2(2, 8192);
-    render(dsp, quieter, { &out2 });
+    render(dsp, quieter, {&out2});
     for (float v : out2.data)
         ASSERT_LE(std::fabs(v), 0.95f);
     EXPECT_LT(out2.at(0, 0), 0.25f);
@@ -181,18 +179,18 @@ TEST_F(TapDSPTest, LimiterHoldsThePeakAt095)
 
 TEST_F(TapDSPTest, ANonFiniteSampleSilencesItsFrameAndClearsTheFilterMemory)
 {
-    for (uint32_t channel : { 0u, 1u }) {
+    for (uint32_t channel : {0u, 1u}) {
         SCOPED_TRACE(channel);
         TapDSP dsp(1.0f, 1.0f, loop);
-        auto sections = Equalizer::filters(std::vector<double> { 6, 0, 0, 0, 0, 3, 0, 0, 0, 6 }, 48000);
+        auto sections = Equalizer::filters(std::vector<double> {6, 0, 0, 0, 0, 3, 0, 0, 0, 6}, 48000);
         dsp.setFilters(sections);
         Samples warm(2, 64, 0.3f), out(2, 64);
-        render(dsp, warm, { &out });
+        render(dsp, warm, {&out});
 
         Samples in(2, 3, 0.2f), out2(2, 3);
         in.data[1 * 2 + channel] = std::numeric_limits<float>::quiet_NaN();
         in.data[2 * 2 + channel] = std::numeric_limits<float>::quiet_NaN();
-        render(dsp, in, { &out2 });
+        render(dsp, in, {&out2});
         EXPECT_EQ(out2.at(1, 0), 0.0f);
         EXPECT_EQ(out2.at(1, 1), 0.0f);
         EXPECT_EQ(dsp.envelope(), 0.0f);
@@ -203,7 +201,7 @@ TEST_F(TapDSPTest, ANonFiniteSampleSilencesItsFrameAndClearsTheFilterMemory)
         // The next finite frame runs on fresh memory: the first sample of an
         // impulse response is b0 times the product of the earlier sections.
         Samples next(2, 1, 0.1f), out3(2, 1);
-        render(dsp, next, { &out3 });
+        render(dsp, next, {&out3});
         ReferenceChannel fresh;
         EXPECT_FLOAT_EQ(out3.at(0, 0), fresh.run(sections, 0.1f));
     }
@@ -214,20 +212,20 @@ TEST_F(TapDSPTest, NonFiniteGainsAreRepairedForTheCycle)
     // A non-finite target counts as 0.
     TapDSP nanTarget(std::numeric_limits<float>::quiet_NaN(), 1.0f, loop);
     Samples in(2, 1, 0.5f), out(2, 1);
-    render(nanTarget, in, { &out });
+    render(nanTarget, in, {&out});
     EXPECT_FLOAT_EQ(nanTarget.current(), 1.0f - 0.0015f);
     EXPECT_FLOAT_EQ(out.at(0, 0), 0.5f * (1.0f - 0.0015f));
 
     nanTarget.target = std::numeric_limits<float>::infinity();
     AudioBuffer none[1];
     Samples silent(2, 1);
-    AudioBuffer outs[] = { silent.buffer() };
+    AudioBuffer outs[] = {silent.buffer()};
     nanTarget.render(std::span<const AudioBuffer>(none, 0), outs);
     EXPECT_EQ(nanTarget.current(), 0.0f);
 
     // A non-finite applied gain restarts from the target instead of staying NaN for good.
     TapDSP nanCurrent(0.5f, std::numeric_limits<float>::quiet_NaN(), loop);
-    render(nanCurrent, in, { &out });
+    render(nanCurrent, in, {&out});
     EXPECT_EQ(nanCurrent.current(), 0.5f);
     EXPECT_EQ(out.at(0, 0), 0.25f);
 }
@@ -240,7 +238,7 @@ TEST_F(TapDSPTest, CascadeMatchesTheDirectFormOnBothChannels)
     TapDSP dsp(1.0f, 1.0f, loop);
     // Bands 3 to 9: the lowest bands' poles sit so close to 1 that rounding
     // noise, not a fault, would dominate the comparison.
-    auto sections = Equalizer::filters(std::vector<double> { 5, 4, 3, 1.5, -0.5, -1, 0.5, 2.5, 3.5, 4.5 }, 44100);
+    auto sections = Equalizer::filters(std::vector<double> {5, 4, 3, 1.5, -0.5, -1, 0.5, 2.5, 3.5, 4.5}, 44100);
     sections.erase(sections.begin(), sections.begin() + 3);
     dsp.setFilters(sections);
     ReferenceChannel left, right;
@@ -251,7 +249,7 @@ TEST_F(TapDSPTest, CascadeMatchesTheDirectFormOnBothChannels)
             in.data[2 * i] = float(0.2 * std::sin(t * 0.05));
             in.data[2 * i + 1] = float(0.15 * std::sin(t * 0.31 + 1));
         }
-        render(dsp, in, { &out });
+        render(dsp, in, {&out});
         for (size_t i = 0; i < in.frames(); ++i) {
             ASSERT_NEAR(out.at(i, 0), left.run(sections, in.at(i, 0)), tolerance) << "frame " << i;
             ASSERT_NEAR(out.at(i, 1), right.run(sections, in.at(i, 1)), tolerance) << "frame " << i;
@@ -272,7 +270,7 @@ TEST_F(TapDSPTest, SetFiltersInstallsAtMostTenSectionsInTheOtherBank)
     TapDSP dsp(1.0f, 1.0f, loop);
     std::vector<Biquad> twelve;
     for (int k = 0; k < 12; ++k)
-        twelve.push_back(Biquad { 1.0f + float(k), 0, 0, 0, 0 });
+        twelve.push_back(Biquad {1.0f + float(k), 0, 0, 0, 0});
     dsp.setFilters(twelve);
     EXPECT_EQ(dsp.bandCount(), 10);
     EXPECT_EQ(dsp.activeBank(), 1);
@@ -287,7 +285,7 @@ TEST_F(TapDSPTest, SetFiltersInstallsAtMostTenSectionsInTheOtherBank)
     EXPECT_EQ(dsp.bandCount(), 0);
     EXPECT_EQ(dsp.activeBank(), 0);
     Samples in(2, 4, 0.01f), out(2, 4);
-    render(dsp, in, { &out });
+    render(dsp, in, {&out});
     EXPECT_EQ(out.at(3, 0), 0.01f);
     EXPECT_FALSE(dsp.hasPendingFilters());
 }
@@ -296,17 +294,17 @@ TEST_F(TapDSPTest, SetFiltersInstallsAtMostTenSectionsInTheOtherBank)
 // the filter memory's decay, so silence in means the memory was cleared.
 TEST_F(TapDSPTest, SwitchingBetweenSetsKeepsTheMemoryButStartingFromNoneClearsIt)
 {
-    auto all = Equalizer::filters(std::vector<double> { 9, 9, 9, 9, 9, 9, 9, 9, 9, 9 }, 48000);
+    auto all = Equalizer::filters(std::vector<double> {9, 9, 9, 9, 9, 9, 9, 9, 9, 9}, 48000);
     std::vector<Biquad> three(all.begin(), all.begin() + 3), five(all.begin(), all.begin() + 5);
     auto decayAfterSwitch = [&](std::vector<Biquad> before, std::vector<Biquad> between, std::vector<Biquad> after) {
         TapDSP dsp(1.0f, 1.0f, loop);
         dsp.setFilters(before);
         Samples loud(2, 256, 0.3f), out(2, 256);
-        render(dsp, loud, { &out });
+        render(dsp, loud, {&out});
         dsp.setFilters(between);
         dsp.setFilters(after);
         Samples silence(2, 16), tail(2, 16);
-        render(dsp, silence, { &tail });
+        render(dsp, silence, {&tail});
         return std::fabs(tail.at(0, 0)) + std::fabs(tail.at(0, 1));
     };
     EXPECT_GT(decayAfterSwitch(three, five, five), 1e-4f);
@@ -321,23 +319,23 @@ TEST_F(TapDSPTest, SwitchingBetweenSetsKeepsTheMemoryButStartingFromNoneClearsIt
 TEST_F(TapDSPTest, RapidFilterChangesDuringRenderingNeverMixSets)
 {
     const std::vector<Biquad> sets[] = {
-        std::vector<Biquad>(10, Biquad { 2, 0, 0, 0, 0 }),
-        std::vector<Biquad>(6, Biquad { 0.5f, 0, 0, 0, 0 }),
-        std::vector<Biquad>(7, Biquad { 0.25f, 0, 0, 0, 0 }),
+        std::vector<Biquad>(10, Biquad {2, 0, 0, 0, 0}),
+        std::vector<Biquad>(6, Biquad {0.5f, 0, 0, 0, 0}),
+        std::vector<Biquad>(7, Biquad {0.25f, 0, 0, 0, 0}),
     };
     const float x = 1.0f / 8192;
-    const float wholeOutputs[] = { x * 1024, x / 64, x / 16384 };
+    const float wholeOutputs[] = {x * 1024, x / 64, x / 16384};
     TapDSP dsp(1.0f, 1.0f, loop);
     dsp.setFilters(sets[0]);
 
-    std::atomic<bool> stop { false };
-    std::atomic<int> mixedCycles { 0 };
-    std::atomic<int> cycles { 0 };
+    std::atomic<bool> stop {false};
+    std::atomic<int> mixedCycles {0};
+    std::atomic<int> cycles {0};
     std::thread audio([&] {
         // Short cycles, so that much of the reader's time goes to taking up a set.
         Samples in(2, 4, x), out(2, 4);
-        AudioBuffer ins[] = { in.buffer() };
-        AudioBuffer outs[] = { out.buffer() };
+        AudioBuffer ins[] = {in.buffer()};
+        AudioBuffer outs[] = {out.buffer()};
         while (!stop.load() || cycles.load() < 2000) {
             dsp.render(ins, outs);
             const float first = out.data[0];
@@ -364,7 +362,7 @@ TEST_F(TapDSPTest, RapidFilterChangesDuringRenderingNeverMixSets)
     EXPECT_FALSE(dsp.hasPendingFilters());
     EXPECT_EQ(dsp.bandCount(), 6);
     Samples in(2, 8, x), out(2, 8);
-    render(dsp, in, { &out });
+    render(dsp, in, {&out});
     EXPECT_EQ(out.at(7, 1), x / 64);
 }
 

@@ -18,17 +18,21 @@ protected:
     static constexpr float minus6dB = 0.5011872f; // a full-scale sine at −6 dBFS
 
     TapFixture()
-        : mac(std::make_unique<sim::Mac>(sim::Mac::Options { home.path(), true, emptyAudio() }))
+        : mac(std::make_unique<sim::Mac>(sim::Mac::Options {home.path(), true, emptyAudio()}))
     {
-        speakers = audio().plug(sim::DeviceSpec::speakers("BuiltInSpeakerDevice", "MacBook Pro Hoparlörü", platform::hal::transport::builtIn), true);
-        headphones = audio().plug(sim::DeviceSpec::speakers("BuiltInHeadphoneOutputDevice", "Harici Kulaklık", platform::hal::transport::builtIn));
+        speakers = audio().plug(
+            sim::DeviceSpec::speakers(
+                "BuiltInSpeakerDevice", "MacBook Pro Hoparlörü", platform::hal::transport::builtIn),
+            true);
+        headphones = audio().plug(sim::DeviceSpec::speakers(
+            "BuiltInHeadphoneOutputDevice", "Harici Kulaklık", platform::hal::transport::builtIn));
     }
 
     static sim::Scenario emptyAudio()
     {
         sim::Scenario scenario;
         scenario.name = "taps";
-        scenario.description = { { "audio", base::Json::object() } };
+        scenario.description = {{"audio", base::Json::object()}};
         return scenario;
     }
 
@@ -40,7 +44,7 @@ protected:
     platform::AudioObjectID play(int32_t pid, double hz, float level, std::optional<std::string> device = std::nullopt)
     {
         auto params = sim::AudioProcessSpec::make(pid, "com.example.app" + std::to_string(pid), true);
-        params.signal = sim::TestSignal { sim::TestSignal::Kind::sine, hz, level };
+        params.signal = sim::TestSignal {sim::TestSignal::Kind::sine, hz, level};
         params.outputDeviceUID = std::move(device);
         return audio().addProcess(params);
     }
@@ -52,7 +56,10 @@ protected:
         render().resetSinks();
         render().runCycles(measure);
     }
-    double toneDBFS(platform::AudioObjectID device, double hz) { return 20 * std::log10(render().sinkToneLevel(device, hz)); }
+    double toneDBFS(platform::AudioObjectID device, double hz)
+    {
+        return 20 * std::log10(render().sinkToneLevel(device, hz));
+    }
 
     // The objects the render path holds: taps, aggregates, IOProcs.
     void expectNothingLeft()

@@ -14,11 +14,13 @@ using MacTest = MacFixture;
 TEST_F(MacTest, BuildsTheHomeFoldersAndTheAppDomain)
 {
     auto& files = mac->files();
-    for (auto folder : { platform::Files::Folder::preferences, platform::Files::Folder::applicationSupport, platform::Files::Folder::logs,
-             platform::Files::Folder::downloads }) {
+    for (auto folder :
+         {platform::Files::Folder::preferences, platform::Files::Folder::applicationSupport,
+          platform::Files::Folder::logs, platform::Files::Folder::downloads}) {
         EXPECT_TRUE(std::filesystem::is_directory(files.folder(folder)));
     }
-    EXPECT_EQ(files.folder(platform::Files::Folder::applicationSupport), home.path() / "Library/Application Support/Irvo");
+    EXPECT_EQ(
+        files.folder(platform::Files::Folder::applicationSupport), home.path() / "Library/Application Support/Irvo");
     EXPECT_EQ(mac->defaults().path(), home.path() / "Library/Preferences/app.irvo.plist");
     EXPECT_EQ(&mac->platform().defaults, &mac->defaults());
     EXPECT_EQ(&base::RunLoop::main(), &mac->loop());
@@ -36,7 +38,7 @@ TEST_F(MacTest, SettingsFileIsWrittenWhenTheMacGoesAway)
 {
     mac->defaults().set("appTheme", "dark");
     mac.reset();
-    sim::Mac again({ home.path(), true, sim::Scenario::makeDefault() });
+    sim::Mac again({home.path(), true, sim::Scenario::makeDefault()});
     EXPECT_EQ(again.defaults().string("appTheme"), "dark");
 }
 
@@ -47,7 +49,8 @@ TEST(ScenarioTest, MalformedFileNamesFileAndPosition)
     test::writeFile(file, "{\n  \"screens\": [1, 2,,]\n}");
     auto loaded = sim::Scenario::load(file);
     ASSERT_FALSE(loaded);
-    EXPECT_NE(loaded.error().message.find(file.string() + ": line 2, column"), std::string::npos) << loaded.error().message;
+    EXPECT_NE(loaded.error().message.find(file.string() + ": line 2, column"), std::string::npos)
+        << loaded.error().message;
     test::writeFile(file, "[]");
     EXPECT_FALSE(sim::Scenario::load(file));
     test::writeFile(file, R"({"name":"two screens"})");
@@ -60,9 +63,11 @@ TEST(ScriptTest, ParsesCommandsAndRejectsUnknownOnesWithTheirLine)
     ASSERT_TRUE(ok);
     ASSERT_EQ(ok->commands.size(), 2u);
     EXPECT_EQ(ok->commands[0].line, 2);
-    EXPECT_EQ(ok->commands[0].args, (std::vector<std::string> { "1.5" }));
-    for (auto [text, message] : { std::pair { "wait\n", "tour.irvo:1: wait takes one number of seconds" },
-             std::pair { "wait 1\nfly away\n", "tour.irvo:2: unknown command \"fly\"" }, std::pair { "wait -2", "tour.irvo:1: wait takes one number of seconds" } }) {
+    EXPECT_EQ(ok->commands[0].args, (std::vector<std::string> {"1.5"}));
+    for (auto [text, message] :
+         {std::pair {"wait\n", "tour.irvo:1: wait takes one number of seconds"},
+          std::pair {"wait 1\nfly away\n", "tour.irvo:2: unknown command \"fly\""},
+          std::pair {"wait -2", "tour.irvo:1: wait takes one number of seconds"}}) {
         auto bad = sim::Script::parse(text, "tour.irvo");
         ASSERT_FALSE(bad);
         EXPECT_EQ(bad.error().message, message);

@@ -20,7 +20,10 @@ namespace status = platform::hal::status;
 
 namespace {
 
-constexpr platform::PropertyAddress address(uint32_t selector, uint32_t scope = hal::scope::global) { return { selector, scope, 0 }; }
+constexpr platform::PropertyAddress address(uint32_t selector, uint32_t scope = hal::scope::global)
+{
+    return {selector, scope, 0};
+}
 
 // What an IOProc saw in its last call, and how often it was called.
 struct Recorder {
@@ -33,7 +36,9 @@ struct Recorder {
 
     platform::AudioDeviceIOBlock block()
     {
-        return [this](const platform::AudioTimeStamp*, const AudioBufferList* in, const platform::AudioTimeStamp*, AudioBufferList* out, const platform::AudioTimeStamp*) {
+        return [this](
+                   const platform::AudioTimeStamp*, const AudioBufferList* in, const platform::AudioTimeStamp*,
+                   AudioBufferList* out, const platform::AudioTimeStamp*) {
             std::lock_guard lock(mutex);
             ++calls;
             inputChannels.clear();
@@ -76,8 +81,8 @@ protected:
     {
         sim::Scenario scenario;
         scenario.name = "render";
-        scenario.description = { { "audio", base::Json::object() } };
-        mac = std::make_unique<sim::Mac>(sim::Mac::Options { home.path(), true, scenario });
+        scenario.description = {{"audio", base::Json::object()}};
+        mac = std::make_unique<sim::Mac>(sim::Mac::Options {home.path(), true, scenario});
         speakers = audio().plug(sim::DeviceSpec::speakers("Speakers", "Hoparlör", hal::transport::builtIn), true);
         headphones = audio().plug(sim::DeviceSpec::speakers("Headphones", "Kulaklık", hal::transport::builtIn));
     }
@@ -89,7 +94,7 @@ protected:
     AudioObjectID play(int32_t pid, double hz, float level, std::optional<std::string> device = std::nullopt)
     {
         auto params = sim::AudioProcessSpec::make(pid, "com.example." + std::to_string(pid), true);
-        params.signal = sim::TestSignal { sim::TestSignal::Kind::sine, hz, level };
+        params.signal = sim::TestSignal {sim::TestSignal::Kind::sine, hz, level};
         params.outputDeviceUID = std::move(device);
         return audio().addProcess(params);
     }
@@ -108,15 +113,21 @@ protected:
         return description;
     }
 
-    AudioObjectID aggregate(const std::string& uid, std::optional<std::string> main, const std::vector<std::string>& taps)
+    AudioObjectID
+    aggregate(const std::string& uid, std::optional<std::string> main, const std::vector<std::string>& taps)
     {
         base::Array tapList(taps.size());
         for (size_t i = 0; i < taps.size(); ++i)
-            tapList[i] = base::Value(base::Dictionary { { "uid", base::Value(taps[i]) }, { "drift", base::Value(true) } });
-        base::Dictionary d { { "uid", base::Value(uid) }, { "name", base::Value("Irvo – Test") }, { "private", base::Value(true) }, { "taps", base::Value(std::move(tapList)) } };
+            tapList[i] = base::Value(base::Dictionary {{"uid", base::Value(taps[i])}, {"drift", base::Value(true)}});
+        base::Dictionary d {
+            {"uid", base::Value(uid)},
+            {"name", base::Value("Irvo – Test")},
+            {"private", base::Value(true)},
+            {"taps", base::Value(std::move(tapList))}};
         if (main) {
             d.insert_or_assign("master", base::Value(*main));
-            d.insert_or_assign("subdevices", base::Value(base::Array { base::Value(base::Dictionary { { "uid", base::Value(*main) } }) }));
+            d.insert_or_assign(
+                "subdevices", base::Value(base::Array {base::Value(base::Dictionary {{"uid", base::Value(*main)}})}));
         }
         AudioObjectID id = 0;
         EXPECT_EQ(hw().createAggregateDevice(d, id), status::noError);
@@ -142,7 +153,7 @@ protected:
 
     test::TempHome home;
     std::unique_ptr<sim::Mac> mac;
-    base::SerialQueue queue { "app.irvo.tap", base::QualityOfService::userInteractive };
+    base::SerialQueue queue {"app.irvo.tap", base::QualityOfService::userInteractive};
     AudioObjectID speakers = 0, headphones = 0;
 };
 
@@ -170,8 +181,8 @@ TEST_F(SimAudioRenderTest, MutedWhenTappedIsHeardOnlyThroughTheIOProc)
 {
     auto music = play(501, 1000, 0.5f);
     play(502, 300, 0.1f);
-    auto t = tap(muting(TapDescription::stereoMixdown({ music }), "TAP-1"));
-    auto device = aggregate("app.irvo.aggregate.1", "Speakers", { "TAP-1" });
+    auto t = tap(muting(TapDescription::stereoMixdown({music}), "TAP-1"));
+    auto device = aggregate("app.irvo.aggregate.1", "Speakers", {"TAP-1"});
 
     // Created but not read: the tap mutes nobody yet.
     EXPECT_FALSE(render().isTapRunning(t));
@@ -196,12 +207,12 @@ TEST_F(SimAudioRenderTest, MutedWhenTappedIsHeardOnlyThroughTheIOProc)
 TEST_F(SimAudioRenderTest, AnUnmutedTapLeavesTheProcessAudible)
 {
     auto music = play(501, 1000, 0.5f);
-    auto description = TapDescription::stereoMixdown({ music });
+    auto description = TapDescription::stereoMixdown({music});
     description.uuid = "TAP-1";
     tap(description);
     Recorder recorder;
     recorder.gain = 0.5f;
-    start(aggregate("app.irvo.aggregate.1", "Speakers", { "TAP-1" }), recorder);
+    start(aggregate("app.irvo.aggregate.1", "Speakers", {"TAP-1"}), recorder);
     measure(speakers);
     EXPECT_NEAR(render().sinkToneLevel(speakers, 1000), 0.75, 0.01);
 }
@@ -219,13 +230,13 @@ TEST_F(SimAudioRenderTest, AnExclusiveTapHearsWhatPlaysOnItsDeviceExceptTheExclu
     };
     // The IOProc plays what it captured at half level.
     const Case cases[] = {
-        { { own }, 0.25, 0.1 },
-        { { music, own }, 0.5, 0.1 },
+        {{own}, 0.25, 0.1},
+        {{music, own}, 0.5, 0.1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.excluded.size() << " excluded");
         auto t = tap(muting(TapDescription::excluding(c.excluded, "Speakers", 0), "TAP-X"));
-        auto device = aggregate("app.irvo.aggregate.x", "Speakers", { "TAP-X" });
+        auto device = aggregate("app.irvo.aggregate.x", "Speakers", {"TAP-X"});
         Recorder recorder;
         recorder.gain = 0.5f;
         auto proc = start(device, recorder);
@@ -248,7 +259,7 @@ TEST_F(SimAudioRenderTest, TheAppsOwnOutputIsCapturedAndMutedUnlessExcluded)
     tap(muting(TapDescription::excluding({}, "Speakers", 0), "TAP-Y"));
     Recorder recorder;
     recorder.gain = 0.5f;
-    start(aggregate("app.irvo.aggregate.y", "Speakers", { "TAP-Y" }), recorder);
+    start(aggregate("app.irvo.aggregate.y", "Speakers", {"TAP-Y"}), recorder);
     // The IOProc hears the process plus its own output of the cycle before
     // (0.4 + 0.5 × 0.4 + …, towards 0.8), and the device hears nothing: the
     // tap mutes the app's own output as well.
@@ -260,41 +271,45 @@ TEST_F(SimAudioRenderTest, TheAppsOwnOutputIsCapturedAndMutedUnlessExcluded)
 TEST_F(SimAudioRenderTest, IOProcBuffersFollowTheMainDeviceAndTheTapsComeLast)
 {
     auto headset = sim::DeviceSpec::speakers("Headset", "Kulaklık seti", hal::transport::usb);
-    headset.output.streams = { 2, 4 };
-    headset.input.streams = { 1 };
-    headset.input.signal = sim::TestSignal { sim::TestSignal::Kind::sine, 200, 0.3f };
+    headset.output.streams = {2, 4};
+    headset.input.streams = {1};
+    headset.input.signal = sim::TestSignal {sim::TestSignal::Kind::sine, 200, 0.3f};
     headset.sampleRate = 44100;
     audio().plug(headset);
     auto music = play(501, 1000, 0.5f, "Headset");
-    tap(muting(TapDescription::stereoMixdown({ music }), "TAP-1"));
-    auto device = aggregate("app.irvo.aggregate.1", "Headset", { "TAP-1" });
+    tap(muting(TapDescription::stereoMixdown({music}), "TAP-1"));
+    auto device = aggregate("app.irvo.aggregate.1", "Headset", {"TAP-1"});
 
     double rate = 0;
     uint32_t size = sizeof rate;
     ASSERT_EQ(hw().getPropertyData(device, address(sel::nominalSampleRate), {}, size, &rate), status::noError);
     EXPECT_EQ(rate, 44100);
-    EXPECT_EQ(audio().device(device)->input.streams, (std::vector<uint32_t> { 1, 2 }));
-    EXPECT_EQ(audio().device(device)->output.streams, (std::vector<uint32_t> { 2, 4 }));
+    EXPECT_EQ(audio().device(device)->input.streams, (std::vector<uint32_t> {1, 2}));
+    EXPECT_EQ(audio().device(device)->output.streams, (std::vector<uint32_t> {2, 4}));
 
     Recorder recorder;
     start(device, recorder);
     render().runCycles(1);
     std::lock_guard lock(recorder.mutex);
     EXPECT_EQ(recorder.calls, 1);
-    EXPECT_EQ(recorder.inputChannels, (std::vector<uint32_t> { 1, 2 }));
-    EXPECT_EQ(recorder.inputBytes, (std::vector<uint32_t> { 512 * 4, 512 * 8 }));
-    EXPECT_EQ(recorder.outputChannels, (std::vector<uint32_t> { 2, 4 }));
+    EXPECT_EQ(recorder.inputChannels, (std::vector<uint32_t> {1, 2}));
+    EXPECT_EQ(recorder.inputBytes, (std::vector<uint32_t> {512 * 4, 512 * 8}));
+    EXPECT_EQ(recorder.outputChannels, (std::vector<uint32_t> {2, 4}));
 }
 
 TEST_F(SimAudioRenderTest, AnAggregateRunsItsIOProcOncePerBufferFrameSize)
 {
     tap(muting(TapDescription::stereoMixdown({}), "TAP-1"));
-    auto device = aggregate("app.irvo.aggregate.1", "Speakers", { "TAP-1" });
+    auto device = aggregate("app.irvo.aggregate.1", "Speakers", {"TAP-1"});
     const uint32_t frames = 2048;
     ASSERT_EQ(hw().setPropertyData(device, address(sel::bufferFrameSize), {}, sizeof frames, &frames), status::noError);
     uint32_t tooSmall = 4;
-    EXPECT_EQ(hw().setPropertyData(device, address(sel::bufferFrameSize), {}, sizeof tooSmall, &tooSmall), status::unsupportedFormat);
-    EXPECT_EQ(hw().setPropertyData(speakers, address(sel::bufferFrameSize), {}, sizeof frames, &frames), status::illegalOperation);
+    EXPECT_EQ(
+        hw().setPropertyData(device, address(sel::bufferFrameSize), {}, sizeof tooSmall, &tooSmall),
+        status::unsupportedFormat);
+    EXPECT_EQ(
+        hw().setPropertyData(speakers, address(sel::bufferFrameSize), {}, sizeof frames, &frames),
+        status::illegalOperation);
 
     Recorder recorder;
     start(device, recorder);
@@ -310,8 +325,8 @@ TEST_F(SimAudioRenderTest, ObjectsAreListedRewrittenAndDestroyed)
 {
     auto music = play(501, 1000, 0.5f);
     auto podcast = play(502, 300, 0.2f);
-    auto t = tap(muting(TapDescription::stereoMixdown({ music }), "TAP-1"));
-    auto device = aggregate("app.irvo.aggregate.1", "Speakers", { "TAP-1" });
+    auto t = tap(muting(TapDescription::stereoMixdown({music}), "TAP-1"));
+    auto device = aggregate("app.irvo.aggregate.1", "Speakers", {"TAP-1"});
     Recorder recorder;
     recorder.gain = 1;
     auto proc = start(device, recorder);
@@ -330,12 +345,12 @@ TEST_F(SimAudioRenderTest, ObjectsAreListedRewrittenAndDestroyed)
     size = sizeof ref;
     ASSERT_EQ(hw().getPropertyData(t, address(sel::tapDescription), {}, size, &ref), status::noError);
     auto copy = platform::adoptTapDescription(ref);
-    EXPECT_EQ(copy->processes, std::vector<AudioObjectID> { music });
+    EXPECT_EQ(copy->processes, std::vector<AudioObjectID> {music});
     auto rewritten = *copy;
-    rewritten.processes = { podcast };
+    rewritten.processes = {podcast};
     ref = &rewritten;
     ASSERT_EQ(hw().setPropertyData(t, address(sel::tapDescription), {}, sizeof ref, &ref), status::noError);
-    EXPECT_EQ(render().tapDescription(t)->processes, std::vector<AudioObjectID> { podcast });
+    EXPECT_EQ(render().tapDescription(t)->processes, std::vector<AudioObjectID> {podcast});
     measure(speakers);
     EXPECT_NEAR(recorder.inputPeak(), 0.2, 0.01);
 
@@ -361,11 +376,11 @@ TEST_F(SimAudioRenderTest, EachStepFailsOnDemandAndCaptureCanBeDenied)
     audio().clearFault(fault);
 
     fault = audio().injectFault(sim::AudioFault::step(Operation::createAggregateDevice, status::unspecified));
-    EXPECT_EQ(hw().createAggregateDevice(base::Dictionary { { "uid", "x" } }, id), status::unspecified);
+    EXPECT_EQ(hw().createAggregateDevice(base::Dictionary {{"uid", "x"}}, id), status::unspecified);
     audio().clearFault(fault);
-    EXPECT_EQ(hw().createAggregateDevice(base::Dictionary { { "name", "no uid" } }, id), status::unspecified);
+    EXPECT_EQ(hw().createAggregateDevice(base::Dictionary {{"name", "no uid"}}, id), status::unspecified);
     auto device = aggregate("app.irvo.aggregate.1", "Speakers", {});
-    EXPECT_EQ(hw().createAggregateDevice(base::Dictionary { { "uid", "app.irvo.aggregate.1" } }, id), status::unspecified);
+    EXPECT_EQ(hw().createAggregateDevice(base::Dictionary {{"uid", "app.irvo.aggregate.1"}}, id), status::unspecified);
 
     fault = audio().injectFault(sim::AudioFault::step(Operation::createIOProc, status::badDevice));
     platform::AudioDeviceIOProcID proc = 0;
@@ -399,7 +414,7 @@ TEST_F(SimAudioRenderTest, TheSimulatedMacDeniesTapsWhenThePrivacyTableDoes)
 TEST_F(SimAudioRenderTest, SinksCountNonFiniteSamplesApart)
 {
     auto params = sim::AudioProcessSpec::make(501, "com.example.nan", true);
-    params.signal = sim::TestSignal { sim::TestSignal::Kind::nanBurst, 0, 1 };
+    params.signal = sim::TestSignal {sim::TestSignal::Kind::nanBurst, 0, 1};
     audio().addProcess(params);
     play(502, 1000, 0.5f);
     auto level = measure(speakers, 4);

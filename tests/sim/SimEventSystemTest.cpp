@@ -13,10 +13,12 @@ struct EventSystemTest : test::MacFixture {
     EventSystemTest() { mac->privacy().setTrusted(true); }
     sim::SimEventSystem& events() { return mac->events(); }
 
-    std::unique_ptr<EventTap> tap(TapLocation location, TapPlacement placement, std::string name, std::vector<std::string>& log,
+    std::unique_ptr<EventTap>
+    tap(TapLocation location, TapPlacement placement, std::string name, std::vector<std::string>& log,
         std::function<std::optional<Event>(Event&)> body = nullptr, TapOptions options = TapOptions::defaultTap)
     {
-        auto t = events().createTap(location, placement, options, eventMaskBit(EventType::keyDown) | eventMaskBit(EventType::keyUp),
+        auto t = events().createTap(
+            location, placement, options, eventMaskBit(EventType::keyDown) | eventMaskBit(EventType::keyUp),
             [&log, name, body](EventType type, Event& e) -> std::optional<Event> {
                 log.push_back(name + (type == EventType::tapDisabledByTimeout ? ":disabled" : ""));
                 return body ? body(e) : std::optional<Event>(e);
@@ -36,7 +38,10 @@ TEST_F(EventSystemTest, TapsRunInLocationAndPlacementOrder)
     auto e = tap(TapLocation::session, TapPlacement::headInsert, "session-head-2", log);
     auto f = tap(TapLocation::annotatedSession, TapPlacement::headInsert, "annotated", log);
     events().inject(Event::keyboard(9, true));
-    EXPECT_EQ(log, (std::vector<std::string> { "hid", "session-head-2", "session-head-1", "session-tail-1", "session-tail-2", "annotated" }));
+    EXPECT_EQ(
+        log,
+        (std::vector<std::string> {
+            "hid", "session-head-2", "session-head-1", "session-tail-1", "session-tail-2", "annotated"}));
     log.clear();
     events().post(TapLocation::session, Event::keyboard(9, true)); // posted at the session level skips HID taps
     EXPECT_EQ(log.front(), "session-head-2");
@@ -45,16 +50,19 @@ TEST_F(EventSystemTest, TapsRunInLocationAndPlacementOrder)
 TEST_F(EventSystemTest, TapsChangeOrDropEventsAndListenOnlyTapsCannot)
 {
     std::vector<std::string> log;
-    auto listener = tap(TapLocation::hid, TapPlacement::tailAppend, "listener", log, [](Event&) { return std::nullopt; }, TapOptions::listenOnly);
+    auto listener = tap(
+        TapLocation::hid, TapPlacement::tailAppend, "listener", log, [](Event&) { return std::nullopt; },
+        TapOptions::listenOnly);
     auto changer = tap(TapLocation::session, TapPlacement::tailAppend, "changer", log, [](Event& e) {
         e.flags |= EventFlags::command;
         return std::optional<Event>(e);
     });
-    auto dropper = tap(TapLocation::session, TapPlacement::tailAppend, "dropper", log, [](Event& e) -> std::optional<Event> {
-        if (e.keyCode() == 53)
-            return std::nullopt;
-        return e;
-    });
+    auto dropper
+        = tap(TapLocation::session, TapPlacement::tailAppend, "dropper", log, [](Event& e) -> std::optional<Event> {
+              if (e.keyCode() == 53)
+                  return std::nullopt;
+              return e;
+          });
     events().inject(Event::keyboard(9, true));
     events().inject(Event::keyboard(53, true));
     auto out = events().delivered();
@@ -70,7 +78,7 @@ TEST_F(EventSystemTest, DisabledTapIsToldAndSkippedUntilReenabled)
     events().disableTapByTimeout(0);
     EXPECT_FALSE(t->isEnabled());
     events().inject(Event::keyboard(9, true));
-    EXPECT_EQ(log, (std::vector<std::string> { "keyboard:disabled" }));
+    EXPECT_EQ(log, (std::vector<std::string> {"keyboard:disabled"}));
     t->setEnabled(true);
     events().inject(Event::keyboard(9, true));
     EXPECT_EQ(log.back(), "keyboard");
@@ -81,7 +89,8 @@ TEST_F(EventSystemTest, DisabledTapIsToldAndSkippedUntilReenabled)
 TEST_F(EventSystemTest, EventsPostedFromATapAreQueuedAfterTheCurrentOne)
 {
     std::vector<int> seen;
-    auto t = events().createTap(TapLocation::session, TapPlacement::tailAppend, TapOptions::defaultTap, eventMaskBit(EventType::keyDown),
+    auto t = events().createTap(
+        TapLocation::session, TapPlacement::tailAppend, TapOptions::defaultTap, eventMaskBit(EventType::keyDown),
         [&](EventType, Event& e) -> std::optional<Event> {
             seen.push_back(e.keyCode());
             if (e.keyCode() == 1)
@@ -90,7 +99,7 @@ TEST_F(EventSystemTest, EventsPostedFromATapAreQueuedAfterTheCurrentOne)
         });
     t->addToRunLoop(loop());
     events().inject(Event::keyboard(1, true));
-    EXPECT_EQ(seen, (std::vector<int> { 1, 2 }));
+    EXPECT_EQ(seen, (std::vector<int> {1, 2}));
     auto out = events().delivered();
     ASSERT_EQ(out.size(), 2u);
     EXPECT_EQ(out[0].keyCode(), 1);
@@ -99,7 +108,11 @@ TEST_F(EventSystemTest, EventsPostedFromATapAreQueuedAfterTheCurrentOne)
 TEST_F(EventSystemTest, WithoutAccessibilityNoTapsAndPostsAreDropped)
 {
     mac->privacy().setTrusted(false);
-    EXPECT_EQ(events().createTap(TapLocation::session, TapPlacement::tailAppend, TapOptions::defaultTap, ~0ull, [](EventType, Event& e) { return std::optional<Event>(e); }), nullptr);
+    EXPECT_EQ(
+        events().createTap(
+            TapLocation::session, TapPlacement::tailAppend, TapOptions::defaultTap, ~0ull,
+            [](EventType, Event& e) { return std::optional<Event>(e); }),
+        nullptr);
     events().post(TapLocation::hid, Event::keyboard(9, true));
     EXPECT_TRUE(events().delivered().empty());
     events().inject(Event::keyboard(9, true)); // the user's own typing still arrives
@@ -111,10 +124,12 @@ TEST_F(EventSystemTest, TapOnAnotherThreadsLoopIsCalledThere)
     base::RealClock clock;
     base::RunLoop threadLoop(clock);
     std::thread::id calledOn;
-    auto t = events().createTap(TapLocation::session, TapPlacement::tailAppend, TapOptions::defaultTap, eventMaskBit(EventType::scrollWheel),
+    auto t = events().createTap(
+        TapLocation::session, TapPlacement::tailAppend, TapOptions::defaultTap, eventMaskBit(EventType::scrollWheel),
         [&](EventType, Event& e) -> std::optional<Event> {
             calledOn = std::this_thread::get_id();
-            e.setIntegerField(EventField::scrollWheelEventDeltaAxis1, -e.integerField(EventField::scrollWheelEventDeltaAxis1));
+            e.setIntegerField(
+                EventField::scrollWheelEventDeltaAxis1, -e.integerField(EventField::scrollWheelEventDeltaAxis1));
             return e;
         });
     t->addToRunLoop(threadLoop);

@@ -17,7 +17,7 @@ TEST_F(SimPrivacyTest, AutomationDecisionsPerTargetAppWithPromptsAndReset)
     EXPECT_EQ(privacy.determinePermissionToAutomate("com.spotify.client", false), -1744);
     EXPECT_TRUE(privacy.prompts().empty());
     EXPECT_EQ(privacy.determinePermissionToAutomate("com.spotify.client", true), -1744);
-    EXPECT_EQ(privacy.automationPrompts(), (std::vector<std::string> { "com.spotify.client" }));
+    EXPECT_EQ(privacy.automationPrompts(), (std::vector<std::string> {"com.spotify.client"}));
     EXPECT_TRUE(privacy.answer(Kind::automation, true));
     EXPECT_EQ(privacy.determinePermissionToAutomate("com.spotify.client", false), 0);
     privacy.setAutomation("com.spotify.client", false);
@@ -34,7 +34,7 @@ TEST_F(SimPrivacyTest, DownloadsFolderPromptsWhileUndecided)
     EXPECT_TRUE(privacy.hasPendingPrompt(Kind::downloadsFolder));
     privacy.answer(Kind::downloadsFolder, false);
     privacy.promptForDownloadsFolder([&](bool granted) { answers.push_back(granted); });
-    EXPECT_EQ(answers, (std::vector<bool> { false, false }));
+    EXPECT_EQ(answers, (std::vector<bool> {false, false}));
     EXPECT_EQ(privacy.downloadsFolderDecision(), false);
     privacy.reset("SystemPolicyDownloadsFolder");
     EXPECT_EQ(privacy.downloadsFolderDecision(), std::nullopt);

@@ -26,7 +26,7 @@ struct WindowServerTest : test::MacFixture {
 TEST(ScreensTest, DefaultsAndCoordinateConversion)
 {
     test::TempHome home;
-    sim::Mac mac({ home.path(), true, sim::Scenario::makeDefault() });
+    sim::Mac mac({home.path(), true, sim::Scenario::makeDefault()});
     auto screens = mac.screens().screens();
     ASSERT_EQ(screens.size(), 2u);
     const auto& builtin = screens[0];
@@ -43,23 +43,24 @@ TEST(ScreensTest, DefaultsAndCoordinateConversion)
     struct Case {
         Rect appKit, topLeft;
     };
-    for (auto c : { Case { Rect(0, 0, 100, 50), Rect(0, 932, 100, 50) }, Case { Rect(10, 950, 20, 32), Rect(10, 0, 20, 32) },
-             Case { Rect(1600, 0, 300, 100), Rect(1600, 882, 300, 100) } }) {
+    for (auto c :
+         {Case {Rect(0, 0, 100, 50), Rect(0, 932, 100, 50)}, Case {Rect(10, 950, 20, 32), Rect(10, 0, 20, 32)},
+          Case {Rect(1600, 0, 300, 100), Rect(1600, 882, 300, 100)}}) {
         EXPECT_EQ(toTopLeft(c.appKit, screens), c.topLeft);
         EXPECT_EQ(toBottomLeft(c.topLeft, screens), c.appKit);
     }
-    mac.events().setPointerLocation({ 100, 82 });
-    EXPECT_EQ(mac.screens().mouseLocation(), (Point { 100, 900 }));
+    mac.events().setPointerLocation({100, 82});
+    EXPECT_EQ(mac.screens().mouseLocation(), (Point {100, 900}));
 }
 
 TEST(ScreensTest, ChangesPostScreenParametersOnTheMainLoop)
 {
     test::TempHome home;
-    sim::Mac mac({ home.path(), true, sim::Scenario::makeDefault() });
+    sim::Mac mac({home.path(), true, sim::Scenario::makeDefault()});
     int changes = 0;
     auto sub = mac.screens().didChangeScreenParameters().connect([&] { ++changes; });
     EXPECT_TRUE(mac.screens().remove(2));
-    EXPECT_TRUE(mac.screens().move(1, { 0, 100 }));
+    EXPECT_TRUE(mac.screens().move(1, {0, 100}));
     EXPECT_FALSE(mac.screens().remove(42));
     EXPECT_EQ(changes, 0);
     mac.runUntilIdle();
@@ -72,16 +73,16 @@ TEST_F(WindowServerTest, StacksByLevelThenOrder)
 {
     auto apps = onscreenOrder();
     ASSERT_EQ(apps.size(), 2u); // the Finder and browser windows of the default desktop, Finder's in front
-    auto normal = server().createWindow({ .title = "Irvo", .frame = Rect(0, 0, 100, 100) });
-    auto status = server().createWindow({ .title = "panel", .frame = Rect(0, 0, 10, 10), .level = WindowLevel::status });
+    auto normal = server().createWindow({.title = "Irvo", .frame = Rect(0, 0, 100, 100)});
+    auto status = server().createWindow({.title = "panel", .frame = Rect(0, 0, 10, 10), .level = WindowLevel::status});
     EXPECT_EQ(onscreenOrder(), apps); // created windows start off screen
     server().orderFront(normal);
     server().orderFront(status);
-    EXPECT_EQ(onscreenOrder(), (std::vector<uint32_t> { status, normal, apps[0], apps[1] }));
+    EXPECT_EQ(onscreenOrder(), (std::vector<uint32_t> {status, normal, apps[0], apps[1]}));
     server().orderFront(apps[1]);
-    EXPECT_EQ(onscreenOrder(), (std::vector<uint32_t> { status, apps[1], normal, apps[0] }));
+    EXPECT_EQ(onscreenOrder(), (std::vector<uint32_t> {status, apps[1], normal, apps[0]}));
     server().orderBelow(normal, apps[0]);
-    EXPECT_EQ(onscreenOrder(), (std::vector<uint32_t> { status, apps[1], apps[0], normal }));
+    EXPECT_EQ(onscreenOrder(), (std::vector<uint32_t> {status, apps[1], apps[0], normal}));
     server().orderOut(status);
     EXPECT_EQ(onscreenOrder().front(), apps[1]);
     EXPECT_EQ(server().windowList(WindowListOption::includingWindow, normal).size(), 1u);
@@ -92,7 +93,7 @@ TEST_F(WindowServerTest, StacksByLevelThenOrder)
 
 TEST_F(WindowServerTest, OtherAppsWindowNamesNeedScreenRecording)
 {
-    auto own = server().createWindow({ .title = "Irvo Ayarları", .frame = Rect(0, 0, 10, 10) });
+    auto own = server().createWindow({.title = "Irvo Ayarları", .frame = Rect(0, 0, 10, 10)});
     auto names = [&] {
         std::vector<std::optional<std::string>> out;
         for (const auto& w : server().windowList(WindowListOption::all))
@@ -104,17 +105,19 @@ TEST_F(WindowServerTest, OtherAppsWindowNamesNeedScreenRecording)
     mac->privacy().setScreenCapture(true);
     auto shown = names();
     EXPECT_EQ(std::count(shown.begin(), shown.end(), std::nullopt), 0);
-    EXPECT_EQ(server().windowList(WindowListOption::includingWindow, own)[0].ownerPID, mac->workspace().currentApplication().processIdentifier);
+    EXPECT_EQ(
+        server().windowList(WindowListOption::includingWindow, own)[0].ownerPID,
+        mac->workspace().currentApplication().processIdentifier);
 }
 
 TEST_F(WindowServerTest, DragOnATitleBarMovesASimulatedAppsWindowAndActivatesIt)
 {
     auto browser = onscreenOrder()[1]; // behind the Finder window at first
     Rect before = server().params(browser).frame;
-    Point grab { before.x + 200, before.y + 10 };
+    Point grab {before.x + 200, before.y + 10};
     mac->events().inject(Event::mouse(EventType::leftMouseDown, grab, MouseButton::left));
-    mac->events().inject(Event::mouse(EventType::leftMouseDragged, grab + Point { 50, 30 }, MouseButton::left));
-    mac->events().inject(Event::mouse(EventType::leftMouseUp, grab + Point { 50, 30 }, MouseButton::left));
+    mac->events().inject(Event::mouse(EventType::leftMouseDragged, grab + Point {50, 30}, MouseButton::left));
+    mac->events().inject(Event::mouse(EventType::leftMouseUp, grab + Point {50, 30}, MouseButton::left));
     EXPECT_EQ(server().params(browser).frame, before.offsetBy(50, 30));
     EXPECT_EQ(onscreenOrder().front(), browser);
     advance(0);
@@ -122,28 +125,29 @@ TEST_F(WindowServerTest, DragOnATitleBarMovesASimulatedAppsWindowAndActivatesIt)
 
     // A drag that starts below the title bar leaves the window where it is.
     Rect moved = server().params(browser).frame;
-    Point body { moved.x + 200, moved.y + 200 };
+    Point body {moved.x + 200, moved.y + 200};
     mac->events().inject(Event::mouse(EventType::leftMouseDown, body, MouseButton::left));
-    mac->events().inject(Event::mouse(EventType::leftMouseDragged, body + Point { 80, 0 }, MouseButton::left));
+    mac->events().inject(Event::mouse(EventType::leftMouseDragged, body + Point {80, 0}, MouseButton::left));
     EXPECT_EQ(server().params(browser).frame, moved);
 }
 
 TEST_F(WindowServerTest, OwnWindowsGetLocalMouseEventsAndKeysWhenKey)
 {
-    auto panel = server().createWindow({ .title = "Panel", .frame = Rect(1000, 40, 300, 200), .level = WindowLevel::status });
+    auto panel
+        = server().createWindow({.title = "Panel", .frame = Rect(1000, 40, 300, 200), .level = WindowLevel::status});
     server().orderFront(panel);
     std::vector<Event> got;
     server().setEventHandler(panel, [&](const Event& e) { got.push_back(e); });
-    click({ 1010, 50 });
+    click({1010, 50});
     mac->events().inject(Event::keyboard(53, true));
     ASSERT_EQ(got.size(), 3u);
-    EXPECT_EQ(got[0].location, (Point { 10, 10 }));
+    EXPECT_EQ(got[0].location, (Point {10, 10}));
     EXPECT_EQ(got[1].type, EventType::leftMouseUp);
     EXPECT_EQ(got[2].keyCode(), 53);
     EXPECT_EQ(server().keyWindow(), panel);
 
     server().setIgnoresMouseEvents(panel, true);
-    click({ 1010, 50 });
+    click({1010, 50});
     EXPECT_EQ(got.size(), 3u); // the click went to whatever lies below
 }
 

@@ -13,7 +13,7 @@ namespace irvo::test {
 class MacFixture : public ::testing::Test {
 protected:
     MacFixture()
-        : mac(std::make_unique<sim::Mac>(sim::Mac::Options { home.path(), true, sim::Scenario::makeDefault() }))
+        : mac(std::make_unique<sim::Mac>(sim::Mac::Options {home.path(), true, sim::Scenario::makeDefault()}))
     {
     }
 

@@ -28,14 +28,15 @@ TEST_F(AlertTest, TimersAndTasksRunWhileTheAlertWaitsForItsAnswer)
     loop().post([&] { posted = true; });
     const auto start = mac->clock().uptime();
     // The user takes five seconds to decline.
-    mac->application().enqueueAlertAnswer({ .button = 1, .after = base::seconds(5) });
+    mac->application().enqueueAlertAnswer({.button = 1, .after = base::seconds(5)});
 
     ui::Alert alert(platform());
     alert.messageText = "Tanılama paketi gönderilsin mi?";
     alert.addButton("Gönder");
     alert.addButton("Gönderme");
     bool shownWhileWaiting = false;
-    auto probe = base::Timer::schedule(loop(), base::seconds(2), false, [&] { shownWhileWaiting = alert.isShown() && alert.window()->isVisible(); });
+    auto probe = base::Timer::schedule(
+        loop(), base::seconds(2), false, [&] { shownWhileWaiting = alert.isShown() && alert.window()->isVisible(); });
     auto result = alert.runModal();
 
     EXPECT_EQ(result.response, ui::ModalResponse::secondButton);
@@ -65,7 +66,7 @@ TEST_F(AlertTest, AnswersFromTheWindowItself)
         uint16_t keyCode;
         int expected;
     };
-    for (auto c : { Case { 36, 0 }, Case { 53, 0 } }) {
+    for (auto c : {Case {36, 0}, Case {53, 0}}) {
         SCOPED_TRACE(c.keyCode);
         ui::Alert alert(platform());
         alert.messageText = "Ayarlar sıfırlansın mı?";
@@ -73,7 +74,8 @@ TEST_F(AlertTest, AnswersFromTheWindowItself)
         alert.addButton("Sıfırla", ui::ButtonRole::destructive);
         auto presser = base::Timer::schedule(loop(), base::seconds(1), false, [&] { key(c.keyCode); });
         auto r = alert.runModal();
-        EXPECT_EQ(r.buttonIndex(), c.expected) << "Vazgeç was added first: it is both the default and the cancel button";
+        EXPECT_EQ(r.buttonIndex(), c.expected)
+            << "Vazgeç was added first: it is both the default and the cancel button";
     }
     {
         auto alert = consent();
@@ -94,7 +96,7 @@ TEST_F(AlertTest, TextFieldAndSuppressionCheckBox)
     alert.addButton("Vazgeç", ui::ButtonRole::cancel);
     // Typed by hand into the focused field, then Return.
     auto typer = base::Timer::schedule(loop(), base::seconds(1), false, [&] {
-        for (const char* ch : { "B", "a", "s", "ş", "ı" })
+        for (const char* ch : {"B", "a", "s", "ş", "ı"})
             key(0, ch);
         key(36);
     });
@@ -104,7 +106,7 @@ TEST_F(AlertTest, TextFieldAndSuppressionCheckBox)
     EXPECT_FALSE(r.suppressionOn);
 
     // A scripted answer fills both.
-    mac->application().enqueueAlertAnswer({ .buttonTitle = "Kaydet", .text = "Bas", .suppression = true });
+    mac->application().enqueueAlertAnswer({.buttonTitle = "Kaydet", .text = "Bas", .suppression = true});
     alert.text.clear();
     r = alert.runModal();
     EXPECT_TRUE(r.isFirstButton());
@@ -129,7 +131,7 @@ TEST_F(AlertTest, NothingToAnswerEndsWithAbort)
     EXPECT_LE(mac->clock().uptime() - start, base::seconds(3601));
 
     // An answer naming a button the alert lacks is an abort too, never another button.
-    mac->application().enqueueAlertAnswer({ .buttonTitle = "Evet" });
+    mac->application().enqueueAlertAnswer({.buttonTitle = "Evet"});
     EXPECT_EQ(alert.runModal().response, ui::ModalResponse::abort);
 }
 
@@ -144,7 +146,7 @@ TEST_F(AlertTest, BeginModalAnswersLaterOnTheMainLoop)
     EXPECT_EQ(alert.window()->level(), WindowLevel::modalPanel);
     EXPECT_TRUE(alert.window()->isKeyWindow());
     // The answer is queued after the alert went up; it is found and lands on time.
-    mac->application().enqueueAlertAnswer({ .button = 0, .after = base::seconds(2) });
+    mac->application().enqueueAlertAnswer({.button = 0, .after = base::seconds(2)});
     advance(1);
     EXPECT_FALSE(got);
     advance(1.5);

@@ -18,7 +18,7 @@ struct Bar : Component {
     base::Property<bool>* big;
     View body(Context&) const override
     {
-        return HStack({ .spacing = 0 }, { View(Color::blue()).frame(big->get() ? 200 : 100, 20).id(1), Spacer() });
+        return HStack({.spacing = 0}, {View(Color::blue()).frame(big->get() ? 200 : 100, 20).id(1), Spacer()});
     }
 };
 
@@ -30,7 +30,7 @@ TEST_F(AnimationTest, SpringCurveFollowsItsEquation)
     // at ζ = 1, where x(t) = 1 - (1 + ω t) e^{-ω t}.
     Animation critical = Animation::spring(0.5, 1.0);
     double w = 2 * std::numbers::pi / 0.5;
-    for (double t : { 0.05, 0.1, 0.2, 0.4 })
+    for (double t : {0.05, 0.1, 0.2, 0.4})
         EXPECT_NEAR(critical.progress(t), 1 - (1 + w * t) * std::exp(-w * t), 1e-9) << t;
     // Underdamped springs overshoot, then settle.
     Animation bouncy = Animation::spring(0.4, 0.5);
@@ -50,8 +50,8 @@ TEST_F(AnimationTest, SpringCurveFollowsItsEquation)
 
 TEST_F(AnimationTest, SpringMovesAFrameToItsEndAsTimeAdvances)
 {
-    base::Property<bool> big { false };
-    auto h = host(View(Bar(big)), { 400, 100 });
+    base::Property<bool> big {false};
+    auto h = host(View(Bar(big)), {400, 100});
     auto bar = [&] { return h->find(Query::id(1)); };
     EXPECT_EQ(bar().frame().width, 100);
 
@@ -89,7 +89,7 @@ TEST_F(AnimationTest, SpringMovesAFrameToItsEndAsTimeAdvances)
 
 TEST_F(AnimationTest, AnimationModifierAnimatesWhenItsValueChanges)
 {
-    base::Property<bool> on { false };
+    base::Property<bool> on {false};
     struct Dot : Component {
         explicit Dot(base::Property<bool>& o)
             : on(&o)
@@ -99,10 +99,15 @@ TEST_F(AnimationTest, AnimationModifierAnimatesWhenItsValueChanges)
         View body(Context&) const override
         {
             bool v = on->get();
-            return View(Color::red()).frame(10, 10).opacity(v ? 1 : 0).offset(v ? 40 : 0, 0).animation(Animation::easeInOut(1), v).id(1);
+            return View(Color::red())
+                .frame(10, 10)
+                .opacity(v ? 1 : 0)
+                .offset(v ? 40 : 0, 0)
+                .animation(Animation::easeInOut(1), v)
+                .id(1);
         }
     };
-    auto h = host(View(Dot(on)), { 200, 100 });
+    auto h = host(View(Dot(on)), {200, 100});
     on.set(true);
     settle();
     auto dot = h->find(Query::id(1));
@@ -117,13 +122,13 @@ TEST_F(AnimationTest, AnimationModifierAnimatesWhenItsValueChanges)
     // The picture follows: the dot is drawn at its offset.
     Bitmap b = h->render();
     Rect f = dot.frame();
-    EXPECT_GT(b.colorAt({ f.midX() + 40, f.midY() }).a, 0.9);
-    EXPECT_LT(b.colorAt({ f.midX(), f.midY() }).r, 0.99);
+    EXPECT_GT(b.colorAt({f.midX() + 40, f.midY()}).a, 0.9);
+    EXPECT_LT(b.colorAt({f.midX(), f.midY()}).r, 0.99);
 }
 
 TEST_F(AnimationTest, TransitionsInsertAndRemoveOverTime)
 {
-    base::Property<bool> shown { false };
+    base::Property<bool> shown {false};
     struct Panel : Component {
         explicit Panel(base::Property<bool>& s)
             : shown(&s)
@@ -132,11 +137,17 @@ TEST_F(AnimationTest, TransitionsInsertAndRemoveOverTime)
         base::Property<bool>* shown;
         View body(Context&) const override
         {
-            return ZStack({ View(Color::white()).frame(100, 100),
-                shown->get() ? View(Color::black()).frame(60, 60).transition(Transition::scaled(0.6, UnitPoint::leading()).combined(Transition::opacity())).id(1) : EmptyView() });
+            return ZStack(
+                {View(Color::white()).frame(100, 100),
+                 shown->get()
+                     ? View(Color::black())
+                           .frame(60, 60)
+                           .transition(Transition::scaled(0.6, UnitPoint::leading()).combined(Transition::opacity()))
+                           .id(1)
+                     : EmptyView()});
         }
     };
-    auto h = host(View(Panel(shown)), { 100, 100 });
+    auto h = host(View(Panel(shown)), {100, 100});
     withAnimation(Animation::linear(1), [&] { shown.set(true); });
     settle();
     auto panel = h->find(Query::id(1));
@@ -147,24 +158,24 @@ TEST_F(AnimationTest, TransitionsInsertAndRemoveOverTime)
     EXPECT_NEAR(panel.presentedOpacity(), 0.5, 1e-6);
     // Half way: scaled to 0.8 about its leading edge, so its right part is not drawn yet.
     Bitmap b = h->render();
-    EXPECT_GT(b.colorAt({ 25, 50 }).r, 0.3);
-    EXPECT_LT(b.colorAt({ 25, 50 }).r, 0.7);
-    EXPECT_DOUBLE_EQ(b.colorAt({ 76, 50 }).r, 1.0);
+    EXPECT_GT(b.colorAt({25, 50}).r, 0.3);
+    EXPECT_LT(b.colorAt({25, 50}).r, 0.7);
+    EXPECT_DOUBLE_EQ(b.colorAt({76, 50}).r, 1.0);
     advance(0.6);
-    EXPECT_DOUBLE_EQ(h->render().colorAt({ 50, 50 }).r, 0.0);
+    EXPECT_DOUBLE_EQ(h->render().colorAt({50, 50}).r, 0.0);
 
     withAnimation(Animation::linear(1), [&] { shown.set(false); });
     settle();
     EXPECT_FALSE(h->find(Query::id(1))) << "a leaving view is no longer part of the tree";
     advance(0.5);
-    EXPECT_LT(h->render().colorAt({ 20, 50 }).r, 0.9) << "but still fades out";
+    EXPECT_LT(h->render().colorAt({20, 50}).r, 0.9) << "but still fades out";
     advance(0.6);
-    EXPECT_DOUBLE_EQ(h->render().colorAt({ 20, 50 }).r, 1.0);
+    EXPECT_DOUBLE_EQ(h->render().colorAt({20, 50}).r, 1.0);
 }
 
 TEST_F(AnimationTest, NumericTextRecordsItsContentTransition)
 {
-    base::Property<int> level { 40 };
+    base::Property<int> level {40};
     struct Percent : Component {
         explicit Percent(base::Property<int>& l)
             : level(&l)
@@ -173,10 +184,13 @@ TEST_F(AnimationTest, NumericTextRecordsItsContentTransition)
         base::Property<int>* level;
         View body(Context&) const override
         {
-            return Text("%" + std::to_string(level->get())).monospacedDigit().contentTransition(ContentTransition::numericText).id(1);
+            return Text("%" + std::to_string(level->get()))
+                .monospacedDigit()
+                .contentTransition(ContentTransition::numericText)
+                .id(1);
         }
     };
-    auto h = host(View(Percent(level)), { 120, 40 });
+    auto h = host(View(Percent(level)), {120, 40});
     withAnimation(Animation::spring(0.2, 0.85), [&] { level.set(45); });
     settle();
     auto text = h->find(Query::id(1));
@@ -195,12 +209,13 @@ TEST_F(AnimationTest, ScrollToIdBringsARowIntoViewAnimated)
     ScrollProxy proxy;
     Children rows;
     for (int i = 0; i < 60; ++i)
-        rows.push_back(Text("Satır " + std::to_string(i)).frame({ .maxWidth = infinity, .minHeight = 30 }).id(i));
-    auto h = host(ScrollReader([&](const ScrollProxy& p) {
-        proxy = p;
-        return ScrollView(VStack({ .spacing = 0 }, rows));
-    }),
-        { 300, 300 });
+        rows.push_back(Text("Satır " + std::to_string(i)).frame({.maxWidth = infinity, .minHeight = 30}).id(i));
+    auto h = host(
+        ScrollReader([&](const ScrollProxy& p) {
+            proxy = p;
+            return ScrollView(VStack({.spacing = 0}, rows));
+        }),
+        {300, 300});
     auto row = [&] { return h->find(Query::id(40)); };
     EXPECT_GT(row().frame().y, 300);
 
@@ -216,7 +231,7 @@ TEST_F(AnimationTest, ScrollToIdBringsARowIntoViewAnimated)
     Rect r = row().frame();
     bool inked = false;
     for (double x = r.x; x < r.maxX() && !inked; x += 1)
-        inked = done.colorAt({ x, r.midY() }).r < 0.5;
+        inked = done.colorAt({x, r.midY()}).r < 0.5;
     EXPECT_TRUE(inked) << "the row's text shows in the middle of the view";
 
     // Rows near the end cannot be centred: the scroll stops at the end.

@@ -39,7 +39,7 @@ protected:
         mac->events().setPointerLocation(from);
         mac->events().inject(platform::Event::mouse(EventType::leftMouseDown, from, platform::MouseButton::left));
         for (int i = 1; i <= steps; ++i) {
-            platform::Point p { from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps };
+            platform::Point p {from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps};
             mac->events().setPointerLocation(p);
             mac->events().inject(platform::Event::mouse(EventType::leftMouseDragged, p, platform::MouseButton::left));
         }
@@ -63,7 +63,7 @@ protected:
     platform::Point globalPoint(const ui::Window& w, ui::Point local)
     {
         auto f = topLeft(w);
-        return { f.x + local.x, f.y + local.y };
+        return {f.x + local.x, f.y + local.y};
     }
     static std::filesystem::path outputDir()
     {

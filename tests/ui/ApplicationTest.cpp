@@ -31,7 +31,7 @@ TEST_F(ApplicationTest, ActivationPolicyAndActivation)
     // Clicking another app's window deactivates it.
     for (auto& info : mac->windowServer().windowList(WindowListOption::onScreenOnly))
         if (info.ownerName == "Finder") {
-            click({ info.bounds.x + 30, info.bounds.y + 70 });
+            click({info.bounds.x + 30, info.bounds.y + 70});
             break;
         }
     EXPECT_FALSE(app.isActive());
@@ -41,18 +41,28 @@ TEST_F(ApplicationTest, WindowScenesOpenOnceByIdentifierAndForgetTheirStateOnClo
 {
     ui::Application app(platform());
     int built = 0;
-    app.addWindowScene({ .identifier = "main", .title = "Irvo", .defaultSize = { 1000, 680 }, .titlebar = ui::TitlebarStyle::unifiedToolbar, .content = [&] {
-                            ++built;
-                            return ui::View(Page {});
-                        } });
-    app.addWindowScene({ .identifier = "onboarding", .title = "Irvo'ya Hoş Geldiniz", .titlebar = ui::TitlebarStyle::hidden, .sizeToContent = true, .content = [] { return ui::Text("Merhaba").padding(40); } });
+    app.addWindowScene(
+        {.identifier = "main",
+         .title = "Irvo",
+         .defaultSize = {1000, 680},
+         .titlebar = ui::TitlebarStyle::unifiedToolbar,
+         .content = [&] {
+             ++built;
+             return ui::View(Page {});
+         }});
+    app.addWindowScene(
+        {.identifier = "onboarding",
+         .title = "Irvo'ya Hoş Geldiniz",
+         .titlebar = ui::TitlebarStyle::hidden,
+         .sizeToContent = true,
+         .content = [] { return ui::Text("Merhaba").padding(40); }});
     EXPECT_EQ(app.openWindow("nothing"), nullptr);
 
     ui::Window* main = app.openWindow("main");
     ASSERT_NE(main, nullptr);
     EXPECT_EQ(main->identifier(), "main");
     EXPECT_EQ(main->title(), "Irvo");
-    EXPECT_EQ(main->frame().size(), (Size { 1000, 680 + 52 }));
+    EXPECT_EQ(main->frame().size(), (Size {1000, 680 + 52}));
     EXPECT_TRUE(main->isVisible());
     EXPECT_TRUE(main->isKeyWindow());
     EXPECT_FALSE(app.isActive()) << "opening a window does not activate the app";
@@ -74,12 +84,13 @@ TEST_F(ApplicationTest, WindowScenesOpenOnceByIdentifierAndForgetTheirStateOnClo
 
     // Closing discards the window (on the next turn); opening again builds it anew.
     std::vector<std::string> closing;
-    auto note = base::NotificationCenter::defaultCenter().addObserver(ui::windowWillCloseNotification, [&](const base::Notification& n) {
-        if (auto w = std::any_cast<ui::Window*>(&n.object))
-            closing.push_back((*w)->identifier());
-    });
+    auto note = base::NotificationCenter::defaultCenter().addObserver(
+        ui::windowWillCloseNotification, [&](const base::Notification& n) {
+            if (auto w = std::any_cast<ui::Window*>(&n.object))
+                closing.push_back((*w)->identifier());
+        });
     click(globalPoint(*main, main->buttonFrame(ui::Window::TitlebarButton::close).center()));
-    EXPECT_EQ(closing, std::vector<std::string> { "main" });
+    EXPECT_EQ(closing, std::vector<std::string> {"main"});
     mac->runUntilIdle();
     EXPECT_EQ(app.window("main"), nullptr);
     ui::Window* again = app.openWindow("main");
@@ -99,10 +110,10 @@ TEST_F(ApplicationTest, MainMenuInTheMenuBarAndItsKeyEquivalents)
 {
     ui::Application app(platform());
     int settings = 0;
-    app.addWindowScene({ .identifier = "main", .title = "Irvo", .content = [&] {
+    app.addWindowScene({.identifier = "main", .title = "Irvo", .content = [&] {
                             ++settings;
                             return ui::Text("Ayarlar");
-                        } });
+                        }});
     EXPECT_EQ(app.appMenu()->title, "Irvo");
     EXPECT_TRUE(app.performMenuItem("", "Ayarlar…"));
     EXPECT_EQ(settings, 1);
@@ -111,12 +122,12 @@ TEST_F(ApplicationTest, MainMenuInTheMenuBarAndItsKeyEquivalents)
 
     // The menu titles are clickable only while the app owns the menu bar.
     auto windowsAt = [&](Point p) { return mac->windowServer().windowAt(p); };
-    EXPECT_FALSE(windowsAt({ 60, 12 }).has_value());
+    EXPECT_FALSE(windowsAt({60, 12}).has_value());
     app.setActivationPolicy(ActivationPolicy::regular);
     app.activate();
     mac->runUntilIdle();
-    ASSERT_TRUE(windowsAt({ 60, 12 }).has_value());
-    click({ 60, 12 }); // the bold app name
+    ASSERT_TRUE(windowsAt({60, 12}).has_value());
+    click({60, 12}); // the bold app name
     ASSERT_NE(app.openMenu(), nullptr);
     ASSERT_TRUE(app.openMenu()->isOpen());
     EXPECT_EQ(app.openMenu()->menu().title, "Irvo");
@@ -125,7 +136,9 @@ TEST_F(ApplicationTest, MainMenuInTheMenuBarAndItsKeyEquivalents)
     auto* session = app.openMenu();
     auto origin = session->frame().origin();
     const auto& items = session->menu().items;
-    size_t quit = std::find_if(items.begin(), items.end(), [](const ui::MenuItem& i) { return i.title == "Irvo'dan Çık"; }) - items.begin();
+    size_t quit
+        = std::find_if(items.begin(), items.end(), [](const ui::MenuItem& i) { return i.title == "Irvo'dan Çık"; })
+        - items.begin();
     click(origin + session->itemFrame(quit).center());
     EXPECT_EQ(mac->application().terminateRequests(), 1);
 
@@ -138,22 +151,22 @@ TEST_F(ApplicationTest, MainMenuInTheMenuBarAndItsKeyEquivalents)
 
     // Back to an accessory: the titles are not the app's any more.
     app.setActivationPolicy(ActivationPolicy::accessory);
-    EXPECT_FALSE(windowsAt({ 60, 12 }).has_value());
+    EXPECT_FALSE(windowsAt({60, 12}).has_value());
 }
 
 TEST_F(ApplicationTest, ReopenAsksTheDelegateWithWhetherAWindowShows)
 {
     ui::Application app(platform());
-    app.addWindowScene({ .identifier = "main", .title = "Irvo", .content = [] { return ui::Text("x"); } });
+    app.addWindowScene({.identifier = "main", .title = "Irvo", .content = [] { return ui::Text("x"); }});
     std::vector<bool> asked;
     app.onReopen = [&](bool visible) { asked.push_back(visible); };
     app.reopen();
     app.openWindow("main");
     app.reopen();
-    EXPECT_EQ(asked, (std::vector<bool> { false, true }));
+    EXPECT_EQ(asked, (std::vector<bool> {false, true}));
     // Panels and other untitled windows do not count.
     app.dismissWindow("main");
-    ui::Panel panel(platform(), { .contentSize = { 100, 100 } });
+    ui::Panel panel(platform(), {.contentSize = {100, 100}});
     panel.orderFront();
     app.reopen();
     EXPECT_EQ(asked.back(), false);

@@ -16,12 +16,13 @@ namespace {
 double luminance(const ui::Color& c) { return 0.2126 * c.r + 0.7152 * c.g + 0.0722 * c.b; }
 
 struct CompositorTest : test::AppKitFixture {
-    ui::Color at(const ui::Bitmap& b, double x, double y) { return b.colorAt(ui::Point { x, y }); }
+    ui::Color at(const ui::Bitmap& b, double x, double y) { return b.colorAt(ui::Point {x, y}); }
     // A panel filled with one colour, its top-left at a global top-left point.
     std::unique_ptr<ui::Panel> swatch(ui::Color color, Point topLeft, Size size, int32_t level = WindowLevel::floating)
     {
         auto bottomLeft = toBottomLeft(Rect(topLeft, size), mac->screens().screens()).origin();
-        auto p = std::make_unique<ui::Panel>(platform(), ui::PanelOptions { .contentSize = size, .origin = bottomLeft, .level = level });
+        auto p = std::make_unique<ui::Panel>(
+            platform(), ui::PanelOptions {.contentSize = size, .origin = bottomLeft, .level = level});
         p->setContent(color);
         p->orderFrontRegardless();
         return p;
@@ -36,7 +37,7 @@ TEST_F(CompositorTest, EachScreenAtItsSizeAndScale)
         double scale;
         int width, height;
     };
-    for (auto c : { Case { 1, 1, 1512, 982 }, Case { 2, 1, 1920, 1080 }, Case { 1, 2, 3024, 1964 } }) {
+    for (auto c : {Case {1, 1, 1512, 982}, Case {2, 1, 1920, 1080}, Case {1, 2, 3024, 1964}}) {
         SCOPED_TRACE(c.screen);
         auto b = compositor.renderScreen(c.screen, c.scale);
         ASSERT_TRUE(b);
@@ -64,9 +65,9 @@ TEST_F(CompositorTest, DesktopMenuBarNotchAndDock)
 TEST_F(CompositorTest, WindowsByLevelAndOrderWithAlpha)
 {
     ui::Compositor compositor(platform());
-    auto red = swatch(ui::Color(1, 0, 0), { 100, 700 }, { 200, 150 }, WindowLevel::normal);
-    auto green = swatch(ui::Color(0, 1, 0), { 150, 720 }, { 200, 150 }, WindowLevel::floating);
-    auto blue = swatch(ui::Color(0, 0, 1), { 120, 740 }, { 60, 60 }, WindowLevel::normal);
+    auto red = swatch(ui::Color(1, 0, 0), {100, 700}, {200, 150}, WindowLevel::normal);
+    auto green = swatch(ui::Color(0, 1, 0), {150, 720}, {200, 150}, WindowLevel::floating);
+    auto blue = swatch(ui::Color(0, 0, 1), {120, 740}, {60, 60}, WindowLevel::normal);
     mac->runUntilIdle();
     auto b = compositor.renderScreen(1);
     // Green floats above both normal windows; blue, ordered last, is above red.
@@ -96,7 +97,7 @@ TEST_F(CompositorTest, TitledWindowChromeAndShadow)
 {
     ui::Compositor compositor(platform());
     auto before = compositor.renderScreen(1);
-    ui::Window w(platform(), { .title = "Irvo", .contentSize = { 400, 300 }, .origin = Point { 300, 100 } });
+    ui::Window w(platform(), {.title = "Irvo", .contentSize = {400, 300}, .origin = Point {300, 100}});
     w.setContent(ui::Color(1, 1, 1));
     w.makeKeyAndOrderFront();
     mac->runUntilIdle();
@@ -116,7 +117,7 @@ TEST_F(CompositorTest, TitledWindowChromeAndShadow)
     EXPECT_NE(at(b, f.x + 0.5, f.maxY() - 0.5), ui::Color(1, 1, 1));
     EXPECT_LT(luminance(at(b, f.x + 200, f.maxY() + 8)), luminance(at(before, f.x + 200, f.maxY() + 8)) - 0.05);
     // Not key: the buttons turn grey.
-    ui::Window other(platform(), { .contentSize = { 100, 100 }, .origin = Point { 1000, 100 } });
+    ui::Window other(platform(), {.contentSize = {100, 100}, .origin = Point {1000, 100}});
     other.makeKeyAndOrderFront();
     mac->runUntilIdle();
     b = compositor.renderScreen(1);
@@ -151,7 +152,7 @@ TEST_F(CompositorTest, NeedsDisplayOncePerTurn)
     ui::Compositor compositor(platform());
     int emitted = 0;
     auto sub = compositor.needsDisplay().connect([&] { ++emitted; });
-    auto panel = swatch(ui::Color(1, 0, 0), { 100, 100 }, { 50, 50 });
+    auto panel = swatch(ui::Color(1, 0, 0), {100, 100}, {50, 50});
     mac->runUntilIdle();
     EXPECT_GE(emitted, 1);
     mac->runUntilIdle();
@@ -159,8 +160,8 @@ TEST_F(CompositorTest, NeedsDisplayOncePerTurn)
     mac->runUntilIdle();
     EXPECT_EQ(emitted, settled) << "nothing changed";
     // Three changes in one turn: one redraw.
-    panel->setFrameOrigin({ 10, 10 });
-    panel->setFrameOrigin({ 20, 20 });
+    panel->setFrameOrigin({10, 10});
+    panel->setFrameOrigin({20, 20});
     panel->setAlphaValue(0.5);
     EXPECT_EQ(emitted, settled) << "never from inside the change";
     mac->runUntilIdle();
@@ -169,7 +170,7 @@ TEST_F(CompositorTest, NeedsDisplayOncePerTurn)
     auto list = mac->windowServer().windowList(WindowListOption::onScreenOnly);
     auto safari = std::find_if(list.begin(), list.end(), [](const WindowInfo& w) { return w.ownerName == "Safari"; });
     ASSERT_NE(safari, list.end());
-    drag({ safari->bounds.x + 300, safari->bounds.y + 10 }, { safari->bounds.x + 350, safari->bounds.y + 60 });
+    drag({safari->bounds.x + 300, safari->bounds.y + 10}, {safari->bounds.x + 350, safari->bounds.y + 60});
     EXPECT_GT(emitted, settled + 1);
     // The clock: the menu bar changes at the next whole minute.
     const int beforeClock = emitted;
@@ -191,34 +192,69 @@ TEST_F(CompositorTest, ScreenshotsForALook)
     mic.setImageTint(ui::Color::red());
 
     base::Property<std::string> query;
-    base::Property<double> volume { 0.6 };
-    ui::Window settings(platform(), { .title = "Uygulama Sesleri", .identifier = "main", .contentSize = { 720, 460 }, .origin = Point { 380, 140 }, .titlebar = ui::TitlebarStyle::unifiedToolbar });
-    settings.setContent(ui::HStack({ .spacing = 0 }, {
-                                                         ui::VStack({ .alignment = ui::HAlign::leading, .spacing = 6 }, { ui::Label("Uygulama Sesleri", "speaker.wave.2"), ui::Label("Çıkış", "hifispeaker"), ui::Label("Giriş", "mic"), ui::Label("Ekolayzır", "slider.vertical.3"), ui::Spacer() }).padding(16).frame({ .width = 200, .maxHeight = ui::infinity, .alignment = ui::Alignment::topLeading() }).background(ui::Color::system(ui::Color::System::sidebarBackground)),
-                                                         ui::Form({ ui::Section("Çıkış", { ui::LabeledContent("Aygıt", "MacBook Pro Hoparlörleri"), ui::Slider(ui::bind(volume)), ui::Toggle("Sessiz", ui::Binding<bool>::constant(false)) }) }),
-                                                     })
-                            .toolbar({ ui::ToolbarItem(ui::TextField("Ara", ui::bind(query)).frame({ .width = 180 }), ui::ToolbarPlacement::primaryAction) }));
+    base::Property<double> volume {0.6};
+    ui::Window settings(
+        platform(),
+        {.title = "Uygulama Sesleri",
+         .identifier = "main",
+         .contentSize = {720, 460},
+         .origin = Point {380, 140},
+         .titlebar = ui::TitlebarStyle::unifiedToolbar});
+    settings.setContent(
+        ui::HStack(
+            {.spacing = 0},
+            {
+                ui::VStack(
+                    {.alignment = ui::HAlign::leading, .spacing = 6},
+                    {ui::Label("Uygulama Sesleri", "speaker.wave.2"), ui::Label("Çıkış", "hifispeaker"),
+                     ui::Label("Giriş", "mic"), ui::Label("Ekolayzır", "slider.vertical.3"), ui::Spacer()})
+                    .padding(16)
+                    .frame({.width = 200, .maxHeight = ui::infinity, .alignment = ui::Alignment::topLeading()})
+                    .background(ui::Color::system(ui::Color::System::sidebarBackground)),
+                ui::Form({ui::Section(
+                    "Çıkış",
+                    {ui::LabeledContent("Aygıt", "MacBook Pro Hoparlörleri"), ui::Slider(ui::bind(volume)),
+                     ui::Toggle("Sessiz", ui::Binding<bool>::constant(false))})}),
+            })
+            .toolbar({ui::ToolbarItem(
+                ui::TextField("Ara", ui::bind(query)).frame({.width = 180}), ui::ToolbarPlacement::primaryAction)}));
     app.setActivationPolicy(ActivationPolicy::regular);
     app.activate();
     settings.makeKeyAndOrderFront();
 
     auto screens = mac->screens().screens();
     Rect itemFrame = toTopLeft(*item.buttonFrame(), screens);
-    ui::Panel dropdown(platform(), { .contentSize = { 340, 260 }, .origin = Point { itemFrame.midX() - 170, 982 - itemFrame.maxY() - 6 - 260 }, .level = WindowLevel::status, .canBecomeKey = true });
-    dropdown.setContent(ui::VStack({ .alignment = ui::HAlign::leading, .spacing = 10 }, { ui::Text("Çıkış").font(ui::Font::headline()), ui::Slider(ui::bind(volume)), ui::Divider(), ui::HStack({ ui::SystemImage("music.note"), ui::Text("Müzik"), ui::Spacer(), ui::Text("%60") }), ui::HStack({ ui::SystemImage("globe"), ui::Text("Safari"), ui::Spacer(), ui::Text("%100") }), ui::Spacer() })
-                            .padding(16)
-                            .background(ui::Paint::material(ui::Material::regular), ui::RoundedRectangle(22))
-                            .frame({ .maxWidth = ui::infinity, .maxHeight = ui::infinity }));
+    ui::Panel dropdown(
+        platform(),
+        {.contentSize = {340, 260},
+         .origin = Point {itemFrame.midX() - 170, 982 - itemFrame.maxY() - 6 - 260},
+         .level = WindowLevel::status,
+         .canBecomeKey = true});
+    dropdown.setContent(
+        ui::VStack(
+            {.alignment = ui::HAlign::leading, .spacing = 10},
+            {ui::Text("Çıkış").font(ui::Font::headline()), ui::Slider(ui::bind(volume)), ui::Divider(),
+             ui::HStack({ui::SystemImage("music.note"), ui::Text("Müzik"), ui::Spacer(), ui::Text("%60")}),
+             ui::HStack({ui::SystemImage("globe"), ui::Text("Safari"), ui::Spacer(), ui::Text("%100")}), ui::Spacer()})
+            .padding(16)
+            .background(ui::Paint::material(ui::Material::regular), ui::RoundedRectangle(22))
+            .frame({.maxWidth = ui::infinity, .maxHeight = ui::infinity}));
     dropdown.orderFrontRegardless();
     item.setHighlighted(true);
 
-    ui::Panel hud(platform(), { .contentSize = { 290, 64 }, .level = WindowLevel::status, .hasShadow = true });
+    ui::Panel hud(platform(), {.contentSize = {290, 64}, .level = WindowLevel::status, .hasShadow = true});
     auto visible = screens[0].visibleFrame;
-    hud.setFrameOrigin({ visible.maxX() - 290 - 12, visible.maxY() - 64 - 10 });
-    hud.setContent(ui::HStack({ .spacing = 12 }, { ui::SystemImage("speaker.wave.2.fill").font(ui::Font::system(18)).frame(30, 30), ui::VStack({ .alignment = ui::HAlign::leading, .spacing = 6 }, { ui::Text("Ses").font(ui::Font::system(13, ui::FontWeight::semibold)), ui::ProgressView(0.6) }) })
-                       .padding(ui::Edges::horizontal, 16)
-                       .frame(290, 64)
-                       .background(ui::Paint::material(ui::Material::regular), ui::RoundedRectangle(18)));
+    hud.setFrameOrigin({visible.maxX() - 290 - 12, visible.maxY() - 64 - 10});
+    hud.setContent(
+        ui::HStack(
+            {.spacing = 12},
+            {ui::SystemImage("speaker.wave.2.fill").font(ui::Font::system(18)).frame(30, 30),
+             ui::VStack(
+                 {.alignment = ui::HAlign::leading, .spacing = 6},
+                 {ui::Text("Ses").font(ui::Font::system(13, ui::FontWeight::semibold)), ui::ProgressView(0.6)})})
+            .padding(ui::Edges::horizontal, 16)
+            .frame(290, 64)
+            .background(ui::Paint::material(ui::Material::regular), ui::RoundedRectangle(18)));
     hud.orderFrontRegardless();
     mac->runUntilIdle();
     advance(0.5);

@@ -24,15 +24,15 @@ enum class DemoTheme {
 };
 
 struct DemoModel {
-    base::Property<bool> launchAtLogin { true };
-    base::Property<bool> showInMenuBar { true };
-    base::Property<bool> playFeedback { false };
-    base::Property<double> volume { 0.6 };
-    base::Property<double> balance { 0.5 };
-    base::Property<DemoTheme> theme { DemoTheme::system };
-    base::Property<int> quality { 1 };
-    base::Property<std::string> deviceName { "MacBook Pro" };
-    base::Property<DemoPage> page { DemoPage::general };
+    base::Property<bool> launchAtLogin {true};
+    base::Property<bool> showInMenuBar {true};
+    base::Property<bool> playFeedback {false};
+    base::Property<double> volume {0.6};
+    base::Property<double> balance {0.5};
+    base::Property<DemoTheme> theme {DemoTheme::system};
+    base::Property<int> quality {1};
+    base::Property<std::string> deviceName {"MacBook Pro"};
+    base::Property<DemoPage> page {DemoPage::general};
 };
 
 // The coloured tile with a white symbol at the top of each page.
@@ -61,13 +61,17 @@ struct DemoHeader : ui::Component {
     ui::View body(ui::Context&) const override
     {
         using namespace ui;
-        return HStack({ .spacing = 12 }, {
-                                             settingsIcon(symbol, color, 40),
-                                             VStack({ .alignment = HAlign::leading, .spacing = 2 }, {
-                                                                                                        Text(title).font(Font::title3().weight(FontWeight::semibold)),
-                                                                                                        Text(summary).font(Font::subheadline()).foregroundStyle(Color::secondary()),
-                                                                                                    }),
-                                         })
+        return HStack(
+                   {.spacing = 12},
+                   {
+                       settingsIcon(symbol, color, 40),
+                       VStack(
+                           {.alignment = HAlign::leading, .spacing = 2},
+                           {
+                               Text(title).font(Font::title3().weight(FontWeight::semibold)),
+                               Text(summary).font(Font::subheadline()).foregroundStyle(Color::secondary()),
+                           }),
+                   })
             .padding(Edges::vertical, 4);
     }
 };
@@ -84,23 +88,34 @@ struct DemoGeneralForm : ui::Component {
         using namespace ui;
         DemoModel& m = *model;
         return Form({
-            Section({ View(DemoHeader("Genel", "Başlangıç, menü çubuğu ve görünüm", "gearshape.fill", Color::gray())) }),
-            Section("Başlangıç", {
-                                     Toggle("Oturum açıldığında başlat", bind(m.launchAtLogin)).searchAnchor("launch"),
-                                     Toggle("Menü çubuğunda göster", bind(m.showInMenuBar)),
-                                     Toggle("Geri bildirim sesi çal", bind(m.playFeedback)),
-                                 }),
-            Section("Ses", {
-                               Slider(bind(m.volume), {}, Text("Ses düzeyi")).searchAnchor("volume"),
-                               Slider(bind(m.balance), {}, Text("Denge")),
-                               Picker("Kalite", bind(m.quality), { Text("Düşük").tag(0), Text("Orta").tag(1), Text("Yüksek").tag(2) }).pickerStyle(PickerStyle::segmented),
-                           },
+            Section({View(DemoHeader("Genel", "Başlangıç, menü çubuğu ve görünüm", "gearshape.fill", Color::gray()))}),
+            Section(
+                "Başlangıç",
+                {
+                    Toggle("Oturum açıldığında başlat", bind(m.launchAtLogin)).searchAnchor("launch"),
+                    Toggle("Menü çubuğunda göster", bind(m.showInMenuBar)),
+                    Toggle("Geri bildirim sesi çal", bind(m.playFeedback)),
+                }),
+            Section(
+                "Ses",
+                {
+                    Slider(bind(m.volume), {}, Text("Ses düzeyi")).searchAnchor("volume"),
+                    Slider(bind(m.balance), {}, Text("Denge")),
+                    Picker(
+                        "Kalite", bind(m.quality), {Text("Düşük").tag(0), Text("Orta").tag(1), Text("Yüksek").tag(2)})
+                        .pickerStyle(PickerStyle::segmented),
+                },
                 "Ses düzeyi tüm çıkışlara uygulanır."),
-            Section("Görünüm", {
-                                   Picker("Tema", bind(m.theme), { Text("Sistem").tag(DemoTheme::system), Text("Açık").tag(DemoTheme::light), Text("Koyu").tag(DemoTheme::dark) }),
-                                   TextField("Aygıt adı", bind(m.deviceName)),
-                                   LabeledContent("Sürüm", "1.4.2"),
-                               }),
+            Section(
+                "Görünüm",
+                {
+                    Picker(
+                        "Tema", bind(m.theme),
+                        {Text("Sistem").tag(DemoTheme::system), Text("Açık").tag(DemoTheme::light),
+                         Text("Koyu").tag(DemoTheme::dark)}),
+                    TextField("Aygıt adı", bind(m.deviceName)),
+                    LabeledContent("Sürüm", "1.4.2"),
+                }),
         });
     }
 };
@@ -114,16 +129,22 @@ struct DemoSidebar : ui::Component {
     ui::View body(ui::Context&) const override
     {
         using namespace ui;
-        return List(bind(model->page), {
-                                           Section("Ayarlar", {
-                                                                  Label("Genel", "gearshape").tag(DemoPage::general),
-                                                                  Label("Ses", "speaker.wave.2").tag(DemoPage::sound),
-                                                                  Label("Ekran", "display").tag(DemoPage::display),
-                                                              }),
-                                           Section("Güvenlik", {
-                                                                   Label("Gizlilik", "hand.raised").tag(DemoPage::privacy),
-                                                               }),
-                                       });
+        return List(
+            bind(model->page),
+            {
+                Section(
+                    "Ayarlar",
+                    {
+                        Label("Genel", "gearshape").tag(DemoPage::general),
+                        Label("Ses", "speaker.wave.2").tag(DemoPage::sound),
+                        Label("Ekran", "display").tag(DemoPage::display),
+                    }),
+                Section(
+                    "Güvenlik",
+                    {
+                        Label("Gizlilik", "hand.raised").tag(DemoPage::privacy),
+                    }),
+            });
     }
 };
 

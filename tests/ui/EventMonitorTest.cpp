@@ -24,18 +24,18 @@ TEST_F(EventMonitorTest, GlobalSeesOtherAppsLocalSeesOursAndMayKeep)
             return std::nullopt;
         return e;
     });
-    ui::Panel panel(platform(), { .contentSize = { 200, 100 }, .origin = Point { 1000, 200 } });
+    ui::Panel panel(platform(), {.contentSize = {200, 100}, .origin = Point {1000, 200}});
     int taps = 0;
     panel.setContent(ui::View(ui::Color::red()).onTapGesture([&] { ++taps; }));
     panel.orderFront();
     mac->runUntilIdle();
 
-    click({ 130, 250 }); // the Finder window
-    click({ 20, 970 }); // the desktop
+    click({130, 250}); // the Finder window
+    click({20, 970}); // the desktop
     EXPECT_EQ(global.size(), 2u);
     EXPECT_TRUE(local.empty());
 
-    click(globalPoint(panel, { 100, 50 }));
+    click(globalPoint(panel, {100, 50}));
     advance(0.5);
     ASSERT_EQ(local.size(), 1u);
     EXPECT_EQ(local[0], &panel);
@@ -44,16 +44,16 @@ TEST_F(EventMonitorTest, GlobalSeesOtherAppsLocalSeesOursAndMayKeep)
 
     // Kept by the local monitor: the panel never sees it.
     keep = true;
-    click(globalPoint(panel, { 100, 50 }));
+    click(globalPoint(panel, {100, 50}));
     advance(0.5);
     EXPECT_EQ(taps, 1);
     // Moves are not in the mask.
-    moveTo({ 130, 250 });
+    moveTo({130, 250});
     EXPECT_EQ(global.size(), 2u);
 
     // Removed with the token.
     g.reset();
-    click({ 130, 250 });
+    click({130, 250});
     EXPECT_EQ(global.size(), 2u);
 }
 

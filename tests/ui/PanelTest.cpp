@@ -18,14 +18,14 @@ struct PanelTest : test::AppKitFixture {
 
 TEST_F(PanelTest, DefaultsAreABorderlessNonactivatingFloatingPanel)
 {
-    ui::Panel panel(platform(), { .contentSize = { 290, 64 } });
+    ui::Panel panel(platform(), {.contentSize = {290, 64}});
     EXPECT_FALSE(panel.isTitled());
     EXPECT_TRUE(panel.isNonactivating());
     EXPECT_TRUE(panel.isFloatingPanel());
     EXPECT_FALSE(panel.canBecomeKey());
     EXPECT_FALSE(panel.hasShadow());
     EXPECT_EQ(panel.titlebarHeight(), 0);
-    EXPECT_EQ(panel.frame().size(), (Size { 290, 64 }));
+    EXPECT_EQ(panel.frame().size(), (Size {290, 64}));
     EXPECT_FALSE(panel.isVisible()) << "made off screen";
     auto params = mac->windowServer().params(panel.windowNumber());
     EXPECT_TRUE(params.nonactivating);
@@ -38,13 +38,14 @@ TEST_F(PanelTest, DefaultsAreABorderlessNonactivatingFloatingPanel)
 
 TEST_F(PanelTest, AlphaAnimatesInVirtualTimeAndCompletesOnTime)
 {
-    ui::Panel panel(platform(), { .contentSize = { 290, 64 }, .level = WindowLevel::status });
+    ui::Panel panel(platform(), {.contentSize = {290, 64}, .level = WindowLevel::status});
     panel.setAlphaValue(0);
     panel.orderFrontRegardless();
     std::vector<double> completedAt;
     const auto start = mac->clock().uptime();
     panel.fade(
-        1, 0.15, [&] { completedAt.push_back(base::toSeconds(mac->clock().uptime() - start)); }, ui::Animation::Curve::linear);
+        1, 0.15, [&] { completedAt.push_back(base::toSeconds(mac->clock().uptime() - start)); },
+        ui::Animation::Curve::linear);
     EXPECT_EQ(panel.alphaValue(), 0);
 
     advance(0.05);
@@ -62,7 +63,7 @@ TEST_F(PanelTest, AlphaAnimatesInVirtualTimeAndCompletesOnTime)
     EXPECT_NEAR(completedAt[0], 0.15, 1e-6);
 
     // An ease-out curve is ahead of linear at its midpoint.
-    panel.animate({ .alpha = 0 }, ui::Animation::easeOut(0.2));
+    panel.animate({.alpha = 0}, ui::Animation::easeOut(0.2));
     advance(0.1);
     EXPECT_LT(panel.alphaValue(), 0.5);
     // A direct set stops the animation where it is.
@@ -75,7 +76,7 @@ TEST_F(PanelTest, AnInterruptedFadeOutDoesNotHideTheReturningPanel)
 {
     // The fade-out orders the panel out only when it is still transparent at its
     // end; a fade-in that started meanwhile takes over the alpha.
-    ui::Panel panel(platform(), { .contentSize = { 290, 64 } });
+    ui::Panel panel(platform(), {.contentSize = {290, 64}});
     panel.orderFrontRegardless();
     int orderedOut = 0;
     panel.fade(0, 0.3, [&] {
@@ -104,13 +105,13 @@ TEST_F(PanelTest, AnInterruptedFadeOutDoesNotHideTheReturningPanel)
 
 TEST_F(PanelTest, FrameAnimatesWithTheTopEdgeKept)
 {
-    ui::Panel panel(platform(), { .contentSize = { 340, 120 }, .origin = Point { 600, 700 } });
+    ui::Panel panel(platform(), {.contentSize = {340, 120}, .origin = Point {600, 700}});
     panel.setContent(ui::Color::red());
     panel.orderFrontRegardless();
     const Rect start = panel.frame();
     Rect target(start.x, start.maxY() - 300, 340, 300);
     bool done = false;
-    panel.animate({ .frame = target }, ui::Animation::easeOut(0.3), [&] { done = true; });
+    panel.animate({.frame = target}, ui::Animation::easeOut(0.3), [&] { done = true; });
     advance(0.15);
     Rect mid = panel.frame();
     EXPECT_GT(mid.height, 120);
@@ -119,16 +120,18 @@ TEST_F(PanelTest, FrameAnimatesWithTheTopEdgeKept)
     advance(0.2);
     EXPECT_TRUE(done);
     EXPECT_EQ(panel.frame(), target);
-    EXPECT_EQ(panel.host()->size(), (ui::Size { 340, 300 }));
+    EXPECT_EQ(panel.host()->size(), (ui::Size {340, 300}));
 }
 
 TEST_F(PanelTest, KeyPanelEscapeCancelsAndClicksPassThroughWhenIgnoring)
 {
-    ui::Panel below(platform(), { .contentSize = { 300, 200 }, .origin = Point { 400, 400 } });
+    ui::Panel below(platform(), {.contentSize = {300, 200}, .origin = Point {400, 400}});
     int belowTaps = 0;
     below.setContent(ui::View(ui::Color::blue()).onTapGesture([&] { ++belowTaps; }));
     below.orderFrontRegardless();
-    ui::Panel panel(platform(), { .contentSize = { 300, 200 }, .origin = Point { 400, 400 }, .level = WindowLevel::status, .canBecomeKey = true });
+    ui::Panel panel(
+        platform(),
+        {.contentSize = {300, 200}, .origin = Point {400, 400}, .level = WindowLevel::status, .canBecomeKey = true});
     int taps = 0;
     panel.setContent(ui::View(ui::Color::green()).onTapGesture([&] { ++taps; }));
     bool cancelled = false;
@@ -140,12 +143,12 @@ TEST_F(PanelTest, KeyPanelEscapeCancelsAndClicksPassThroughWhenIgnoring)
     key(53);
     EXPECT_TRUE(cancelled);
 
-    click(globalPoint(panel, { 150, 100 }));
+    click(globalPoint(panel, {150, 100}));
     advance(0.5);
     EXPECT_EQ(taps, 1);
     EXPECT_EQ(belowTaps, 0);
     panel.setIgnoresMouseEvents(true);
-    click(globalPoint(panel, { 150, 100 }));
+    click(globalPoint(panel, {150, 100}));
     advance(0.5);
     EXPECT_EQ(taps, 1);
     EXPECT_EQ(belowTaps, 1);
@@ -153,11 +156,12 @@ TEST_F(PanelTest, KeyPanelEscapeCancelsAndClicksPassThroughWhenIgnoring)
 
 TEST_F(PanelTest, ContentScaleAnimationsByKey)
 {
-    ui::Panel panel(platform(), { .contentSize = { 340, 200 } });
+    ui::Panel panel(platform(), {.contentSize = {340, 200}});
     panel.setContent(ui::Color::red());
     panel.orderFrontRegardless();
     // The dropdown's zoom-in: a spring from 0.88 to the identity about the top centre.
-    panel.addContentAnimation("zoom", { .from = 0.88, .to = 1, .timing = ui::Animation::spring(0.3, 1.0), .anchor = ui::UnitPoint::top() });
+    panel.addContentAnimation(
+        "zoom", {.from = 0.88, .to = 1, .timing = ui::Animation::spring(0.3, 1.0), .anchor = ui::UnitPoint::top()});
     EXPECT_NEAR(panel.contentScale(), 0.88, 1e-9);
     EXPECT_TRUE(panel.isAnimating());
     advance(0.1);
@@ -166,7 +170,8 @@ TEST_F(PanelTest, ContentScaleAnimationsByKey)
     EXPECT_EQ(panel.contentScale(), 1);
     EXPECT_FALSE(panel.isAnimating());
     // The zoom-out stays at its end until removed.
-    panel.addContentAnimation("zoom", { .from = 1, .to = 0.94, .timing = ui::Animation::easeIn(0.16), .fillsForwards = true });
+    panel.addContentAnimation(
+        "zoom", {.from = 1, .to = 0.94, .timing = ui::Animation::easeIn(0.16), .fillsForwards = true});
     advance(0.5);
     EXPECT_NEAR(panel.contentScale(), 0.94, 1e-9);
     panel.removeContentAnimation("zoom");

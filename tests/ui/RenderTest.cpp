@@ -27,15 +27,13 @@ protected:
 
 std::string str(const Color& c)
 {
-    return std::to_string(int(c.r * 255 + 0.5)) + "," + std::to_string(int(c.g * 255 + 0.5)) + "," + std::to_string(int(c.b * 255 + 0.5)) + "," + std::to_string(c.a);
+    return std::to_string(int(c.r * 255 + 0.5)) + "," + std::to_string(int(c.g * 255 + 0.5)) + ","
+        + std::to_string(int(c.b * 255 + 0.5)) + "," + std::to_string(c.a);
 }
 
 } // namespace
 
-TEST_F(RenderTest, InterIsTheFont)
-{
-    EXPECT_TRUE(interFontAvailable());
-}
+TEST_F(RenderTest, InterIsTheFont) { EXPECT_TRUE(interFontAvailable()); }
 
 TEST_F(RenderTest, SettingsWindowInLightAndDark)
 {
@@ -47,35 +45,40 @@ TEST_F(RenderTest, SettingsWindowInLightAndDark)
         const char* file;
     };
     const std::vector<Expect> schemes = {
-        { ColorScheme::light, Color::rgb8(236, 236, 236), Color::rgb8(226, 224, 226), Color::rgb8(0, 122, 255), Color::rgb8(211, 211, 211), "settings-light.png" },
-        { ColorScheme::dark, Color::rgb8(41, 41, 41), Color::rgb8(46, 44, 48), Color::rgb8(10, 132, 255), Color::rgb8(82, 82, 82), "settings-dark.png" },
+        {ColorScheme::light, Color::rgb8(236, 236, 236), Color::rgb8(226, 224, 226), Color::rgb8(0, 122, 255),
+         Color::rgb8(211, 211, 211), "settings-light.png"},
+        {ColorScheme::dark, Color::rgb8(41, 41, 41), Color::rgb8(46, 44, 48), Color::rgb8(10, 132, 255),
+         Color::rgb8(82, 82, 82), "settings-dark.png"},
     };
     for (auto& e : schemes) {
         SCOPED_TRACE(e.file);
-        auto h = host(test::demoWindow(model), { 760, 560 }, e.scheme);
+        auto h = host(test::demoWindow(model), {760, 560}, e.scheme);
         Bitmap b = h->render(1);
         ASSERT_TRUE(b.writePNG(outputDir() / e.file));
         ASSERT_TRUE(h->writePNG(outputDir() / (std::string("2x-") + e.file), 2));
 
         // Window and sidebar surfaces.
-        EXPECT_TRUE(near(b.colorAt({ 745, 545 }), e.background)) << str(b.colorAt({ 745, 545 }));
-        EXPECT_TRUE(near(b.colorAt({ 100, 500 }), e.sidebar)) << str(b.colorAt({ 100, 500 }));
+        EXPECT_TRUE(near(b.colorAt({745, 545}), e.background)) << str(b.colorAt({745, 545}));
+        EXPECT_TRUE(near(b.colorAt({100, 500}), e.sidebar)) << str(b.colorAt({100, 500}));
         // The sidebar column is 230 points wide, then a one-point divider.
         EXPECT_EQ(h->find(Query::role(Role::list)).frame().width, 230);
 
         // The selected page's row is filled with the accent colour.
         auto general = h->find(Query::text("Genel") && Query::role(Role::text));
         Rect row = general.frame();
-        EXPECT_TRUE(near(b.colorAt({ row.maxX() + 40, row.midY() }), e.accent)) << str(b.colorAt({ row.maxX() + 40, row.midY() }));
+        EXPECT_TRUE(near(b.colorAt({row.maxX() + 40, row.midY()}), e.accent))
+            << str(b.colorAt({row.maxX() + 40, row.midY()}));
 
         // A switch that is on shows the accent colour, one that is off a grey track; knobs are light.
         auto on = widgetIn(h->find(Query::text("Oturum açıldığında başlat") && Query::role(Role::toggle)), "switch");
         auto off = widgetIn(h->find(Query::text("Geri bildirim sesi çal") && Query::role(Role::toggle)), "switch");
         ASSERT_TRUE(on && off);
-        EXPECT_EQ(on.frame().size(), (Size { 38, 22 }));
-        EXPECT_TRUE(near(b.colorAt({ on.frame().x + 6, on.frame().midY() }), e.accent)) << str(b.colorAt({ on.frame().x + 6, on.frame().midY() }));
-        EXPECT_TRUE(near(b.colorAt({ off.frame().maxX() - 6, off.frame().midY() }), e.offTrack, 6.0 / 255)) << str(b.colorAt({ off.frame().maxX() - 6, off.frame().midY() }));
-        EXPECT_GT(b.colorAt({ on.frame().maxX() - 11, on.frame().midY() }).r, 0.85);
+        EXPECT_EQ(on.frame().size(), (Size {38, 22}));
+        EXPECT_TRUE(near(b.colorAt({on.frame().x + 6, on.frame().midY()}), e.accent))
+            << str(b.colorAt({on.frame().x + 6, on.frame().midY()}));
+        EXPECT_TRUE(near(b.colorAt({off.frame().maxX() - 6, off.frame().midY()}), e.offTrack, 6.0 / 255))
+            << str(b.colorAt({off.frame().maxX() - 6, off.frame().midY()}));
+        EXPECT_GT(b.colorAt({on.frame().maxX() - 11, on.frame().midY()}).r, 0.85);
 
         // Rows: the switch ends 10 points inside the section's box, label text is drawn.
         auto section = h->find(Query::text("Başlangıç")).parent();
@@ -85,15 +88,15 @@ TEST_F(RenderTest, SettingsWindowInLightAndDark)
         bool ink = false;
         Color text = Color::primary().resolved(e.scheme);
         for (double x = l.x; x < l.maxX() && !ink; ++x)
-            ink = e.scheme == ColorScheme::light ? b.colorAt({ x, l.midY() }).r < 0.4 : b.colorAt({ x, l.midY() }).r > 0.6;
+            ink = e.scheme == ColorScheme::light ? b.colorAt({x, l.midY()}).r < 0.4 : b.colorAt({x, l.midY()}).r > 0.6;
         EXPECT_TRUE(ink);
         EXPECT_EQ(label.foregroundColor(), text);
 
         // 2×: the same layout at twice the pixels.
         Bitmap b2 = h->render(2);
         EXPECT_EQ(b2.pixelWidth(), 1520);
-        EXPECT_TRUE(near(b2.colorAt({ on.frame().x + 6, on.frame().midY() }), e.accent));
-        EXPECT_TRUE(near(b2.colorAt({ 745, 545 }), e.background));
+        EXPECT_TRUE(near(b2.colorAt({on.frame().x + 6, on.frame().midY()}), e.accent));
+        EXPECT_TRUE(near(b2.colorAt({745, 545}), e.background));
     }
 }
 
@@ -117,7 +120,7 @@ TEST_F(RenderTest, FortyRowFormRendersEveryKindOfRow)
         }
         sections.push_back(Section("Bölüm " + std::to_string(s + 1), std::move(rows)));
     }
-    auto h = host(Form(std::move(sections)), { 1000, 680 });
+    auto h = host(Form(std::move(sections)), {1000, 680});
     ASSERT_TRUE(h->writePNG(outputDir() / "form-40.png"));
     EXPECT_EQ(h->findAll(Query::role(Role::toggle)).size(), 20u);
     // Rows below the fold are laid out too (scrolled out of view).
@@ -126,48 +129,61 @@ TEST_F(RenderTest, FortyRowFormRendersEveryKindOfRow)
 
 TEST_F(RenderTest, ShapesGradientsAndStrokes)
 {
-    auto h = host(HStack({ .spacing = 10 }, {
-                                                Circle().fill(Color::red()).frame(40, 40).id(1),
-                                                RoundedRectangle(10).fill(Paint::linear(Gradient::colors({ Color::black(), Color::white() }), UnitPoint::top(), UnitPoint::bottom())).frame(40, 40).id(2),
-                                                Capsule().strokeBorder(Color::blue(), 4).frame(60, 30).id(3),
-                                                Rectangle().fill(Color::green()).frame(40, 40).clipShape(Circle()).id(4),
-                                            }),
-        { 300, 80 });
+    auto h = host(
+        HStack(
+            {.spacing = 10},
+            {
+                Circle().fill(Color::red()).frame(40, 40).id(1),
+                RoundedRectangle(10)
+                    .fill(Paint::linear(
+                        Gradient::colors({Color::black(), Color::white()}), UnitPoint::top(), UnitPoint::bottom()))
+                    .frame(40, 40)
+                    .id(2),
+                Capsule().strokeBorder(Color::blue(), 4).frame(60, 30).id(3),
+                Rectangle().fill(Color::green()).frame(40, 40).clipShape(Circle()).id(4),
+            }),
+        {300, 80});
     Bitmap b = h->render();
     Rect c = h->find(Query::id(1)).frame();
     EXPECT_TRUE(near(b.colorAt(c.center()), Color::rgb8(255, 59, 48)));
-    EXPECT_LT(b.colorAt({ c.x + 1, c.y + 1 }).r, 0.95) << "outside the circle: the background";
+    EXPECT_LT(b.colorAt({c.x + 1, c.y + 1}).r, 0.95) << "outside the circle: the background";
     Rect g = h->find(Query::id(2)).frame();
-    EXPECT_LT(b.colorAt({ g.midX(), g.y + 8 }).r, b.colorAt({ g.midX(), g.maxY() - 8 }).r);
+    EXPECT_LT(b.colorAt({g.midX(), g.y + 8}).r, b.colorAt({g.midX(), g.maxY() - 8}).r);
     Rect s = h->find(Query::id(3)).frame();
-    EXPECT_TRUE(near(b.colorAt({ s.midX(), s.y + 2 }), Color::rgb8(0, 122, 255)));
+    EXPECT_TRUE(near(b.colorAt({s.midX(), s.y + 2}), Color::rgb8(0, 122, 255)));
     EXPECT_TRUE(near(b.colorAt(s.center()), Color::rgb8(236, 236, 236))) << "a stroke only";
     Rect k = h->find(Query::id(4)).frame();
-    EXPECT_FALSE(near(b.colorAt({ k.x + 1, k.y + 1 }), Color::rgb8(40, 205, 65))) << "clipped to the circle";
+    EXPECT_FALSE(near(b.colorAt({k.x + 1, k.y + 1}), Color::rgb8(40, 205, 65))) << "clipped to the circle";
     EXPECT_TRUE(near(b.colorAt(k.center()), Color::rgb8(40, 205, 65)));
 }
 
 TEST_F(RenderTest, SymbolsDrawAndUnknownNamesGetAPlaceholder)
 {
-    for (const char* name : { "gearshape", "speaker.wave.2.fill", "mic.slash.fill", "checkmark.circle.fill", "hifispeaker", "lifepreserver", "doc.on.clipboard", "hand.raised", "computermouse", "sun.max", "folder" })
+    for (const char* name :
+         {"gearshape", "speaker.wave.2.fill", "mic.slash.fill", "checkmark.circle.fill", "hifispeaker", "lifepreserver",
+          "doc.on.clipboard", "hand.raised", "computermouse", "sun.max", "folder"})
         EXPECT_TRUE(hasSymbol(name)) << name;
     EXPECT_FALSE(hasSymbol("irvo.no.such.symbol"));
-    auto h = host(HStack({ SystemImage("gearshape.fill").font(Font::system(30)).id(1), SystemImage("irvo.no.such.symbol").font(Font::system(30)).id(2) }), { 200, 80 });
+    auto h = host(
+        HStack(
+            {SystemImage("gearshape.fill").font(Font::system(30)).id(1),
+             SystemImage("irvo.no.such.symbol").font(Font::system(30)).id(2)}),
+        {200, 80});
     Bitmap b = h->render();
-    for (int id : { 1, 2 }) {
+    for (int id : {1, 2}) {
         Rect r = h->find(Query::id(id)).frame();
         EXPECT_EQ(r.height, 36); // 1.2 × the point size
         int dark = 0;
         for (double y = r.y; y < r.maxY(); ++y)
             for (double x = r.x; x < r.maxX(); ++x)
-                dark += b.colorAt({ x, y }).r < 0.5;
+                dark += b.colorAt({x, y}).r < 0.5;
         EXPECT_GT(dark, 20) << id;
     }
 }
 
 TEST_F(RenderTest, ShadowsAreRenderedOnceAndReused)
 {
-    base::Property<int> look { 0 };
+    base::Property<int> look {0};
     struct Card : Component {
         explicit Card(base::Property<int>& l)
             : look(&l)
@@ -176,16 +192,20 @@ TEST_F(RenderTest, ShadowsAreRenderedOnceAndReused)
         base::Property<int>* look;
         View body(Context&) const override
         {
-            return RoundedRectangle(8).fill(look->get() ? Color::red() : Color::white()).frame(80, 50).shadow(Color(0, 0, 0, 0.5), 6, 0, 3).id(1);
+            return RoundedRectangle(8)
+                .fill(look->get() ? Color::red() : Color::white())
+                .frame(80, 50)
+                .shadow(Color(0, 0, 0, 0.5), 6, 0, 3)
+                .id(1);
         }
     };
-    auto h = host(View(Card(look)), { 200, 120 });
+    auto h = host(View(Card(look)), {200, 120});
     Bitmap first = h->render();
     Node* card = h->find(Query::id(1)).get();
     ASSERT_TRUE(card && card->shadowCache);
     cairo_surface_t* cached = card->shadowCache.surface();
     Rect r = h->find(Query::id(1)).frame();
-    EXPECT_LT(first.colorAt({ r.midX(), r.maxY() + 3 }).r, 0.85) << "shadow below the card";
+    EXPECT_LT(first.colorAt({r.midX(), r.maxY() + 3}).r, 0.85) << "shadow below the card";
     h->render();
     EXPECT_EQ(h->find(Query::id(1)).get()->shadowCache.surface(), cached);
     look.set(1);
@@ -196,12 +216,12 @@ TEST_F(RenderTest, ShadowsAreRenderedOnceAndReused)
 
 TEST_F(RenderTest, RenderViewDrawsAnyTreeAtEitherScale)
 {
-    Bitmap one = renderView(View(Color::red()).frame(20, 10), { 40, 30 }, ColorScheme::dark, 1);
-    Bitmap two = renderView(View(Color::red()).frame(20, 10), { 40, 30 }, ColorScheme::dark, 2);
+    Bitmap one = renderView(View(Color::red()).frame(20, 10), {40, 30}, ColorScheme::dark, 1);
+    Bitmap two = renderView(View(Color::red()).frame(20, 10), {40, 30}, ColorScheme::dark, 2);
     EXPECT_EQ(one.pixelWidth(), 40);
     EXPECT_EQ(two.pixelWidth(), 80);
-    for (const Bitmap* b : { &one, &two }) {
-        EXPECT_TRUE(near(b->colorAt({ 20, 15 }), Color::rgb8(255, 69, 58))) << "the dark appearance's red";
-        EXPECT_TRUE(near(b->colorAt({ 2, 2 }), Color::rgb8(41, 41, 41)));
+    for (const Bitmap* b : {&one, &two}) {
+        EXPECT_TRUE(near(b->colorAt({20, 15}), Color::rgb8(255, 69, 58))) << "the dark appearance's red";
+        EXPECT_TRUE(near(b->colorAt({2, 2}), Color::rgb8(41, 41, 41)));
     }
 }

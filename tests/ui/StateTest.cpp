@@ -49,7 +49,8 @@ struct TwoRows : Component {
     View body(Context&) const override
     {
         ++(*counts)["page"];
-        return VStack({ Text("Başlık " + std::to_string(title->get())), ValueRow("a", *a, *counts), ValueRow("b", *b, *counts) });
+        return VStack(
+            {Text("Başlık " + std::to_string(title->get())), ValueRow("a", *a, *counts), ValueRow("b", *b, *counts)});
     }
 };
 
@@ -57,17 +58,17 @@ struct TwoRows : Component {
 
 TEST_F(StateTest, ModelChangeRebuildsOnlyTheReaderOnTheNextTurn)
 {
-    base::Property<int> a { 1 }, b { 2 }, title { 0 };
+    base::Property<int> a {1}, b {2}, title {0};
     Counts counts;
     auto h = host(View(TwoRows(a, b, title, counts)));
-    EXPECT_EQ(counts, (Counts { { "page", 1 }, { "a", 1 }, { "b", 1 } }));
+    EXPECT_EQ(counts, (Counts {{"page", 1}, {"a", 1}, {"b", 1}}));
 
     a.set(5);
     a.set(6); // coalesced with the first change
     EXPECT_EQ(counts["a"], 1) << "rebuilds wait for the next loop turn";
     EXPECT_TRUE(h->find(Query::text("a=1")));
     settle();
-    EXPECT_EQ(counts, (Counts { { "page", 1 }, { "a", 2 }, { "b", 1 } }));
+    EXPECT_EQ(counts, (Counts {{"page", 1}, {"a", 2}, {"b", 1}}));
     EXPECT_TRUE(h->find(Query::text("a=6")));
 
     // Setting an equal value notifies nobody.
@@ -79,7 +80,7 @@ TEST_F(StateTest, ModelChangeRebuildsOnlyTheReaderOnTheNextTurn)
     // their content without running their bodies.
     title.set(1);
     settle();
-    EXPECT_EQ(counts, (Counts { { "page", 2 }, { "a", 2 }, { "b", 1 } }));
+    EXPECT_EQ(counts, (Counts {{"page", 2}, {"a", 2}, {"b", 1}}));
     EXPECT_TRUE(h->find(Query::text("Başlık 1")));
     EXPECT_TRUE(h->find(Query::text("b=2")));
 }
@@ -92,18 +93,20 @@ struct Expander : Component {
     {
     }
     std::string title;
-    State<bool> open { false };
-    State<int> taps { 0 };
+    State<bool> open {false};
+    State<int> taps {0};
 
     View body(Context&) const override
     {
         auto o = open;
         auto t = taps;
         return VStack({
-            Button(title, [o, t] {
-                o.set(!o.get());
-                t.set(t.get() + 1);
-            }),
+            Button(
+                title,
+                [o, t] {
+                    o.set(!o.get());
+                    t.set(t.get() + 1);
+                }),
             open.get() ? Text("İçerik " + std::to_string(taps.get())) : EmptyView(),
         });
     }
@@ -119,7 +122,7 @@ struct ExpanderHolder : Component {
     base::Property<int>* other;
     View body(Context&) const override
     {
-        return VStack({ Text("Sürüm " + std::to_string(other->get())), View(Expander("Aç")).id(key->get()) });
+        return VStack({Text("Sürüm " + std::to_string(other->get())), View(Expander("Aç")).id(key->get())});
     }
 };
 
@@ -127,7 +130,7 @@ struct ExpanderHolder : Component {
 
 TEST_F(StateTest, StateLivesWithIdentityAndANewIdDiscardsIt)
 {
-    base::Property<int> key { 0 }, other { 0 };
+    base::Property<int> key {0}, other {0};
     auto h = host(View(ExpanderHolder(key, other)));
     h->find(Query::text("Aç") && Query::role(Role::button)).tap();
     settle();
@@ -154,7 +157,7 @@ TEST_F(StateTest, StateLivesWithIdentityAndANewIdDiscardsIt)
 
 TEST_F(StateTest, StructuralPositionIsIdentity)
 {
-    base::Property<bool> swap { false };
+    base::Property<bool> swap {false};
     struct Page : Component {
         base::Property<bool>* swap;
         explicit Page(base::Property<bool>& s)
@@ -165,8 +168,8 @@ TEST_F(StateTest, StructuralPositionIsIdentity)
         {
             // The same component type in another slot is another view.
             if (swap->get())
-                return VStack({ EmptyView(), View(Expander("Aç")) });
-            return VStack({ View(Expander("Aç")), EmptyView() });
+                return VStack({EmptyView(), View(Expander("Aç"))});
+            return VStack({View(Expander("Aç")), EmptyView()});
         }
     };
     auto h = host(View(Page(swap)));
@@ -181,15 +184,17 @@ TEST_F(StateTest, StructuralPositionIsIdentity)
 namespace {
 
 struct Palette {
-    base::Property<std::string> name { "Gece" };
+    base::Property<std::string> name {"Gece"};
 };
-inline const EnvironmentKey<int> levelKey { 3 };
+inline const EnvironmentKey<int> levelKey {3};
 
 struct EnvReader : Component {
     View body(Context& cx) const override
     {
         auto& p = cx.env<Palette>();
-        return Text(p.name.get() + " " + std::to_string(cx.env(levelKey)) + (cx.colorScheme() == ColorScheme::dark ? " koyu" : " açık"));
+        return Text(
+            p.name.get() + " " + std::to_string(cx.env(levelKey))
+            + (cx.colorScheme() == ColorScheme::dark ? " koyu" : " açık"));
     }
 };
 
@@ -198,7 +203,8 @@ struct EnvReader : Component {
 TEST_F(StateTest, EnvironmentObjectsByTypeAndValuesByKey)
 {
     Palette palette;
-    auto h = host(VStack({ View(EnvReader()).id(1), View(EnvReader()).environment(levelKey, 7).id(2) }).environmentObject(palette));
+    auto h = host(
+        VStack({View(EnvReader()).id(1), View(EnvReader()).environment(levelKey, 7).id(2)}).environmentObject(palette));
     EXPECT_EQ(h->find(Query::id(1)).find(Query::role(Role::text)).text(), "Gece 3 açık");
     EXPECT_EQ(h->find(Query::id(2)).find(Query::role(Role::text)).text(), "Gece 7 açık");
     palette.name.set("Gündüz");
@@ -210,8 +216,8 @@ TEST_F(StateTest, EnvironmentObjectsByTypeAndValuesByKey)
 
 TEST_F(StateTest, AppearDisappearAndChangeHandlers)
 {
-    base::Property<bool> shown { true };
-    base::Property<int> value { 1 };
+    base::Property<bool> shown {true};
+    base::Property<int> value {1};
     std::vector<std::string> log;
     struct Page : Component {
         base::Property<bool>* shown;
@@ -226,19 +232,23 @@ TEST_F(StateTest, AppearDisappearAndChangeHandlers)
         View body(Context&) const override
         {
             auto* l = log;
-            View detail = shown->get() ? Text("Ayrıntı").onAppear([l] { l->push_back("appear"); }).onDisappear([l] { l->push_back("disappear"); }) : EmptyView();
-            return VStack({ detail, Text(std::to_string(value->get())).onChange(value->get(), [l](const int& o, const int& n) {
-                               l->push_back("change " + std::to_string(o) + "->" + std::to_string(n));
-                           }) });
+            View detail = shown->get() ? Text("Ayrıntı").onAppear([l] { l->push_back("appear"); }).onDisappear([l] {
+                l->push_back("disappear");
+            })
+                                       : EmptyView();
+            return VStack(
+                {detail, Text(std::to_string(value->get())).onChange(value->get(), [l](const int& o, const int& n) {
+                     l->push_back("change " + std::to_string(o) + "->" + std::to_string(n));
+                 })});
         }
     };
     auto h = host(View(Page(shown, value, log)));
-    EXPECT_EQ(log, (std::vector<std::string> { "appear" })) << "onChange does not run on the first display";
+    EXPECT_EQ(log, (std::vector<std::string> {"appear"})) << "onChange does not run on the first display";
     value.set(2);
     settle();
     shown.set(false);
     settle();
-    EXPECT_EQ(log, (std::vector<std::string> { "appear", "change 1->2", "disappear" }));
+    EXPECT_EQ(log, (std::vector<std::string> {"appear", "change 1->2", "disappear"}));
     shown.set(true);
     settle();
     h->setVisible(false);
@@ -249,8 +259,8 @@ TEST_F(StateTest, AppearDisappearAndChangeHandlers)
 
 TEST_F(StateTest, TaskRestartsWhenItsIdChangesAndStopsOnDisappear)
 {
-    base::Property<int> id { 1 };
-    base::Property<bool> shown { true };
+    base::Property<int> id {1};
+    base::Property<bool> shown {true};
     std::vector<std::string> log;
     struct Page : Component {
         base::Property<int>* id;
@@ -277,11 +287,11 @@ TEST_F(StateTest, TaskRestartsWhenItsIdChangesAndStopsOnDisappear)
     };
     auto h = host(View(Page(id, shown, log)));
     settle();
-    EXPECT_EQ(log, (std::vector<std::string> { "start 1" }));
+    EXPECT_EQ(log, (std::vector<std::string> {"start 1"}));
     advance(0.5);
     id.set(2);
     advance(0.1);
-    EXPECT_EQ(log, (std::vector<std::string> { "start 1", "cancelled 1", "start 2" }));
+    EXPECT_EQ(log, (std::vector<std::string> {"start 1", "cancelled 1", "start 2"}));
     advance(1);
     EXPECT_EQ(log.back(), "done 2");
     id.set(3);
@@ -293,7 +303,7 @@ TEST_F(StateTest, TaskRestartsWhenItsIdChangesAndStopsOnDisappear)
 
 TEST_F(StateTest, OnReceiveGetsInAppNotificationsWhileShown)
 {
-    base::Property<bool> shown { true };
+    base::Property<bool> shown {true};
     int received = 0;
     struct Page : Component {
         base::Property<bool>* shown;
@@ -306,10 +316,13 @@ TEST_F(StateTest, OnReceiveGetsInAppNotificationsWhileShown)
         View body(Context&) const override
         {
             int* r = received;
-            return shown->get() ? Text("Dinliyor").onReceive("app.irvo.test", [r](const base::Notification& n) {
-                if (auto* v = n.objectAs<int>())
-                    *r += *v;
-            })
+            return shown->get() ? Text("Dinliyor")
+                                      .onReceive(
+                                          "app.irvo.test",
+                                          [r](const base::Notification& n) {
+                                              if (auto* v = n.objectAs<int>())
+                                                  *r += *v;
+                                          })
                                 : EmptyView();
         }
     };
@@ -324,7 +337,7 @@ TEST_F(StateTest, OnReceiveGetsInAppNotificationsWhileShown)
 
 TEST_F(StateTest, ForEachKeepsStateWithItsItemWhenRowsMove)
 {
-    base::Property<std::vector<std::string>> items { std::vector<std::string> { "Müzik", "Safari", "Zoom" } };
+    base::Property<std::vector<std::string>> items {std::vector<std::string> {"Müzik", "Safari", "Zoom"}};
     struct Page : Component {
         base::Property<std::vector<std::string>>* items;
         explicit Page(base::Property<std::vector<std::string>>& i)
@@ -333,19 +346,20 @@ TEST_F(StateTest, ForEachKeepsStateWithItsItemWhenRowsMove)
         }
         View body(Context&) const override
         {
-            return VStack(Children { ForEach(
-                items->get(), [](const std::string& s) { return s; }, [](const std::string& s) { return View(Expander(s)); }) });
+            return VStack(Children {ForEach(
+                items->get(), [](const std::string& s) { return s; },
+                [](const std::string& s) { return View(Expander(s)); })});
         }
     };
-    auto h = host(View(Page(items)), { 400, 400 });
+    auto h = host(View(Page(items)), {400, 400});
     h->find(Query::text("Zoom")).tap();
     settle();
     ASSERT_TRUE(h->find(Query::text("İçerik 1")));
-    items.set({ "Zoom", "Müzik" });
+    items.set({"Zoom", "Müzik"});
     settle();
     // Zoom moved to the top and kept its open state; Safari is gone.
     auto texts = h->root().texts();
-    EXPECT_EQ(texts, (std::vector<std::string> { "Zoom", "İçerik 1", "Müzik" }));
+    EXPECT_EQ(texts, (std::vector<std::string> {"Zoom", "İçerik 1", "Müzik"}));
 }
 
 TEST_F(StateTest, TimelineRebuildsOnItsSchedule)

@@ -30,7 +30,7 @@ TEST_F(StatusItemTest, ItemsLineUpLeftOfTheClockNewestLeftmost)
     const double right = 1512 - ui::menubar::systemAreaWidth - ui::menubar::statusItemGap;
     Rect f1 = *first.buttonFrame(), f2 = *second.buttonFrame(), f3 = *titled.buttonFrame();
     // In the menu bar of the primary screen, its full height.
-    for (const Rect& f : { f1, f2, f3 }) {
+    for (const Rect& f : {f1, f2, f3}) {
         EXPECT_EQ(f.maxY(), 982);
         EXPECT_EQ(f.height, 32);
     }
@@ -85,7 +85,7 @@ TEST_F(StatusItemTest, ItemsThatWouldReachUnderTheNotchStayHidden)
     EXPECT_TRUE(hiddenSeen);
 
     // Without the notched screen first, the bar is 24 points high and has more room.
-    mac->screens().setScreens({ sim::SimScreens::external(2, Rect(0, 0, 1920, 1080)) });
+    mac->screens().setScreens({sim::SimScreens::external(2, Rect(0, 0, 1920, 1080))});
     mac->runUntilIdle();
     EXPECT_EQ(items[0]->buttonFrame()->height, 24);
     EXPECT_TRUE(items[29]->buttonFrame().has_value());
@@ -123,7 +123,11 @@ TEST_F(StatusItemTest, MenuOpensBelowTheItemAndRunsTheChosenItem)
     item.setImage("lifepreserver.fill", "Destek modu açık");
     item.setImageTint(ui::Color::red());
     int ended = 0;
-    auto menu = std::make_shared<ui::Menu>("", std::vector<ui::MenuItem> { ui::MenuItem { .title = "Destek modu açık" }, ui::MenuItem::separator(), ui::MenuItem { .title = "Oturumu Sonlandır", .action = [&] { ++ended; } } });
+    auto menu = std::make_shared<ui::Menu>(
+        "",
+        std::vector<ui::MenuItem> {
+            ui::MenuItem {.title = "Destek modu açık"}, ui::MenuItem::separator(),
+            ui::MenuItem {.title = "Oturumu Sonlandır", .action = [&] { ++ended; }}});
     item.setMenu(menu);
 
     click(centreOf(item));
@@ -147,7 +151,7 @@ TEST_F(StatusItemTest, MenuOpensBelowTheItemAndRunsTheChosenItem)
     // A click elsewhere closes it; a second click on the item too.
     click(centreOf(item));
     ASSERT_TRUE(item.openMenu()->isOpen());
-    click({ 700, 500 });
+    click({700, 500});
     EXPECT_FALSE(item.openMenu()->isOpen());
     click(centreOf(item));
     ASSERT_TRUE(item.openMenu() && item.openMenu()->isOpen());

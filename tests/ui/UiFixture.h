@@ -14,7 +14,10 @@
 
 namespace irvo::ui {
 // Readable geometry in test failures.
-inline void PrintTo(const Rect& r, std::ostream* os) { *os << "[" << r.x << " " << r.y << " " << r.width << " " << r.height << "]"; }
+inline void PrintTo(const Rect& r, std::ostream* os)
+{
+    *os << "[" << r.x << " " << r.y << " " << r.width << " " << r.height << "]";
+}
 inline void PrintTo(const Size& s, std::ostream* os) { *os << "(" << s.width << " x " << s.height << ")"; }
 inline void PrintTo(const Point& p, std::ostream* os) { *os << "(" << p.x << ", " << p.y << ")"; }
 }
@@ -31,9 +34,11 @@ protected:
     }
     ~UiFixture() override { base::RunLoop::setMain(nullptr); }
 
-    std::unique_ptr<ui::Host> host(ui::View view, ui::Size size = { 400, 300 }, ui::ColorScheme scheme = ui::ColorScheme::light)
+    std::unique_ptr<ui::Host>
+    host(ui::View view, ui::Size size = {400, 300}, ui::ColorScheme scheme = ui::ColorScheme::light)
     {
-        return std::make_unique<ui::Host>(std::move(view), ui::HostOptions { .loop = &loop, .colorScheme = scheme, .size = size });
+        return std::make_unique<ui::Host>(
+            std::move(view), ui::HostOptions {.loop = &loop, .colorScheme = scheme, .size = size});
     }
     void advance(double seconds) { loop.advance(base::seconds(seconds)); }
     void settle() { loop.runUntilIdle(); }

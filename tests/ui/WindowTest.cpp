@@ -18,9 +18,10 @@ struct WindowTest : test::AppKitFixture {
             numbers.push_back(w.number);
         return numbers;
     }
-    std::unique_ptr<Window> titled(std::string title, Point origin, Size size = { 400, 300 })
+    std::unique_ptr<Window> titled(std::string title, Point origin, Size size = {400, 300})
     {
-        auto w = std::make_unique<Window>(platform(), ui::WindowOptions { .title = std::move(title), .contentSize = size, .origin = origin });
+        auto w = std::make_unique<Window>(
+            platform(), ui::WindowOptions {.title = std::move(title), .contentSize = size, .origin = origin});
         return w;
     }
 };
@@ -28,7 +29,7 @@ struct WindowTest : test::AppKitFixture {
 TEST_F(WindowTest, FramesAreBottomLeftOnTheWindowServerTopLeft)
 {
     // A 400 × 300 content under a 28-point title bar, its bottom-left at (100, 200).
-    auto w = titled("Belge", { 100, 200 });
+    auto w = titled("Belge", {100, 200});
     EXPECT_EQ(w->frame(), Rect(100, 200, 400, 328));
     EXPECT_EQ(topLeft(*w), Rect(100, 982 - 200 - 328, 400, 328));
     EXPECT_EQ(w->contentLayoutRect(), ui::Rect(0, 28, 400, 300));
@@ -37,21 +38,23 @@ TEST_F(WindowTest, FramesAreBottomLeftOnTheWindowServerTopLeft)
     EXPECT_EQ(topLeft(*w), Rect(0, 582, 500, 400));
     // The content grows with the window; the top edge stays when the content is resized.
     w->setContent(ui::Text("x"));
-    w->setContentSize({ 300, 200 });
+    w->setContentSize({300, 200});
     EXPECT_EQ(w->frame(), Rect(0, 172, 300, 228));
-    EXPECT_EQ(w->host()->size(), (ui::Size { 300, 200 }));
+    EXPECT_EQ(w->host()->size(), (ui::Size {300, 200}));
 
     struct Case {
         ui::TitlebarStyle style;
         double bar;
     };
-    for (auto c : { Case { ui::TitlebarStyle::standard, 28 }, Case { ui::TitlebarStyle::unifiedToolbar, 52 }, Case { ui::TitlebarStyle::hidden, 0 } }) {
-        Window x(platform(), { .contentSize = { 200, 100 }, .titlebar = c.style });
+    for (auto c :
+         {Case {ui::TitlebarStyle::standard, 28}, Case {ui::TitlebarStyle::unifiedToolbar, 52},
+          Case {ui::TitlebarStyle::hidden, 0}}) {
+        Window x(platform(), {.contentSize = {200, 100}, .titlebar = c.style});
         EXPECT_EQ(x.titlebarHeight(), c.bar);
         EXPECT_EQ(x.frame().height, 100 + c.bar);
     }
     // A window without a given origin is centred horizontally on the main screen, above the middle.
-    Window centred(platform(), { .contentSize = { 600, 400 } });
+    Window centred(platform(), {.contentSize = {600, 400}});
     auto visible = mac->screens().screens()[0].visibleFrame;
     EXPECT_DOUBLE_EQ(centred.frame().midX(), visible.midX());
     EXPECT_GT(centred.frame().midY(), visible.midY());
@@ -61,10 +64,10 @@ TEST_F(WindowTest, FramesAreBottomLeftOnTheWindowServerTopLeft)
 
 TEST_F(WindowTest, OrderingFollowsLevelsThenRecency)
 {
-    auto a = titled("A", { 100, 100 });
-    auto b = titled("B", { 150, 150 });
-    ui::Panel floating(platform(), { .contentSize = { 100, 100 }, .origin = Point { 200, 200 } });
-    ui::Panel status(platform(), { .contentSize = { 30, 24 }, .origin = Point { 1200, 950 }, .level = WindowLevel::status });
+    auto a = titled("A", {100, 100});
+    auto b = titled("B", {150, 150});
+    ui::Panel floating(platform(), {.contentSize = {100, 100}, .origin = Point {200, 200}});
+    ui::Panel status(platform(), {.contentSize = {30, 24}, .origin = Point {1200, 950}, .level = WindowLevel::status});
     EXPECT_TRUE(onscreenOrder().size() == 2u) << "only the simulated apps' windows show before ordering";
 
     a->orderFront();
@@ -107,16 +110,17 @@ TEST_F(WindowTest, OrderingFollowsLevelsThenRecency)
 
 TEST_F(WindowTest, TrafficLightsCloseMinimiseAndZoom)
 {
-    auto w = titled("Ayarlar", { 200, 200 });
+    auto w = titled("Ayarlar", {200, 200});
     w->setContent(ui::Text("İçerik"));
     w->makeKeyAndOrderFront();
     int willClose = 0;
     auto sub = w->willClose().connect([&] { ++willClose; });
     std::vector<const void*> notified;
-    auto note = base::NotificationCenter::defaultCenter().addObserver(ui::windowWillCloseNotification, [&](const base::Notification& n) {
-        if (auto p = std::any_cast<Window*>(&n.object))
-            notified.push_back(*p);
-    });
+    auto note = base::NotificationCenter::defaultCenter().addObserver(
+        ui::windowWillCloseNotification, [&](const base::Notification& n) {
+            if (auto p = std::any_cast<Window*>(&n.object))
+                notified.push_back(*p);
+        });
 
     // Minimise: off screen, remembered; the Dock brings it back.
     click(globalPoint(*w, w->buttonFrame(Window::TitlebarButton::miniaturize).center()));
@@ -147,7 +151,7 @@ TEST_F(WindowTest, TrafficLightsCloseMinimiseAndZoom)
     EXPECT_EQ(willClose, 0);
     allow = true;
     // A press that leaves the button before the release does nothing.
-    drag(globalPoint(*w, w->buttonFrame(Window::TitlebarButton::close).center()), globalPoint(*w, { 200, 100 }));
+    drag(globalPoint(*w, w->buttonFrame(Window::TitlebarButton::close).center()), globalPoint(*w, {200, 100}));
     EXPECT_TRUE(w->isVisible());
     click(globalPoint(*w, w->buttonFrame(Window::TitlebarButton::close).center()));
     EXPECT_FALSE(w->isVisible());
@@ -158,23 +162,23 @@ TEST_F(WindowTest, TrafficLightsCloseMinimiseAndZoom)
 
 TEST_F(WindowTest, TitleBarDragsAndDoubleClickZooms)
 {
-    auto w = titled("Belge", { 300, 300 });
+    auto w = titled("Belge", {300, 300});
     w->makeKeyAndOrderFront();
     const Rect before = topLeft(*w);
-    drag(globalPoint(*w, { 200, 14 }), globalPoint(*w, { 260, 54 }));
+    drag(globalPoint(*w, {200, 14}), globalPoint(*w, {260, 54}));
     EXPECT_EQ(topLeft(*w), before.offsetBy(60, 40));
     advance(1);
     // Not above the menu bar.
-    drag(globalPoint(*w, { 200, 14 }), Point { topLeft(*w).x + 200, 2 });
+    drag(globalPoint(*w, {200, 14}), Point {topLeft(*w).x + 200, 2});
     EXPECT_EQ(topLeft(*w).y, 32);
     // A drag in the content does not move the window.
     const Rect now = topLeft(*w);
-    drag(globalPoint(*w, { 200, 150 }), globalPoint(*w, { 250, 190 }));
+    drag(globalPoint(*w, {200, 150}), globalPoint(*w, {250, 190}));
     EXPECT_EQ(topLeft(*w), now);
 
     advance(1);
-    click(globalPoint(*w, { 200, 14 }));
-    click(globalPoint(*w, { 200, 14 }));
+    click(globalPoint(*w, {200, 14}));
+    click(globalPoint(*w, {200, 14}));
     advance(0.3);
     EXPECT_TRUE(w->isZoomed());
 }
@@ -184,8 +188,9 @@ TEST_F(WindowTest, ContentGetsClicksKeysAndTypedText)
     base::Property<std::string> text;
     int taps = 0;
     bool cancelled = false;
-    auto w = titled("Giriş", { 300, 300 });
-    w->setContent(ui::VStack({ ui::TextField("Ad", ui::bind(text)).frame({ .width = 200 }), ui::Button("Tamam", [&] { ++taps; }) }));
+    auto w = titled("Giriş", {300, 300});
+    w->setContent(
+        ui::VStack({ui::TextField("Ad", ui::bind(text)).frame({.width = 200}), ui::Button("Tamam", [&] { ++taps; })}));
     w->onCancel = [&] { cancelled = true; };
     w->makeKeyAndOrderFront();
     mac->runUntilIdle();
@@ -198,7 +203,7 @@ TEST_F(WindowTest, ContentGetsClicksKeysAndTypedText)
 
     auto field = w->host()->find(ui::Query::role(ui::Role::textField));
     click(globalPoint(*w, field.frame().center() + content.origin()));
-    for (const char* ch : { "ğ", "ü", "ş", "i", "ö", "ç" })
+    for (const char* ch : {"ğ", "ü", "ş", "i", "ö", "ç"})
         key(0, ch);
     mac->runUntilIdle();
     EXPECT_EQ(text.get(), "ğüşiöç");
@@ -216,19 +221,20 @@ TEST_F(WindowTest, ContentGetsClicksKeysAndTypedText)
 TEST_F(WindowTest, ClicksMakeKeyAndActivateUnlessNonactivating)
 {
     const int32_t own = mac->workspace().ownPID();
-    auto w = titled("Ayarlar", { 300, 300 });
+    auto w = titled("Ayarlar", {300, 300});
     w->orderFront();
-    ui::Panel panel(platform(), { .contentSize = { 200, 100 }, .origin = Point { 900, 300 }, .canBecomeKey = true });
+    ui::Panel panel(platform(), {.contentSize = {200, 100}, .origin = Point {900, 300}, .canBecomeKey = true});
     panel.orderFront();
     int became = 0;
     auto sub = panel.didBecomeKey().connect([&] { ++became; });
 
-    click(globalPoint(panel, { 100, 50 }));
+    click(globalPoint(panel, {100, 50}));
     EXPECT_TRUE(panel.isKeyWindow());
     EXPECT_EQ(became, 1);
-    EXPECT_NE(mac->workspace().frontmostApplication()->processIdentifier, own) << "a non-activating panel leaves the active app alone";
+    EXPECT_NE(mac->workspace().frontmostApplication()->processIdentifier, own)
+        << "a non-activating panel leaves the active app alone";
 
-    click(globalPoint(*w, { 200, 150 }));
+    click(globalPoint(*w, {200, 150}));
     EXPECT_TRUE(w->isKeyWindow());
     EXPECT_FALSE(panel.isKeyWindow());
     EXPECT_EQ(mac->workspace().frontmostApplication()->processIdentifier, own);
@@ -237,7 +243,7 @@ TEST_F(WindowTest, ClicksMakeKeyAndActivateUnlessNonactivating)
     auto finder = mac->windowServer().windowList(WindowListOption::onScreenOnly);
     for (auto& info : finder)
         if (info.ownerName == "Finder") {
-            click({ info.bounds.x + 30, info.bounds.y + 70 });
+            click({info.bounds.x + 30, info.bounds.y + 70});
             break;
         }
     EXPECT_FALSE(w->isKeyWindow());
@@ -245,7 +251,7 @@ TEST_F(WindowTest, ClicksMakeKeyAndActivateUnlessNonactivating)
 
 TEST_F(WindowTest, FollowsTheAppearance)
 {
-    auto w = titled("Belge", { 300, 300 });
+    auto w = titled("Belge", {300, 300});
     w->setContent(ui::Text("x"));
     EXPECT_EQ(w->host()->colorScheme(), ui::ColorScheme::light);
     mac->appearance().setSystemAppearance(AppearanceName::darkAqua);
@@ -255,7 +261,7 @@ TEST_F(WindowTest, FollowsTheAppearance)
     mac->runUntilIdle();
     EXPECT_EQ(w->host()->colorScheme(), ui::ColorScheme::light);
     // A window with its own scheme keeps it.
-    Window fixed(platform(), { .colorScheme = ui::ColorScheme::dark });
+    Window fixed(platform(), {.colorScheme = ui::ColorScheme::dark});
     fixed.setContent(ui::Text("y"));
     EXPECT_EQ(fixed.host()->colorScheme(), ui::ColorScheme::dark);
 }
@@ -267,10 +273,15 @@ namespace {
 TEST_F(WindowTest, SheetIsModalForItsWindowAndMovesWithIt)
 {
     int taps = 0;
-    auto w = titled("Destek", { 300, 200 }, { 600, 400 });
+    auto w = titled("Destek", {300, 200}, {600, 400});
     w->setContent(ui::View(ui::Color::white()).onTapGesture([&] { ++taps; }));
     w->makeKeyAndOrderFront();
-    ui::Window sheet(platform(), { .contentSize = { 300, 160 }, .styleMask = ui::WindowStyle::titled, .titlebar = ui::TitlebarStyle::hidden, .showsTitlebarButtons = false });
+    ui::Window sheet(
+        platform(),
+        {.contentSize = {300, 160},
+         .styleMask = ui::WindowStyle::titled,
+         .titlebar = ui::TitlebarStyle::hidden,
+         .showsTitlebarButtons = false});
     base::Property<std::string> code;
     sheet.setContent(ui::TextField("Kod", ui::bind(code)));
     w->beginSheet(sheet);
@@ -280,17 +291,17 @@ TEST_F(WindowTest, SheetIsModalForItsWindowAndMovesWithIt)
     EXPECT_EQ(topLeft(sheet).y, topLeft(*w).y + 28);
     EXPECT_DOUBLE_EQ(topLeft(sheet).midX(), topLeft(*w).midX());
     // The window's content takes no clicks while the sheet is up.
-    click(globalPoint(*w, { 40, 380 }));
+    click(globalPoint(*w, {40, 380}));
     advance(0.5);
     EXPECT_EQ(taps, 0);
     EXPECT_TRUE(sheet.isKeyWindow());
     // Dragging the window takes the sheet along.
-    drag(globalPoint(*w, { 40, 14 }), globalPoint(*w, { 90, 44 }));
+    drag(globalPoint(*w, {40, 14}), globalPoint(*w, {90, 44}));
     EXPECT_EQ(topLeft(sheet).y, topLeft(*w).y + 28);
     w->endSheet();
     EXPECT_FALSE(sheet.isVisible());
     EXPECT_TRUE(w->isKeyWindow());
-    click(globalPoint(*w, { 40, 380 }));
+    click(globalPoint(*w, {40, 380}));
     advance(0.5);
     EXPECT_EQ(taps, 1);
 }
