@@ -4,11 +4,11 @@
 // point, as a drag does, so the screen is composed anew from the cached
 // pictures of what did not change.
 
+#include "appkit/Compositor.h"
+#include "appkit/StatusItem.h"
+#include "appkit/Window.h"
 #include "sim/Mac.h"
-#include "ui/Compositor.h"
-#include "ui/StatusItem.h"
 #include "ui/Views.h"
-#include "ui/Window.h"
 
 #include <benchmark/benchmark.h>
 

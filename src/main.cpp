@@ -1,6 +1,8 @@
 // The composition root: reads the command line, builds the simulated Mac and
 // runs the main loop, in a window or headless.
 #include "app/AppContext.h"
+#include "appkit/Application.h"
+#include "appkit/Compositor.h"
 #include "base/Task.h"
 #include "host/HardwareInput.h"
 #include "host/ScriptVerbs.h"
@@ -8,8 +10,6 @@
 #include "host/WindowHost.h"
 #include "sim/Mac.h"
 #include "sim/Script.h"
-#include "ui/Application.h"
-#include "ui/Compositor.h"
 
 #include <atomic>
 #include <csignal>

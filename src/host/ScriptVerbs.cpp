@@ -1,14 +1,14 @@
 #include "host/ScriptVerbs.h"
 
 #include "app/SyntheticEvent.h"
+#include "appkit/Application.h"
+#include "appkit/Compositor.h"
+#include "appkit/Window.h"
 #include "base/Json.h"
 #include "host/HardwareInput.h"
 #include "sim/Mac.h"
 #include "sim/Script.h"
-#include "ui/Application.h"
-#include "ui/Compositor.h"
 #include "ui/Host.h"
-#include "ui/Window.h"
 
 #include <charconv>
 #include <cmath>

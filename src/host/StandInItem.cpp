@@ -1,10 +1,10 @@
 #include "host/StandInItem.h"
 
+#include "appkit/Panel.h"
+#include "appkit/StatusItem.h"
 #include "platform/Platform.h"
 #include "platform/Screens.h"
-#include "ui/Panel.h"
 #include "ui/State.h"
-#include "ui/StatusItem.h"
 #include "ui/Views.h"
 
 #include <algorithm>

@@ -1,9 +1,9 @@
 #include "host/WindowHost.h"
 
+#include "appkit/Compositor.h"
 #include "host/HardwareInput.h"
 #include "host/KeyCodes.h"
 #include "sim/Mac.h"
-#include "ui/Compositor.h"
 
 #include <SDL.h>
 #include <cairo.h>

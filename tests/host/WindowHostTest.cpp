@@ -1,7 +1,7 @@
 #include "host/WindowHost.h"
+#include "appkit/Compositor.h"
 #include "host/HardwareInput.h"
 #include "support/MacFixture.h"
-#include "ui/Compositor.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
+#include "appkit/Compositor.h"
 #include "host/HardwareInput.h"
 #include "host/WindowHost.h"
 #include "sim/Mac.h"
 #include "support/TempHome.h"
-#include "ui/Compositor.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "AppKitFixture.h"
 
-#include "ui/EventMonitor.h"
-#include "ui/Panel.h"
+#include "appkit/EventMonitor.h"
+#include "appkit/Panel.h"
 #include "ui/Views.h"
 
 using namespace irvo;

@@ -1,12 +1,12 @@
-#include "ui/Menu.h"
+#include "appkit/Menu.h"
 
+#include "appkit/AppKit.h"
+#include "appkit/Panel.h"
+#include "appkit/WindowChrome.h"
 #include "platform/Appearance.h"
 #include "platform/WindowServer.h"
-#include "ui/AppKit.h"
-#include "ui/Panel.h"
 #include "ui/Symbols.h"
 #include "ui/TextEngine.h"
-#include "ui/WindowChrome.h"
 
 #include <cairo.h>
 

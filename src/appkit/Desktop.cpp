@@ -1,9 +1,9 @@
-#include "ui/Desktop.h"
+#include "appkit/Desktop.h"
 
-#include "ui/MenuBar.h"
+#include "appkit/MenuBar.h"
+#include "appkit/WindowChrome.h"
 #include "ui/Symbols.h"
 #include "ui/TextEngine.h"
-#include "ui/WindowChrome.h"
 
 #include <cairo.h>
 

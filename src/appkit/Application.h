@@ -1,10 +1,10 @@
 #pragma once
 
+#include "appkit/Menu.h"
+#include "appkit/Window.h"
 #include "platform/Application.h"
 #include "platform/Platform.h"
-#include "ui/Menu.h"
 #include "ui/View.h"
-#include "ui/Window.h"
 
 #include <functional>
 #include <map>

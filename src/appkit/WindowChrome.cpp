@@ -1,4 +1,4 @@
-#include "ui/WindowChrome.h"
+#include "appkit/WindowChrome.h"
 
 #include "ui/Node.h"
 #include "ui/TextEngine.h"

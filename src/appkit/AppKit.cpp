@@ -1,4 +1,4 @@
-#include "ui/AppKit.h"
+#include "appkit/AppKit.h"
 
 #include "platform/WindowServer.h"
 

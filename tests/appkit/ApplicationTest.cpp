@@ -1,8 +1,8 @@
 #include "AppKitFixture.h"
 
+#include "appkit/Application.h"
+#include "appkit/Panel.h"
 #include "base/NotificationCenter.h"
-#include "ui/Application.h"
-#include "ui/Panel.h"
 #include "ui/Views.h"
 
 using namespace irvo;

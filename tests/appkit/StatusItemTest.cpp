@@ -1,8 +1,8 @@
 #include "AppKitFixture.h"
 
-#include "ui/MenuBar.h"
-#include "ui/StatusItem.h"
-#include "ui/Window.h"
+#include "appkit/MenuBar.h"
+#include "appkit/StatusItem.h"
+#include "appkit/Window.h"
 
 using namespace irvo;
 using namespace irvo::platform;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/Window.h"
+#include "appkit/Window.h"
 
 namespace irvo::ui {
 

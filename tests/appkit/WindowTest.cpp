@@ -1,7 +1,7 @@
 #include "AppKitFixture.h"
 
+#include "appkit/Panel.h"
 #include "base/NotificationCenter.h"
-#include "ui/Panel.h"
 #include "ui/Views.h"
 
 using namespace irvo;

@@ -1,6 +1,6 @@
 #include "AppKitFixture.h"
 
-#include "ui/Alert.h"
+#include "appkit/Alert.h"
 #include "ui/Views.h"
 
 using namespace irvo;

@@ -1,14 +1,14 @@
-#include "ui/StatusItem.h"
+#include "appkit/StatusItem.h"
 
+#include "appkit/AppKit.h"
+#include "appkit/MenuBar.h"
+#include "appkit/Panel.h"
+#include "appkit/WindowChrome.h"
 #include "platform/Appearance.h"
 #include "platform/Screens.h"
 #include "platform/WindowServer.h"
-#include "ui/AppKit.h"
-#include "ui/MenuBar.h"
-#include "ui/Panel.h"
 #include "ui/Symbols.h"
 #include "ui/TextEngine.h"
-#include "ui/WindowChrome.h"
 
 #include <cairo.h>
 

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "appkit/AppKit.h"
+#include "appkit/Window.h"
 #include "support/MacFixture.h"
-#include "ui/AppKit.h"
-#include "ui/Window.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
-#include "ui/Alert.h"
+#include "appkit/Alert.h"
 
+#include "appkit/Desktop.h"
+#include "appkit/Window.h"
 #include "base/Observation.h"
 #include "base/RunLoop.h"
 #include "platform/Application.h"
 #include "platform/Workspace.h"
-#include "ui/Desktop.h"
 #include "ui/Views.h"
-#include "ui/Window.h"
 
 #include <cstdio>
 

@@ -1,10 +1,10 @@
-#include "ui/Window.h"
+#include "appkit/Window.h"
 
+#include "appkit/AppKit.h"
+#include "appkit/WindowChrome.h"
 #include "base/NotificationCenter.h"
 #include "platform/Appearance.h"
-#include "ui/AppKit.h"
 #include "ui/Node.h"
-#include "ui/WindowChrome.h"
 
 #include <cairo.h>
 

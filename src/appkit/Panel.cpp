@@ -1,4 +1,4 @@
-#include "ui/Panel.h"
+#include "appkit/Panel.h"
 
 namespace irvo::ui {
 

@@ -1,8 +1,8 @@
-#include "ui/EventMonitor.h"
+#include "appkit/EventMonitor.h"
 
+#include "appkit/AppKit.h"
+#include "appkit/Window.h"
 #include "base/RunLoop.h"
-#include "ui/AppKit.h"
-#include "ui/Window.h"
 
 namespace irvo::ui {
 

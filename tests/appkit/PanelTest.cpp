@@ -1,6 +1,6 @@
 #include "AppKitFixture.h"
 
-#include "ui/Panel.h"
+#include "appkit/Panel.h"
 #include "ui/Views.h"
 
 using namespace irvo;

@@ -1,11 +1,11 @@
-#include "ui/Application.h"
+#include "appkit/Application.h"
 
+#include "appkit/AppKit.h"
+#include "appkit/Desktop.h"
+#include "appkit/Panel.h"
 #include "platform/Screens.h"
 #include "platform/WindowServer.h"
 #include "platform/Workspace.h"
-#include "ui/AppKit.h"
-#include "ui/Desktop.h"
-#include "ui/Panel.h"
 
 namespace irvo::ui {
 

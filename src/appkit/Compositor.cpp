@@ -1,5 +1,9 @@
-#include "ui/Compositor.h"
+#include "appkit/Compositor.h"
 
+#include "appkit/AppKit.h"
+#include "appkit/Desktop.h"
+#include "appkit/MenuBar.h"
+#include "appkit/WindowChrome.h"
 #include "base/RunLoop.h"
 #include "platform/Appearance.h"
 #include "platform/Application.h"
@@ -8,10 +12,6 @@
 #include "platform/Screens.h"
 #include "platform/WindowServer.h"
 #include "platform/Workspace.h"
-#include "ui/AppKit.h"
-#include "ui/Desktop.h"
-#include "ui/MenuBar.h"
-#include "ui/WindowChrome.h"
 
 #include <cairo.h>
 

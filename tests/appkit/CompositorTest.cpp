@@ -1,11 +1,11 @@
 #include "AppKitFixture.h"
 
-#include "ui/Alert.h"
-#include "ui/Application.h"
-#include "ui/Compositor.h"
-#include "ui/Menu.h"
-#include "ui/Panel.h"
-#include "ui/StatusItem.h"
+#include "appkit/Alert.h"
+#include "appkit/Application.h"
+#include "appkit/Compositor.h"
+#include "appkit/Menu.h"
+#include "appkit/Panel.h"
+#include "appkit/StatusItem.h"
 #include "ui/Views.h"
 
 using namespace irvo;

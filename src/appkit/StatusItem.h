@@ -1,10 +1,10 @@
 #pragma once
 
+#include "appkit/Menu.h"
 #include "base/Signal.h"
 #include "platform/Geometry.h"
 #include "platform/Platform.h"
 #include "ui/Color.h"
-#include "ui/Menu.h"
 
 #include <cstdint>
 #include <functional>
