@@ -1,6 +1,7 @@
 // One simulated audio cycle end to end: processes play, taps capture and
 // mute them, each tap's IOProc runs its DSP on its own queue, the sinks mix.
 
+#include "base/Json.h"
 #include "mixer/AudioTap.h"
 #include "mixer/Equalizer.h"
 #include "sim/Mac.h"
@@ -33,7 +34,7 @@ public:
         m_home = mkdtemp(pattern);
         sim::Scenario scenario;
         scenario.name = "bench";
-        scenario.description = {{"audio", base::Json::object()}};
+        scenario.setDescription({{"audio", base::Json::object()}});
         m_mac = std::make_unique<sim::Mac>(sim::Mac::Options {m_home, true, scenario});
         auto& audio = m_mac->audio();
         audio.plug(

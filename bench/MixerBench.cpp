@@ -3,6 +3,7 @@
 
 #include "app/AppContext.h"
 #include "audio/DeviceStore.h"
+#include "base/Json.h"
 #include "mixer/Equalizer.h"
 #include "mixer/Mixer.h"
 #include "sim/Mac.h"
@@ -33,7 +34,7 @@ public:
         m_home = mkdtemp(pattern);
         sim::Scenario scenario;
         scenario.name = "bench";
-        scenario.description = {{"audio", base::Json::object()}};
+        scenario.setDescription({{"audio", base::Json::object()}});
         m_mac = std::make_unique<sim::Mac>(sim::Mac::Options {m_home, true, scenario});
         m_installation = std::make_unique<AppContext::Installation>(m_mac->platform());
         auto& audio = m_mac->audio();

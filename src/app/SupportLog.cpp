@@ -142,8 +142,16 @@ std::string SupportLog::tail(int lines)
     }
     const std::string home = ctx->files.home().string();
     if (!home.empty()) {
-        for (size_t at = out.find(home); at != std::string::npos; at = out.find(home, at + 1))
-            out.replace(at, home.size(), "~");
+        // Built piece by piece rather than with replace(), which g++ 12 at -O3
+        // flags with a false -Wrestrict overlap.
+        std::string shortened;
+        size_t from = 0;
+        for (size_t at = out.find(home); at != std::string::npos; at = out.find(home, from)) {
+            shortened.append(out, from, at - from).push_back('~');
+            from = at + home.size();
+        }
+        shortened.append(out, from);
+        out = std::move(shortened);
     }
     return out;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/Error.h"
+#include "base/JsonFwd.h"
 #include "base/Value.h"
 
 #include <nlohmann/json.hpp>
@@ -11,8 +12,8 @@
 
 namespace irvo::base {
 
-// Stored JSON keeps one exact shape: keys in the order they are written.
-using Json = nlohmann::ordered_json;
+// Stored JSON keeps one exact shape: keys in the order they are written
+// (Json is nlohmann::ordered_json, see base/JsonFwd.h).
 
 // A 32-bit float as the shortest decimal that reads back as the same float
 // (0.7f is written 0.7, not 0.699999988). Non-finite values stay non-finite so

@@ -231,7 +231,8 @@ base::Result<KeyCombo> parseCombo(std::string_view text)
     for (size_t i = 0; i < words.size(); ++i) {
         const std::string& word = words[i];
         if (word.empty())
-            return base::fail("key.combo", "\"" + std::string(text) + "\" has an empty part");
+            // append() rather than "literal" + string: g++ 12 at -O3 reports a false -Wrestrict overlap.
+            return base::fail("key.combo", std::string("\"").append(text).append("\" has an empty part"));
         auto code = named(word);
         if (!code)
             return base::fail("key.unknown", "unknown key \"" + word + "\"");

@@ -1,11 +1,24 @@
 #include "sim/Scenario.h"
 
+#include "base/Json.h"
+
 #include <fstream>
 #include <sstream>
 
 namespace irvo::sim {
 
 Scenario Scenario::makeDefault() { return Scenario {}; }
+
+const base::Json& Scenario::description() const
+{
+    static const base::Json empty = base::Json::object();
+    return m_description ? *m_description : empty;
+}
+
+void Scenario::setDescription(base::Json description)
+{
+    m_description = std::make_shared<const base::Json>(std::move(description));
+}
 
 base::Result<Scenario> Scenario::load(const std::filesystem::path& file)
 {
@@ -21,7 +34,7 @@ base::Result<Scenario> Scenario::load(const std::filesystem::path& file)
         return base::fail("scenario.malformed", file.string() + ": the scenario must be a JSON object");
     Scenario scenario;
     scenario.name = json->value("name", file.stem().string());
-    scenario.description = std::move(*json);
+    scenario.setDescription(std::move(*json));
     return scenario;
 }
 

@@ -1,10 +1,11 @@
 #include "sim/SimAppearance.h"
+#include "base/Json.h"
 
 namespace irvo::sim {
 
 SimAppearance::SimAppearance(const Scenario& scenario)
 {
-    const auto& d = scenario.description;
+    const auto& d = scenario.description();
     if (d.is_object() && d.contains("appearance") && d["appearance"] == "dark")
         m_system = platform::AppearanceName::darkAqua;
 }

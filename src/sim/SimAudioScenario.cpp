@@ -220,7 +220,7 @@ void loadAudioWorld(const base::Json& section, SimAudioHardware& audio, SimWorks
 
 void buildAudioWorld(const Scenario& scenario, SimAudioHardware& audio, SimWorkspace& workspace)
 {
-    const auto& d = scenario.description;
+    const auto& d = scenario.description();
     workspace.setAnnouncing(false);
     if (d.is_object() && d.contains("audio"))
         loadAudioWorld(d["audio"], audio, workspace);

@@ -1,11 +1,12 @@
 #include "sim/SimLocale.h"
+#include "base/Json.h"
 
 namespace irvo::sim {
 
 SimLocale::SimLocale(const Scenario& scenario)
     : m_languages {"tr-TR", "en-US"}
 {
-    const auto& d = scenario.description;
+    const auto& d = scenario.description();
     if (!d.is_object() || !d.contains("preferredLanguages") || !d["preferredLanguages"].is_array())
         return;
     std::vector<std::string> languages;

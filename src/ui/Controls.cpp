@@ -846,7 +846,7 @@ namespace {
                 size_t pos = c < 0 || size_t(c) > t.size() ? t.size() : size_t(c);
                 if (k.key == "Return") {
                     if (multi) {
-                        t.insert(pos, "\n");
+                        t.insert(pos, 1, '\n'); // one char: g++ 12 -O3 sees a false overlap in insert(pos, "\n")
                         binding.set(t);
                         caretState.set(int(pos + 1));
                         return true;

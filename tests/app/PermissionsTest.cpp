@@ -27,7 +27,7 @@ struct PermissionsTest : test::MacFixture {
     std::vector<std::string> opened() { return mac->workspace().openedURLs(); }
     static std::string pane(const char* anchor)
     {
-        return std::string("x-apple.systempreferences:com.apple.preference.security?") + anchor;
+        return std::string("x-apple.systempreferences:com.apple.preference.security?").append(anchor);
     }
 };
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/Json.h"
 #include "sim/Mac.h"
 #include "support/TempHome.h"
 
@@ -22,7 +23,7 @@ protected:
     {
         sim::Scenario scenario;
         scenario.name = "audio";
-        scenario.description = {{"audio", base::Json::object()}};
+        scenario.setDescription({{"audio", base::Json::object()}});
         return scenario;
     }
 

@@ -40,7 +40,7 @@ protected:
     {
         sim::Scenario scenario;
         scenario.name = "mixer";
-        scenario.description = {{"audio", base::Json::object()}};
+        scenario.setDescription({{"audio", base::Json::object()}});
         mac = std::make_unique<sim::Mac>(sim::Mac::Options {home.path(), true, scenario});
         installation = std::make_unique<AppContext::Installation>(mac->platform());
         speakers = audio().plug(

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/Json.h"
 #include "sim/Mac.h"
 #include "sim/SimAudioRender.h"
 #include "support/TempHome.h"
@@ -32,7 +33,7 @@ protected:
     {
         sim::Scenario scenario;
         scenario.name = "taps";
-        scenario.description = {{"audio", base::Json::object()}};
+        scenario.setDescription({{"audio", base::Json::object()}});
         return scenario;
     }
 

@@ -1,4 +1,5 @@
 #include "sim/Mac.h"
+#include "base/Json.h"
 #include "sim/Script.h"
 #include "support/MacFixture.h"
 

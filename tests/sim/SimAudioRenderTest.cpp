@@ -1,4 +1,5 @@
 #include "sim/SimAudioRender.h"
+#include "base/Json.h"
 #include "base/SerialQueue.h"
 #include "sim/Mac.h"
 #include "support/TempHome.h"
@@ -81,7 +82,7 @@ protected:
     {
         sim::Scenario scenario;
         scenario.name = "render";
-        scenario.description = {{"audio", base::Json::object()}};
+        scenario.setDescription({{"audio", base::Json::object()}});
         mac = std::make_unique<sim::Mac>(sim::Mac::Options {home.path(), true, scenario});
         speakers = audio().plug(sim::DeviceSpec::speakers("Speakers", "Hoparlör", hal::transport::builtIn), true);
         headphones = audio().plug(sim::DeviceSpec::speakers("Headphones", "Kulaklık", hal::transport::builtIn));

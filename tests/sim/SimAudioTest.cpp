@@ -1,3 +1,4 @@
+#include "base/Json.h"
 #include "sim/AudioCommands.h"
 #include "sim/Mac.h"
 #include "sim/SimAudioScenario.h"
@@ -493,7 +494,7 @@ TEST(SimAudioScenarioTest, AudioSectionReplacesTheDefaultWorld)
         ]}})");
     ASSERT_TRUE(json);
     sim::Scenario scenario;
-    scenario.description = *json;
+    scenario.setDescription(*json);
     sim::Mac mac({home.path(), true, scenario});
     auto& audio = mac.audio();
 

@@ -1,0 +1,1 @@
+// The unit that precompiled headers are built with; it defines nothing.
