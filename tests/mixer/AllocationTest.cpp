@@ -1,6 +1,9 @@
 // This test binary replaces the global allocator with one that counts, so
 // that a test can show a real-time path allocates nothing.
 
+// The replacement allocates with malloc and releases with free on purpose.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 #include "mixer/BandMeter.h"
 #include "mixer/Equalizer.h"
 #include "mixer/TapDSP.h"
@@ -32,15 +35,52 @@ void* countedAllocation(std::size_t size, std::size_t alignment)
 }
 }
 
+// Every form of the global allocator is replaced, so that no allocation or
+// release goes to another allocator (the sanitizers' among them) than the one
+// that made it.
 void* operator new(std::size_t size) { return countedAllocation(size, alignof(std::max_align_t)); }
+void* operator new[](std::size_t size) { return countedAllocation(size, alignof(std::max_align_t)); }
 void* operator new(std::size_t size, std::align_val_t alignment)
 {
     return countedAllocation(size, std::size_t(alignment));
 }
+void* operator new[](std::size_t size, std::align_val_t alignment)
+{
+    return countedAllocation(size, std::size_t(alignment));
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    try {
+        return countedAllocation(size, alignof(std::max_align_t));
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
+void* operator new(std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept
+{
+    try {
+        return countedAllocation(size, std::size_t(alignment));
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+void* operator new[](std::size_t size, std::align_val_t alignment, const std::nothrow_t& tag) noexcept
+{
+    return operator new(size, alignment, tag);
+}
 void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
 
 using namespace irvo;
 using platform::AudioBuffer;

@@ -1,1 +1,0 @@
-// The unit that precompiled headers are built with; it defines nothing.
