@@ -1,11 +1,15 @@
 #include "host/WindowHost.h"
 #include "host/HardwareInput.h"
+#include "host/StandInItem.h"
+#include "sim/SimAudioRender.h"
 #include "support/MacFixture.h"
+#include "ui/Application.h"
 #include "ui/Compositor.h"
 
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <algorithm>
 #include <cairo.h>
 #include <cstdlib>
 #include <cstring>
@@ -118,25 +122,53 @@ TEST_F(WindowHostTest, TheWindowShowsEveryScreenWhereTheLayoutPutsIt)
         }
     }
 
-    // Redrawn for the menu bar's clock; laid out anew when a screen goes.
+    // Nothing changed: nothing is drawn. Laid out anew, and drawn, when a screen goes.
     advance(1.0);
-    EXPECT_EQ(window->frames(), 2u);
+    EXPECT_EQ(window->frames(), 1u);
     mac->screens().remove(2);
     advance(0.02);
     EXPECT_EQ(window->layout().placements.size(), 1u);
-    EXPECT_EQ(window->frames(), 3u);
+    EXPECT_EQ(window->frames(), 2u);
 
-    // Changes come as often as they like; frames at most every 1/60 s.
+    // Changes come as often as they like; frames at most every 1/60 s, and
+    // changes within one loop turn make one frame.
     advance(0.5);
     const auto frames = window->frames();
     compositor.needsDisplay().emit();
-    advance(0.01);
+    compositor.needsDisplay().emit();
+    loop().runUntilIdle();
     EXPECT_EQ(window->frames(), frames + 1);
     compositor.needsDisplay().emit();
     advance(0.01);
     EXPECT_EQ(window->frames(), frames + 1);
     advance(0.01);
     EXPECT_EQ(window->frames(), frames + 2);
+}
+
+// At rest nothing wakes the app but what is due: the menu bar's clock once a
+// minute, with one frame for it. Each distinct timer deadline is one wake-up
+// of the real main loop, which otherwise sleeps in SDL's wait.
+TEST_F(WindowHostTest, AnIdleMinuteWakesTheAppOnceForTheClock)
+{
+    ASSERT_TRUE(window);
+    ui::Application application(mac->platform());
+    application.setActivationPolicy(ActivationPolicy::accessory);
+    host::StandInItem standIn(mac->platform());
+    advance(5); // settle what launching started
+    const auto frames = window->frames();
+
+    int wakeups = 0;
+    const base::Duration end = mac->clock().uptime() + base::seconds(60);
+    while (auto next = loop().nextDeadline()) {
+        if (*next > end)
+            break;
+        mac->advance(std::max(*next - mac->clock().uptime(), base::Duration::zero()));
+        ++wakeups;
+    }
+    EXPECT_LE(wakeups, 2);
+    EXPECT_LE(window->frames(), frames + 1);
+    // The audio clock sleeps too: no IOProc runs.
+    EXPECT_FALSE(mac->audio().render().isRendering());
 }
 
 TEST_F(WindowHostTest, MouseInputBecomesHardwareEventsAtGlobalPoints)
