@@ -3,6 +3,7 @@
 #include "host/StandInItem.h"
 #include "sim/SimAudioRender.h"
 #include "support/MacFixture.h"
+#include "support/TempHome.h"
 #include "ui/Application.h"
 #include "ui/Compositor.h"
 
@@ -13,9 +14,14 @@
 #include <cairo.h>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 using namespace irvo;
 using namespace irvo::platform;
+
+namespace irvo::test {
+void expectTheMainLoopWaitsInSDL();
+}
 
 namespace {
 
@@ -232,6 +238,67 @@ TEST_F(WindowHostTest, KeysCarryWhatWasTypedAndShortcutsTheirModifiers)
     EXPECT_EQ(events[6].characters, "\r");
     EXPECT_EQ(events[7].keyCode(), 40);
     EXPECT_EQ(events[7].characters, "k");
+}
+
+} // namespace
+
+// On a real clock the main loop sleeps in SDL's wait: the window system's
+// events are handled there, and work posted from another thread ends the wait.
+// Also run inside an X server by the Xvfb test, where SDL's wait really sleeps.
+void test::expectTheMainLoopWaitsInSDL()
+{
+    test::TempHome home;
+    sim::Mac mac(sim::Mac::Options {home.path(), false, sim::Scenario::makeDefault()});
+    ui::Compositor compositor(mac.platform());
+    host::HardwareInput input(mac.events(), mac.inputSources(), &mac.loop());
+    auto window = host::WindowHost::open(mac, compositor, input);
+    ASSERT_TRUE(window) << window.error().message;
+    auto& loop = mac.loop();
+    bool moved = false, gaveUp = false;
+    mac.events().setDeliverySink([&](const Event& event) {
+        if (event.type == EventType::mouseMoved && !moved) {
+            moved = true;
+            loop.stop();
+        }
+    });
+    auto safety = base::Timer::schedule(loop, base::seconds(20), false, [&] {
+        gaveUp = true;
+        loop.stop();
+    });
+
+    // The window system reports a move while the loop sleeps.
+    const auto& place = (*window)->layout().placements[0];
+    loop.postAfter(base::seconds(0.02), [&] {
+        SDL_Event e {};
+        e.type = SDL_MOUSEMOTION;
+        e.motion.x = int(place.inWindow.x) + 10;
+        e.motion.y = int(place.inWindow.y) + 10;
+        SDL_PushEvent(&e);
+    });
+    loop.run();
+    EXPECT_TRUE(moved);
+    EXPECT_FALSE(gaveUp);
+
+    // Nothing is due but the far timer; work from another thread wakes the loop.
+    bool ran = false;
+    std::thread other([&] {
+        loop.post([&] {
+            ran = true;
+            loop.stop();
+        });
+    });
+    loop.run();
+    other.join();
+    EXPECT_TRUE(ran);
+    EXPECT_FALSE(gaveUp);
+}
+
+namespace {
+
+TEST(WindowHostOnARealClockTest, TheMainLoopWaitsForSDLEventsAndWakesForWork)
+{
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    test::expectTheMainLoopWaitsInSDL();
 }
 
 } // namespace
