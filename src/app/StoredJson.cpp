@@ -63,6 +63,16 @@ bool Salvage::isObject(const base::Json& value, std::string_view where)
     return false;
 }
 
+std::vector<std::string> Salvage::strings(const base::Json& array, std::string_view where)
+{
+    return elements<std::string>(array, where, [this](const base::Json& value, const std::string& at) {
+        if (value.is_string())
+            return std::optional(value.get<std::string>());
+        drop(at, "not a string");
+        return std::optional<std::string>();
+    });
+}
+
 const base::Json*
 Salvage::structuredMember(const base::Json& object, std::string_view where, std::string_view key, bool array)
 {

@@ -25,7 +25,6 @@ public:
 
     void drop(std::string_view where, std::string_view why);
     bool complete() const { return m_dropped.empty(); }
-    const std::vector<std::string>& dropped() const { return m_dropped; }
     // One log line (category `category`) naming the parts left out; nothing when complete.
     void report(std::string_view category) const;
 
@@ -54,8 +53,8 @@ public:
     // optional T and drops what it refuses.
     template <class T, class Decode>
     std::vector<T> elements(const base::Json& array, std::string_view where, Decode decode);
-    // Each element of the kind T.
-    template <class T> std::vector<T> elements(const base::Json& array, std::string_view where);
+    // Each element that is a string.
+    std::vector<std::string> strings(const base::Json& array, std::string_view where);
     // Each member that decodes, by name.
     template <class T, class Decode>
     std::map<std::string, T> members(const base::Json& object, std::string_view where, Decode decode);
@@ -97,9 +96,9 @@ public:
     // automatic write is skipped while the stored value holds what the model
     // could not read; the user's write ends that.
     void save(const base::Json& value, Writer writer = Writer::user);
-    // Whether automatic writes are held back.
+    // Whether automatic writes are held back: right after `load`, whether the
+    // value was read only in part.
     bool isHeld() const { return m_held; }
-    const std::string& key() const { return m_key; }
 
 private:
     std::optional<base::Json> read();
@@ -141,16 +140,6 @@ std::vector<T> Salvage::elements(const base::Json& array, std::string_view where
             out.push_back(std::move(*element));
     }
     return out;
-}
-
-template <class T> std::vector<T> Salvage::elements(const base::Json& array, std::string_view where)
-{
-    return elements<T>(array, where, [this](const base::Json& value, const std::string& at) -> std::optional<T> {
-        auto decoded = base::detail::JsonAs<T>::get(value);
-        if (!decoded)
-            drop(at, std::string("not ") + std::string(base::detail::JsonAs<T>::kind));
-        return decoded;
-    });
 }
 
 template <class T, class Decode>

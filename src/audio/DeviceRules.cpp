@@ -57,7 +57,7 @@ namespace {
                 [&](const base::Json& item, const std::string& at) { return decodeKnownDevice(item, at, salvage); });
         }
         if (auto* blocked = salvage.arrayMember(json, where, "blocked")) {
-            for (auto& uid : salvage.elements<std::string>(*blocked, Salvage::path(where, "blocked")))
+            for (auto& uid : salvage.strings(*blocked, Salvage::path(where, "blocked")))
                 set.blocked.insert(std::move(uid));
         }
         return set;
