@@ -12,17 +12,73 @@
 #include "sim/Script.h"
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <iostream>
 #include <optional>
 #include <string>
+#include <thread>
+#include <unistd.h>
 
 using namespace irvo;
 
 namespace {
 
-std::atomic<bool> g_interrupted {false};
+std::atomic<int> g_interruptPipe {-1};
+
+// SIGINT and SIGTERM end the run loop. A signal handler may do little, so it
+// writes a byte to a pipe, and a thread of its own waits on the pipe and stops
+// the loop: the loop needs no polling, and at rest the process sleeps.
+class InterruptWatcher {
+public:
+    explicit InterruptWatcher(base::RunLoop& loop)
+    {
+        if (pipe2(m_pipe, O_CLOEXEC) != 0) {
+            m_pipe[0] = m_pipe[1] = -1;
+            return;
+        }
+        g_interruptPipe = m_pipe[1];
+        auto note = [](int) {
+            const int fd = g_interruptPipe.load();
+            const char byte = 1;
+            if (fd >= 0)
+                (void)!write(fd, &byte, 1);
+        };
+        std::signal(SIGINT, note);
+        std::signal(SIGTERM, note);
+        m_thread = std::thread([this, &loop] {
+            for (;;) {
+                char byte;
+                const ssize_t n = read(m_pipe[0], &byte, 1);
+                if (n == 1)
+                    loop.stop();
+                else if (n < 0 && errno == EINTR)
+                    continue;
+                else
+                    return; // the write end closed: the app is ending
+            }
+        });
+    }
+    ~InterruptWatcher()
+    {
+        // Signals from here on are ignored; closing the write end ends the thread.
+        g_interruptPipe = -1;
+        if (m_pipe[1] >= 0)
+            close(m_pipe[1]);
+        if (m_thread.joinable())
+            m_thread.join();
+        if (m_pipe[0] >= 0)
+            close(m_pipe[0]);
+    }
+    InterruptWatcher(const InterruptWatcher&) = delete;
+    InterruptWatcher& operator=(const InterruptWatcher&) = delete;
+
+private:
+    int m_pipe[2] {-1, -1};
+    std::thread m_thread;
+};
 
 struct Arguments {
     std::optional<std::filesystem::path> home;
@@ -140,12 +196,7 @@ int main(int argc, char** argv)
     // The system's quit request (a relaunch, a Quit menu item) ends the run loop;
     // the settings are flushed on the way out.
     mac.application().setTerminateHandler([&loop] { loop.stop(); });
-    std::signal(SIGINT, [](int) { g_interrupted = true; });
-    std::signal(SIGTERM, [](int) { g_interrupted = true; });
-    auto interruptPoll = base::Timer::schedule(loop, base::seconds(0.1), true, [&loop] {
-        if (g_interrupted)
-            loop.stop();
-    });
+    InterruptWatcher interrupts(loop);
 
     // A window where there is a display, unless told otherwise; without one
     // (or where SDL cannot open one) the same frames are only drawn off screen.

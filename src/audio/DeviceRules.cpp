@@ -1,7 +1,5 @@
 #include "audio/DeviceRules.h"
 
-#include "base/Defaults.h"
-
 #include <algorithm>
 
 namespace irvo {
@@ -28,55 +26,39 @@ namespace {
         return json;
     }
 
-    base::Result<KnownDevice> decodeKnownDevice(const base::Json& json)
+    // A device is known by its UID; its labels are refreshed whenever it is
+    // seen, so a bad label costs only that label, not the device's place.
+    std::optional<KnownDevice> decodeKnownDevice(const base::Json& json, const std::string& where, Salvage& salvage)
     {
-        base::JsonReader reader(json, "device");
-        if (auto valid = reader.valid(); !valid)
-            return std::unexpected(valid.error());
-        KnownDevice device;
+        if (!salvage.isObject(json, where))
+            return std::nullopt;
+        auto uid = base::JsonReader(json).required<std::string>("uid");
+        if (!uid) {
+            salvage.drop(where, uid.error().message);
+            return std::nullopt;
+        }
+        KnownDevice device {std::move(*uid), {}, {}, {}};
         using Field = std::pair<const char*, std::string*>;
         for (auto [key, field] :
-             {Field {"uid", &device.uid}, Field {"name", &device.name}, Field {"symbol", &device.symbol},
-              Field {"transport", &device.transport}}) {
-            auto value = reader.required<std::string>(key);
-            if (!value)
-                return std::unexpected(value.error());
-            *field = std::move(*value);
-        }
+             {Field {"name", &device.name}, Field {"symbol", &device.symbol}, Field {"transport", &device.transport}})
+            *field = salvage.member<std::string>(json, where, key, "");
         return device;
     }
 
-    base::Result<DeviceRuleSet> decodeRuleSet(const base::Json& json, const char* context)
+    DeviceRuleSet decodeRuleSet(const base::Json& json, const std::string& where, Salvage& salvage)
     {
-        base::JsonReader reader(json, context);
-        if (auto valid = reader.valid(); !valid)
-            return std::unexpected(valid.error());
-        auto isEnabled = reader.required<bool>("isEnabled");
-        if (!isEnabled)
-            return std::unexpected(isEnabled.error());
-        auto order = reader.required<base::Json>("order");
-        if (!order)
-            return std::unexpected(order.error());
-        auto blocked = reader.required<base::Json>("blocked");
-        if (!blocked)
-            return std::unexpected(blocked.error());
-        if (!order->is_array())
-            return base::fail("json.type", std::string(context) + ": key \"order\" is not an array");
-        if (!blocked->is_array())
-            return base::fail("json.type", std::string(context) + ": key \"blocked\" is not an array");
-
         DeviceRuleSet set;
-        set.isEnabled = *isEnabled;
-        for (const auto& item : *order) {
-            auto device = decodeKnownDevice(item);
-            if (!device)
-                return std::unexpected(device.error());
-            set.order.push_back(std::move(*device));
+        if (!salvage.isObject(json, where))
+            return set;
+        set.isEnabled = salvage.member<bool>(json, where, "isEnabled", false);
+        if (auto* order = salvage.arrayMember(json, where, "order")) {
+            set.order = salvage.elements<KnownDevice>(
+                *order, Salvage::path(where, "order"),
+                [&](const base::Json& item, const std::string& at) { return decodeKnownDevice(item, at, salvage); });
         }
-        for (const auto& item : *blocked) {
-            if (!item.is_string())
-                return base::fail("json.type", std::string(context) + ": a blocked UID is not a string");
-            set.blocked.insert(item.get<std::string>());
+        if (auto* blocked = salvage.arrayMember(json, where, "blocked")) {
+            for (auto& uid : salvage.strings(*blocked, Salvage::path(where, "blocked")))
+                set.blocked.insert(std::move(uid));
         }
         return set;
     }
@@ -90,35 +72,23 @@ base::Json DeviceRules::encode(const Stored& stored)
     return json;
 }
 
-base::Result<DeviceRules::Stored> DeviceRules::decode(const base::Json& json)
+DeviceRules::Stored DeviceRules::decode(const base::Json& json, Salvage& salvage)
 {
-    base::JsonReader reader(json, settingsKey);
-    if (auto valid = reader.valid(); !valid)
-        return std::unexpected(valid.error());
     Stored stored;
+    if (!salvage.isObject(json, ""))
+        return stored;
     using Field = std::pair<const char*, DeviceRuleSet*>;
     for (auto [key, set] : {Field {"output", &stored.output}, Field {"input", &stored.input}}) {
-        auto value = reader.required<base::Json>(key);
-        if (!value)
-            return std::unexpected(value.error());
-        auto decoded = decodeRuleSet(*value, key);
-        if (!decoded)
-            return std::unexpected(decoded.error());
-        *set = std::move(*decoded);
+        if (auto* value = salvage.objectMember(json, "", key))
+            *set = decodeRuleSet(*value, key, salvage);
     }
     return stored;
 }
 
 DeviceRules::DeviceRules(base::Defaults& defaults)
-    : m_defaults(defaults)
+    : m_stored(defaults, settingsKey, "ses")
 {
-    auto data = m_defaults.data(settingsKey);
-    if (!data)
-        return;
-    auto json = base::parseJsonData(*data);
-    if (!json)
-        return;
-    if (auto stored = decode(*json)) {
+    if (auto stored = m_stored.load(decode)) {
         output.set(std::move(stored->output));
         input.set(std::move(stored->input));
     }
@@ -135,17 +105,20 @@ std::optional<AudioDevice> DeviceRules::evaluate(
         previous = it->second;
     lastPresent[scope] = present;
 
-    update(scope, [&](DeviceRuleSet& set) {
-        for (const auto& device : devices) {
-            KnownDevice known {device.uid, device.name, device.symbolName(scope), device.transportLabel()};
-            auto it = std::find_if(
-                set.order.begin(), set.order.end(), [&](const KnownDevice& k) { return k.uid == device.uid; });
-            if (it == set.order.end())
-                set.order.push_back(std::move(known));
-            else if (*it != known)
-                *it = std::move(known);
-        }
-    });
+    update(
+        scope,
+        [&](DeviceRuleSet& set) {
+            for (const auto& device : devices) {
+                KnownDevice known {device.uid, device.name, device.symbolName(scope), device.transportLabel()};
+                auto it = std::find_if(
+                    set.order.begin(), set.order.end(), [&](const KnownDevice& k) { return k.uid == device.uid; });
+                if (it == set.order.end())
+                    set.order.push_back(std::move(known));
+                else if (*it != known)
+                    *it = std::move(known);
+            }
+        },
+        Writer::automatic);
 
     const auto& set = ruleSet(scope).peek();
     if (!set.isEnabled || !previous)
@@ -219,20 +192,13 @@ void DeviceRules::forget(const std::string& uid, AudioScope scope)
     });
 }
 
-void DeviceRules::update(AudioScope scope, const std::function<void(DeviceRuleSet&)>& change)
+void DeviceRules::update(AudioScope scope, const std::function<void(DeviceRuleSet&)>& change, Writer writer)
 {
     auto& property = scope == AudioScope::output ? output : input;
     auto value = property.peek();
     change(value);
     property.set(std::move(value));
-    save();
-}
-
-void DeviceRules::save()
-{
-    auto data = base::encodeJsonData(encode({output.peek(), input.peek()}));
-    if (data)
-        m_defaults.set(settingsKey, std::move(*data));
+    m_stored.save(encode({output.peek(), input.peek()}), writer);
 }
 
 } // namespace irvo

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/StoredJson.h"
 #include "audio/AudioDevice.h"
 #include "audio/AudioScope.h"
 #include "base/Json.h"
@@ -56,8 +57,9 @@ public:
 
     static constexpr const char* settingsKey = "deviceRules";
 
-    // Loads "deviceRules"; an unreadable value gives the defaults for both
-    // directions and stays stored until the next save overwrites it.
+    // Loads "deviceRules", keeping every part that decodes (the rest takes its
+    // default). A value that is unreadable or only partly read stays stored as
+    // it is until the user changes a rule: learning devices saves nothing meanwhile.
     explicit DeviceRules(base::Defaults& defaults);
 
     base::Property<DeviceRuleSet> output;
@@ -84,16 +86,18 @@ public:
     // Removes the device from the order and from the blocked set.
     void forget(const std::string& uid, AudioScope scope);
 
-    // The stored JSON shape, both ways. Decoding is strict: every key is
-    // required; unknown keys are ignored.
+    // The stored JSON shape, both ways. Decoding goes part by part: a rule
+    // set, switch, device or blocked UID that does not decode is dropped (a
+    // device's labels alone fall back to empty) and noted in `salvage`.
+    // Unknown keys are ignored.
     static base::Json encode(const Stored& stored);
-    static base::Result<Stored> decode(const base::Json& json);
+    static Stored decode(const base::Json& json, Salvage& salvage);
 
 private:
-    void update(AudioScope scope, const std::function<void(DeviceRuleSet&)>& change);
-    void save();
+    using Writer = StoredJson::Writer;
+    void update(AudioScope scope, const std::function<void(DeviceRuleSet&)>& change, Writer writer = Writer::user);
 
-    base::Defaults& m_defaults;
+    StoredJson m_stored;
 };
 
 } // namespace irvo

@@ -1,5 +1,6 @@
 #include "audio/DeviceStore.h"
 
+#include "app/StoredJson.h"
 #include "app/SupportLog.h"
 #include "audio/AudioObject.h"
 #include "base/Defaults.h"
@@ -87,18 +88,7 @@ DeviceStore::DeviceStore(platform::Platform& platform)
          {sel::devices, sel::defaultOutputDevice, sel::defaultInputDevice, sel::defaultSystemOutputDevice})
         m_systemListeners.emplace_back(m_hardware, hal::systemObject, propertyAddress(selector), [this] { reload(); });
 
-    std::map<std::string, float> limits;
-    if (auto stored = m_defaults.dictionary(volumeLimitsKey)) {
-        for (const auto& [uid, value] : *stored) {
-            auto number = numberValue(value);
-            if (!number) {
-                limits.clear();
-                break;
-            }
-            limits[uid] = *number;
-        }
-    }
-    volumeLimits.set(std::move(limits));
+    loadVolumeLimits();
 
     // Inputs a previous run silenced and never gave back (it ended without
     // its quit path): give them back before anything else reads them.
@@ -265,6 +255,28 @@ void DeviceStore::setSampleRate(double rate, AudioScope scope)
     write(defaultDeviceID(scope), sel::nominalSampleRate, hal::scope::global, rate);
 }
 
+void DeviceStore::loadVolumeLimits()
+{
+    // Ceiling by ceiling: one that is no number, or none a 32-bit float holds,
+    // is left out; the others are brought into the range a ceiling may have.
+    // Nothing is written back until the user sets a ceiling.
+    std::map<std::string, float> limits;
+    Salvage salvage(volumeLimitsKey);
+    if (auto stored = m_defaults.dictionary(volumeLimitsKey)) {
+        for (const auto& [uid, value] : *stored) {
+            auto number = numberValue(value);
+            if (!number || !std::isfinite(*number))
+                salvage.drop(uid, number ? "not finite" : "not a number");
+            else
+                limits[uid] = std::clamp(*number, minimumVolumeLimit, 1.0f);
+        }
+    } else if (m_defaults.has(volumeLimitsKey)) {
+        salvage.drop("", "not a dictionary");
+    }
+    salvage.report("ses");
+    volumeLimits.set(std::move(limits));
+}
+
 std::optional<float> DeviceStore::volumeLimit(const std::string& uid) const
 {
     const auto& limits = volumeLimits.get();
@@ -279,7 +291,7 @@ void DeviceStore::setVolumeLimit(std::optional<float> limit, const std::string& 
         return;
     auto limits = volumeLimits.peek();
     if (limit)
-        limits[uid] = *limit <= 0.05f ? 0.05f : std::min(*limit, 1.0f);
+        limits[uid] = *limit <= minimumVolumeLimit ? minimumVolumeLimit : std::min(*limit, 1.0f);
     else
         limits.erase(uid);
     volumeLimits.set(limits);

@@ -35,6 +35,7 @@ namespace irvo {
 class DeviceStore {
 public:
     static constexpr const char* volumeLimitsKey = "volumeLimits";
+    static constexpr float minimumVolumeLimit = 0.05f;
     // The inputs silenced by the microphone switch, kept while they are silenced
     // so that a run that ends without its quit path can give them back at the
     // next launch: UID → {"mute": true} or {"volume": <the volume before>}.
@@ -99,6 +100,7 @@ private:
     void muteInputs();
     void restoreInputs();
     void applyRules();
+    void loadVolumeLimits();
     void loadMutedInputs();
     void saveMutedInputs();
     platform::AudioObjectID defaultDeviceID(AudioScope scope) const;

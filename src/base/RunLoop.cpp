@@ -42,11 +42,18 @@ RunLoop::~RunLoop()
 
 void RunLoop::post(std::function<void()> fn)
 {
-    {
-        std::lock_guard lock(m_mutex);
-        m_posted.push_back(std::move(fn));
-    }
+    std::lock_guard lock(m_mutex);
+    m_posted.push_back(std::move(fn));
+    wakeLocked();
+}
+
+void RunLoop::wakeLocked()
+{
     m_wake.notify_all();
+    // Under the lock, so that `setIdleWait(nullptr)` never returns while a
+    // wake is still on its way into the wait it installed.
+    if (m_inIdleWait && m_idleWait)
+        m_idleWait->wake();
 }
 
 void RunLoop::post(std::shared_ptr<WorkItem> item)
@@ -75,11 +82,9 @@ RunLoop::schedule(Duration delay, Duration interval, bool repeats, std::function
 
 void RunLoop::scheduleEntry(Duration deadline, std::shared_ptr<TimerState> timer)
 {
-    {
-        std::lock_guard lock(m_mutex);
-        m_timers.push(Entry {deadline, m_seq++, std::move(timer)});
-    }
-    m_wake.notify_all();
+    std::lock_guard lock(m_mutex);
+    m_timers.push(Entry {deadline, m_seq++, std::move(timer)});
+    wakeLocked();
 }
 
 bool RunLoop::runOne()
@@ -194,26 +199,42 @@ void RunLoop::runUntil(const std::function<bool()>& done)
                 return;
             continue;
         }
-        if (m_timers.empty()) {
+        std::optional<Duration> timeout;
+        if (!m_timers.empty())
+            timeout = std::max(m_timers.top().deadline - m_clock.uptime(), Duration::zero());
+        if (m_idleWait) {
+            IdleWait* wait = m_idleWait;
+            m_inIdleWait = true;
+            lock.unlock();
+            wait->wait(timeout);
+            lock.lock();
+            m_inIdleWait = false;
+        } else if (!timeout) {
             m_wake.wait(lock);
-        } else {
-            auto wait = m_timers.top().deadline - m_clock.uptime();
-            if (wait > Duration::zero())
-                m_wake.wait_for(lock, wait);
+        } else if (*timeout > Duration::zero()) {
+            m_wake.wait_for(lock, *timeout);
         }
     }
 }
 
 void RunLoop::stop()
 {
-    {
-        std::lock_guard lock(m_mutex);
-        ++m_stopRequests;
-    }
-    m_wake.notify_all();
+    std::lock_guard lock(m_mutex);
+    ++m_stopRequests;
+    wakeLocked();
 }
 
-void RunLoop::wake() { m_wake.notify_all(); }
+void RunLoop::wake()
+{
+    std::lock_guard lock(m_mutex);
+    wakeLocked();
+}
+
+void RunLoop::setIdleWait(IdleWait* wait)
+{
+    std::lock_guard lock(m_mutex);
+    m_idleWait = wait;
+}
 
 RunLoop* RunLoop::current() { return t_current; }
 

@@ -45,6 +45,17 @@ private:
 
 class Timer;
 
+// How a loop waits when events of another source must wake it too (a window
+// system's): `wait` blocks until `timeout` passes (none: until woken) or its
+// own events arrive, and handles them; `wake`, called from any thread while a
+// `wait` is in progress, makes it return.
+class IdleWait {
+public:
+    virtual ~IdleWait() = default;
+    virtual void wait(std::optional<Duration> timeout) = 0;
+    virtual void wake() = 0;
+};
+
 // The main run loop (and any thread's loop): a FIFO of posted work plus timers
 // and delayed work ordered by deadline, FIFO on ties. `post` and timer scheduling
 // are safe from any thread; everything runs on the thread that drives the loop.
@@ -73,6 +84,10 @@ public:
     void runUntil(const std::function<bool()>& done);
     void stop();
     void wake();
+    // Real clock: the loop waits through `wait` instead of sleeping on its own
+    // (none: its own again). The caller keeps it alive while installed; once
+    // this returns with none, `wait` is called no more.
+    void setIdleWait(IdleWait* wait);
 
     bool hasPendingWork() const;
     std::optional<Duration> nextDeadline() const; // uptime of the earliest timer
@@ -106,6 +121,8 @@ private:
         bool operator>(const Entry& o) const { return deadline != o.deadline ? deadline > o.deadline : seq > o.seq; }
     };
     std::shared_ptr<TimerState> schedule(Duration delay, Duration interval, bool repeats, std::function<void()> fn);
+    // With the lock held: wakes the loop where it waits.
+    void wakeLocked();
     void scheduleEntry(Duration deadline, std::shared_ptr<TimerState> timer);
     bool runOne();
 
@@ -116,6 +133,8 @@ private:
     std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> m_timers;
     uint64_t m_seq = 0;
     int m_stopRequests = 0;
+    IdleWait* m_idleWait = nullptr;
+    bool m_inIdleWait = false; // the loop is inside m_idleWait->wait
     std::unordered_set<void*> m_rootTasks;
 };
 

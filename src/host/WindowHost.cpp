@@ -7,6 +7,8 @@
 
 #include <SDL.h>
 #include <cairo.h>
+#include <chrono>
+#include <cstdint>
 #include <cstdlib>
 
 namespace irvo::host {
@@ -186,25 +188,61 @@ WindowHost::open(sim::Mac& mac, ui::Compositor& compositor, HardwareInput& input
     return std::unique_ptr<WindowHost>(new WindowHost(mac, compositor, input, window));
 }
 
+// The main loop's wait: SDL's, which sleeps until the window system has
+// something or another thread pushes the wake-up event.
+class WindowHost::EventWait final : public base::IdleWait {
+public:
+    explicit EventWait(WindowHost& host)
+        : m_host(host)
+        , m_wakeEvent(SDL_RegisterEvents(1))
+    {
+    }
+
+    void wait(std::optional<base::Duration> timeout) override
+    {
+        int milliseconds = -1;
+        if (timeout) {
+            // Rounded up: waking before the timer is due would only wait again.
+            auto rounded = std::chrono::ceil<std::chrono::milliseconds>(*timeout).count();
+            milliseconds = int(std::min<int64_t>(rounded, INT32_MAX));
+        }
+        if (SDL_WaitEventTimeout(nullptr, milliseconds) == 1)
+            m_host.pump();
+    }
+
+    void wake() override
+    {
+        if (m_wakeEvent == Uint32(-1))
+            return;
+        SDL_Event event {};
+        event.type = m_wakeEvent;
+        SDL_PushEvent(&event);
+    }
+
+private:
+    WindowHost& m_host;
+    Uint32 m_wakeEvent;
+};
+
 WindowHost::WindowHost(sim::Mac& mac, ui::Compositor& compositor, HardwareInput& input, SDL_Window* window)
     : m_mac(mac)
     , m_compositor(compositor)
     , m_input(input)
     , m_window(window)
+    , m_eventWait(std::make_unique<EventWait>(*this))
 {
     relayout();
     SDL_StartTextInput();
-    m_needsDisplay = m_compositor.needsDisplay().connect([this] { m_dirty = true; });
+    m_needsDisplay = m_compositor.needsDisplay().connect([this] { setNeedsDraw(); });
     m_screensChanged = m_mac.screens().didChangeScreenParameters().connect([this] { relayout(); });
-    m_pumpTimer = base::Timer::schedule(m_mac.loop(), base::seconds(0.01), true, [this] { pump(); });
-    m_clockTimer = base::Timer::schedule(m_mac.loop(), base::seconds(1), true, [this] { m_dirty = true; });
     draw();
+    m_mac.loop().setIdleWait(m_eventWait.get());
 }
 
 WindowHost::~WindowHost()
 {
-    m_pumpTimer.invalidate();
-    m_clockTimer.invalidate();
+    m_mac.loop().setIdleWait(nullptr);
+    m_frameTimer.invalidate();
     SDL_StopTextInput();
     SDL_DestroyWindow(m_window);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -215,7 +253,23 @@ void WindowHost::relayout()
     int w = 0, h = 0;
     SDL_GetWindowSize(m_window, &w, &h);
     m_layout = ScreenLayout::fit(m_mac.screens().screens(), {double(w), double(h)}, gap);
+    setNeedsDraw();
+}
+
+void WindowHost::setNeedsDraw()
+{
     m_dirty = true;
+    if (m_frameTimer.isValid())
+        return;
+    // At most 60 frames a second, however often a screen changes; changes
+    // within one loop turn make one frame.
+    const base::Duration since = m_mac.clock().uptime() - m_lastDraw;
+    const base::Duration delay = std::max(base::seconds(1.0 / 60) - since, base::Duration::zero());
+    m_frameTimer = base::Timer::schedule(m_mac.loop(), delay, false, [this] {
+        m_frameTimer.invalidate();
+        if (m_dirty)
+            draw();
+    });
 }
 
 void WindowHost::pump()
@@ -224,9 +278,6 @@ void WindowHost::pump()
     while (SDL_PollEvent(&event))
         handle(event);
     flushPendingKey();
-    // At most 60 frames a second, however often the compositor asks.
-    if (m_dirty && m_mac.clock().uptime() - m_lastDraw >= base::seconds(1.0 / 60))
-        draw();
 }
 
 void WindowHost::draw()
@@ -279,7 +330,7 @@ void WindowHost::handle(const SDL_Event& event)
         if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || event.window.event == SDL_WINDOWEVENT_RESIZED)
             relayout();
         else if (event.window.event == SDL_WINDOWEVENT_EXPOSED)
-            m_dirty = true;
+            setNeedsDraw();
         break;
     case SDL_MOUSEMOTION:
         if (auto p = m_layout.toGlobal({double(event.motion.x), double(event.motion.y)}); p && *p != m_input.location())

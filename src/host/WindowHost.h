@@ -26,11 +26,13 @@ class HardwareInput;
 
 // Window mode: one SDL2 window that shows the simulated screens side by side
 // and turns the real mouse and keyboard into hardware input of the simulated
-// Mac. Drawn in software (no GPU: SDL_FRAMEBUFFER_ACCELERATION=0), redrawn when
-// the compositor says something changed (at most 60 times a second) and once
-// a second for the clock.
-// Closing the window stops the main loop. SDL's events are polled from a
-// timer on the main loop, so everything stays on the main thread.
+// Mac. Drawn in software (no GPU: SDL_FRAMEBUFFER_ACCELERATION=0), and only
+// when a screen changed (the compositor says so, the layout changed or the
+// window system lost the picture), at most 60 times a second.
+// Closing the window stops the main loop. While the main loop has nothing to
+// do it waits for SDL's events, with a timeout only for its next timer, and
+// handles them there: everything stays on the main thread, and at rest the
+// process sleeps.
 class WindowHost {
 public:
     // Fails with SDL's reason where there is no video device.
@@ -40,8 +42,8 @@ public:
     WindowHost(const WindowHost&) = delete;
     WindowHost& operator=(const WindowHost&) = delete;
 
-    // Handles what SDL has queued and redraws if needed (the timer calls it;
-    // tests call it after pushing events).
+    // Handles what SDL has queued (the main loop's wait calls it; tests call
+    // it after pushing events).
     void pump();
     // Draws every screen into the window now.
     void draw();
@@ -51,8 +53,12 @@ public:
     uint64_t frames() const { return m_frames; }
 
 private:
+    class EventWait;
+
     WindowHost(sim::Mac& mac, ui::Compositor& compositor, HardwareInput& input, SDL_Window* window);
     void relayout();
+    // Marks the window for drawing at the next allowed frame.
+    void setNeedsDraw();
     void handle(const SDL_Event& event);
     void flushPendingKey();
 
@@ -64,8 +70,8 @@ private:
     bool m_dirty = true;
     uint64_t m_frames = 0;
     base::Duration m_lastDraw {};
-    base::Timer m_pumpTimer;
-    base::Timer m_clockTimer;
+    base::Timer m_frameTimer;
+    std::unique_ptr<EventWait> m_eventWait;
     base::Subscription m_needsDisplay;
     base::Subscription m_screensChanged;
 

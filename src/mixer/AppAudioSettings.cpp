@@ -1,34 +1,18 @@
 #include "mixer/AppAudioSettings.h"
 
-#include <limits>
+#include <algorithm>
 
 namespace irvo::mixerSettings {
 
 namespace {
-    // Out-of-range numbers ("1e300") would become an infinite volume.
-    base::Result<float> decodeVolume(const base::JsonReader& reader)
+    float decodeVolume(const base::Json& member, const std::string& where, Salvage& salvage, float highest)
     {
-        auto volume = reader.required<double>("volume");
-        if (!volume)
-            return std::unexpected(volume.error());
-        if (!std::isfinite(*volume) || std::abs(*volume) > double(std::numeric_limits<float>::max()))
-            return base::fail("json.range", "key \"volume\" is not a finite 32-bit number");
-        return float(*volume);
-    }
-
-    template <class T, class Decode>
-    base::Result<std::map<std::string, T>> decodeTable(const base::Json& json, const char* context, Decode decodeMember)
-    {
-        if (!json.is_object())
-            return base::fail("json.type", std::string(context) + ": expected an object");
-        std::map<std::string, T> table;
-        for (const auto& [key, value] : json.items()) {
-            auto member = decodeMember(base::JsonReader(value, std::string(context) + "." + key));
-            if (!member)
-                return std::unexpected(member.error());
-            table[key] = std::move(*member);
+        double volume = salvage.member<double>(member, where, "volume", 1.0);
+        if (!std::isfinite(volume)) {
+            salvage.drop(Salvage::path(where, "volume"), "not finite");
+            volume = 1.0;
         }
-        return table;
+        return float(std::clamp(volume, 0.0, double(highest)));
     }
 }
 
@@ -58,38 +42,30 @@ base::Json encode(const SoftwareTable& table)
     return json;
 }
 
-base::Result<AppTable> decodeAppTable(const base::Json& json)
+AppTable decodeAppTable(const base::Json& json, Salvage& salvage, float highest)
 {
-    return decodeTable<AppAudioSettings>(
-        json, "appAudioSettings", [](const base::JsonReader& reader) -> base::Result<AppAudioSettings> {
-            if (auto ok = reader.valid(); !ok)
-                return std::unexpected(ok.error());
-            auto volume = decodeVolume(reader);
-            if (!volume)
-                return std::unexpected(volume.error());
-            auto muted = reader.required<bool>("muted");
-            if (!muted)
-                return std::unexpected(muted.error());
-            auto outputUID = reader.optional<std::string>("outputUID");
-            if (!outputUID)
-                return std::unexpected(outputUID.error());
-            return AppAudioSettings {*volume, *muted, std::move(*outputUID)};
+    if (!salvage.isObject(json, ""))
+        return {};
+    return salvage.members<AppAudioSettings>(
+        json, "", [&](const base::Json& member, const std::string& where) -> std::optional<AppAudioSettings> {
+            if (!salvage.isObject(member, where))
+                return std::nullopt;
+            return AppAudioSettings {
+                decodeVolume(member, where, salvage, highest), salvage.member<bool>(member, where, "muted", false),
+                salvage.optionalMember<std::string>(member, where, "outputUID")};
         });
 }
 
-base::Result<SoftwareTable> decodeSoftwareTable(const base::Json& json)
+SoftwareTable decodeSoftwareTable(const base::Json& json, Salvage& salvage)
 {
-    return decodeTable<SoftwareVolume>(
-        json, "softwareVolumes", [](const base::JsonReader& reader) -> base::Result<SoftwareVolume> {
-            if (auto ok = reader.valid(); !ok)
-                return std::unexpected(ok.error());
-            auto volume = decodeVolume(reader);
-            if (!volume)
-                return std::unexpected(volume.error());
-            auto muted = reader.required<bool>("muted");
-            if (!muted)
-                return std::unexpected(muted.error());
-            return SoftwareVolume {*volume, *muted};
+    if (!salvage.isObject(json, ""))
+        return {};
+    return salvage.members<SoftwareVolume>(
+        json, "", [&](const base::Json& member, const std::string& where) -> std::optional<SoftwareVolume> {
+            if (!salvage.isObject(member, where))
+                return std::nullopt;
+            return SoftwareVolume {
+                decodeVolume(member, where, salvage, 1.0f), salvage.member<bool>(member, where, "muted", false)};
         });
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "app/StoredJson.h"
 #include "audio/SoftwareVolume.h"
-#include "base/Error.h"
 #include "base/Json.h"
 
 #include <cmath>
@@ -28,7 +28,8 @@ struct AppAudioSettings {
 // The mixer's two stored tables, each one JSON object in a data value:
 // "appAudioSettings" (app identifier → {"volume", "muted"[, "outputUID"]})
 // and "softwareVolumes" (device UID → {"volume", "muted"}). Volumes are
-// written as the shortest decimal of their 32-bit value.
+// written as the shortest decimal of their 32-bit value, and kept within
+// their ranges both ways: an app's 0...the highest app volume, a device's 0...1.
 namespace mixerSettings {
     using AppTable = std::map<std::string, AppAudioSettings>;
     using SoftwareTable = std::map<std::string, SoftwareVolume>;
@@ -36,11 +37,13 @@ namespace mixerSettings {
     base::Json encode(const AppTable& table);
     base::Json encode(const SoftwareTable& table);
 
-    // Strict: a value that is not an object, a member without "volume" or
-    // "muted", a member of the wrong kind, or a volume that is not a finite
-    // 32-bit number rejects the whole table. Unknown members are ignored.
-    base::Result<AppTable> decodeAppTable(const base::Json& json);
-    base::Result<SoftwareTable> decodeSoftwareTable(const base::Json& json);
+    // Member by member: an entry that is not an object is left out; a
+    // "volume" or "muted" that is missing or of the wrong kind takes its
+    // default (1.0, false), a bad "outputUID" none; each is noted in
+    // `salvage`. Volumes are clamped to their range (an app's to 0...`highest`).
+    // Unknown members are ignored.
+    AppTable decodeAppTable(const base::Json& json, Salvage& salvage, float highest);
+    SoftwareTable decodeSoftwareTable(const base::Json& json, Salvage& salvage);
 }
 
 } // namespace irvo

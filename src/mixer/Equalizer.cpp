@@ -1,6 +1,6 @@
 #include "mixer/Equalizer.h"
 
-#include "base/Defaults.h"
+#include "app/StoredJson.h"
 #include "base/Json.h"
 #include "base/Text.h"
 #include "platform/Platform.h"
@@ -72,92 +72,82 @@ namespace {
         return j;
     }
 
-    base::Result<std::vector<double>> decodeGains(const base::JsonReader& reader, const char* key)
+    // A gain that is not a number reads as 0 in its place, so that the bands
+    // after it keep theirs.
+    std::vector<double> decodeGains(const base::Json& object, const std::string& where, Salvage& salvage)
     {
-        auto value = reader.required<base::Json>(key);
-        if (!value)
-            return std::unexpected(value.error());
-        if (!value->is_array())
-            return base::fail("json.type", std::string("key \"") + key + "\" is not an array");
         std::vector<double> gains;
-        for (const auto& item : *value) {
-            if (!item.is_number())
-                return base::fail("json.type", std::string("key \"") + key + "\" holds a value that is not a number");
-            gains.push_back(item.get<double>());
+        const base::Json* array = salvage.arrayMember(object, where, "gains");
+        if (!array)
+            return gains;
+        const std::string at = Salvage::path(where, "gains");
+        for (size_t i = 0; i < array->size(); ++i) {
+            const auto& item = (*array)[i];
+            if (item.is_number()) {
+                gains.push_back(item.get<double>());
+            } else {
+                salvage.drop(Salvage::path(at, i), "not a number");
+                gains.push_back(0);
+            }
         }
         return gains;
     }
 
-    base::Result<DeviceEQProfile> decodeProfile(const base::Json& value)
+    // A user preset is known by its id; the rest falls back on its own.
+    std::optional<EQPreset> decodeUserPreset(const base::Json& value, const std::string& where, Salvage& salvage)
+    {
+        if (!salvage.isObject(value, where))
+            return std::nullopt;
+        auto id = base::JsonReader(value).required<std::string>("id");
+        if (!id) {
+            salvage.drop(where, id.error().message);
+            return std::nullopt;
+        }
+        return EQPreset {
+            std::move(*id), salvage.member<std::string>(value, where, "name", ""), decodeGains(value, where, salvage),
+            salvage.member<bool>(value, where, "isBuiltIn", false)};
+    }
+
+    std::optional<DeviceEQProfile> decodeProfile(const base::Json& value, const std::string& where, Salvage& salvage)
     {
         auto decoded = base::decodeEnumCase(value);
-        if (!decoded)
-            return std::unexpected(decoded.error());
+        if (!decoded) {
+            salvage.drop(where, decoded.error().message);
+            return std::nullopt;
+        }
         if (decoded->name == "global")
             return DeviceEQProfile::global();
         if (decoded->name == "off")
             return DeviceEQProfile::off();
-        if (decoded->name == "preset") {
-            if (!decoded->associated || !decoded->associated->is_string())
-                return base::fail("json.enum", "profile \"preset\" needs a string \"_0\"");
+        if (decoded->name == "preset" && decoded->associated && decoded->associated->is_string())
             return DeviceEQProfile::preset(decoded->associated->get<std::string>());
-        }
-        return base::fail("json.enum", "unknown profile \"" + decoded->name + "\"");
+        salvage.drop(
+            where,
+            decoded->name == "preset" ? "profile \"preset\" needs a string \"_0\""
+                                      : "unknown profile \"" + decoded->name + "\"");
+        return std::nullopt;
     }
 
-    // Strict: any missing key (but "presetID") or wrong type rejects the whole value.
-    base::Result<Stored> decodeStored(const base::Json& j)
+    // Part by part: a member that does not decode keeps its default, a user
+    // preset or device profile that does not decode is left out.
+    Stored decodeStored(const base::Json& j, Salvage& salvage)
     {
-        base::JsonReader reader(j, settingsKey);
-        if (auto ok = reader.valid(); !ok)
-            return std::unexpected(ok.error());
         Stored s;
-        auto isEnabled = reader.required<bool>("isEnabled");
-        if (!isEnabled)
-            return std::unexpected(isEnabled.error());
-        s.isEnabled = *isEnabled;
-        auto gains = decodeGains(reader, "gains");
-        if (!gains)
-            return std::unexpected(gains.error());
-        s.gains = std::move(*gains);
-        auto preamp = reader.required<double>("preamp");
-        if (!preamp)
-            return std::unexpected(preamp.error());
-        s.preamp = *preamp;
-        auto presetID = reader.optional<std::string>("presetID");
-        if (!presetID)
-            return std::unexpected(presetID.error());
-        s.presetID = std::move(*presetID);
-
-        auto presets = reader.required<base::Json>("userPresets");
-        if (!presets)
-            return std::unexpected(presets.error());
-        if (!presets->is_array())
-            return base::fail("json.type", "key \"userPresets\" is not an array");
-        for (const auto& item : *presets) {
-            base::JsonReader p(item, "userPresets");
-            if (auto ok = p.valid(); !ok)
-                return std::unexpected(ok.error());
-            auto id = p.required<std::string>("id");
-            auto name = p.required<std::string>("name");
-            auto presetGains = decodeGains(p, "gains");
-            auto isBuiltIn = p.required<bool>("isBuiltIn");
-            if (!id || !name || !presetGains || !isBuiltIn)
-                return base::fail("json.type", "a user preset is incomplete");
-            s.userPresets.push_back(EQPreset {std::move(*id), std::move(*name), std::move(*presetGains), *isBuiltIn});
-        }
-
-        auto profiles = reader.required<base::Json>("deviceProfiles");
-        if (!profiles)
-            return std::unexpected(profiles.error());
-        if (!profiles->is_object())
-            return base::fail("json.type", "key \"deviceProfiles\" is not an object");
-        for (const auto& [uid, value] : profiles->items()) {
-            auto profile = decodeProfile(value);
-            if (!profile)
-                return std::unexpected(profile.error());
-            s.deviceProfiles[uid] = std::move(*profile);
-        }
+        if (!salvage.isObject(j, ""))
+            return s;
+        s.isEnabled = salvage.member<bool>(j, "", "isEnabled", false);
+        s.gains = decodeGains(j, "", salvage);
+        s.preamp = salvage.member<double>(j, "", "preamp", 0.0);
+        if (auto presetID = salvage.optionalMember<std::string>(j, "", "presetID"))
+            s.presetID = std::move(presetID);
+        if (auto* presets = salvage.arrayMember(j, "", "userPresets"))
+            s.userPresets = salvage.elements<EQPreset>(
+                *presets, "userPresets",
+                [&](const base::Json& value, const std::string& at) { return decodeUserPreset(value, at, salvage); });
+        if (auto* profiles = salvage.objectMember(j, "", "deviceProfiles"))
+            s.deviceProfiles = salvage.members<DeviceEQProfile>(
+                *profiles, "deviceProfiles",
+                [&](const base::Json& value, const std::string& at) { return decodeProfile(value, at, salvage); });
         return s;
     }
 
@@ -190,43 +180,29 @@ Equalizer::Equalizer(base::Defaults& defaults)
     , preamp(
           0.0, [this] { changed(); }, [](const double& v) { return std::isfinite(v); })
     , presetID(std::optional<std::string>("flat"))
-    , m_defaults(defaults)
+    , m_stored(std::make_unique<StoredJson>(defaults, settingsKey, "ses"))
 {
     m_loading = true;
     load();
     m_loading = false;
 }
 
+Equalizer::~Equalizer() = default;
+
 void Equalizer::load()
 {
-    auto data = m_defaults.data(settingsKey);
-    if (!data)
-        return;
-    base::Result<Stored> stored = base::fail("json.malformed", "unread");
-    try {
-        // The parser throws on some input it cannot represent (a number
-        // beyond double range); that too is a value that does not decode.
-        auto json = base::parseJsonData(*data);
-        if (!json)
-            return;
-        stored = decodeStored(*json);
-    } catch (const std::exception&) {
-        return;
-    }
+    auto stored = m_stored->load(decodeStored);
     if (!stored)
         return;
 
-    // A hand-edited or restored value may hold other than ten gains, values
-    // beyond the band range or numbers too large to be finite; the bands and
-    // the saving path rely on ten finite values. The stored value itself is
-    // left as it is until the next change saves.
-    bool repaired = normalise(stored->gains);
+    // A hand-edited or restored value may hold other than ten gains or values
+    // beyond the band range; the bands rely on ten values within it. A preamp
+    // beyond the slider's range would silence or overload the output. The
+    // stored value itself is left as it is until the next change saves.
+    bool repaired = normalise(stored->gains) || m_stored->isHeld();
     for (auto& p : stored->userPresets)
         repaired = normalise(p.gains) || repaired;
-    if (!std::isfinite(stored->preamp)) {
-        stored->preamp = 0;
-        repaired = true;
-    }
+    stored->preamp = std::clamp(stored->preamp, minimumGain, maximumGain);
 
     isEnabled = stored->isEnabled;
     gains = std::move(stored->gains);
@@ -234,6 +210,7 @@ void Equalizer::load()
     presetID = std::move(stored->presetID);
     userPresets = std::move(stored->userPresets);
     deviceProfiles = std::move(stored->deviceProfiles);
+    // What was left out or repaired may have been the mark's preset or gains.
     if (repaired)
         presetID = matchingPresetID();
 }
@@ -244,8 +221,7 @@ void Equalizer::changed()
         return;
     Stored s {isEnabled.peek(), gains.peek(),       preamp.peek(),
               presetID.peek(),  userPresets.peek(), deviceProfiles.peek()};
-    if (auto data = base::encodeJsonData(encodeStored(s)))
-        m_defaults.set(settingsKey, std::move(*data));
+    m_stored->save(encodeStored(s));
     if (onChange)
         onChange();
 }

@@ -8,6 +8,7 @@
 #include <array>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -21,6 +22,8 @@ struct Platform;
 }
 
 namespace irvo {
+
+class StoredJson;
 
 // The ten-band equaliser: the global switch, the band gains, the preamp, the
 // preset the gains match, the user's presets and the per-device profiles. Owns
@@ -43,10 +46,13 @@ public:
     // of 32-bit coefficients, which near DC limits the 32 Hz shelf.
     static std::array<double, 5> designBand(int band, double gain, double sampleRate);
 
-    // Reads "equalizer"; a missing or undecodable value gives the defaults
-    // (off, ten zero gains, preamp 0, preset "flat"). Saves nothing.
+    // Reads "equalizer", keeping every member that decodes; a missing or
+    // unreadable value gives the defaults (off, ten zero gains, preamp 0,
+    // preset "flat"). Saves nothing: the stored value stays as it is until the
+    // next change.
     explicit Equalizer(platform::Platform& platform);
     explicit Equalizer(base::Defaults& defaults);
+    ~Equalizer();
     Equalizer(const Equalizer&) = delete;
     Equalizer& operator=(const Equalizer&) = delete;
 
@@ -93,7 +99,7 @@ private:
     std::optional<std::string> matchingPresetID() const;
     std::vector<EQPreset> lookupList() const;
 
-    base::Defaults& m_defaults;
+    std::unique_ptr<StoredJson> m_stored;
     bool m_loading = false;
 };
 

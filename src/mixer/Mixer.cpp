@@ -19,42 +19,23 @@ namespace irvo {
 namespace sel = platform::hal::selector;
 namespace status = platform::hal::status;
 
-namespace {
-    // A missing value or any decoding error gives none: the mixer then starts
-    // with an empty table and the stored value stays until the next save.
-    template <class Table, class Decode>
-    std::optional<Table> load(base::Defaults& defaults, const char* key, Decode decode)
-    {
-        auto data = defaults.data(key);
-        if (!data)
-            return std::nullopt;
-        auto json = base::parseJsonData(*data);
-        if (!json)
-            return std::nullopt;
-        auto table = decode(*json);
-        if (!table)
-            return std::nullopt;
-        return std::move(*table);
-    }
-
-    // An encoding failure stores nothing.
-    template <class Table> void save(base::Defaults& defaults, const char* key, const Table& table)
-    {
-        if (auto data = base::encodeJsonData(mixerSettings::encode(table)))
-            defaults.set(key, base::Value(std::move(*data)));
-    }
-}
-
 Mixer::Mixer(platform::Platform& platform, DeviceStore& devices, Equalizer& equalizer)
     : m_platform(platform)
     , m_devices(devices)
     , m_equalizer(equalizer)
+    , m_storedSettings(platform.defaults, appAudioSettingsKey, "ses")
+    , m_storedSoftwareVolumes(platform.defaults, softwareVolumesKey, "ses")
 {
-    settings.set(load<mixerSettings::AppTable>(platform.defaults, appAudioSettingsKey, mixerSettings::decodeAppTable)
+    // What does not decode is left out; the stored values stay as they are
+    // until the user changes an app's or a device's volume.
+    const float highest = highestAppVolume();
+    settings.set(m_storedSettings
+                     .load([highest](const base::Json& json, Salvage& salvage) {
+                         return mixerSettings::decodeAppTable(json, salvage, highest);
+                     })
                      .value_or(mixerSettings::AppTable {}));
     softwareVolumes.set(
-        load<mixerSettings::SoftwareTable>(platform.defaults, softwareVolumesKey, mixerSettings::decodeSoftwareTable)
-            .value_or(mixerSettings::SoftwareTable {}));
+        m_storedSoftwareVolumes.load(mixerSettings::decodeSoftwareTable).value_or(mixerSettings::SoftwareTable {}));
 
     std::weak_ptr<bool> alive = m_alive;
     m_devices.onRoutingChange = [this, alive] {
@@ -124,6 +105,7 @@ void Mixer::setVolume(float volume, const AudioApp& app)
     // A NaN would silence the tap for good and make the table unsavable.
     if (!std::isfinite(volume))
         return;
+    volume = std::clamp(volume, 0.0f, highestAppVolume());
     update(app, [volume](AppAudioSettings& s) {
         s.volume = volume;
         if (volume > 0)
@@ -168,9 +150,12 @@ float Mixer::effectiveVolume(const std::string& appID) const
     return it->second.muted ? 0.0f : it->second.volume;
 }
 
-void Mixer::saveSettings() { save(m_platform.defaults, appAudioSettingsKey, settings.peek()); }
+void Mixer::saveSettings() { m_storedSettings.save(mixerSettings::encode(settings.peek())); }
 
-void Mixer::saveSoftwareVolumes() { save(m_platform.defaults, softwareVolumesKey, softwareVolumes.peek()); }
+void Mixer::saveSoftwareVolumes(StoredJson::Writer writer)
+{
+    m_storedSoftwareVolumes.save(mixerSettings::encode(softwareVolumes.peek()), writer);
+}
 
 std::string Mixer::message(const CoreAudioError& error, const std::string& subject)
 {
@@ -209,6 +194,17 @@ void Mixer::refresh()
     }
 }
 
+float Mixer::highestAppVolume() const
+{
+    float highest = 1.5f;
+    if (m_platform.defaults.has(maxBoostKey)) {
+        // A stored value that is no number, or none a 32-bit float holds, leaves the default.
+        if (float stored = float(m_platform.defaults.doubleValue(maxBoostKey, 1.5)); std::isfinite(stored))
+            highest = stored;
+    }
+    return highest > 1 ? highest : 1.0f;
+}
+
 std::optional<AudioApp> Mixer::frontmostApp() const
 {
     auto front = m_platform.workspace.frontmostApplication();
@@ -227,14 +223,7 @@ std::optional<std::pair<AudioApp, AppAudioSettings>> Mixer::adjustFrontmost(floa
     if (!app)
         return std::nullopt;
     auto s = settingsFor(*app);
-
-    float highest = 1.5f;
-    if (m_platform.defaults.has(maxBoostKey)) {
-        // A stored value that is no number at all leaves the default.
-        if (double stored = m_platform.defaults.doubleValue(maxBoostKey, 1.5); std::isfinite(stored))
-            highest = float(stored);
-    }
-    float upper = highest > 1 ? highest : 1.0f;
+    const float upper = highestAppVolume();
 
     float base = s.muted ? 0.0f : s.volume;
     float next = base + step;

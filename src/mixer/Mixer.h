@@ -68,9 +68,9 @@ public:
 
     // The stored entry of the app, else the defaults.
     AppAudioSettings settingsFor(const AudioApp& app) const;
-    // Stores the volume as given, without clamping (the controls keep it
-    // within 0 and the highest app volume); a positive volume unmutes. A
-    // non-finite volume is ignored.
+    // Stores the volume clamped to 0...`highestAppVolume()`, the range of the
+    // controls, so that the stored table always reads back; a positive volume
+    // unmutes. A non-finite volume is ignored.
     void setVolume(float volume, const AudioApp& app);
     void toggleMute(const AudioApp& app);
     void reset(const AudioApp& app);
@@ -84,6 +84,10 @@ public:
     bool panelOpen() const { return m_panelOpen; }
     // The current polling interval.
     base::Duration pollingInterval() const { return m_fast ? fastPolling : slowPolling; }
+
+    // The upper bound of an app's volume: "maxBoost" when stored (at least
+    // 1.0), else 1.5.
+    float highestAppVolume() const;
 
     std::optional<AudioApp> frontmostApp() const;
     // Steps the frontmost app's volume (volume shortcuts); none when there
@@ -133,7 +137,7 @@ private:
     std::optional<AudioDevice> defaultOutput() const;
     float effectiveVolume(const std::string& appID) const;
     void saveSettings();
-    void saveSoftwareVolumes();
+    void saveSoftwareVolumes(StoredJson::Writer writer);
     static std::string message(const CoreAudioError& error, const std::string& subject);
 
     // Polling and visibility.
@@ -145,7 +149,7 @@ private:
     void routingChanged();
     Routing currentRouting() const;
     bool applyCeilings();
-    bool storeSoftwareVolume(SoftwareVolume volume, const std::string& uid);
+    bool storeSoftwareVolume(SoftwareVolume volume, const std::string& uid, StoredJson::Writer writer);
     void reconcileKeepingFailures();
     void reconcileAppTaps(std::vector<std::string>& errors);
     void reconcileRemainder(std::vector<std::string>& errors);
@@ -162,6 +166,8 @@ private:
     platform::Platform& m_platform;
     DeviceStore& m_devices;
     Equalizer& m_equalizer;
+    StoredJson m_storedSettings;
+    StoredJson m_storedSoftwareVolumes;
     std::vector<AudioApp> m_allApps;
     std::set<std::string> m_seenPlaying; // never cleared
     std::map<std::string, std::unique_ptr<AudioTap>> m_taps;

@@ -256,7 +256,7 @@ std::optional<SoftwareVolume> Mixer::softwareVolume(const std::string& uid) cons
     return std::nullopt;
 }
 
-bool Mixer::storeSoftwareVolume(SoftwareVolume volume, const std::string& uid)
+bool Mixer::storeSoftwareVolume(SoftwareVolume volume, const std::string& uid, StoredJson::Writer writer)
 {
     if (auto limit = m_devices.volumeLimit(uid); limit && volume.volume > *limit)
         volume.volume = *limit;
@@ -264,7 +264,7 @@ bool Mixer::storeSoftwareVolume(SoftwareVolume volume, const std::string& uid)
     auto table = softwareVolumes.peek();
     table[uid] = volume;
     softwareVolumes.set(std::move(table));
-    saveSoftwareVolumes();
+    saveSoftwareVolumes(writer);
     return rebuild;
 }
 
@@ -272,7 +272,8 @@ void Mixer::setSoftwareVolume(SoftwareVolume volume, const std::string& uid)
 {
     if (!std::isfinite(volume.volume))
         return;
-    if (storeSoftwareVolume(volume, uid))
+    volume.volume = std::clamp(volume.volume, 0.0f, 1.0f);
+    if (storeSoftwareVolume(volume, uid, StoredJson::Writer::user))
         reconcile();
     else
         applyDSP();
@@ -289,7 +290,9 @@ bool Mixer::applyCeilings()
         auto stored = softwareVolume(uid);
         float effective = stored ? stored->volume : 1.0f;
         if (effective > limit) {
-            storeSoftwareVolume(SoftwareVolume {limit, stored && stored->muted}, uid);
+            // Derived from the ceiling, not chosen: held back while the stored
+            // table holds what could not be read.
+            storeSoftwareVolume(SoftwareVolume {limit, stored && stored->muted}, uid, StoredJson::Writer::automatic);
             changed = true;
         }
     }

@@ -148,16 +148,66 @@ bool SimAudioRender::isClockRunning() const
     return m_clock.joinable();
 }
 
+bool SimAudioRender::isRendering() const
+{
+    std::lock_guard lock(m_mutex);
+    return renderingLocked();
+}
+
+bool SimAudioRender::renderingLocked() const
+{
+    return std::any_of(m_procs.begin(), m_procs.end(), [](const auto& entry) { return entry.second.started; });
+}
+
+uint64_t SimAudioRender::clockWakeups() const
+{
+    std::lock_guard lock(m_clockMutex);
+    return m_clockWakeups;
+}
+
+bool SimAudioRender::waitUntilClockSleeps(std::chrono::milliseconds timeout) const
+{
+    std::unique_lock lock(m_clockMutex);
+    return m_clockChanged.wait_for(lock, timeout, [this] { return m_clockSleeping; });
+}
+
+void SimAudioRender::wakeClock()
+{
+    {
+        std::lock_guard lock(m_clockMutex);
+        m_clockNeeded = true;
+    }
+    m_clockWake.notify_all();
+}
+
 void SimAudioRender::clockThread()
 {
     using namespace std::chrono;
     auto next = steady_clock::now();
     std::unique_lock lock(m_clockMutex);
     while (!m_clockStop) {
+        ++m_clockWakeups;
+        m_clockNeeded = false;
         lock.unlock();
-        runCycles(1);
-        const double period = cycleFrames() / clockRate;
+        bool rendering = false;
+        double period = 0;
+        {
+            std::lock_guard hardware(m_mutex);
+            cycle();
+            rendering = renderingLocked();
+            period = m_cycleFrames / clockRate;
+        }
         lock.lock();
+        if (!rendering) {
+            // Without an IOProc nothing hears a cycle: sleep until one starts
+            // (`wakeClock`), so that an app at rest costs nothing.
+            m_clockSleeping = true;
+            m_clockChanged.notify_all();
+            m_clockWake.wait(lock, [this] { return m_clockStop || m_clockNeeded; });
+            m_clockSleeping = false;
+            next = steady_clock::now();
+            continue;
+        }
         next += duration_cast<steady_clock::duration>(duration<double>(period));
         // Far behind (a stopped debugger, a loaded machine): carry on from
         // now rather than render a burst of cycles.
@@ -407,6 +457,8 @@ bool SimAudioRender::setIOProcStarted(AudioObjectID device, platform::AudioDevic
         return false;
     m_procs[proc].started = started;
     markDirty();
+    if (started)
+        wakeClock();
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include "sim/SimAudioHardware.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -83,7 +84,8 @@ struct RenderTopology {
 //
 // Threads: tests step cycles with `runCycles` on their own thread; the running
 // app starts the clock thread, which runs one cycle per cycle's worth of real
-// time. A cycle holds the hardware's lock, so the HAL's calls wait for it to
+// time while an IOProc is started, and otherwise sleeps until one starts (the
+// sinks then keep what they last received). A cycle holds the hardware's lock, so the HAL's calls wait for it to
 // end: after `deviceStop` returns, no cycle of that IOProc runs. The IOProc
 // blocks run outside any lock of ours. A cycle rebuilds (and allocates) only
 // after a change; otherwise only handing work to the queues may allocate, now
@@ -110,6 +112,13 @@ public:
     void startClock();
     void stopClock();
     bool isClockRunning() const;
+    // Whether an IOProc is started: what keeps the clock thread going.
+    bool isRendering() const;
+    // How many times the clock thread has woken to run a cycle.
+    uint64_t clockWakeups() const;
+    // Blocks until the clock thread sleeps for want of an IOProc; false when
+    // it still runs after `timeout`.
+    bool waitUntilClockSleeps(std::chrono::milliseconds timeout) const;
 
     // Sinks, by output device. Unknown devices read as silence.
     SinkLevel sinkLevel(platform::AudioObjectID device) const;
@@ -229,6 +238,8 @@ private:
     bool tapRunningLocked(const Tap& tap) const;
     bool captures(const Tap& tap, const Source& source, const std::string* deviceUID) const;
     void clockThread();
+    void wakeClock();
+    bool renderingLocked() const;
 
     std::recursive_mutex& m_mutex;
     std::function<RenderTopology()> m_topology;
@@ -255,9 +266,15 @@ private:
 
     // The clock thread.
     std::thread m_clock;
+    // Lock order: the hardware's lock, then this one; the clock thread never
+    // holds this one while it takes the hardware's.
     mutable std::mutex m_clockMutex;
     std::condition_variable m_clockWake;
+    mutable std::condition_variable m_clockChanged;
     bool m_clockStop = false;
+    bool m_clockNeeded = false; // an IOProc started since the clock last looked
+    bool m_clockSleeping = false;
+    uint64_t m_clockWakeups = 0;
 };
 
 } // namespace irvo::sim

@@ -1,9 +1,12 @@
 #include "audio/DeviceRules.h"
 #include "AudioFixture.h"
 #include "app/AppContext.h"
+#include "app/SupportLog.h"
 #include "base/Json.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace irvo;
 namespace transport = platform::hal::transport;
@@ -196,51 +199,102 @@ TEST_F(DeviceRulesTest, SavesTheExactJSONAfterEveryChangeAndLoadsIt)
     EXPECT_TRUE(loaded.lastPresent.empty());
 }
 
-TEST_F(DeviceRulesTest, StrictLoadingFallsBackToDefaultsForBothDirectionsWithoutDeletingTheValue)
+// A stored value is the user's: what decodes is kept, what does not is left
+// out alone, and nothing is written back until the user changes a rule.
+TEST_F(DeviceRulesTest, LoadingKeepsEveryPartThatDecodesAndWritesNothingBack)
 {
-    const std::string good
-        = R"({"isEnabled":true,"order":[{"uid":"A","name":"n","symbol":"s","transport":"t"}],"blocked":["A"]})";
+    const std::string device = R"({"uid":"A","name":"n","symbol":"s","transport":"t"})";
+    const std::string good = R"({"isEnabled":true,"order":[)" + device + R"(],"blocked":["A"]})";
+    const DeviceRuleSet goodSet {true, {{"A", "n", "s", "t"}}, {"A"}};
+    auto withOutput = [&](const std::string& output) { return R"({"output":)" + output + R"(,"input":)" + good + "}"; };
     struct Case {
         const char* name;
         std::string text;
-        bool loads;
+        DeviceRuleSet output;
+        DeviceRuleSet input;
+        bool complete;
     };
     for (const auto& c : std::vector<Case> {
-             {"well formed", R"({"output":)" + good + R"(,"input":)" + good + "}", true},
+             {"well formed", withOutput(good), goodSet, goodSet, true},
              {"keys in another order, unknown keys",
-              R"({"extra":1,"input":{"blocked":[],"order":[],"isEnabled":false,"x":[]},"output":)" + good + "}", true},
-             {"input lacks blocked", R"({"output":)" + good + R"(,"input":{"isEnabled":true,"order":[]}})", false},
-             {"input missing", R"({"output":)" + good + "}", false},
-             {"isEnabled a number", R"({"output":{"isEnabled":1,"order":[],"blocked":[]},"input":)" + good + "}",
+              R"({"extra":1,"input":{"blocked":[],"order":[],"isEnabled":false,"x":[]},"output":)" + good + "}",
+              goodSet,
+              {},
+              true},
+             {"a device lacks transport",
+              withOutput(
+                  R"({"isEnabled":true,"order":[{"uid":"B","name":"m","symbol":"z"},)" + device
+                  + R"(],"blocked":["A","B"]})"),
+              {true, {{"B", "m", "z", ""}, {"A", "n", "s", "t"}}, {"A", "B"}},
+              goodSet,
               false},
-             {"device lacks transport",
-              R"({"output":{"isEnabled":true,"order":[{"uid":"A","name":"n","symbol":"s"}],"blocked":[]},"input":)"
-                  + good + "}",
+             {"a device without a UID",
+              withOutput(R"({"isEnabled":true,"order":[{"name":"m"},)" + device + R"(,7],"blocked":["A"]})"), goodSet,
+              goodSet, false},
+             {"input lacks blocked",
+              R"({"output":)" + good + R"(,"input":{"isEnabled":true,"order":[]}})",
+              goodSet,
+              {true, {}, {}},
+              false},
+             {"input missing", R"({"output":)" + good + "}", goodSet, {}, false},
+             {"isEnabled a number",
+              withOutput(R"({"isEnabled":1,"order":[)" + device + R"(],"blocked":["A"]})"),
+              {false, {{"A", "n", "s", "t"}}, {"A"}},
+              goodSet,
               false},
              {"blocked holds a number",
-              R"({"output":{"isEnabled":true,"order":[],"blocked":[1]},"input":)" + good + "}", false},
-             {"order an object", R"({"output":{"isEnabled":true,"order":{},"blocked":[]},"input":)" + good + "}",
+              withOutput(R"({"isEnabled":true,"order":[)" + device + R"(],"blocked":[1,"A"]})"), goodSet, goodSet,
               false},
-             {"malformed", R"({"output":)", false},
-             {"not an object", "[]", false},
+             {"order an object",
+              withOutput(R"({"isEnabled":true,"order":{},"blocked":["A"]})"),
+              {true, {}, {"A"}},
+              goodSet,
+              false},
+             {"malformed", R"({"output":)", {}, {}, false},
+             {"not an object", "[]", {}, {}, false},
          }) {
         SCOPED_TRACE(c.name);
         store(c.text);
         DeviceRules rules(mac->defaults());
-        if (c.loads) {
-            EXPECT_TRUE(rules.output.peek().isEnabled);
-            EXPECT_EQ(order(rules), (std::vector<std::string> {"A"}));
-        } else {
-            EXPECT_EQ(rules.output.peek(), DeviceRuleSet {});
-            EXPECT_EQ(rules.input.peek(), DeviceRuleSet {});
-            EXPECT_EQ(storedText(), c.text);
-        }
+        EXPECT_EQ(rules.output.peek(), c.output);
+        EXPECT_EQ(rules.input.peek(), c.input);
+        if (c.complete)
+            continue;
+
+        // Learning devices changes the rules in memory only.
+        rules.evaluate(AudioScope::output, {C}, C);
+        rules.evaluate(AudioScope::output, {C}, C);
+        EXPECT_EQ(storedText(), c.text);
+        // The user's change writes what was kept, with what it learned.
+        rules.move("C", -5, AudioScope::output);
+        DeviceRules again(mac->defaults());
+        auto expected = c.output;
+        expected.order.insert(expected.order.begin(), {"C", "4K Monitor", "display", "HDMI"});
+        EXPECT_EQ(again.output.peek(), expected);
+        EXPECT_EQ(again.input.peek(), c.input);
     }
 
-    // A stored value of the wrong kind is no data at all.
+    // A stored value of another kind than data is not read, and not overwritten.
     mac->defaults().set(DeviceRules::settingsKey, "text");
     DeviceRules rules(mac->defaults());
     EXPECT_EQ(rules.output.peek(), DeviceRuleSet {});
+    rules.evaluate(AudioScope::output, {A}, A);
+    EXPECT_EQ(mac->defaults().string(DeviceRules::settingsKey), "text");
+}
+
+TEST_F(DeviceRulesTest, WhatLoadingLeavesOutIsLoggedOnce)
+{
+    store(R"({"output":{"isEnabled":true,"order":[{"uid":"A","name":"n","symbol":"s"}],"blocked":[]},"input":[]})");
+    DeviceRules rules(mac->defaults());
+    rules.evaluate(AudioScope::output, {A}, A);
+    rules.evaluate(AudioScope::output, {A, B}, A);
+    auto log = SupportLog::tail(10);
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 0) << log;
+    EXPECT_NE(
+        log.find("[ses] Ayarın okunamayan kısmı atlandı (deviceRules): output.order[0].transport: missing key "
+                 "\"transport\"; input: not an object"),
+        std::string::npos)
+        << log;
 }
 
 } // namespace

@@ -316,7 +316,7 @@ TEST_F(DeviceStoreTest, VolumeCeilingsAreClampedStoredAndEnforced)
     EXPECT_EQ(store->output.peek().volume, 0.2f);
 }
 
-TEST_F(DeviceStoreTest, LoadsCeilingsOnlyWhenEveryValueIsANumber)
+TEST_F(DeviceStoreTest, LoadsEveryCeilingThatIsANumberWithinTheRangeACeilingHas)
 {
     mac->defaults().set(
         DeviceStore::volumeLimitsKey, base::Dictionary {{"spk", base::Value(0.45)}, {"hp", base::Value(int64_t(1))}});
@@ -324,12 +324,37 @@ TEST_F(DeviceStoreTest, LoadsCeilingsOnlyWhenEveryValueIsANumber)
     EXPECT_EQ(store->volumeLimits.peek(), (std::map<std::string, float> {{"spk", 0.45f}, {"hp", 1.0f}}));
     EXPECT_EQ(volumeOf(speakers), 0.45f); // enforced at start-up
 
-    for (auto bad :
-         {base::Value(base::Dictionary {{"spk", base::Value(0.45)}, {"hp", base::Value("loud")}}),
-          base::Value("spk")}) {
-        mac->defaults().set(DeviceStore::volumeLimitsKey, bad);
+    struct Case {
+        const char* name;
+        base::Value stored;
+        std::map<std::string, float> loaded;
+    };
+    for (const auto& c : {
+             Case {
+                 "one is no number",
+                 base::Dictionary {{"spk", base::Value(0.45)}, {"hp", base::Value("loud")}},
+                 {{"spk", 0.45f}}},
+             Case {
+                 "out of range",
+                 base::Dictionary {
+                     {"spk", base::Value(-1.0)}, {"hp", base::Value(7.0)}, {"hdmi", base::Value(int64_t(0))}},
+                 {{"spk", 0.05f}, {"hp", 1.0f}, {"hdmi", 0.05f}}},
+             Case {
+                 "beyond a float",
+                 base::Dictionary {
+                     {"spk", base::Value(1e300)},
+                     {"hp", base::Value(std::numeric_limits<double>::infinity())},
+                     {"hdmi", base::Value(0.5)}},
+                 {{"hdmi", 0.5f}}},
+             Case {"not a dictionary", base::Value("spk"), {}},
+         }) {
+        SCOPED_TRACE(c.name);
+        mac->defaults().set(DeviceStore::volumeLimitsKey, c.stored);
         relaunch();
-        EXPECT_TRUE(store->volumeLimits.peek().empty());
+        EXPECT_EQ(store->volumeLimits.peek(), c.loaded);
+        EXPECT_EQ(mac->defaults().object(DeviceStore::volumeLimitsKey), c.stored) << "nothing is written back";
+        // A ceiling of -1 never shows as a volume of -1.
+        EXPECT_GE(store->output.peek().volume.value_or(0), 0.05f);
     }
 }
 

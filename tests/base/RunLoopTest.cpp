@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
+#include <optional>
 #include <thread>
 
 using namespace irvo::base;
@@ -116,6 +119,52 @@ TEST(RealRunLoopTest, RunsTimersInRealTimeUntilStopped)
     other.join();
     EXPECT_EQ(fired, 2);
     EXPECT_GE(clock.uptime(), seconds(0.04));
+}
+
+// A loop that waits through someone else's wait (a window system's) gets the
+// timeout of its next timer, and work posted from another thread ends the wait.
+TEST(RealRunLoopTest, WaitsThroughAnInstalledIdleWaitThatPostsFromOtherThreadsEnd)
+{
+    struct Wait final : IdleWait {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool woken = false;
+        int entered = 0;
+        std::optional<Duration> firstTimeout;
+        void wait(std::optional<Duration> timeout) override
+        {
+            std::unique_lock lock(mutex);
+            if (++entered == 1)
+                firstTimeout = timeout;
+            changed.notify_all();
+            changed.wait_for(lock, timeout.value_or(seconds(60)), [&] { return woken; });
+            woken = false;
+        }
+        void wake() override
+        {
+            std::lock_guard lock(mutex);
+            woken = true;
+            changed.notify_all();
+        }
+    } wait;
+
+    RealClock clock;
+    RunLoop loop(clock);
+    loop.setIdleWait(&wait);
+    loop.postAfter(seconds(30), [] {});
+    std::thread other([&] {
+        std::unique_lock lock(wait.mutex);
+        wait.changed.wait(lock, [&] { return wait.entered > 0; });
+        lock.unlock();
+        loop.post([&] { loop.stop(); });
+    });
+    loop.run();
+    other.join();
+    loop.setIdleWait(nullptr);
+    ASSERT_TRUE(wait.firstTimeout);
+    EXPECT_GT(*wait.firstTimeout, seconds(20));
+    EXPECT_LE(*wait.firstTimeout, seconds(30));
+    EXPECT_LT(clock.uptime(), seconds(20)) << "the post ended the wait";
 }
 
 } // namespace

@@ -3,8 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
 
 using namespace irvo;
 
@@ -42,6 +48,40 @@ TEST(HeadlessTest, ScriptedRunWaitsQuitsAndLeavesTheHome)
     EXPECT_TRUE(std::filesystem::is_directory(home / "Library/Application Support/Irvo"));
     EXPECT_TRUE(std::filesystem::is_directory(home / "Library/Logs/Irvo"));
     EXPECT_TRUE(std::filesystem::is_directory(home / "Downloads"));
+}
+
+// SIGTERM (and SIGINT) end the run at once, the normal way: settings written, exit 0.
+TEST(HeadlessTest, AnInterruptEndsTheRunAtOnceTheNormalWay)
+{
+    test::TempHome dir;
+    auto home = dir.path() / "home";
+    auto ready = dir.path() / "ready.png";
+    auto script = dir.path() / "s.irvo";
+    test::writeFile(script, "screenshot " + ready.string() + " 1\nwait 60\nquit\n");
+    std::vector<std::string> args {binary(), "--headless", "--home", home.string(), "--script", script.string()};
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+
+    // The screenshot says the script runs, and with it the app's handlers.
+    const auto start = std::chrono::steady_clock::now();
+    while (!std::filesystem::exists(ready) && std::chrono::steady_clock::now() - start < std::chrono::seconds(30))
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(std::filesystem::exists(ready));
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by the signal itself";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(45)) << "the script's wait ran out";
+    EXPECT_TRUE(std::filesystem::exists(home / "Library/Preferences/app.irvo.plist"));
 }
 
 TEST(HeadlessTest, BadInputsExitWithTwoAndAClearMessage)

@@ -1,17 +1,27 @@
 #include "host/WindowHost.h"
+#include "appkit/Application.h"
 #include "appkit/Compositor.h"
 #include "host/HardwareInput.h"
+#include "host/StandInItem.h"
+#include "sim/SimAudioRender.h"
 #include "support/MacFixture.h"
+#include "support/TempHome.h"
 
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <algorithm>
 #include <cairo.h>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 using namespace irvo;
 using namespace irvo::platform;
+
+namespace irvo::test {
+void expectTheMainLoopWaitsInSDL();
+}
 
 namespace {
 
@@ -118,25 +128,53 @@ TEST_F(WindowHostTest, TheWindowShowsEveryScreenWhereTheLayoutPutsIt)
         }
     }
 
-    // Redrawn for the menu bar's clock; laid out anew when a screen goes.
+    // Nothing changed: nothing is drawn. Laid out anew, and drawn, when a screen goes.
     advance(1.0);
-    EXPECT_EQ(window->frames(), 2u);
+    EXPECT_EQ(window->frames(), 1u);
     mac->screens().remove(2);
     advance(0.02);
     EXPECT_EQ(window->layout().placements.size(), 1u);
-    EXPECT_EQ(window->frames(), 3u);
+    EXPECT_EQ(window->frames(), 2u);
 
-    // Changes come as often as they like; frames at most every 1/60 s.
+    // Changes come as often as they like; frames at most every 1/60 s, and
+    // changes within one loop turn make one frame.
     advance(0.5);
     const auto frames = window->frames();
     compositor.needsDisplay().emit();
-    advance(0.01);
+    compositor.needsDisplay().emit();
+    loop().runUntilIdle();
     EXPECT_EQ(window->frames(), frames + 1);
     compositor.needsDisplay().emit();
     advance(0.01);
     EXPECT_EQ(window->frames(), frames + 1);
     advance(0.01);
     EXPECT_EQ(window->frames(), frames + 2);
+}
+
+// At rest nothing wakes the app but what is due: the menu bar's clock once a
+// minute, with one frame for it. Each distinct timer deadline is one wake-up
+// of the real main loop, which otherwise sleeps in SDL's wait.
+TEST_F(WindowHostTest, AnIdleMinuteWakesTheAppOnceForTheClock)
+{
+    ASSERT_TRUE(window);
+    ui::Application application(mac->platform());
+    application.setActivationPolicy(ActivationPolicy::accessory);
+    host::StandInItem standIn(mac->platform());
+    advance(5); // settle what launching started
+    const auto frames = window->frames();
+
+    int wakeups = 0;
+    const base::Duration end = mac->clock().uptime() + base::seconds(60);
+    while (auto next = loop().nextDeadline()) {
+        if (*next > end)
+            break;
+        mac->advance(std::max(*next - mac->clock().uptime(), base::Duration::zero()));
+        ++wakeups;
+    }
+    EXPECT_LE(wakeups, 2);
+    EXPECT_LE(window->frames(), frames + 1);
+    // The audio clock sleeps too: no IOProc runs.
+    EXPECT_FALSE(mac->audio().render().isRendering());
 }
 
 TEST_F(WindowHostTest, MouseInputBecomesHardwareEventsAtGlobalPoints)
@@ -200,6 +238,67 @@ TEST_F(WindowHostTest, KeysCarryWhatWasTypedAndShortcutsTheirModifiers)
     EXPECT_EQ(events[6].characters, "\r");
     EXPECT_EQ(events[7].keyCode(), 40);
     EXPECT_EQ(events[7].characters, "k");
+}
+
+} // namespace
+
+// On a real clock the main loop sleeps in SDL's wait: the window system's
+// events are handled there, and work posted from another thread ends the wait.
+// Also run inside an X server by the Xvfb test, where SDL's wait really sleeps.
+void test::expectTheMainLoopWaitsInSDL()
+{
+    test::TempHome home;
+    sim::Mac mac(sim::Mac::Options {home.path(), false, sim::Scenario::makeDefault()});
+    ui::Compositor compositor(mac.platform());
+    host::HardwareInput input(mac.events(), mac.inputSources(), &mac.loop());
+    auto window = host::WindowHost::open(mac, compositor, input);
+    ASSERT_TRUE(window) << window.error().message;
+    auto& loop = mac.loop();
+    bool moved = false, gaveUp = false;
+    mac.events().setDeliverySink([&](const Event& event) {
+        if (event.type == EventType::mouseMoved && !moved) {
+            moved = true;
+            loop.stop();
+        }
+    });
+    auto safety = base::Timer::schedule(loop, base::seconds(20), false, [&] {
+        gaveUp = true;
+        loop.stop();
+    });
+
+    // The window system reports a move while the loop sleeps.
+    const auto& place = (*window)->layout().placements[0];
+    loop.postAfter(base::seconds(0.02), [&] {
+        SDL_Event e {};
+        e.type = SDL_MOUSEMOTION;
+        e.motion.x = int(place.inWindow.x) + 10;
+        e.motion.y = int(place.inWindow.y) + 10;
+        SDL_PushEvent(&e);
+    });
+    loop.run();
+    EXPECT_TRUE(moved);
+    EXPECT_FALSE(gaveUp);
+
+    // Nothing is due but the far timer; work from another thread wakes the loop.
+    bool ran = false;
+    std::thread other([&] {
+        loop.post([&] {
+            ran = true;
+            loop.stop();
+        });
+    });
+    loop.run();
+    other.join();
+    EXPECT_TRUE(ran);
+    EXPECT_FALSE(gaveUp);
+}
+
+namespace {
+
+TEST(WindowHostOnARealClockTest, TheMainLoopWaitsForSDLEventsAndWakesForWork)
+{
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    test::expectTheMainLoopWaitsInSDL();
 }
 
 } // namespace

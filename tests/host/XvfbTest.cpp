@@ -19,6 +19,11 @@
 
 using namespace irvo;
 
+namespace irvo::test {
+// In WindowHostTest.cpp.
+void expectTheMainLoopWaitsInSDL();
+}
+
 namespace {
 
 // Inside an X server made by xvfb-run: the window host draws, and what the
@@ -80,6 +85,15 @@ const bool insideRegistered = [] {
         ::testing::RegisterTest(
             "XvfbInside", "TheServerShowsTheCompositorsScreens", nullptr, nullptr, __FILE__, __LINE__,
             []() -> ::testing::Test* { return new XvfbInside; });
+    if (std::getenv("IRVO_XVFB_INSIDE"))
+        ::testing::RegisterTest(
+            "XvfbInside", "TheMainLoopSleepsInTheServersEventWait", nullptr, nullptr, __FILE__, __LINE__,
+            []() -> ::testing::Test* {
+                struct Body : ::testing::Test {
+                    void TestBody() override { test::expectTheMainLoopWaitsInSDL(); }
+                };
+                return new Body;
+            });
     return true;
 }();
 
@@ -115,7 +129,7 @@ TEST(XvfbTest, TheWindowShowsTheSimulatedScreen)
         output.append(buffer, n);
     const int status = pclose(pipe);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
-    EXPECT_NE(output.find("[  PASSED  ] 1 test."), std::string::npos) << output;
+    EXPECT_NE(output.find("[  PASSED  ] 2 tests."), std::string::npos) << output;
 }
 
 } // namespace

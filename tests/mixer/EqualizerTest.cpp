@@ -323,54 +323,148 @@ TEST_F(EqualizerTest, StoredJsonHasTheExactShape)
     EXPECT_EQ(again.deviceProfiles(), eq->deviceProfiles());
 }
 
-TEST_F(EqualizerTest, StoredValuesThatDoNotDecodeGiveTheDefaultsAndStayUntouched)
+// What decodes is kept, what does not takes its default or is left out, and
+// the stored value stays as it is until the next change.
+TEST_F(EqualizerTest, StoredValuesKeepEveryMemberThatDecodesAndStayUntouched)
 {
     const std::string profiles = R"("userPresets":[],"deviceProfiles":)";
+    const std::vector<double> ramp {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    const std::map<std::string, DeviceEQProfile> offA {{"a", DeviceEQProfile::off()}};
     struct Case {
         const char* name;
         std::string json;
+        bool enabled = true;
+        std::vector<double> gains = flat;
+        double preamp = -1.5;
+        std::optional<std::string> presetID = "flat";
+        std::vector<std::string> userPresets = {};
+        std::map<std::string, DeviceEQProfile> profiles = {};
     };
     for (const auto& c : {
-             Case {"not JSON", "{\"isEnabled\":"},
-             Case {"not an object", "[1,2]"},
+             Case {"not JSON", "{\"isEnabled\":", false, flat, 0},
+             Case {"not an object", "[1,2]", false, flat, 0},
+             Case {"a gain too large for a double", fullJson("[1e999,0,0,0,0,0,0,0,0,0]"), false, flat, 0},
              Case {
                  "missing isEnabled",
-                 R"({"gains":[1,2,3,4,5,6,7,8,9,10],"preamp":0,"userPresets":[],"deviceProfiles":{}})"},
-             Case {"missing gains", R"({"isEnabled":true,"preamp":0,"userPresets":[],"deviceProfiles":{}})"},
-             Case {"missing preamp", R"({"isEnabled":true,"gains":[],"userPresets":[],"deviceProfiles":{}})"},
-             Case {"missing userPresets", R"({"isEnabled":true,"gains":[],"preamp":0,"deviceProfiles":{}})"},
-             Case {"missing deviceProfiles", R"({"isEnabled":true,"gains":[],"preamp":0,"userPresets":[]})"},
+                 R"({"gains":[1,2,3,4,5,6,7,8,9,10],"preamp":0,"userPresets":[],"deviceProfiles":{}})", false, ramp, 0,
+                 std::nullopt},
+             Case {
+                 "missing gains",
+                 R"({"isEnabled":true,"preamp":0,"presetID":"bass","userPresets":[],"deviceProfiles":{}})", true, flat,
+                 0},
              Case {
                  "isEnabled as a number",
-                 R"({"isEnabled":1,"gains":[],"preamp":0,"userPresets":[],"deviceProfiles":{}})"},
-             Case {"a gain as a string", fullJson(R"([1,"2"])")},
+                 R"({"isEnabled":1,"gains":[1,2,3,4,5,6,7,8,9,10],"preamp":-1.5,"userPresets":[],"deviceProfiles":{}})",
+                 false, ramp, -1.5, std::nullopt},
+             Case {
+                 "a gain as a string",
+                 fullJson(R"([6,"5",4,2.5,1])"),
+                 true,
+                 {6, 0, 4, 2.5, 1, 0, 0, 0, 0, 0},
+                 -1.5,
+                 std::nullopt},
              Case {"presetID as a number", fullJson("[]", R"("presetID":3,"userPresets":[],"deviceProfiles":{})")},
              Case {
-                 "user preset without isBuiltIn",
-                 fullJson("[]", R"("userPresets":[{"id":"user.X","name":"A","gains":[]}],"deviceProfiles":{})")},
-             Case {"profile with two cases", fullJson("[]", profiles + R"({"a":{"off":{},"global":{}}})")},
-             Case {"unknown profile", fullJson("[]", profiles + R"({"a":{"loud":{}}})")},
-             Case {"preset profile without its id", fullJson("[]", profiles + R"({"a":{"preset":{}}})")},
-             Case {"preset profile with a number", fullJson("[]", profiles + R"({"a":{"preset":{"_0":7}}})")},
-             Case {"profile as a string", fullJson("[]", profiles + R"({"a":"off"})")},
-             Case {"a gain too large for a double", fullJson("[1e999,0,0,0,0,0,0,0,0,0]")},
+                 "a user preset without isBuiltIn or id",
+                 fullJson(
+                     "[]", R"("userPresets":[{"id":"user.X","name":"A","gains":[]},{"name":"B"}],"deviceProfiles":{})"),
+                 true,
+                 flat,
+                 -1.5,
+                 "flat",
+                 {"user.X"}},
+             Case {
+                 "an unknown profile",
+                 fullJson("[]", profiles + R"({"a":{"off":{}},"b":{"loud":{}}})"),
+                 true,
+                 flat,
+                 -1.5,
+                 "flat",
+                 {},
+                 offA},
+             Case {
+                 "a profile with two cases",
+                 fullJson("[]", profiles + R"({"a":{"off":{}},"b":{"off":{},"global":{}}})"),
+                 true,
+                 flat,
+                 -1.5,
+                 "flat",
+                 {},
+                 offA},
+             Case {
+                 "a preset profile without its id",
+                 fullJson("[]", profiles + R"({"a":{"off":{}},"b":{"preset":{}}})"),
+                 true,
+                 flat,
+                 -1.5,
+                 "flat",
+                 {},
+                 offA},
+             Case {
+                 "a preset profile with a number",
+                 fullJson("[]", profiles + R"({"a":{"off":{}},"b":{"preset":{"_0":7}}})"),
+                 true,
+                 flat,
+                 -1.5,
+                 "flat",
+                 {},
+                 offA},
+             Case {
+                 "a profile as a string",
+                 fullJson("[]", profiles + R"({"a":{"off":{}},"b":"off"})"),
+                 true,
+                 flat,
+                 -1.5,
+                 "flat",
+                 {},
+                 offA},
+             Case {"profiles as an array", fullJson("[]", profiles + "[]")},
+             Case {
+                 "a preamp beyond the slider",
+                 R"({"isEnabled":true,"gains":[],"preamp":1000,"userPresets":[],"deviceProfiles":{}})", true, flat, 12},
+             Case {
+                 "a preamp far below it",
+                 R"({"isEnabled":true,"gains":[],"preamp":-1e300,"userPresets":[],"deviceProfiles":{}})", true, flat,
+                 -12},
          }) {
         SCOPED_TRACE(c.name);
         store(c.json);
         saves = 0;
         auto eq = make();
-        EXPECT_FALSE(eq->isEnabled());
-        EXPECT_EQ(eq->gains(), flat);
-        EXPECT_EQ(eq->preamp(), 0.0);
-        EXPECT_EQ(eq->presetID(), "flat");
-        EXPECT_TRUE(eq->deviceProfiles().empty());
+        EXPECT_EQ(eq->isEnabled(), c.enabled);
+        EXPECT_EQ(eq->gains(), c.gains);
+        EXPECT_EQ(eq->preamp(), c.preamp);
+        EXPECT_EQ(eq->presetID(), c.presetID);
+        std::vector<std::string> ids;
+        for (const auto& p : eq->userPresets())
+            ids.push_back(p.id);
+        EXPECT_EQ(ids, c.userPresets);
+        EXPECT_EQ(eq->deviceProfiles(), c.profiles);
         EXPECT_EQ(stored(), c.json);
         EXPECT_EQ(saves, 0);
     }
 
-    // A value of another type than data is no value at all.
+    // A value of another type than data is no value at all, and stays.
     defaults.set("equalizer", std::string(fullJson("[]")));
     EXPECT_FALSE(make()->isEnabled());
+    EXPECT_EQ(defaults.string("equalizer"), fullJson("[]"));
+}
+
+TEST_F(EqualizerTest, ABadDeviceProfileCostsNothingElseAtTheNextChange)
+{
+    store(fullJson(
+        "[1,2,3,4,5,6,7,8,9,10]",
+        R"("userPresets":[{"id":"user.A","name":"A","gains":[3,3,3,3,3,3,3,3,3,3],"isBuiltIn":false}],)"
+        R"("deviceProfiles":{"hdmi":{"preset":{"_0":"user.A"}},"usb":{"loud":{}}})"));
+    auto eq = make();
+    eq->setGain(4, 0);
+    Equalizer again(defaults);
+    ASSERT_EQ(again.userPresets().size(), 1u);
+    EXPECT_EQ(again.userPresets()[0].name, "A");
+    EXPECT_EQ(again.profile("hdmi"), DeviceEQProfile::preset("user.A"));
+    EXPECT_EQ(again.profile("usb"), DeviceEQProfile::global());
+    EXPECT_EQ(again.gains(), (std::vector<double> {4, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+    EXPECT_TRUE(again.isEnabled());
 }
 
 TEST_F(EqualizerTest, StoredProfilesAndAbsentPresetIDDecode)

@@ -53,11 +53,11 @@ TEST_F(MixerTest, SettingsOperationsKeepOnlyEntriesThatAreNotAtDefault)
     mixer->setVolume(0.2f, music);
     EXPECT_EQ(entry(), (AppAudioSettings {0.2f, false, std::nullopt})) << "a positive volume unmutes";
 
-    // Stored as given: the controls, not the model, keep it in range.
+    // Kept within the range of the controls: 0 to the highest app volume.
     mixer->setVolume(-0.5f, music);
-    EXPECT_EQ(entry()->volume, -0.5f);
+    EXPECT_EQ(entry(), (AppAudioSettings {0, false, std::nullopt}));
     mixer->setVolume(2.5f, music);
-    EXPECT_EQ(entry()->volume, 2.5f);
+    EXPECT_EQ(entry()->volume, 1.5f);
 
     // A non-finite volume never reaches the table, a tap or the stored JSON.
     auto before = stored(Mixer::appAudioSettingsKey);
@@ -65,14 +65,14 @@ TEST_F(MixerTest, SettingsOperationsKeepOnlyEntriesThatAreNotAtDefault)
          {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
           -std::numeric_limits<float>::infinity()}) {
         mixer->setVolume(bad, music);
-        EXPECT_EQ(entry()->volume, 2.5f);
+        EXPECT_EQ(entry()->volume, 1.5f);
     }
     EXPECT_EQ(stored(Mixer::appAudioSettingsKey), before);
     ASSERT_NE(tap(music.id), nullptr);
-    EXPECT_EQ(tap(music.id)->dsp().target.load(), 2.5f);
+    EXPECT_EQ(tap(music.id)->dsp().target.load(), 1.5f);
 
     mixer->setOutput(headphonesUID, music);
-    EXPECT_EQ(entry(), (AppAudioSettings {2.5f, false, headphonesUID}));
+    EXPECT_EQ(entry(), (AppAudioSettings {1.5f, false, headphonesUID}));
     mixer->reset(music);
     EXPECT_EQ(entry(), std::nullopt);
 
@@ -110,31 +110,68 @@ TEST_F(MixerTest, TablesAreStoredAsJsonDataInTheirExactShape)
     EXPECT_EQ(mixer->softwareVolume(hdmiUID), (SoftwareVolume {0.3f, true}));
 }
 
-TEST_F(MixerTest, AStoredTableThatDoesNotDecodeGivesAnEmptyTableAndStaysStored)
+// A stored table is the user's: an entry or a member that does not decode is
+// left out alone, volumes come back within their ranges, and loading writes nothing.
+TEST_F(MixerTest, StoredTablesKeepEveryEntryThatDecodesAndStayStored)
 {
+    using Apps = mixerSettings::AppTable;
+    using Devices = mixerSettings::SoftwareTable;
     struct Case {
         const char* name;
         const char* key;
         std::string text;
+        Apps apps = {};
+        Devices devices = {};
     };
     const std::vector<Case> cases {
-        {"a member without muted", Mixer::appAudioSettingsKey,
-         R"({"a":{"volume":0.5,"muted":false},"b":{"volume":0.5}})"},
-        {"a member without volume", Mixer::appAudioSettingsKey, R"({"a":{"muted":true}})"},
-        {"muted as a number", Mixer::appAudioSettingsKey, R"({"a":{"volume":0.5,"muted":0}})"},
-        {"outputUID as a number", Mixer::appAudioSettingsKey, R"({"a":{"volume":0.5,"muted":false,"outputUID":7}})"},
-        {"a volume beyond a float", Mixer::appAudioSettingsKey, R"({"a":{"volume":1e300,"muted":false}})"},
+        {"a member without muted",
+         Mixer::appAudioSettingsKey,
+         R"({"a":{"volume":0.5,"muted":true},"b":{"volume":0.5}})",
+         {{"a", {0.5f, true, std::nullopt}}, {"b", {0.5f, false, std::nullopt}}}},
+        {"a member without volume",
+         Mixer::appAudioSettingsKey,
+         R"({"a":{"muted":true}})",
+         {{"a", {1.0f, true, std::nullopt}}}},
+        {"muted as a number",
+         Mixer::appAudioSettingsKey,
+         R"({"a":{"volume":0.5,"muted":0}})",
+         {{"a", {0.5f, false, std::nullopt}}}},
+        {"outputUID as a number",
+         Mixer::appAudioSettingsKey,
+         R"({"a":{"volume":0.5,"muted":true,"outputUID":7}})",
+         {{"a", {0.5f, true, std::nullopt}}}},
+        {"an entry that is no object",
+         Mixer::appAudioSettingsKey,
+         R"({"a":7,"b":{"volume":0.2,"muted":false}})",
+         {{"b", {0.2f, false, std::nullopt}}}},
+        {"volumes beyond the range",
+         Mixer::appAudioSettingsKey,
+         R"({"a":{"volume":1e300,"muted":false},"b":{"volume":-1,"muted":true},"c":{"volume":3.4028235e38,"muted":false}})",
+         {{"a", {1.5f, false, std::nullopt}}, {"b", {0, true, std::nullopt}}, {"c", {1.5f, false, std::nullopt}}}},
         {"not an object", Mixer::appAudioSettingsKey, R"([1,2])"},
         {"malformed", Mixer::appAudioSettingsKey, R"({"a":)"},
-        {"a software volume without muted", Mixer::softwareVolumesKey, R"({"x":{"volume":0.5}})"},
-        {"a software volume as text", Mixer::softwareVolumesKey, R"({"x":{"volume":"0.5","muted":false}})"},
+        {"a software volume without muted",
+         Mixer::softwareVolumesKey,
+         R"({"x":{"volume":0.5}})",
+         {},
+         {{"x", {0.5f, false}}}},
+        {"a software volume as text",
+         Mixer::softwareVolumesKey,
+         R"({"x":{"volume":"0.5","muted":true},"y":{"volume":0.25,"muted":false}})",
+         {},
+         {{"x", {1.0f, true}}, {"y", {0.25f, false}}}},
+        {"software volumes beyond the range",
+         Mixer::softwareVolumesKey,
+         R"({"x":{"volume":3,"muted":false},"y":{"volume":-1,"muted":true}})",
+         {},
+         {{"x", {1.0f, false}}, {"y", {0, true}}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         storeText(c.key, c.text);
         start();
-        EXPECT_TRUE(mixer->settings.peek().empty());
-        EXPECT_TRUE(mixer->softwareVolumes.peek().empty());
+        EXPECT_EQ(mixer->settings.peek(), c.apps);
+        EXPECT_EQ(mixer->softwareVolumes.peek(), c.devices);
         EXPECT_EQ(stored(c.key), c.text) << "loading never rewrites what is stored";
         stop();
         defaults().remove(c.key);
@@ -144,6 +181,52 @@ TEST_F(MixerTest, AStoredTableThatDoesNotDecodeGivesAnEmptyTableAndStaysStored)
     storeText(Mixer::appAudioSettingsKey, R"({"a":{"volume":0.5,"muted":true,"colour":"red"}})");
     start();
     EXPECT_EQ(mixer->settings.peek().at("a"), (AppAudioSettings {0.5f, true, std::nullopt}));
+}
+
+TEST_F(MixerTest, WhatLoadingLeftOutCostsNothingElseAtTheUsersNextChange)
+{
+    launchPlaying("com.apple.Music");
+    storeText(Mixer::appAudioSettingsKey, R"({"com.example.a":{"volume":0.4,"muted":false},"com.example.b":[]})");
+    // A ceiling lowers the software volume in memory; the table is not rewritten for it.
+    const std::string software = R"({"HDMIDisplay":{"volume":0.8,"muted":false},"USB":7})";
+    storeText(Mixer::softwareVolumesKey, software);
+    defaults().set(DeviceStore::volumeLimitsKey, base::Dictionary {{hdmiUID, base::Value(0.5)}});
+    start();
+    EXPECT_EQ(mixer->softwareVolume(hdmiUID), (SoftwareVolume {0.5f, false}));
+    EXPECT_EQ(stored(Mixer::softwareVolumesKey), software);
+    EXPECT_EQ(logLines("Ayarın okunamayan kısmı atlandı (appAudioSettings): com.example.b: not an object"), 1);
+
+    mixer->setVolume(0.3f, app("com.apple.Music"));
+    mixer->setSoftwareVolume({0.25f, true}, hdmiUID);
+    EXPECT_EQ(
+        stored(Mixer::appAudioSettingsKey),
+        R"({"com.apple.Music":{"volume":0.3,"muted":false},"com.example.a":{"volume":0.4,"muted":false}})");
+    EXPECT_EQ(
+        stored(Mixer::softwareVolumesKey),
+        R"({"HDMIDisplay":{"volume":0.25,"muted":true}})");
+}
+
+// The largest float is written as a decimal just above it; a volume kept
+// within its range never is, so the table always reads back.
+TEST_F(MixerTest, ExtremeVolumesAreStoredWithinTheirRangesAndReadBack)
+{
+    launchPlaying("com.apple.Music");
+    launchPlaying("com.spotify.client");
+    defaults().set(Mixer::maxBoostKey, base::Value(1e300)); // beyond a float: the default 1.5
+    start();
+    EXPECT_EQ(mixer->highestAppVolume(), 1.5f);
+    mixer->setVolume(0.4f, app("com.spotify.client"));
+    mixer->setVolume(std::numeric_limits<float>::max(), app("com.apple.Music"));
+    mixer->setSoftwareVolume({std::numeric_limits<float>::max(), false}, hdmiUID);
+    stop();
+    start();
+    EXPECT_EQ(mixer->settingsFor(app("com.apple.Music")).volume, 1.5f);
+    EXPECT_EQ(mixer->settingsFor(app("com.spotify.client")).volume, 0.4f);
+    EXPECT_EQ(mixer->softwareVolume(hdmiUID), (SoftwareVolume {1.0f, false}));
+
+    defaults().set(Mixer::maxBoostKey, base::Value(2.0));
+    mixer->setVolume(3, app("com.apple.Music"));
+    EXPECT_EQ(mixer->settingsFor(app("com.apple.Music")).volume, 2.0f);
 }
 
 TEST_F(MixerTest, ListsAppsThatPlayedOrHaveSettingsPlayingFirstThenByName)

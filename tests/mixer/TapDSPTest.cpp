@@ -207,6 +207,30 @@ TEST_F(TapDSPTest, ANonFiniteSampleSilencesItsFrameAndClearsTheFilterMemory)
     }
 }
 
+// The memory of sections that a shorter set leaves idle is cleared too: a
+// longer set that comes back must not ring out what it heard before.
+TEST_F(TapDSPTest, ANonFiniteSampleClearsTheMemoryOfIdleSectionsToo)
+{
+    TapDSP dsp(1.0f, 1.0f, loop);
+    auto ten = Equalizer::filters(std::vector<double> {9, 9, 9, 9, 9, 9, 9, 9, 9, 9}, 48000);
+    std::vector<Biquad> three(ten.begin(), ten.begin() + 3);
+    dsp.setFilters(ten);
+    Samples loud(2, 256, 0.3f), out(2, 256);
+    render(dsp, loud, {&out});
+
+    dsp.setFilters(three);
+    Samples bad(2, 1, std::numeric_limits<float>::quiet_NaN()), badOut(2, 1);
+    render(dsp, bad, {&badOut});
+    for (float s : dsp.filterState())
+        ASSERT_EQ(s, 0.0f);
+
+    dsp.setFilters(ten);
+    Samples silence(2, 64), tail(2, 64);
+    render(dsp, silence, {&tail});
+    for (float s : tail.data)
+        ASSERT_EQ(s, 0.0f);
+}
+
 TEST_F(TapDSPTest, NonFiniteGainsAreRepairedForTheCycle)
 {
     // A non-finite target counts as 0.

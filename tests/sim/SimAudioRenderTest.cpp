@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
 
@@ -29,6 +31,7 @@ constexpr platform::PropertyAddress address(uint32_t selector, uint32_t scope = 
 // What an IOProc saw in its last call, and how often it was called.
 struct Recorder {
     std::mutex mutex;
+    std::condition_variable called;
     int calls = 0;
     std::vector<uint32_t> inputChannels, outputChannels;
     std::vector<uint32_t> inputBytes;
@@ -42,6 +45,7 @@ struct Recorder {
                    AudioBufferList* out, const platform::AudioTimeStamp*) {
             std::lock_guard lock(mutex);
             ++calls;
+            called.notify_all();
             inputChannels.clear();
             inputBytes.clear();
             outputChannels.clear();
@@ -430,6 +434,33 @@ TEST_F(SimAudioRenderTest, TheClockThreadStartsAndStops)
     EXPECT_TRUE(render().isClockRunning());
     render().stopClock();
     EXPECT_FALSE(render().isClockRunning());
+    render().stopClock();
+}
+
+// Without an IOProc nothing hears a cycle: the clock thread sleeps (no timed
+// wait at all) until one starts, and sleeps again once none runs.
+TEST_F(SimAudioRenderTest, TheClockThreadRunsOnlyWhileAnIOProcRuns)
+{
+    using namespace std::chrono_literals;
+    play(500, 440, 0.5f);
+    render().startClock();
+    ASSERT_TRUE(render().waitUntilClockSleeps(10s));
+    EXPECT_FALSE(render().isRendering());
+    EXPECT_EQ(render().clockWakeups(), 1u);
+
+    auto device = aggregate("A", "Speakers", {});
+    Recorder recorder;
+    auto proc = start(device, recorder);
+    EXPECT_TRUE(render().isRendering());
+    {
+        std::unique_lock lock(recorder.mutex);
+        ASSERT_TRUE(recorder.called.wait_for(lock, 10s, [&] { return recorder.calls >= 3; }));
+    }
+    EXPECT_GE(render().clockWakeups(), 3u);
+
+    EXPECT_EQ(hw().deviceStop(device, proc), status::noError);
+    ASSERT_TRUE(render().waitUntilClockSleeps(10s));
+    EXPECT_FALSE(render().isRendering());
     render().stopClock();
 }
 
