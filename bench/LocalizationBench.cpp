@@ -52,7 +52,7 @@ void BM_Lc_FallsBackToThePlainRow(benchmark::State& state)
 {
     World world("es");
     for (auto _ : state)
-        benchmark::DoNotOptimize(Lc("tema", "Kapalı"));
+        benchmark::DoNotOptimize(Lc("Kapalı", "tema"));
 }
 BENCHMARK(BM_Lc_FallsBackToThePlainRow);
 

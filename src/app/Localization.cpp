@@ -59,7 +59,7 @@ std::string L(std::string_view source)
     return std::string(localization::lookup(*table, source));
 }
 
-std::string Lc(std::string_view context, std::string_view source)
+std::string Lc(std::string_view source, std::string_view context)
 {
     // One read of the language for both lookups, so a change in between
     // cannot mix two languages.

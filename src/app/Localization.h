@@ -15,8 +15,8 @@ std::string L(std::string_view source);
 
 // The same with a context word ("tema", "fare", "eq") for a text whose
 // translation depends on where it appears: "context|source" is looked up
-// first, then the plain source.
-std::string Lc(std::string_view context, std::string_view source);
+// first, then the plain source. The text comes first, as in `L`.
+std::string Lc(std::string_view source, std::string_view context);
 
 // The About page's description, a source text like any other; kept here
 // because the About page and the tables must agree on every character.

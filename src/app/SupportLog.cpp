@@ -140,8 +140,13 @@ std::string SupportLog::tail(int lines)
             out += '\n';
         out += kept[i];
     }
-    const std::string home = ctx->files.home().string();
-    if (!home.empty()) {
+    // The home as a path is written in lines: without a trailing separator
+    // (a home given as "/Users/ada/" still hides "/Users/ada/Downloads" as
+    // "~/Downloads") and without "." or ".." steps.
+    std::string home = ctx->files.home().lexically_normal().string();
+    while (home.size() > 1 && home.back() == '/')
+        home.pop_back();
+    if (!home.empty() && home != "/") {
         // Built piece by piece rather than with replace(), which g++ 12 at -O3
         // flags with a false -Wrestrict overlap.
         std::string shortened;

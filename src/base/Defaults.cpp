@@ -72,11 +72,18 @@ void Defaults::load()
         aside += std::string(".unreadable-") + stamp + "-" + std::to_string(n);
     }
     std::filesystem::rename(m_path, aside, ec);
-    if (!ec)
+    const std::string reason = value ? std::string("not a dictionary") : value.error().message;
+    if (!ec) {
         m_setAside = aside;
-    std::cerr << "irvo: settings file " << m_path.string() << " is unreadable ("
-              << (value ? std::string("not a dictionary") : value.error().message) << "); moved to "
-              << aside.filename().string() << " and starting empty\n";
+        std::cerr << "irvo: settings file " << m_path.string() << " is unreadable (" << reason << "); moved to "
+                  << aside.filename().string() << " and starting empty\n";
+        return;
+    }
+    // Saving now would replace the only copy of the user's settings.
+    m_keepFile = true;
+    std::cerr << "irvo: settings file " << m_path.string() << " is unreadable (" << reason
+              << ") and could not be moved aside (" << ec.message()
+              << "); it is left as it is, and settings changed in this session will not be saved\n";
 }
 
 std::optional<Value> Defaults::object(const std::string& key) const
@@ -110,8 +117,19 @@ int64_t Defaults::integer(const std::string& key, int64_t absent) const
     auto v = object(key);
     if (!v)
         return absent;
+    if (auto i = v->as<int64_t>())
+        return *i;
+    if (auto s = v->as<std::string>()) {
+        int64_t i = 0;
+        auto [ptr, ec] = std::from_chars(s->data(), s->data() + s->size(), i);
+        if (ec == std::errc() && ptr == s->data() + s->size())
+            return i;
+    }
+    // A fraction is cut off; a number no integer can hold reads as none.
     auto n = asNumber(*v);
-    return n ? static_cast<int64_t>(*n) : 0;
+    if (!n || !(*n >= -0x1p63 && *n < 0x1p63))
+        return 0;
+    return static_cast<int64_t>(*n);
 }
 
 double Defaults::doubleValue(const std::string& key, double absent) const
@@ -239,6 +257,8 @@ void Defaults::flush()
     {
         std::lock_guard lock(m_mutex);
         m_savePending = false;
+        if (m_keepFile)
+            return;
         // A store that was never written still leaves its (empty) file behind.
         std::error_code ec;
         if (!m_dirty && std::filesystem::exists(m_path, ec))
@@ -270,6 +290,7 @@ void Defaults::reload()
                 changed.push_back(key);
         }
         m_values = std::move(fresh);
+        m_keepFile = false; // readable again: what is saved now is what was read
     }
     for (const auto& key : changed)
         notify(key);

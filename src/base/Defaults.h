@@ -20,7 +20,8 @@ class RunLoop;
 // observers belong to the main loop. Writes reach the file at the next loop
 // turn (coalesced), through a temporary file and a rename; `flush` writes at
 // once. An unreadable file is renamed aside, never deleted, and the store
-// starts empty. Typed reads convert as the Mac's defaults do: a number reads
+// starts empty; when it cannot be renamed, it is left alone and nothing is
+// saved over it. Typed reads convert as the Mac's defaults do: a number reads
 // as a Bool, "YES" and "true" read as true, a numeric string as a number.
 class Defaults {
 public:
@@ -68,6 +69,7 @@ private:
     std::filesystem::path m_path;
     std::string m_domain;
     std::optional<std::filesystem::path> m_setAside;
+    bool m_keepFile = false; // an unreadable file that could not be set aside: never written over
     mutable std::mutex m_mutex;
     Dictionary m_values;
     bool m_dirty = false;

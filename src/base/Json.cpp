@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <limits>
 
 namespace irvo::base {
 
@@ -17,24 +18,75 @@ Json jsonFloat(float value)
 }
 
 namespace {
-    bool allFinite(const Json& j)
+    // Writes an integral number without its ".0", as the Mac's encoder does
+    // (6, not 6.0); false when a number is not finite.
+    bool prepareNumbers(Json& j)
     {
-        if (j.is_number_float())
-            return std::isfinite(j.get<double>());
+        if (j.is_number_float()) {
+            const double d = j.get<double>();
+            if (!std::isfinite(d))
+                return false;
+            if (std::trunc(d) == d && d >= -0x1p63 && d < 0x1p63 && !(d == 0 && std::signbit(d)))
+                j = static_cast<int64_t>(d);
+            return true;
+        }
         if (j.is_structured()) {
-            for (const auto& item : j)
-                if (!allFinite(item))
+            for (auto& item : j)
+                if (!prepareNumbers(item))
                     return false;
         }
         return true;
+    }
+
+    // Deeper documents are refused before parsing: nesting costs stack.
+    constexpr size_t maxDepth = 256;
+
+    // The byte offset of the bracket that opens one level too many, if any.
+    std::optional<size_t> tooDeepAt(std::string_view text)
+    {
+        size_t depth = 0;
+        bool inString = false;
+        for (size_t i = 0; i < text.size(); ++i) {
+            const char c = text[i];
+            if (inString) {
+                if (c == '\\')
+                    ++i;
+                else if (c == '"')
+                    inString = false;
+            } else if (c == '"') {
+                inString = true;
+            } else if (c == '[' || c == '{') {
+                if (++depth > maxDepth)
+                    return i;
+            } else if ((c == ']' || c == '}') && depth > 0) {
+                --depth;
+            }
+        }
+        return std::nullopt;
+    }
+
+    // "line 3, column 7" for the byte at `offset`.
+    std::string position(std::string_view text, size_t offset)
+    {
+        size_t line = 1, column = 1;
+        for (size_t i = 0; i < std::min(offset, text.size()); ++i) {
+            if (text[i] == '\n') {
+                ++line;
+                column = 1;
+            } else {
+                ++column;
+            }
+        }
+        return "line " + std::to_string(line) + ", column " + std::to_string(column);
     }
 }
 
 Result<std::string> encodeJson(const Json& value)
 {
-    if (!allFinite(value))
+    Json prepared = value;
+    if (!prepareNumbers(prepared))
         return fail("json.nonFinite", "cannot encode a non-finite number");
-    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+    return prepared.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
 Result<Data> encodeJsonData(const Json& value)
@@ -47,25 +99,16 @@ Result<Data> encodeJsonData(const Json& value)
 
 Result<Json> parseJson(std::string_view text)
 {
+    if (auto at = tooDeepAt(text))
+        return fail(
+            "json.malformed", position(text, *at) + ": nested deeper than " + std::to_string(maxDepth) + " levels");
     try {
         return Json::parse(text);
     } catch (const Json::parse_error& e) {
-        // Turn the byte offset into a line and column a person can find.
-        size_t line = 1, column = 1;
-        size_t limit = std::min<size_t>(e.byte > 0 ? e.byte - 1 : 0, text.size());
-        for (size_t i = 0; i < limit; ++i) {
-            if (text[i] == '\n') {
-                ++line;
-                column = 1;
-            } else {
-                ++column;
-            }
-        }
         std::string what = e.what();
         if (auto colon = what.rfind(": "); colon != std::string::npos)
             what = what.substr(colon + 2);
-        return fail(
-            "json.malformed", "line " + std::to_string(line) + ", column " + std::to_string(column) + ": " + what);
+        return fail("json.malformed", position(text, e.byte > 0 ? e.byte - 1 : 0) + ": " + what);
     } catch (const Json::exception& e) {
         // A number out of range ("1e999") and the like: bad input, not a crash.
         return fail("json.malformed", e.what());
@@ -138,15 +181,26 @@ namespace detail {
     }
     std::optional<float> JsonAs<float>::get(const Json& j)
     {
-        return j.is_number() ? std::optional(static_cast<float>(j.get<double>())) : std::nullopt;
+        if (!j.is_number())
+            return std::nullopt;
+        const double d = j.get<double>();
+        if (std::abs(d) > double(std::numeric_limits<float>::max()))
+            return std::nullopt;
+        return static_cast<float>(d);
     }
     std::optional<int64_t> JsonAs<int64_t>::get(const Json& j)
     {
+        if (j.is_number_unsigned()) {
+            const auto u = j.get<uint64_t>();
+            if (u > uint64_t(std::numeric_limits<int64_t>::max()))
+                return std::nullopt;
+            return static_cast<int64_t>(u);
+        }
         if (j.is_number_integer())
             return j.get<int64_t>();
         if (j.is_number_float()) {
             double d = j.get<double>();
-            if (std::isfinite(d) && std::trunc(d) == d && std::abs(d) < 9.2e18)
+            if (std::trunc(d) == d && d >= -0x1p63 && d < 0x1p63)
                 return static_cast<int64_t>(d);
         }
         return std::nullopt;

@@ -2,10 +2,14 @@
 
 #include <plist/plist.h>
 
+#include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <unistd.h>
 
@@ -21,6 +25,133 @@ namespace {
         void operator()(void* p) const { plist_free(static_cast<plist_t>(p)); }
     };
     using PlistPtr = std::unique_ptr<void, PlistDeleter>;
+
+    uint64_t readBigEndian(const unsigned char* p, size_t size)
+    {
+        uint64_t v = 0;
+        for (size_t i = 0; i < size; ++i)
+            v = (v << 8) | p[i];
+        return v;
+    }
+
+    // libplist aborts when asked for a string or key that holds U+0000, so a
+    // binary list is searched for one before libplist sees it. Only string
+    // objects are looked at; anything else malformed is left to libplist.
+    bool binaryHoldsNul(std::string_view bytes)
+    {
+        const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
+        const size_t size = bytes.size();
+        if (size < 8 + 32)
+            return false;
+        const unsigned char* trailer = b + size - 32;
+        const size_t offsetSize = trailer[6];
+        const uint64_t count = readBigEndian(trailer + 8, 8);
+        const uint64_t table = readBigEndian(trailer + 24, 8);
+        if (offsetSize < 1 || offsetSize > 8 || table >= size || count > (size - table) / offsetSize)
+            return false;
+        for (uint64_t i = 0; i < count; ++i) {
+            const uint64_t at = readBigEndian(b + table + i * offsetSize, offsetSize);
+            if (at >= size)
+                continue;
+            const unsigned kind = b[at] >> 4;
+            if (kind != 0x5 && kind != 0x6) // ASCII and UTF-16 strings (keys are strings too)
+                continue;
+            uint64_t length = b[at] & 0xF;
+            uint64_t start = at + 1;
+            if (length == 0xF) {
+                if (start >= size || (b[start] >> 4) != 0x1)
+                    continue;
+                const size_t intSize = size_t(1) << (b[start] & 0x3);
+                if (start + 1 + intSize > size)
+                    continue;
+                length = readBigEndian(b + start + 1, intSize);
+                start += 1 + intSize;
+            }
+            const uint64_t unit = kind == 0x5 ? 1 : 2;
+            if (start > size || length > (size - start) / unit)
+                continue;
+            for (uint64_t k = 0; k < length; ++k) {
+                const unsigned char* c = b + start + k * unit;
+                if (c[0] == 0 && (unit == 1 || c[1] == 0))
+                    return true;
+            }
+        }
+        return false;
+    }
+
+    // libplist keeps a date as a double, but its date accessors pass 32-bit
+    // seconds, which wrap outside 1933...2069. The double goes in and out through
+    // a one-object binary list instead: marker 0x33 and the big-endian double.
+    constexpr size_t dateObjectOffset = 8;
+
+    std::optional<double> dateSeconds(plist_t node)
+    {
+        PlistPtr copy(plist_copy(node));
+        char* bin = nullptr;
+        uint32_t length = 0;
+        plist_to_bin(static_cast<plist_t>(copy.get()), &bin, &length);
+        std::optional<double> seconds;
+        if (bin && length >= dateObjectOffset + 9 && uint8_t(bin[dateObjectOffset]) == 0x33) {
+            uint64_t bits = readBigEndian(reinterpret_cast<const unsigned char*>(bin) + dateObjectOffset + 1, 8);
+            seconds = std::bit_cast<double>(bits);
+        }
+        if (bin)
+            plist_to_bin_free(bin);
+        return seconds;
+    }
+
+    plist_t newDate(double seconds)
+    {
+        // Header, the date object, a one-entry offset table and the trailer
+        // (1-byte offsets and references, one object, top object 0, table at 17).
+        unsigned char bin[8 + 9 + 1 + 32] = {'b', 'p', 'l', 'i', 's', 't', '0', '0', 0x33};
+        const auto bits = std::bit_cast<uint64_t>(seconds);
+        for (int i = 0; i < 8; ++i)
+            bin[dateObjectOffset + 1 + i] = uint8_t(bits >> (56 - 8 * i));
+        bin[17] = dateObjectOffset;
+        unsigned char* trailer = bin + 18;
+        trailer[6] = 1;
+        trailer[7] = 1;
+        trailer[15] = 1;
+        trailer[31] = 17;
+        plist_t node = nullptr;
+        plist_from_bin(reinterpret_cast<const char*>(bin), sizeof bin, &node);
+        return node;
+    }
+
+    // A Date holds about 1678...2262; a date beyond (such as a "distant future"
+    // in year 4001) is kept as the nearest one it can hold.
+    Date dateFromReference(double seconds)
+    {
+        const double sinceEpoch = seconds + duration<double>(referenceDate.time_since_epoch()).count();
+        const double ticks = sinceEpoch * double(Date::period::den) / double(Date::period::num);
+        constexpr double most = 0x1.fffffffffffffp62; // the largest double below 2^63
+        return Date(Date::duration(int64_t(std::llround(std::clamp(ticks, -most, most)))));
+    }
+
+    double secondsFromReference(Date date)
+    {
+        return duration<double>(date.time_since_epoch()).count()
+            - duration<double>(referenceDate.time_since_epoch()).count();
+    }
+
+    // A string or key's text; one holding U+0000 is an error, as libplist
+    // cannot hand such a text over whole.
+    Result<std::string> text(plist_t node)
+    {
+        if (plist_get_node_type(node) == PLIST_STRING) {
+            uint64_t length = 0;
+            const char* s = plist_get_string_ptr(node, &length);
+            if (!s || std::strlen(s) != length)
+                return fail("plist.nul", "a string in the property list holds U+0000");
+            return std::string(s, length);
+        }
+        char* s = nullptr;
+        plist_get_key_val(node, &s);
+        std::string out = s ? s : "";
+        free(s);
+        return out;
+    }
 
     Result<Value> fromNode(plist_t node, int depth)
     {
@@ -44,17 +175,16 @@ namespace {
         }
         case PLIST_STRING:
         case PLIST_KEY: {
-            char* s = nullptr;
-            plist_get_string_val(node, &s);
-            std::string out = s ? s : "";
-            free(s);
-            return Value(std::move(out));
+            auto s = text(node);
+            if (!s)
+                return std::unexpected(s.error());
+            return Value(std::move(*s));
         }
         case PLIST_DATE: {
-            int32_t sec = 0, usec = 0;
-            plist_get_date_val(node, &sec, &usec);
-            return Value(Date(duration_cast<Date::duration>(
-                referenceDate.time_since_epoch() + std::chrono::seconds(sec) + microseconds(usec))));
+            auto seconds = dateSeconds(node);
+            if (!seconds || std::isnan(*seconds))
+                return fail("plist.date", "a date in the property list is not a number");
+            return Value(dateFromReference(*seconds));
         }
         case PLIST_DATA: {
             char* bytes = nullptr;
@@ -118,10 +248,7 @@ namespace {
                 } else if constexpr (std::is_same_v<T, std::string>) {
                     return plist_new_string(v.c_str());
                 } else if constexpr (std::is_same_v<T, Date>) {
-                    auto since = duration_cast<microseconds>(v.time_since_epoch() - referenceDate.time_since_epoch());
-                    auto sec = floor<std::chrono::seconds>(since);
-                    return plist_new_date(
-                        static_cast<int32_t>(sec.count()), static_cast<int32_t>((since - sec).count()));
+                    return newDate(secondsFromReference(v));
                 } else if constexpr (std::is_same_v<T, Data>) {
                     return plist_new_data(reinterpret_cast<const char*>(v.data()), v.size());
                 } else if constexpr (std::is_same_v<T, Array>) {
@@ -149,8 +276,12 @@ Result<Value> parsePlist(std::string_view bytes)
         return fail("plist.empty", "the property list is empty");
     if (bytes.size() > UINT32_MAX)
         return fail("plist.size", "the property list is too large");
+    // XML cannot hold U+0000 at all; in a binary list it would abort libplist.
+    const bool binary = bytes.starts_with("bplist00");
+    if (binary ? binaryHoldsNul(bytes) : bytes.find('\0') != std::string_view::npos)
+        return fail("plist.nul", "a string in the property list holds U+0000");
     plist_t root = nullptr;
-    if (bytes.starts_with("bplist00"))
+    if (binary)
         plist_from_bin(bytes.data(), static_cast<uint32_t>(bytes.size()), &root);
     else
         plist_from_xml(bytes.data(), static_cast<uint32_t>(bytes.size()), &root);

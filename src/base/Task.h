@@ -288,9 +288,16 @@ template <class T> AwaitCallback<T> awaitCallback(std::function<void(std::functi
     return AwaitCallback<T> {std::move(start), {}};
 }
 
+namespace detail {
+    // A coroutine lambda's frame points at the lambda, not at a copy of its
+    // captures: the task keeps its own copy of the lambda while it runs.
+    inline Task<void> runOwning(std::function<Task<void>()> make) { co_await make(); }
+}
+
 // Keeps at most one task keyed by an id, as a view's `task(id:)` does: a new id
 // cancels the running task and starts another; the same id leaves it alone.
-// Destroying the slot cancels its task.
+// Destroying the slot cancels its task. The task owns a copy of `make`, so
+// the caller's may go away while the task still runs.
 template <class Id> class TaskSlot {
 public:
     ~TaskSlot() { cancel(); }
@@ -300,7 +307,7 @@ public:
             return;
         cancel();
         m_id = id;
-        m_handle = launch(loop, make());
+        m_handle = launch(loop, detail::runOwning(make));
     }
     void cancel()
     {

@@ -2,6 +2,7 @@
 
 #include "base/RunLoop.h"
 #include "platform/InputSources.h"
+#include "sim/KeyCharacters.h"
 #include "sim/SimEventSystem.h"
 
 #include <cmath>
@@ -43,30 +44,6 @@ namespace {
             i += len;
         }
         return out;
-    }
-
-    uint32_t keyModifierState(uint64_t flags)
-    {
-        uint32_t state = 0;
-        if (flags & EventFlags::shift)
-            state |= KeyModifiers::shift;
-        if (flags & EventFlags::alphaShift)
-            state |= KeyModifiers::alphaLock;
-        if (flags & EventFlags::alternate)
-            state |= KeyModifiers::option;
-        return state;
-    }
-
-    std::optional<std::string> translate(const InputSources& sources, uint16_t keyCode, uint32_t modifierState)
-    {
-        auto source = sources.currentKeyboardLayoutInputSource();
-        if (!source || !source->keyLayoutData)
-            return std::nullopt;
-        uint32_t deadKeyState = 0;
-        auto text = source->keyLayoutData->translate(keyCode, modifierState, sources.keyboardType(), deadKeyState, 4);
-        if (!text || text->empty())
-            return std::nullopt;
-        return text;
     }
 }
 
@@ -201,9 +178,7 @@ void HardwareInput::modifier(uint16_t keyCode, bool down)
 
 std::string HardwareInput::characters(uint16_t keyCode, uint64_t flags) const
 {
-    if (auto special = KeyCodes::specialCharacters(keyCode); !special.empty())
-        return special;
-    return translate(m_inputSources, keyCode, keyModifierState(flags)).value_or("");
+    return sim::KeyCharacters::typed(m_inputSources, keyCode, flags);
 }
 
 void HardwareInput::key(uint16_t keyCode, bool down, std::optional<std::string> chars, bool autorepeat)
@@ -212,10 +187,13 @@ void HardwareInput::key(uint16_t keyCode, bool down, std::optional<std::string> 
     if (autorepeat)
         event.setIntegerField(EventField::keyboardEventAutorepeat, 1);
     event.location = m_location;
-    event.characters = chars ? *chars : characters(keyCode, m_flags);
-    // As on a Mac, only Shift still counts in the characters "ignoring modifiers".
-    event.charactersIgnoringModifiers
-        = chars ? *chars : characters(keyCode, m_flags & (EventFlags::shift | EventFlags::alphaShift));
+    event.flags = m_flags;
+    if (chars) {
+        event.characters = *chars;
+        event.charactersIgnoringModifiers = *chars;
+    } else {
+        sim::KeyCharacters::fill(event, m_inputSources);
+    }
     inject(std::move(event));
 }
 
@@ -246,7 +224,7 @@ void HardwareInput::type(std::string_view text)
         bool found = false;
         for (uint32_t state : {0u, uint32_t(KeyModifiers::shift)}) {
             for (uint16_t k = 0; k < 128 && !found; ++k) {
-                if (translate(m_inputSources, k, state) == c) {
+                if (sim::KeyCharacters::translate(m_inputSources, k, state) == c) {
                     code = k;
                     flags = state ? EventFlags::shift : 0;
                     found = true;

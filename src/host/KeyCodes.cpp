@@ -2,6 +2,7 @@
 
 #include "base/Text.h"
 #include "platform/EventSystem.h"
+#include "sim/KeyCharacters.h"
 
 #include <array>
 #include <utility>
@@ -117,22 +118,6 @@ namespace {
         {"down", 125},
         {"up", 126},
     };
-
-    std::string utf8(char32_t c)
-    {
-        std::string out;
-        if (c < 0x80) {
-            out += char(c);
-        } else if (c < 0x800) {
-            out += char(0xC0 | (c >> 6));
-            out += char(0x80 | (c & 0x3F));
-        } else {
-            out += char(0xE0 | (c >> 12));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        }
-        return out;
-    }
 }
 
 std::optional<uint16_t> named(std::string_view name)
@@ -169,52 +154,7 @@ uint64_t modifierFlag(uint16_t keyCode)
     }
 }
 
-std::string specialCharacters(uint16_t keyCode)
-{
-    // The function keys' private-use characters, in the order F1…F15.
-    constexpr std::pair<uint16_t, int> functionKeys[]
-        = {{122, 1},  {120, 2},  {99, 3},   {118, 4},  {96, 5},   {97, 6},   {98, 7},  {100, 8}, {101, 9}, {109, 10},
-           {103, 11}, {111, 12}, {105, 13}, {107, 14}, {113, 15}, {106, 16}, {64, 17}, {79, 18}, {80, 19}, {90, 20}};
-    for (auto [code, n] : functionKeys)
-        if (code == keyCode)
-            return utf8(0xF703 + n);
-    switch (keyCode) {
-    case returnKey:
-        return "\r";
-    case 76:
-        return "\x03";
-    case tab:
-        return "\t";
-    case space:
-        return " ";
-    case deleteKey:
-        return "\x7f";
-    case escape:
-        return "\x1b";
-    case upArrow:
-        return utf8(0xF700);
-    case downArrow:
-        return utf8(0xF701);
-    case leftArrow:
-        return utf8(0xF702);
-    case rightArrow:
-        return utf8(0xF703);
-    case forwardDelete:
-        return utf8(0xF728);
-    case 115:
-        return utf8(0xF729); // Home
-    case 119:
-        return utf8(0xF72B); // End
-    case 116:
-        return utf8(0xF72C); // Page Up
-    case 121:
-        return utf8(0xF72D); // Page Down
-    case 114:
-        return utf8(0xF746); // Help
-    default:
-        return {};
-    }
-}
+std::string specialCharacters(uint16_t keyCode) { return sim::KeyCharacters::special(keyCode); }
 
 base::Result<KeyCombo> parseCombo(std::string_view text)
 {

@@ -371,7 +371,8 @@ void addScreenVerbs(
                     return std::unexpected(combo.error());
                 return {};
             }
-            if (a[0] == "button" && (a.size() == 2 || a.size() == 4) && index(a[1]) && numbers(a, 2, a.size() - 2))
+            if (!a.empty() && a[0] == "button" && (a.size() == 2 || a.size() == 4) && index(a[1])
+                && numbers(a, 2, a.size() - 2))
                 return {};
             return usage("post", "key COMBO, or button N and optionally X Y");
         },

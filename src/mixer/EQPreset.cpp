@@ -20,7 +20,7 @@ std::vector<EQPreset> EQPreset::builtIn()
         make("electronic", L("Elektronik"), {4.5, 4, 1, 0, -2, 2, 1, 1.5, 4, 5}),
         make("rock", L("Rock"), {5, 4, 3, 1.5, -0.5, -1, 0.5, 2.5, 3.5, 4.5}),
         // "Klasik" also names a music genre elsewhere, so the table keys it with a context.
-        make("classical", Lc("eq", "Klasik"), {4.5, 3.5, 3, 2.5, -1.5, -1.5, 0, 2, 3, 4}),
+        make("classical", Lc("Klasik", "eq"), {4.5, 3.5, 3, 2.5, -1.5, -1.5, 0, 2, 3, 4}),
         make("loudness", L("Yüksek Ses (Loudness)"), {5, 4, 1, 0, -1, 0, 0, 1, 4, 5}),
         make("night", L("Gece Modu"), {-4, -3, -2, -1, 0, 1, 1, 0, -1, -2}),
         make("laptop", L("Dizüstü Hoparlörü"), {-3, -1, 2, 3, 2, 1, 0, 1, 2, 2}),

@@ -81,8 +81,10 @@ base::Result<void> checkAudioCommand(const std::vector<std::string>& words)
         if (n != 2 || (words[1] != "output" && words[1] != "input" && words[1] != "system"))
             return usage(verb, "output, input or system and a device UID");
     } else if (verb == "volume") {
-        if (n != 3 || !direction(words[2]) || !number(words[3]))
-            return usage(verb, "a device UID, output or input, and a number");
+        // A volume is a fraction of full scale; anything else is a typing error.
+        auto volume = n == 3 ? number(words[3]) : std::nullopt;
+        if (n != 3 || !direction(words[2]) || !volume || *volume < 0 || *volume > 1)
+            return usage(verb, "a device UID, output or input, and a number from 0 to 1");
     } else if (verb == "mute") {
         if (n != 3 || !direction(words[2]) || (words[3] != "on" && words[3] != "off"))
             return usage(verb, "a device UID, output or input, and on or off");

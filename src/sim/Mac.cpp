@@ -38,6 +38,7 @@ Mac::Mac(Options options)
         m_audio.render().startClock();
     buildDesktop();
     m_events.setDeliverySink([this](const platform::Event& event) { m_windowServer.route(event); });
+    m_events.setInputSources(&m_inputSources);
 }
 
 Mac::~Mac()

@@ -22,7 +22,7 @@ struct Scenario {
 
     static Scenario makeDefault();
     // A file that is not valid JSON, or not an object, is an error naming the
-    // file and the position.
+    // file and the position; a known member of the wrong kind, one naming it.
     static base::Result<Scenario> load(const std::filesystem::path& file);
 
 private:

@@ -39,13 +39,37 @@ namespace {
         return words;
     }
 
+    // A wait longer than this is a typing error, and would overflow the clock
+    // not far above.
+    constexpr double longestWait = 86400; // a day
+
     std::optional<double> parseSeconds(const std::string& s)
     {
         double v = 0;
         auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-        if (ec != std::errc() || end != s.data() + s.size() || !std::isfinite(v) || v < 0)
+        if (ec != std::errc() || end != s.data() + s.size() || !(v >= 0 && v <= longestWait))
             return std::nullopt;
         return v;
+    }
+
+    // A "#" outside a quoted text starts a comment.
+    std::string_view withoutComment(std::string_view line)
+    {
+        bool quoted = false;
+        for (size_t i = 0; i < line.size(); ++i) {
+            const char c = line[i];
+            if (quoted) {
+                if (c == '\\')
+                    ++i;
+                else if (c == '"')
+                    quoted = false;
+            } else if (c == '"') {
+                quoted = true;
+            } else if (c == '#') {
+                return line.substr(0, i);
+            }
+        }
+        return line;
     }
 }
 
@@ -92,16 +116,16 @@ Script::parse(std::string_view text, const std::filesystem::path& file, const Sc
     int number = 0;
     while (std::getline(in, line)) {
         ++number;
-        if (auto hash = line.find('#'); hash != std::string::npos && line.find('"') == std::string::npos)
-            line.erase(hash);
-        auto words = splitWords(line);
+        auto words = splitWords(withoutComment(line));
         if (words.empty())
             continue;
         ScriptCommand command {number, words.front(), {words.begin() + 1, words.end()}};
         auto where = file.string() + ":" + std::to_string(number) + ": ";
         if (command.verb == "wait") {
             if (command.args.size() != 1 || !parseSeconds(command.args[0]))
-                return base::fail("script.argument", where + "wait takes one number of seconds");
+                return base::fail(
+                    "script.argument",
+                    where + "wait takes one number of seconds from 0 to " + std::to_string(int(longestWait)));
         } else if (command.verb == "quit") {
             if (!command.args.empty())
                 return base::fail("script.argument", where + "quit takes no arguments");
@@ -118,11 +142,16 @@ Script::parse(std::string_view text, const std::filesystem::path& file, const Sc
 
 base::Result<Script> Script::load(const std::filesystem::path& file, const ScriptCommands& verbs)
 {
+    std::error_code ec;
+    if (std::filesystem::is_directory(file, ec))
+        return base::fail("script.unreadable", file.string() + ": is a folder, not a script");
     std::ifstream in(file, std::ios::binary);
     if (!in)
         return base::fail("script.unreadable", file.string() + ": cannot open the script");
     std::ostringstream text;
     text << in.rdbuf();
+    if (in.bad())
+        return base::fail("script.unreadable", file.string() + ": cannot read the script");
     return parse(text.str(), file, verbs);
 }
 

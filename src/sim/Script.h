@@ -14,7 +14,8 @@ namespace irvo::sim {
 
 class Mac;
 
-// A headless driving script: one command per line, "#" starts a comment.
+// A headless driving script: one command per line, "#" outside a quoted text
+// starts a comment.
 //   wait SECONDS      let the app run (real or virtual time)
 //   quit              end the run
 //   sim WORDS…        change the simulated world (plug a device, start playback…)

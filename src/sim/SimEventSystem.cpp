@@ -2,6 +2,7 @@
 
 #include "base/Clock.h"
 #include "base/RunLoop.h"
+#include "sim/KeyCharacters.h"
 #include "sim/SimPrivacy.h"
 
 #include <algorithm>
@@ -92,8 +93,13 @@ void SimEventSystem::post(TapLocation location, Event event)
 {
     if (!m_privacy.isProcessTrusted())
         return; // the system drops synthetic input silently
+    const bool key = event.type == EventType::keyDown || event.type == EventType::keyUp;
+    if (key && event.characters.empty() && event.charactersIgnoringModifiers.empty() && m_inputSources)
+        KeyCharacters::fill(event, *m_inputSources);
     {
         std::lock_guard lock(m_mutex);
+        if (key && event.location == Point {})
+            event.location = m_pointer;
         m_posted.push_back(event);
     }
     enqueue(location, std::move(event));
@@ -276,5 +282,7 @@ void SimEventSystem::setPointerLocation(Point p)
     std::lock_guard lock(m_mutex);
     m_pointer = p;
 }
+
+void SimEventSystem::setInputSources(const InputSources* sources) { m_inputSources = sources; }
 
 } // namespace irvo::sim

@@ -11,13 +11,18 @@
 namespace irvo::base {
 class Clock;
 }
+namespace irvo::platform {
+class InputSources;
+}
 
 namespace irvo::sim {
 
 class SimPrivacy;
 
 // The simulated event stream. Hardware input (from the host or a script)
-// enters at the HID level; the app's posts enter where it posts them. Events
+// enters at the HID level; the app's posts enter where it posts them, key
+// events with what their key types on the current layout and, as every event
+// made from a source, where the pointer is. Events
 // are queued and handed through the taps one at a time, in order, on each
 // tap's own run loop (a tap on another thread's loop is called there and
 // waited for); what is left goes to the delivery sink (the window server).
@@ -46,6 +51,8 @@ public:
     // taps): it is disabled and its callback gets a `tapDisabledByTimeout` event.
     void disableTapByTimeout(size_t index);
     void setPointerLocation(platform::Point p);
+    // The layouts a posted key event's characters are typed on.
+    void setInputSources(const platform::InputSources* sources);
 
     struct TapState;
 
@@ -66,6 +73,7 @@ private:
     std::function<void(const platform::Event&)> m_sink;
     std::vector<platform::Event> m_delivered;
     std::vector<platform::Event> m_posted;
+    const platform::InputSources* m_inputSources = nullptr;
     platform::Point m_pointer {700, 500};
     uint64_t m_flags = 0;
 };

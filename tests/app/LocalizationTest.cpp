@@ -77,11 +77,11 @@ TEST_F(LocalizationTest, ContextRowsAndTheirPlainTwins)
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.context) + "|" + c.source);
         use(AppLanguage::en);
-        EXPECT_EQ(Lc(c.context, c.source), c.en);
+        EXPECT_EQ(Lc(c.source, c.context), c.en);
         use(AppLanguage::es);
-        EXPECT_EQ(Lc(c.context, c.source), c.es);
+        EXPECT_EQ(Lc(c.source, c.context), c.es);
         use(AppLanguage::tr);
-        EXPECT_EQ(Lc(c.context, c.source), c.source); // never the context key
+        EXPECT_EQ(Lc(c.source, c.context), c.source); // never the context key
     }
     use(AppLanguage::en);
     EXPECT_EQ(L("tema|Açık"), "Light"); // the key is just a key
@@ -120,7 +120,7 @@ TEST_F(LocalizationTest, TurkishWhileNoSourceIsInstalled)
     installation.reset();
     EXPECT_EQ(AppLanguage::current(), AppLanguage::tr);
     EXPECT_EQ(L("Açık"), "Açık");
-    EXPECT_EQ(Lc("tema", "Açık"), "Açık");
+    EXPECT_EQ(Lc("Açık", "tema"), "Açık");
     installation.emplace(mac->platform());
     EXPECT_EQ(L("Açık"), "On");
 }
@@ -134,7 +134,7 @@ TEST_F(LocalizationTest, CallableFromManyThreadsWhileTheLanguageChanges)
         threads.emplace_back([&] {
             while (!stop) {
                 auto plain = L("Açık");
-                auto context = Lc("tema", "Açık");
+                auto context = Lc("Açık", "tema");
                 if (plain != "Açık" && plain != "On" && plain != "Activado")
                     ++bad;
                 if (context != "Açık" && context != "Light" && context != "Claro")

@@ -120,4 +120,16 @@ TEST_F(SupportLogTest, TailJoinsBothFilesAndHidesTheHomePath)
     EXPECT_EQ(SupportLog::tail(1500), "");
 }
 
+TEST(SupportLogHomeTest, AHomeGivenWithATrailingSlashStillLeavesTheSlashAfterTheTilde)
+{
+    test::TempHome home;
+    for (auto given : {home.path() / "", home.path() / "." / ""}) {
+        SCOPED_TRACE(given.string());
+        sim::Mac mac({given, true, sim::Scenario::makeDefault()});
+        AppContext::Installation installation(mac.platform());
+        test::writeFile(home.path() / "Library/Logs/Irvo/Irvo.log", "B " + home.path().string() + "/Downloads\n");
+        EXPECT_EQ(SupportLog::tail(1), "B ~/Downloads");
+    }
+}
+
 } // namespace

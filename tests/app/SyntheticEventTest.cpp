@@ -59,6 +59,38 @@ TEST_F(SyntheticEventTest, PostKeySendsDownThenUpWithExactFlagsAndTheMarker)
     }
 }
 
+TEST_F(SyntheticEventTest, PostedKeysCarryWhatTheirKeyTypesAndWhereThePointerIs)
+{
+    mac->privacy().setTrusted(true);
+    mac->events().setPointerLocation({320, 240});
+    struct Case {
+        const char* layout;
+        uint16_t keyCode;
+        uint64_t flags;
+        const char* characters;
+        const char* ignoringModifiers;
+    };
+    for (auto c :
+         {Case {SimInputSources::us, 9, EventFlags::command, "v", "v"},
+          Case {SimInputSources::us, 0, EventFlags::shift, "A", "A"},
+          Case {SimInputSources::turkishQ, 34, EventFlags::command | EventFlags::shift, "I", "I"},
+          Case {SimInputSources::turkishF, 8, EventFlags::command, "v", "v"},
+          Case {SimInputSources::us, 36, 0, "\r", "\r"}}) {
+        SCOPED_TRACE(std::string(c.layout) + " " + std::to_string(c.keyCode));
+        mac->inputSources().select(c.layout);
+        mac->events().clearRecords();
+        SyntheticEvent::postKey(c.keyCode, c.flags);
+        auto posted = mac->events().posted();
+        ASSERT_EQ(posted.size(), 2u);
+        for (const auto& e : posted) {
+            EXPECT_EQ(e.characters, c.characters);
+            EXPECT_EQ(e.charactersIgnoringModifiers, c.ignoringModifiers);
+            EXPECT_EQ(e.location, (Point {320, 240}));
+            EXPECT_EQ(e.flags, c.flags);
+        }
+    }
+}
+
 TEST_F(SyntheticEventTest, PostMouseButtonClicksWhereThePointerIs)
 {
     mac->privacy().setTrusted(true);

@@ -154,6 +154,53 @@ TEST_F(ApplicationTest, MainMenuInTheMenuBarAndItsKeyEquivalents)
     EXPECT_FALSE(windowsAt({60, 12}).has_value());
 }
 
+TEST_F(ApplicationTest, PostedKeysCarryWhatTheyTypeSoCommandVReachesPasteAndAKeyTypes)
+{
+    // Posted as the app posts on the user's behalf: key code and flags only.
+    auto post = [&](uint16_t keyCode, uint64_t flags) {
+        for (bool down : {true, false}) {
+            Event event = Event::keyboard(keyCode, down);
+            event.flags = flags;
+            mac->events().post(TapLocation::hid, std::move(event));
+        }
+        mac->runUntilIdle();
+    };
+    mac->privacy().setTrusted(true);
+    ui::Application app(platform());
+    base::Property<std::string> text;
+    int pasted = 0;
+    ui::MenuItem paste {.title = "Yapıştır", .keyEquivalent = "v"};
+    paste.action = [&] { ++pasted; };
+    app.setMainMenu(nullptr, {std::make_shared<class ui::Menu>("Düzen", std::vector<ui::MenuItem> {paste})});
+    app.addWindowScene({.identifier = "main", .title = "Irvo", .content = [&] {
+                            return ui::TextField("Ad", ui::bind(text)).frame({.width = 200});
+                        }});
+    auto* w = app.openWindow("main");
+    ASSERT_NE(w, nullptr);
+    mac->runUntilIdle();
+    auto field = w->host()->find(ui::Query::role(ui::Role::textField));
+    ASSERT_TRUE(field);
+    click(globalPoint(*w, field.frame().center() + w->contentLayoutRect().origin()));
+
+    post(0, 0); // the key of "a" on the U.S. layout
+    post(0, EventFlags::shift);
+    EXPECT_EQ(text.get(), "aA");
+    post(9, EventFlags::command);
+    EXPECT_EQ(pasted, 1);
+    EXPECT_EQ(text.get(), "aA");
+    // On Turkish F the U.S. "v" key types "c", and "v" sits on the U.S. "c" key.
+    mac->inputSources().select(sim::SimInputSources::turkishF);
+    post(9, 0);
+    EXPECT_EQ(text.get(), "aAc");
+    post(9, EventFlags::command);
+    EXPECT_EQ(pasted, 1);
+    post(8, EventFlags::command);
+    EXPECT_EQ(pasted, 2);
+    auto posted = mac->events().posted();
+    ASSERT_FALSE(posted.empty());
+    EXPECT_EQ(posted.back().location, mac->events().pointerLocation()) << "made where the pointer is";
+}
+
 TEST_F(ApplicationTest, ReopenAsksTheDelegateWithWhetherAWindowShows)
 {
     ui::Application app(platform());

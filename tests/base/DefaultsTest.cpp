@@ -1,4 +1,5 @@
 #include "base/Defaults.h"
+#include "base/Plist.h"
 #include "base/RunLoop.h"
 #include "support/TempHome.h"
 
@@ -8,8 +9,21 @@ using namespace irvo::base;
 using irvo::test::readFile;
 using irvo::test::TempHome;
 using irvo::test::writeFile;
+using namespace std::string_literals;
 
 namespace {
+
+// A binary list of `value` with the bytes of `marker` (a placeholder inside a
+// string or key) replaced by `with`, to make texts the encoder cannot.
+std::string patchedBinary(const Value& value, std::string_view marker, std::string_view with)
+{
+    std::string bytes = toBinaryPlist(value);
+    auto at = bytes.find(marker);
+    EXPECT_NE(at, std::string::npos);
+    if (at != std::string::npos)
+        bytes.replace(at, marker.size(), with);
+    return bytes;
+}
 
 struct DefaultsTest : ::testing::Test {
     TempHome home;
@@ -91,10 +105,18 @@ TEST_F(DefaultsTest, ObserversHearEverySetOfTheirKey)
 
 TEST_F(DefaultsTest, UnreadableFileIsSetAsideNotDeleted)
 {
+    using namespace std::string_view_literals;
+    const std::string nulInXml
+        = "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>a\0b</key><string>x</string></dict></plist>"s;
     for (std::string corrupt :
          {std::string("<?xml version=\"1.0\"?><plist><dict><key>x"), std::string("\x00\x01garbage", 9),
-          std::string("<?xml version=\"1.0\"?><plist version=\"1.0\"><array/></plist>")}) {
-        SCOPED_TRACE(corrupt);
+          std::string("<?xml version=\"1.0\"?><plist version=\"1.0\"><array/></plist>"),
+          // U+0000 inside a key or a string, in ASCII and in UTF-16 (libplist would abort on these)
+          patchedBinary(Dictionary {{"a#b", "x"}}, "a#b", "a\0b"sv),
+          patchedBinary(Dictionary {{"a#bç", "x"}}, "\0#"sv, "\0\0"sv),
+          patchedBinary(Dictionary {{"k", "x#y"}}, "x#y", "x\0y"sv),
+          patchedBinary(Dictionary {{"k", "x#yç"}}, "\0#"sv, "\0\0"sv), nulInXml}) {
+        SCOPED_TRACE(testing::PrintToString(corrupt));
         writeFile(file, corrupt);
         Defaults d(loop, file, "app.irvo");
         EXPECT_FALSE(d.has("x"));
@@ -121,6 +143,85 @@ TEST_F(DefaultsTest, ReloadPicksUpAnOutsideWriterAndNotifies)
     d.reload();
     EXPECT_EQ(heard, 1);
     EXPECT_DOUBLE_EQ(d.doubleValue("maxBoost"), 2.0);
+}
+
+TEST_F(DefaultsTest, AnUnreadableFileThatCannotBeSetAsideIsNeverWrittenOver)
+{
+    // A name so long that the set-aside name is too long for the file system,
+    // while the temporary file of a save still fits.
+    const auto stuck = home.path() / (std::string(225, 's') + ".plist");
+    const std::string corrupt = "<?xml version=\"1.0\"?><plist><dict><key>x";
+    writeFile(stuck, corrupt);
+    testing::internal::CaptureStderr();
+    {
+        Defaults d(loop, stuck, "app.irvo");
+        EXPECT_FALSE(d.setAsidePath().has_value());
+        d.set("fresh", true);
+        loop.runUntilIdle();
+        d.flush();
+    }
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(readFile(stuck), corrupt);
+    EXPECT_NE(said.find("is unreadable (the property list could not be read"), std::string::npos) << said;
+    EXPECT_NE(said.find("could not be moved aside"), std::string::npos) << said;
+    EXPECT_NE(said.find("settings changed in this session will not be saved"), std::string::npos) << said;
+    EXPECT_EQ(said.find("moved to"), std::string::npos) << said;
+}
+
+TEST_F(DefaultsTest, DatesFarFromTodayKeepTheirYearAndBinaryListsTheirFraction)
+{
+    using namespace std::chrono;
+    auto date = [](int y, unsigned m, unsigned d) { return Date(sys_days {year {y} / month {m} / day {d}}); };
+    const Date cases[]
+        = {date(1900, 1, 1), date(1932, 6, 1), date(2001, 1, 1) - std::chrono::seconds(1), date(2070, 1, 1),
+           date(2200, 12, 31) + hours(23)};
+    {
+        Defaults d(loop, file, "app.irvo");
+        for (size_t i = 0; i < std::size(cases); ++i)
+            d.set("date" + std::to_string(i), cases[i]);
+        d.flush();
+    }
+    Defaults again(loop, file, "app.irvo");
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(again.date("date" + std::to_string(i)), cases[i]);
+    }
+    EXPECT_NE(readFile(file).find("<date>1900-01-01T00:00:00Z</date>"), std::string::npos) << readFile(file);
+
+    // Binary lists keep fractions of a second, before 2001 as after.
+    for (Date when : {date(1950, 3, 4) + milliseconds(250), date(2100, 1, 1) + microseconds(1500)}) {
+        auto back = parsePlist(toBinaryPlist(Value(when)));
+        ASSERT_TRUE(back);
+        ASSERT_TRUE(back->is<Date>());
+        EXPECT_LT(abs(*back->as<Date>() - when), microseconds(1));
+    }
+    // A date beyond what a Date holds (a "distant future" in year 4001) reads as the latest one.
+    writeFile(
+        file,
+        "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>far</key><date>4001-01-01T00:00:00Z</date>"
+        "<key>n</key><integer>1</integer></dict></plist>");
+    Defaults far(loop, file, "app.irvo");
+    ASSERT_TRUE(far.date("far"));
+    EXPECT_GT(*far.date("far"), date(2262, 1, 1));
+    EXPECT_EQ(far.integer("n"), 1);
+}
+
+TEST_F(DefaultsTest, IntegersStayExactAndWhatNoIntegerHoldsReadsAsZero)
+{
+    Defaults d(loop, file, "app.irvo");
+    const std::pair<Value, int64_t> cases[] = {
+        {Value(INT64_MAX), INT64_MAX},
+        {Value(int64_t(9007199254740993)), 9007199254740993},
+        {Value("9007199254740993"), 9007199254740993},
+        {Value(-2.7), -2},
+        {Value(1e300), 0},
+        {Value(9.3e18), 0},
+        {Value("-1e300"), 0},
+    };
+    for (const auto& [stored, expected] : cases) {
+        d.set("n", stored);
+        EXPECT_EQ(d.integer("n"), expected);
+    }
 }
 
 } // namespace

@@ -16,11 +16,44 @@ TEST(JsonTest, FloatsAreWrittenAsTheirShortestRoundTripDecimal)
         const char* text;
     };
     for (auto [value, text] :
-         {Case {0.7f, "0.7"}, Case {1.0f, "1.0"}, Case {-12.0f, "-12.0"}, Case {0.1f, "0.1"},
-          Case {3.3333333f, "3.3333333"}}) {
+         {Case {0.7f, "0.7"}, Case {1.0f, "1"}, Case {-12.0f, "-12"}, Case {0.1f, "0.1"},
+          Case {3.3333333f, "3.3333333"}, Case {16777216.0f, "16777216"}, Case {1e20f, "1e+20"}, Case {3e38f, "3e+38"},
+          Case {-0.0f, "-0.0"}}) {
         SCOPED_TRACE(text);
         EXPECT_EQ(*encodeJson(jsonFloat(value)), text);
     }
+}
+
+TEST(JsonTest, IntegralNumbersAreWrittenWithoutAFractionAndReadEitherWay)
+{
+    Json j = Json::object();
+    j["volume"] = 6.0;
+    j["gains"] = Json::array({jsonFloat(2.0f), jsonFloat(-1.5f)});
+    j["count"] = 3;
+    EXPECT_EQ(*encodeJson(j), R"({"volume":6,"gains":[2,-1.5],"count":3})");
+    for (auto text : {R"({"v":6})", R"({"v":6.0})"}) {
+        SCOPED_TRACE(text);
+        auto parsed = *parseJson(text);
+        JsonReader r(parsed);
+        EXPECT_EQ(*r.required<double>("v"), 6.0);
+        EXPECT_EQ(*r.required<float>("v"), 6.0f);
+        EXPECT_EQ(*r.required<int64_t>("v"), 6);
+    }
+}
+
+TEST(JsonTest, StrictReadersRefuseNumbersTheTypeCannotHold)
+{
+    auto j = *parseJson(R"({"huge":18446744073709551615,"top":9223372036854775807,"low":-9223372036854775808,)"
+                        R"("past":9223372036854775808.0,"wide":1e39,"int":2147483648,"small":1e-50})");
+    JsonReader r(j);
+    EXPECT_FALSE(r.required<int64_t>("huge")) << "not -1";
+    EXPECT_EQ(*r.required<int64_t>("top"), INT64_MAX);
+    EXPECT_EQ(*r.required<int64_t>("low"), INT64_MIN);
+    EXPECT_FALSE(r.required<int64_t>("past"));
+    EXPECT_FALSE(r.required<int>("int"));
+    EXPECT_FALSE(r.required<float>("wide"));
+    EXPECT_EQ(*r.required<float>("small"), 0.0f);
+    EXPECT_EQ(*r.required<double>("huge"), 18446744073709551615.0);
 }
 
 TEST(JsonTest, NonFiniteNumbersMakeEncodingFail)
@@ -84,6 +117,36 @@ TEST(JsonTest, ParseErrorsGiveLineAndColumn)
     auto bad = parseJson("{\n  \"a\": 1,\n  \"b\": ]\n}");
     ASSERT_FALSE(bad);
     EXPECT_EQ(bad.error().message.rfind("line 3, column 8", 0), 0u) << bad.error().message;
+}
+
+TEST(JsonTest, DocumentsNestedTooDeeplyAreRefusedNotParsed)
+{
+    auto nested = [](size_t depth, std::string_view open, std::string_view close) {
+        std::string text;
+        for (size_t i = 0; i < depth; ++i)
+            text += open;
+        text += "1";
+        for (size_t i = 0; i < depth; ++i)
+            text += close;
+        return text;
+    };
+    EXPECT_TRUE(parseJson(nested(256, "[", "]")));
+    EXPECT_TRUE(parseJson(nested(256, "{\"a\":", "}")));
+    struct Case {
+        std::string text;
+        int column; // of the bracket one level too deep
+    };
+    for (const auto& c :
+         {Case {nested(257, "[", "]"), 257}, Case {nested(1000000, "[", "]"), 257},
+          Case {nested(1000000, "{\"a\":", "}"), 256 * 5 + 1}}) {
+        SCOPED_TRACE(c.text.substr(0, 10));
+        auto parsed = parseJson(c.text);
+        ASSERT_FALSE(parsed);
+        EXPECT_EQ(
+            parsed.error().message, "line 1, column " + std::to_string(c.column) + ": nested deeper than 256 levels");
+    }
+    // Brackets inside texts, escaped quotes included, do not count.
+    EXPECT_TRUE(parseJson("[\"\\\"" + std::string(100000, '[') + "\"]"));
 }
 
 } // namespace

@@ -115,4 +115,25 @@ TEST_F(TaskTest, LoopDestroysTasksStillSuspended)
     EXPECT_TRUE(watch.expired());
 }
 
+TEST_F(TaskTest, ASlotsTaskOwnsWhatItRunsAfterTheCallerLetsGo)
+{
+    auto capture = std::make_shared<std::string>("kept");
+    std::weak_ptr<std::string> watch = capture;
+    TaskSlot<int> slot;
+    {
+        std::function<Task<void>()> make = [capture, this]() -> Task<void> {
+            co_await sleepFor(seconds(1));
+            log.push_back(*capture);
+        };
+        slot.restart(loop, 1, make);
+    }
+    capture.reset();
+    loop.advance(seconds(0.5));
+    ASSERT_FALSE(watch.expired()) << "the sleeping task still needs its captures";
+    loop.advance(seconds(0.5));
+    EXPECT_EQ(log, (std::vector<std::string> {"kept"}));
+    loop.runUntilIdle();
+    EXPECT_TRUE(watch.expired()) << "and lets them go when it ends";
+}
+
 } // namespace

@@ -93,6 +93,8 @@ TEST(HeadlessTest, BadInputsExitWithTwoAndAClearMessage)
     test::writeFile(script, "dance\n");
     auto failing = dir.path() / "failing.irvo";
     test::writeFile(failing, "sim unplug \"No Such Device\"\nwait 5\n");
+    auto typed = dir.path() / "typed.json";
+    test::writeFile(typed, R"({"name": 5})");
     struct Case {
         std::string args;
         std::string message;
@@ -101,6 +103,8 @@ TEST(HeadlessTest, BadInputsExitWithTwoAndAClearMessage)
          {Case {"--scenario '" + scenario.string() + "'", scenario.string() + ": line 1, column 14"},
           Case {"--script '" + script.string() + "'", script.string() + ":1: unknown command \"dance\""},
           Case {"--script '" + failing.string() + "'", failing.string() + ":1: "},
+          Case {"--scenario '" + typed.string() + "'", typed.string() + ": member \"name\" is not a string"},
+          Case {"--script '" + dir.path().string() + "'", dir.path().string() + ": is a folder, not a script"},
           Case {"--frobnicate", "unknown option --frobnicate"}}) {
         SCOPED_TRACE(c.args);
         std::string output;

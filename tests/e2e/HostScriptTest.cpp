@@ -172,7 +172,9 @@ TEST(HostScriptTest, TypedTurkishTextReachesTheFocusedTextField)
               "expect text \"ğüşiöç\"\n"
               "key delete\n"
               "type \"İ\"\n"
-              "expect text \"ğüşiöİ\"\n");
+              "expect text \"ğüşiöİ\"\n"
+              "type \" # 2\" # a comment after the text\n"
+              "expect text \"ğüşiöİ # 2\"\n");
     ASSERT_EQ(run.exitCode, 0) << run.output;
     const base::Json* panel = nullptr;
     for (const auto& w : readJson(list))
@@ -224,6 +226,10 @@ TEST(HostScriptTest, ScriptErrorsNameTheLineAndExitWithTwo)
         {"sim layout dvorak-ish\n", "s.irvo:1: unknown keyboard layout \"dvorak-ish\""},
         {"move 10 10\nclick 99999 5\n", "s.irvo:2: (99999, 5) is on no screen"},
         {"screenshot a.png 7\n", "s.irvo:1: there is no screen 7 (2 screens)"},
+        {"post\n", "s.irvo:1: post takes key COMBO, or button N and optionally X Y"},
+        {"post key\n", "s.irvo:1: post takes key COMBO, or button N and optionally X Y"},
+        {"sim volume BuiltInSpeakerDevice output 1e40\n",
+         "s.irvo:1: volume takes a device UID, output or input, and a number from 0 to 1"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.script);

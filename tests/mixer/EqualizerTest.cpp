@@ -63,7 +63,7 @@ TEST_F(EqualizerTest, FirstLaunchStartsOffAndFlatAndStoresNothingUntilAChange)
     eq->setGain(3, 5);
     EXPECT_EQ(
         stored(),
-        R"({"isEnabled":false,"gains":[0.0,0.0,0.0,0.0,0.0,3.0,0.0,0.0,0.0,0.0],"preamp":0.0,"userPresets":[],"deviceProfiles":{}})");
+        R"({"isEnabled":false,"gains":[0,0,0,0,0,3,0,0,0,0],"preamp":0,"userPresets":[],"deviceProfiles":{}})");
     EXPECT_EQ(saves, 1);
 }
 
@@ -298,7 +298,7 @@ TEST_F(EqualizerTest, StoredJsonHasTheExactShape)
     eq->setProfile(DeviceEQProfile::global(), "USB-2");
     EXPECT_EQ(
         stored(),
-        R"({"isEnabled":true,"gains":[6.0,5.0,4.0,2.5,1.0,0.0,0.0,0.0,0.0,0.0],"preamp":-3.5,"presetID":"bass","userPresets":[],)"
+        R"({"isEnabled":true,"gains":[6,5,4,2.5,1,0,0,0,0,0],"preamp":-3.5,"presetID":"bass","userPresets":[],)"
         R"("deviceProfiles":{"BuiltInSpeakerDevice":{"preset":{"_0":"rock"}},"HDMI-1":{"off":{}}}})");
 
     eq->setGain(0.1, 9);
@@ -306,11 +306,11 @@ TEST_F(EqualizerTest, StoredJsonHasTheExactShape)
     const std::string id = eq->userPresets()[0].id;
     EXPECT_EQ(
         stored(),
-        R"({"isEnabled":true,"gains":[6.0,5.0,4.0,2.5,1.0,0.0,0.0,0.0,0.0,0.1],"preamp":-3.5,"presetID":")" + id
+        R"({"isEnabled":true,"gains":[6,5,4,2.5,1,0,0,0,0,0.1],"preamp":-3.5,"presetID":")" + id
             + R"(",)"
               R"("userPresets":[{"id":")"
             + id
-            + R"(","name":"Gece 2","gains":[6.0,5.0,4.0,2.5,1.0,0.0,0.0,0.0,0.0,0.1],"isBuiltIn":false}],)"
+            + R"(","name":"Gece 2","gains":[6,5,4,2.5,1,0,0,0,0,0.1],"isBuiltIn":false}],)"
               R"("deviceProfiles":{"BuiltInSpeakerDevice":{"preset":{"_0":"rock"}},"HDMI-1":{"off":{}}}})");
 
     // Everything comes back, and loading neither saves nor calls back.
@@ -524,7 +524,7 @@ TEST_F(EqualizerTest, StoredGainsAreBroughtToTenBandsOnLoad)
     EXPECT_EQ(eq->userPresets()[0].gains, (std::vector<double> {3, 3, 0, 0, 0, 0, 0, 0, 0, 0}));
     eq->select(eq->userPresets()[0]);
     EXPECT_EQ(eq->gains().size(), 10u);
-    EXPECT_NE(stored()->find(R"("gains":[3.0,3.0,0.0,0.0,0.0,0.0,0.0,0.0,0.0,0.0])"), std::string::npos);
+    EXPECT_NE(stored()->find(R"("gains":[3,3,0,0,0,0,0,0,0,0])"), std::string::npos);
 }
 
 TEST_F(EqualizerTest, ReadsBetweenViewsAreTracked)

@@ -95,10 +95,10 @@ TEST_F(MixerTest, TablesAreStoredAsJsonDataInTheirExactShape)
 
     EXPECT_EQ(
         stored(Mixer::appAudioSettingsKey),
-        R"({"com.apple.Music":{"volume":0.7,"muted":false},"com.spotify.client":{"volume":1.0,"muted":true,"outputUID":"BuiltInHeadphoneOutputDevice"}})");
+        R"({"com.apple.Music":{"volume":0.7,"muted":false},"com.spotify.client":{"volume":1,"muted":true,"outputUID":"BuiltInHeadphoneOutputDevice"}})");
     EXPECT_EQ(
         stored(Mixer::softwareVolumesKey),
-        R"({"Elsewhere":{"volume":1.0,"muted":false},"HDMIDisplay":{"volume":0.3,"muted":true}})")
+        R"({"Elsewhere":{"volume":1,"muted":false},"HDMIDisplay":{"volume":0.3,"muted":true}})")
         << "software volumes stay even at 1.0";
     EXPECT_TRUE(defaults().data(Mixer::appAudioSettingsKey)) << "a data value, not a string";
 

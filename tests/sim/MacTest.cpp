@@ -58,6 +58,39 @@ TEST(ScenarioTest, MalformedFileNamesFileAndPosition)
     EXPECT_EQ(sim::Scenario::load(file)->name, "two screens");
 }
 
+TEST(ScenarioTest, AMemberOfTheWrongKindIsNamed)
+{
+    test::TempHome dir;
+    auto file = dir.path() / "typed.json";
+    const std::pair<const char*, const char*> cases[] = {
+        {R"({"name": 5})", "member \"name\" is not a string"},
+        {R"({"preferredLanguages": ["tr-TR", 7]})", "member \"preferredLanguages[1]\" is not a string"},
+        {R"({"audio": []})", "member \"audio\" is not an object"},
+        {R"({"audio": {"devices": [{"uid": "x", "output": {"volume": "loud"}}]}})",
+         "member \"audio.devices[0].output.volume\" is not a number"},
+        {R"({"audio": {"devices": [{"sampleRates": [[44100]]}]}})",
+         "member \"audio.devices[0].sampleRates[0]\" is not a number or two numbers"},
+        {R"({"audio": {"apps": [{"bundleID": "a", "helpers": [{"playing": "yes"}]}]}})",
+         "member \"audio.apps[0].helpers[0].playing\" is not an object"},
+        {R"({"audio": {"apps": [{"frontmost": null}]}})", "member \"audio.apps[0].frontmost\" is not true or false"},
+    };
+    for (const auto& [text, message] : cases) {
+        SCOPED_TRACE(text);
+        test::writeFile(file, text);
+        auto loaded = sim::Scenario::load(file);
+        ASSERT_FALSE(loaded);
+        EXPECT_EQ(loaded.error().message, file.string() + ": " + message);
+    }
+    test::writeFile(
+        file,
+        R"({"audio": {"devices": [{"uid": "x", "sampleRates": [48000, [44100, 96000]]}],)"
+        R"( "apps": [{"bundleID": "a", "playing": true}]}, "extra": 1})");
+    auto loaded = sim::Scenario::load(file);
+    ASSERT_TRUE(loaded) << loaded.error().message;
+    EXPECT_EQ(loaded->name, "typed");
+    EXPECT_FALSE(sim::Scenario::load(dir.path())) << "a folder is no scenario";
+}
+
 TEST(ScriptTest, ParsesCommandsAndRejectsUnknownOnesWithTheirLine)
 {
     auto ok = sim::Script::parse("# tour\nwait 1.5\n\nquit\n", "tour.irvo");
@@ -66,13 +99,36 @@ TEST(ScriptTest, ParsesCommandsAndRejectsUnknownOnesWithTheirLine)
     EXPECT_EQ(ok->commands[0].line, 2);
     EXPECT_EQ(ok->commands[0].args, (std::vector<std::string> {"1.5"}));
     for (auto [text, message] :
-         {std::pair {"wait\n", "tour.irvo:1: wait takes one number of seconds"},
+         {std::pair {"wait\n", "tour.irvo:1: wait takes one number of seconds from 0 to 86400"},
           std::pair {"wait 1\nfly away\n", "tour.irvo:2: unknown command \"fly\""},
-          std::pair {"wait -2", "tour.irvo:1: wait takes one number of seconds"}}) {
+          std::pair {"wait -2", "tour.irvo:1: wait takes one number of seconds from 0 to 86400"},
+          std::pair {"wait 1e10", "tour.irvo:1: wait takes one number of seconds from 0 to 86400"}}) {
         auto bad = sim::Script::parse(text, "tour.irvo");
         ASSERT_FALSE(bad);
         EXPECT_EQ(bad.error().message, message);
     }
+}
+
+TEST(ScriptTest, AHashOutsideAQuotedTextStartsAComment)
+{
+    sim::ScriptCommands verbs;
+    verbs.add(
+        "type", [](const auto&) { return base::Result<void>(); }, [](const auto&) { return base::Result<void>(); });
+    auto script = sim::Script::parse(
+        "type \"a # b\"\ntype \"x\" # then y\ntype \"say \\\"#1\\\"\" #\n# type \"no\"\n", "s.irvo", verbs);
+    ASSERT_TRUE(script) << script.error().message;
+    ASSERT_EQ(script->commands.size(), 3u);
+    EXPECT_EQ(script->commands[0].args, (std::vector<std::string> {"a # b"}));
+    EXPECT_EQ(script->commands[1].args, (std::vector<std::string> {"x"}));
+    EXPECT_EQ(script->commands[2].args, (std::vector<std::string> {"say \"#1\""}));
+}
+
+TEST(ScriptTest, AFolderIsNoScript)
+{
+    test::TempHome dir;
+    auto loaded = sim::Script::load(dir.path());
+    ASSERT_FALSE(loaded);
+    EXPECT_EQ(loaded.error().message, dir.path().string() + ": is a folder, not a script");
 }
 
 TEST_F(MacTest, ScriptWaitsInTheLoopsTime)

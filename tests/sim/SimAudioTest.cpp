@@ -460,8 +460,10 @@ TEST_F(SimAudioTest, ScriptCommandsDriveTheWorld)
 
     const std::pair<std::vector<std::string>, const char*> bad[] = {
         {{"fly"}, "unknown sim command \"fly\""},
-        {{"volume", "x", "sideways", "1"}, "volume takes a device UID, output or input, and a number"},
-        {{"volume", "x", "output", "loud"}, "volume takes a device UID, output or input, and a number"},
+        {{"volume", "x", "sideways", "1"}, "volume takes a device UID, output or input, and a number from 0 to 1"},
+        {{"volume", "x", "output", "loud"}, "volume takes a device UID, output or input, and a number from 0 to 1"},
+        {{"volume", "x", "output", "1e40"}, "volume takes a device UID, output or input, and a number from 0 to 1"},
+        {{"volume", "x", "output", "-0.5"}, "volume takes a device UID, output or input, and a number from 0 to 1"},
         {{"play"}, "play takes an app and optionally a frequency and a level"},
         {{"plug", "x", "now"}, "plug takes a device UID and optionally \"default\""},
         {{"default", "speakers", "x"}, "default takes output, input or system and a device UID"},
