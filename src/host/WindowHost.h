@@ -29,8 +29,9 @@ class HardwareInput;
 // Mac. Drawn in software (no GPU: SDL_FRAMEBUFFER_ACCELERATION=0), redrawn when
 // the compositor says something changed (at most 60 times a second) and once
 // a second for the clock.
-// Closing the window stops the main loop. SDL's events are polled from a
-// timer on the main loop, so everything stays on the main thread.
+// Closing the window asks the app to quit, as the system does at shutdown.
+// SDL's events are polled from a timer on the main loop, so everything stays
+// on the main thread.
 class WindowHost {
 public:
     // Fails with SDL's reason where there is no video device.
