@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
-
 using namespace irvo;
 
 namespace {
@@ -62,9 +60,8 @@ TEST(AppLifecycleTest, LaunchShowsTheSettingsWindowAndQuitLeavesTheAudioSystemAs
     }
 
     const std::string log = test::readFile(home / "Library/Logs/Irvo/Irvo.log");
-    const std::regex launched(
-        R"(\n\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ \[irvo\] Açıldı: Irvo \d+\.\d+ \(\d+\) · macOS 15\.5 · Mac15,6\n)");
-    EXPECT_TRUE(std::regex_search(log, launched)) << log;
+    EXPECT_NE(log.find("Z [irvo] Açıldı: Irvo " IRVO_VERSION_TEXT " · macOS 15.5 · Mac15,6\n"), std::string::npos)
+        << log;
     EXPECT_TRUE(log.ends_with(" [irvo] Kapandı\n")) << log;
 }
 

@@ -51,6 +51,8 @@ TEST(HeadlessTest, BadInputsExitWithTwoAndAClearMessage)
     test::writeFile(scenario, "{\"screens\": [}");
     auto script = dir.path() / "bad.irvo";
     test::writeFile(script, "dance\n");
+    auto deferred = dir.path() / "deferred.irvo";
+    test::writeFile(deferred, "atquit dance\n");
     auto failing = dir.path() / "failing.irvo";
     test::writeFile(failing, "sim unplug \"No Such Device\"\nwait 5\n");
     struct Case {
@@ -61,6 +63,7 @@ TEST(HeadlessTest, BadInputsExitWithTwoAndAClearMessage)
          {Case {"--scenario '" + scenario.string() + "'", scenario.string() + ": line 1, column 14"},
           Case {"--script '" + script.string() + "'", script.string() + ":1: unknown command \"dance\""},
           Case {"--script '" + failing.string() + "'", failing.string() + ":1: "},
+          Case {"--script '" + deferred.string() + "'", deferred.string() + ":1: atquit: unknown command \"dance\""},
           Case {"--frobnicate", "unknown option --frobnicate"}}) {
         SCOPED_TRACE(c.args);
         std::string output;
