@@ -1,10 +1,12 @@
 // The composition root: reads the command line, builds the simulated Mac and
 // runs the main loop, in a window or headless.
 #include "app/AppContext.h"
+#include "app/delegate/IrvoApp.h"
 #include "appkit/Application.h"
 #include "appkit/Compositor.h"
 #include "base/Task.h"
 #include "host/HardwareInput.h"
+#include "host/QuitCommands.h"
 #include "host/ScriptVerbs.h"
 #include "host/StandInItem.h"
 #include "host/WindowHost.h"
@@ -16,6 +18,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <functional>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -33,7 +36,8 @@ std::atomic<int> g_interruptPipe {-1};
 // the loop: the loop needs no polling, and at rest the process sleeps.
 class InterruptWatcher {
 public:
-    explicit InterruptWatcher(base::RunLoop& loop)
+    // onInterrupt runs on the main loop.
+    InterruptWatcher(base::RunLoop& loop, std::function<void()> onInterrupt)
     {
         if (pipe2(m_pipe, O_CLOEXEC) != 0) {
             m_pipe[0] = m_pipe[1] = -1;
@@ -48,12 +52,12 @@ public:
         };
         std::signal(SIGINT, note);
         std::signal(SIGTERM, note);
-        m_thread = std::thread([this, &loop] {
+        m_thread = std::thread([this, &loop, onInterrupt = std::move(onInterrupt)] {
             for (;;) {
                 char byte;
                 const ssize_t n = read(m_pipe[0], &byte, 1);
                 if (n == 1)
-                    loop.stop();
+                    loop.post(onInterrupt);
                 else if (n < 0 && errno == EINTR)
                     continue;
                 else
@@ -93,7 +97,8 @@ void usage(std::ostream& out)
            "  --headless       no window (the default where there is no display); frames are drawn off screen\n"
            "  --home DIR       the simulated Mac's home folder (else $IRVO_HOME, else ~/.local/share/irvo)\n"
            "  --script FILE    drive the app from a script: wait, move, click, doubleclick, rightclick,\n"
-           "                   drag, scroll, key, type, screenshot, sim, quit (see src/host/ScriptVerbs.h)\n"
+           "                   drag, scroll, key, type, screenshot, sim, reopen, audio, atquit, quit\n"
+           "                   (see src/host/ScriptVerbs.h)\n"
            "  --scenario FILE  start the simulated Mac from a JSON scenario\n";
 }
 
@@ -171,11 +176,14 @@ int main(int argc, char** argv)
     }
     sim::Mac mac(std::move(options));
     auto& loop = mac.loop();
+    // The bundle carries the build's version, as an app's Info.plist does.
+    mac.application().setInfoDictionaryValue("CFBundleShortVersionString", base::Value(IRVO_VERSION));
+    mac.application().setInfoDictionaryValue("CFBundleVersion", base::Value(IRVO_BUILD));
     AppContext::Installation context(mac.platform());
 
-    // A menu-bar app: no Dock icon, no menu bar of its own.
     ui::Application application(mac.platform());
-    application.setActivationPolicy(platform::ActivationPolicy::accessory);
+    IrvoApp app(mac.platform(), application);
+    // Stands for the app's own menu-bar item until the app has one.
     host::StandInItem standIn(mac.platform());
 
     ui::Compositor compositor(mac.platform());
@@ -183,6 +191,8 @@ int main(int argc, char** argv)
 
     auto verbs = sim::ScriptCommands::forMac(mac);
     host::addScreenVerbs(verbs, mac, application, input, compositor, std::cout);
+    host::QuitCommands atQuit;
+    atQuit.addVerb(verbs);
     std::optional<sim::Script> script;
     if (args->script) {
         auto loaded = sim::Script::load(*args->script, verbs);
@@ -193,10 +203,15 @@ int main(int argc, char** argv)
         script = std::move(*loaded);
     }
 
-    // The system's quit request (a relaunch, a Quit menu item) ends the run loop;
-    // the settings are flushed on the way out.
-    mac.application().setTerminateHandler([&loop] { loop.stop(); });
-    InterruptWatcher interrupts(loop);
+    // Every way out is the system's quit request (the app's menu, a
+    // relaunch, the script's end, the host's window, an interrupt): the
+    // delegate's quit steps run, then the run loop ends and the settings are
+    // flushed on the way out.
+    mac.application().setTerminateHandler([&app, &loop] {
+        app.terminate();
+        loop.stop();
+    });
+    InterruptWatcher interrupts(loop, [&application] { application.terminate(); });
 
     // A window where there is a display, unless told otherwise; without one
     // (or where SDL cannot open one) the same frames are only drawn off screen.
@@ -214,16 +229,23 @@ int main(int argc, char** argv)
     if (script) {
         scriptTask = base::launch(
             loop,
-            sim::runScript(std::move(*script), std::move(verbs), [&loop, &exitCode](std::optional<base::Error> error) {
-                if (error) {
-                    std::cerr << "irvo: " << error->message << "\n";
-                    exitCode = 2;
-                }
-                loop.stop();
-            }));
+            sim::runScript(
+                std::move(*script), std::move(verbs), [&application, &exitCode](std::optional<base::Error> error) {
+                    if (error) {
+                        std::cerr << "irvo: " << error->message << "\n";
+                        exitCode = 2;
+                    }
+                    application.terminate();
+                }));
     }
 
+    app.launch();
     loop.run();
+    app.terminate();
+    if (auto ran = atQuit.run(); !ran) {
+        std::cerr << "irvo: " << ran.error().message << "\n";
+        exitCode = 2;
+    }
     window.reset();
     mac.flush();
     return exitCode;

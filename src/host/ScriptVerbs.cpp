@@ -8,6 +8,7 @@
 #include "host/HardwareInput.h"
 #include "sim/Mac.h"
 #include "sim/Script.h"
+#include "sim/SimAudioRender.h"
 #include "ui/Host.h"
 
 #include <charconv>
@@ -387,6 +388,39 @@ void addScreenVerbs(
                 SyntheticEvent::postMouseButton(*index(a[1]), at);
             }
             return {};
+        });
+
+    verbs.add(
+        "reopen", [](const Args& a) { return a.empty() ? base::Result<void>() : usage("reopen", "no arguments"); },
+        [cx](const Args&) -> base::Result<void> {
+            cx.application->reopen();
+            return {};
+        });
+
+    verbs.add(
+        "audio", [](const Args& a) { return a.size() == 1 ? base::Result<void>() : usage("audio", "a JSON path"); },
+        [cx](const Args& a) -> base::Result<void> {
+            auto& audio = cx.mac->audio();
+            const auto& render = audio.render();
+            base::Json inputs = base::Json::array();
+            for (auto id : audio.deviceIDs()) {
+                auto device = audio.device(id);
+                if (!device || device->isPrivate || device->input.streams.empty())
+                    continue;
+                base::Json j;
+                j["uid"] = device->uid.value_or("");
+                j["name"] = device->name.value_or("");
+                j["volume"] = device->input.volume ? base::Json(device->input.volume->value) : base::Json();
+                j["muted"] = device->input.mute ? base::Json(device->input.mute->value) : base::Json();
+                inputs.push_back(std::move(j));
+            }
+            return writeJsonFile(
+                a[0],
+                base::Json {
+                    {"taps", render.tapCount()},
+                    {"aggregates", render.aggregateCount()},
+                    {"ioProcs", render.ioProcCount()},
+                    {"inputs", std::move(inputs)}});
         });
 
     // The simulated Mac's own commands, with the few that concern the screen and cx.input->

@@ -38,6 +38,10 @@ class HardwareInput;
 //                            one JSON object a line
 //   post key COMBO           the app posts a key press on the user's behalf
 //   post button N [X Y]      …or a click of mouse button N (2 middle, 3 back, 4 forward)
+//   reopen                   the user opens Irvo again (from the Finder or the Dock)
+//   audio PATH               the simulated audio hardware as JSON: how many taps,
+//                            aggregate devices and IOProcs exist, and each input
+//                            device's volume and mute
 // And, added to the simulated Mac's own "sim" commands:
 //   sim accessibility on|off     the user grants or withdraws Accessibility
 //   sim screenrecording on|off   …or Screen Recording

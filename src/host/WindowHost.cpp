@@ -324,7 +324,7 @@ void WindowHost::handle(const SDL_Event& event)
 {
     switch (event.type) {
     case SDL_QUIT:
-        m_mac.loop().stop();
+        m_mac.application().terminate();
         break;
     case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || event.window.event == SDL_WINDOWEVENT_RESIZED)

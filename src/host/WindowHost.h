@@ -29,10 +29,10 @@ class HardwareInput;
 // Mac. Drawn in software (no GPU: SDL_FRAMEBUFFER_ACCELERATION=0), and only
 // when a screen changed (the compositor says so, the layout changed or the
 // window system lost the picture), at most 60 times a second.
-// Closing the window stops the main loop. While the main loop has nothing to
-// do it waits for SDL's events, with a timeout only for its next timer, and
-// handles them there: everything stays on the main thread, and at rest the
-// process sleeps.
+// Closing the window asks the app to quit, as the system does at shutdown.
+// While the main loop has nothing to do it waits for SDL's events, with a
+// timeout only for its next timer, and handles them there: everything stays
+// on the main thread, and at rest the process sleeps.
 class WindowHost {
 public:
     // Fails with SDL's reason where there is no video device.

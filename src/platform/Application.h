@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/Clock.h"
+#include "base/Value.h"
 
 #include <functional>
 #include <optional>
@@ -33,6 +34,10 @@ class Application {
 public:
     virtual ~Application() = default;
     virtual std::string bundlePath() const = 0;
+    // A value of the app bundle's information property list
+    // ("CFBundleShortVersionString", "CFBundleVersion", …); none when the
+    // bundle has no such key.
+    virtual std::optional<base::Value> infoDictionaryValue(const std::string& key) const = 0;
     // The ordinary quit path: the app's shutdown steps run, then the process ends.
     virtual void terminate() = 0;
 

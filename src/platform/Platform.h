@@ -21,6 +21,7 @@ class Workspace;
 class Microphone;
 class Screens;
 class WindowServer;
+class OperatingSystem;
 
 // Every Mac service the app uses, by reference. Subsystems take this in their
 // constructors; only the composition root and tests know what stands behind it.
@@ -41,6 +42,7 @@ struct Platform {
     Microphone& microphone;
     Screens& screens;
     WindowServer& windowServer;
+    OperatingSystem& operatingSystem;
 };
 
 } // namespace irvo::platform

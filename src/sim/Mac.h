@@ -12,6 +12,7 @@
 #include "sim/SimInputSources.h"
 #include "sim/SimLocale.h"
 #include "sim/SimMicrophone.h"
+#include "sim/SimOperatingSystem.h"
 #include "sim/SimPrivacy.h"
 #include "sim/SimProcesses.h"
 #include "sim/SimScreens.h"
@@ -59,6 +60,7 @@ public:
     SimMicrophone& microphone() { return m_microphone; }
     SimScreens& screens() { return m_screens; }
     SimWindowServer& windowServer() { return m_windowServer; }
+    SimOperatingSystem& operatingSystem() { return m_operatingSystem; }
 
     // The app's settings domain, "app.irvo".
     base::Defaults& defaults() { return *m_defaults; }
@@ -93,6 +95,7 @@ private:
     SimMicrophone m_microphone {*m_loop, m_audio};
     SimScreens m_screens {*m_loop, m_events};
     SimWindowServer m_windowServer {m_workspace, m_privacy};
+    SimOperatingSystem m_operatingSystem;
     platform::Platform m_platform;
 };
 

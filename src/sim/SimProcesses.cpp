@@ -12,6 +12,24 @@ base::Result<void> SimProcesses::spawnDetached(const std::string& executable, co
     return {};
 }
 
+std::optional<base::Value> SimApplication::infoDictionaryValue(const std::string& key) const
+{
+    std::lock_guard lock(m_infoMutex);
+    auto it = m_info.find(key);
+    if (it == m_info.end())
+        return std::nullopt;
+    return it->second;
+}
+
+void SimApplication::setInfoDictionaryValue(const std::string& key, std::optional<base::Value> value)
+{
+    std::lock_guard lock(m_infoMutex);
+    if (value)
+        m_info[key] = std::move(*value);
+    else
+        m_info.erase(key);
+}
+
 void SimApplication::terminate()
 {
     ++m_terminateRequests;

@@ -5,6 +5,7 @@
 
 #include <deque>
 #include <functional>
+#include <mutex>
 #include <vector>
 
 namespace irvo::sim {
@@ -40,6 +41,7 @@ public:
     {
     }
     std::string bundlePath() const override { return m_bundlePath; }
+    std::optional<base::Value> infoDictionaryValue(const std::string& key) const override;
     void terminate() override;
     platform::ActivationPolicy activationPolicy() const override { return m_policy; }
     bool setActivationPolicy(platform::ActivationPolicy policy) override;
@@ -51,6 +53,9 @@ public:
     int terminateRequests() const { return m_terminateRequests; }
 
     // Drivers.
+    // The bundle's information property list: at first only its identifier
+    // ("app.irvo") and name; the composition root adds the build's version.
+    void setInfoDictionaryValue(const std::string& key, std::optional<base::Value> value);
     // Activation makes the app frontmost in this workspace.
     void attach(SimWorkspace& workspace) { m_workspace = &workspace; }
     // The user's answers to the coming alerts, in order.
@@ -60,6 +65,8 @@ public:
 
 private:
     std::string m_bundlePath;
+    mutable std::mutex m_infoMutex;
+    base::Dictionary m_info {{"CFBundleIdentifier", "app.irvo"}, {"CFBundleName", "Irvo"}};
     std::function<void()> m_onTerminate;
     int m_terminateRequests = 0;
     platform::ActivationPolicy m_policy = platform::ActivationPolicy::accessory;

@@ -91,6 +91,8 @@ TEST(HeadlessTest, BadInputsExitWithTwoAndAClearMessage)
     test::writeFile(scenario, "{\"screens\": [}");
     auto script = dir.path() / "bad.irvo";
     test::writeFile(script, "dance\n");
+    auto deferred = dir.path() / "deferred.irvo";
+    test::writeFile(deferred, "atquit dance\n");
     auto failing = dir.path() / "failing.irvo";
     test::writeFile(failing, "sim unplug \"No Such Device\"\nwait 5\n");
     auto typed = dir.path() / "typed.json";
@@ -105,6 +107,7 @@ TEST(HeadlessTest, BadInputsExitWithTwoAndAClearMessage)
           Case {"--script '" + failing.string() + "'", failing.string() + ":1: "},
           Case {"--scenario '" + typed.string() + "'", typed.string() + ": member \"name\" is not a string"},
           Case {"--script '" + dir.path().string() + "'", dir.path().string() + ": is a folder, not a script"},
+          Case {"--script '" + deferred.string() + "'", deferred.string() + ":1: atquit: unknown command \"dance\""},
           Case {"--frobnicate", "unknown option --frobnicate"}}) {
         SCOPED_TRACE(c.args);
         std::string output;

@@ -7,38 +7,11 @@
 #include <sstream>
 
 using namespace irvo;
+using test::pngSize;
+using test::readJson;
+using test::readJsonLines;
 
 namespace {
-
-base::Json readJson(const std::filesystem::path& path)
-{
-    auto parsed = base::parseJson(test::readFile(path));
-    EXPECT_TRUE(parsed) << path;
-    return parsed ? *parsed : base::Json();
-}
-
-std::vector<base::Json> readJsonLines(const std::filesystem::path& path)
-{
-    std::vector<base::Json> lines;
-    std::istringstream in(test::readFile(path));
-    for (std::string line; std::getline(in, line);)
-        if (auto j = base::parseJson(line))
-            lines.push_back(*j);
-    return lines;
-}
-
-// Width and height from a PNG's header.
-std::pair<uint32_t, uint32_t> pngSize(const std::filesystem::path& path)
-{
-    std::string data = test::readFile(path);
-    if (data.size() < 24 || data.compare(1, 3, "PNG") != 0)
-        return {0, 0};
-    auto word = [&](size_t at) {
-        return uint32_t(uint8_t(data[at])) << 24 | uint32_t(uint8_t(data[at + 1])) << 16
-            | uint32_t(uint8_t(data[at + 2])) << 8 | uint8_t(data[at + 3]);
-    };
-    return {word(16), word(20)};
-}
 
 const base::Json* window(const base::Json& list, const std::string& owner)
 {
@@ -68,11 +41,12 @@ std::string statusItemCentre(const test::TempHome& dir)
 TEST(HostScriptTest, ADragOnATitleBarMovesTheAppsWindowToTheFront)
 {
     test::TempHome dir;
-    // The browser window's title bar, right of the Finder window that stands in front of it.
+    // The browser window's title bar, right of the Finder window that stands
+    // in front of it, once the settings window that the launch shows is closed (⌘W).
     auto run = test::runScript(
         dir,
-        "windows " + (dir.path() / "before.json").string() + "\n" + "drag 1000 130 1100 300\n" + "windows "
-            + (dir.path() / "after.json").string() + "\n" + "quit\n");
+        "key cmd+w\nwait 0.1\nwindows " + (dir.path() / "before.json").string() + "\n" + "drag 1000 130 1100 300\n"
+            + "windows " + (dir.path() / "after.json").string() + "\n" + "quit\n");
     ASSERT_EQ(run.exitCode, 0) << run.output;
     auto before = readJson(dir.path() / "before.json");
     auto after = readJson(dir.path() / "after.json");

@@ -1,11 +1,17 @@
 #pragma once
 
+#include "base/Json.h"
 #include "support/TempHome.h"
+
+#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
+#include <utility>
+#include <vector>
 
 namespace irvo::test {
 
@@ -40,6 +46,36 @@ inline IrvoRun runScript(const TempHome& dir, const std::string& script, const s
     auto file = dir.path() / name;
     writeFile(file, script);
     return runIrvo("--headless --home " + quoted(dir.path() / "home") + " --script " + quoted(file));
+}
+
+inline base::Json readJson(const std::filesystem::path& path)
+{
+    auto parsed = base::parseJson(readFile(path));
+    EXPECT_TRUE(parsed) << path;
+    return parsed ? *parsed : base::Json();
+}
+
+inline std::vector<base::Json> readJsonLines(const std::filesystem::path& path)
+{
+    std::vector<base::Json> lines;
+    std::istringstream in(readFile(path));
+    for (std::string line; std::getline(in, line);)
+        if (auto j = base::parseJson(line))
+            lines.push_back(*j);
+    return lines;
+}
+
+// Width and height from a PNG's header.
+inline std::pair<uint32_t, uint32_t> pngSize(const std::filesystem::path& path)
+{
+    std::string data = readFile(path);
+    if (data.size() < 24 || data.compare(1, 3, "PNG") != 0)
+        return {0, 0};
+    auto word = [&](size_t at) {
+        return uint32_t(uint8_t(data[at])) << 24 | uint32_t(uint8_t(data[at + 1])) << 16
+            | uint32_t(uint8_t(data[at + 2])) << 8 | uint8_t(data[at + 3]);
+    };
+    return {word(16), word(20)};
 }
 
 } // namespace irvo::test

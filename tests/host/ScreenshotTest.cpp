@@ -5,15 +5,9 @@
 #include <gtest/gtest.h>
 
 using namespace irvo;
+using test::readJson;
 
 namespace {
-
-base::Json readJson(const std::filesystem::path& path)
-{
-    auto parsed = base::parseJson(test::readFile(path));
-    EXPECT_TRUE(parsed) << path;
-    return parsed ? *parsed : base::Json::array();
-}
 
 std::optional<platform::Rect> bounds(const base::Json& list, int layer, bool atLayer)
 {
@@ -48,10 +42,12 @@ TEST(ScreenshotTest, AClickOnTheStatusItemShowsItsPanelInTheNextScreenshot)
     const std::string centre = std::to_string(int(item->midX())) + " " + std::to_string(int(item->midY()));
 
     auto shot = [&](const char* name) { return "screenshot " + (dir.path() / name).string() + " 0\n"; };
+    // The settings window that the launch shows is closed first (⌘W), so that
+    // only the panel changes the picture.
     auto run = test::runScript(
         dir,
-        shot("before.png") + "click " + centre + "\nwait 0.3\n" + shot("open.png") + "windows " + list.string() + "\n"
-            + "click " + centre + "\nwait 0.3\n" + shot("closed.png"));
+        "key cmd+w\nwait 0.1\n" + shot("before.png") + "click " + centre + "\nwait 0.3\n" + shot("open.png")
+            + "windows " + list.string() + "\n" + "click " + centre + "\nwait 0.3\n" + shot("closed.png"));
     ASSERT_EQ(run.exitCode, 0) << run.output;
     auto panel = bounds(readJson(list), 25, false);
     ASSERT_TRUE(panel) << test::readFile(list);

@@ -240,6 +240,18 @@ TEST_F(WindowHostTest, KeysCarryWhatWasTypedAndShortcutsTheirModifiers)
     EXPECT_EQ(events[7].characters, "k");
 }
 
+TEST_F(WindowHostTest, ClosingTheWindowIsTheSystemsQuitRequest)
+{
+    ASSERT_TRUE(window);
+    int quits = 0;
+    mac->application().setTerminateHandler([&quits] { ++quits; });
+    SDL_Event quit {};
+    quit.type = SDL_QUIT;
+    push(quit);
+    window->pump();
+    EXPECT_EQ(quits, 1);
+}
+
 } // namespace
 
 // On a real clock the main loop sleeps in SDL's wait: the window system's

@@ -1,0 +1,315 @@
+#include "app/delegate/AppDelegate.h"
+
+#include "app/AppTheme.h"
+#include "app/LanguageStore.h"
+#include "app/Localization.h"
+#include "app/Permissions.h"
+#include "app/SupportLog.h"
+#include "app/ThemeStore.h"
+#include "appkit/Application.h"
+#include "appkit/Menu.h"
+#include "appkit/StatusItem.h"
+#include "audio/DeviceStore.h"
+#include "audio/InputMeter.h"
+#include "base/Defaults.h"
+#include "base/NotificationCenter.h"
+#include "maintenance/SystemInfo.h"
+#include "maintenance/Updater.h"
+#include "menu/WindowOpener.h"
+#include "mixer/Equalizer.h"
+#include "mixer/Mixer.h"
+#include "platform/Platform.h"
+
+namespace irvo {
+
+namespace {
+    // How long after the latest language or theme choice the update check runs.
+    constexpr base::Duration choiceCheckDelay = base::seconds(5.0);
+
+    std::string_view statusName(PermissionStatus status)
+    {
+        switch (status) {
+        case PermissionStatus::granted:
+            return "granted";
+        case PermissionStatus::denied:
+            return "denied";
+        case PermissionStatus::notDetermined:
+            return "notDetermined";
+        }
+        return "notDetermined";
+    }
+
+    std::string permissionLabel(PermissionKind kind)
+    {
+        switch (kind) {
+        case PermissionKind::audioCapture:
+            return L("Sistem Sesi Kaydı");
+        case PermissionKind::microphone:
+            return L("Mikrofon");
+        case PermissionKind::accessibility:
+            return L("Erişilebilirlik");
+        case PermissionKind::screenRecording:
+            return L("Ekran Kaydı");
+        }
+        return {};
+    }
+}
+
+// ---- Creation -----------------------------------------------------------------------
+
+template <class T, class... Args> std::unique_ptr<T> AppDelegate::make(std::string_view name, Args&&... args)
+{
+    auto service = std::make_unique<T>(std::forward<Args>(args)...);
+    m_created.push_back(name);
+    return service;
+}
+
+AppDelegate::AppDelegate(platform::Platform& platform, ui::Application& application)
+    : m_platform(platform)
+    , m_application(application)
+{
+    // The services, in this order.
+    m_devices = make<DeviceStore>("devices", platform);
+    m_inputMeter = make<InputMeter>("inputMeter", platform);
+    // Later here: the pointer controller and the display controller. The
+    // mixer (with its equaliser) and the shortcut centre are made on first use.
+    m_permissions = std::make_shared<Permissions>(platform);
+    m_created.push_back("permissions");
+    m_permissions->refresh();
+    m_updater = make<Updater>("updater");
+    // Later here: the crash reporter, the onboarding model, the clipboard
+    // history, Dock previews, the window snapper, keep-awake, headphone
+    // battery, Finder cut-and-paste, the close-button quitter, the keyboard
+    // indicator, the notch island and the keyboard tap. The support session
+    // is made on first use.
+}
+
+AppDelegate::~AppDelegate() = default;
+
+Mixer& AppDelegate::mixer()
+{
+    if (!m_mixer) {
+        m_equalizer = make<Equalizer>("equalizer", m_platform);
+        m_mixer = make<Mixer>("mixer", m_platform, *m_devices, *m_equalizer);
+    }
+    return *m_mixer;
+}
+
+Equalizer& AppDelegate::equalizer()
+{
+    mixer();
+    return *m_equalizer;
+}
+
+LanguageStore& AppDelegate::languageStore()
+{
+    if (!m_languageStore)
+        m_languageStore = std::make_unique<LanguageStore>(m_platform);
+    return *m_languageStore;
+}
+
+ThemeStore& AppDelegate::themeStore()
+{
+    if (!m_themeStore)
+        m_themeStore = std::make_unique<ThemeStore>(m_platform);
+    return *m_themeStore;
+}
+
+// ---- Launch -------------------------------------------------------------------------
+
+void AppDelegate::applicationWillFinishLaunching()
+{
+    AppTheme(AppTheme::chosen(m_platform.defaults).value_or(AppTheme::system)).apply(m_platform.appearance);
+}
+
+void AppDelegate::applicationDidFinishLaunching()
+{
+    observeAppearanceChoice();
+    SupportLog::log("irvo", launchLine());
+    // Later here: the support session (made, with its back-reference to the
+    // delegate), the daily settings backup, the crash-report check (only with
+    // an update controller), the Dock's auto-hide and the system's Command-Tab
+    // given back.
+    observeWindowClosing();
+    // The shortcut centre will be made here, and the mixer with it; until it
+    // exists the mixer is made on its own.
+    mixer();
+    // Later here: the status bar with the dropdown panel, the island attached
+    // to its sources, the clipboard banner and the clipboard shortcut.
+    m_permissions->onChange = [weak = weak_from_this()] {
+        if (auto self = weak.lock())
+            self->permissionsChanged();
+    };
+    // Later here: the window switcher, the keyboard tap's three handlers, the
+    // snap, microphone and keep-awake shortcuts, and the support session's
+    // state to `updateSupportIndicator`.
+    m_devices->onMicrophoneMuteChange = [weak = weak_from_this()](bool muted) {
+        if (auto self = weak.lock())
+            self->updateMicrophoneIndicator(muted);
+        // The volume HUD shows the new state here in every case, once it exists.
+    };
+}
+
+std::string AppDelegate::launchLine() const
+{
+    const auto& system = m_platform.operatingSystem;
+    return "Açıldı: Irvo " + Updater::version(m_platform.application) + " · macOS " + SystemInfo::osVersion(system)
+        + " · " + SystemInfo::model(system);
+}
+
+void AppDelegate::observeAppearanceChoice()
+{
+    m_appearanceChoiceObserver = base::NotificationCenter::defaultCenter().addObserver(
+        irvoAppearanceChoiceChanged, [weak = weak_from_this()](const base::Notification&) {
+            if (auto self = weak.lock())
+                self->scheduleChoiceCheck();
+        });
+}
+
+// Every choice starts the wait anew, so a burst of choices ends in one check.
+void AppDelegate::scheduleChoiceCheck()
+{
+    if (m_choiceCheck)
+        m_choiceCheck->cancel();
+    m_choiceCheck = base::WorkItem::make([weak = weak_from_this()] {
+        auto self = weak.lock();
+        if (!self || !self->m_updater->controller)
+            return;
+        auto& controller = *self->m_updater->controller;
+        if (!controller.sessionInProgress())
+            controller.checkForUpdatesInBackground();
+    });
+    m_platform.mainLoop.postAfter(choiceCheckDelay, m_choiceCheck);
+}
+
+void AppDelegate::observeWindowClosing()
+{
+    m_windowClosingObserver = base::NotificationCenter::defaultCenter().addObserver(
+        ui::windowWillCloseNotification, [weak = weak_from_this()](const base::Notification& notification) {
+            auto self = weak.lock();
+            auto* window = notification.objectAs<ui::Window*>();
+            if (!self || !window || !*window || !(*window)->isTitled())
+                return;
+            // Looked at after the close; by then the window may be gone, so
+            // only its number is kept.
+            self->m_platform.mainLoop.post([weak, number = (*window)->windowNumber()] {
+                if (auto self = weak.lock())
+                    self->titledWindowClosed(number);
+            });
+        });
+}
+
+// Panels, HUDs and other windows without a title bar neither trigger this nor
+// keep the app regular.
+void AppDelegate::titledWindowClosed(uint32_t windowNumber)
+{
+    for (ui::Window* window : m_application.windows())
+        if (window->windowNumber() != windowNumber && window->isTitled() && window->isVisible())
+            return;
+    m_application.setActivationPolicy(platform::ActivationPolicy::accessory);
+}
+
+void AppDelegate::permissionsChanged()
+{
+    SupportLog::log("izin", permissionsLine());
+    // Later here, in this order, each re-checks its permissions: the
+    // shortcuts, Dock previews, the pointer, the snapper, the keyboard tap and
+    // the close-button quitter.
+}
+
+std::string AppDelegate::permissionsLine() const
+{
+    const auto& statuses = m_permissions->statuses.peek();
+    std::string line;
+    for (PermissionKind kind : allPermissionKinds) {
+        auto it = statuses.find(kind);
+        if (!line.empty())
+            line += ", ";
+        line += permissionLabel(kind) + ": "
+            + std::string(statusName(it == statuses.end() ? PermissionStatus::notDetermined : it->second));
+    }
+    return line;
+}
+
+bool AppDelegate::applicationShouldHandleReopen(bool hasVisibleWindows)
+{
+    if (!hasVisibleWindows)
+        WindowOpener::openMain(m_application);
+    return true;
+}
+
+// ---- Indicators ---------------------------------------------------------------------
+
+void AppDelegate::unmuteMicrophone() { m_devices->setMicrophoneMuted(false); }
+
+// Ends the support session once the app has one.
+void AppDelegate::endSupportSession() { }
+
+// A square item with the symbol in the system red; an unknown symbol leaves
+// the button without an image, with its tooltip and action or menu.
+std::unique_ptr<ui::StatusItem>
+AppDelegate::makeIndicator(const std::string& symbol, const std::string& description, const std::string& toolTip)
+{
+    auto item = std::make_unique<ui::StatusItem>(m_platform, ui::StatusItemLength::square);
+    item->setImage(symbol, description);
+    item->setImageTint(ui::Color::red());
+    item->setToolTip(toolTip);
+    return item;
+}
+
+void AppDelegate::updateSupportIndicator(bool active)
+{
+    if (!active) {
+        m_supportIndicator.reset();
+        return;
+    }
+    if (m_supportIndicator)
+        return;
+    auto item = makeIndicator("lifepreserver.fill", L("Destek modu açık"), L("Destek modu açık"));
+    ui::MenuItem end {.title = L("Oturumu Sonlandır")};
+    end.action = [weak = weak_from_this()] {
+        if (auto self = weak.lock())
+            self->endSupportSession();
+    };
+    item->setMenu(std::make_shared<ui::Menu>(
+        std::string(),
+        std::vector<ui::MenuItem> {
+            ui::MenuItem {.title = L("Destek modu açık"), .enabled = false}, ui::MenuItem::separator(), end}));
+    m_supportIndicator = std::move(item);
+}
+
+void AppDelegate::updateMicrophoneIndicator(bool muted)
+{
+    if (!muted) {
+        m_microphoneIndicator.reset();
+        return;
+    }
+    if (m_microphoneIndicator)
+        return;
+    auto item = makeIndicator("mic.slash.fill", L("Mikrofon kapalı"), L("Mikrofon kapalı. Açmak için tıklayın."));
+    item->setAction([weak = weak_from_this()] {
+        if (auto self = weak.lock())
+            self->unmuteMicrophone();
+    });
+    m_microphoneIndicator = std::move(item);
+}
+
+// ---- Quit ---------------------------------------------------------------------------
+
+void AppDelegate::applicationWillTerminate()
+{
+    SupportLog::log("irvo", "Kapandı");
+    // Later here: the support session ends (waiting at most 2 s).
+    m_inputMeter->stop();
+    // Later here: the pointer taps shut down, display dimming goes.
+    // Made at launch; a quit before the launch has no taps to tear down.
+    if (m_mixer)
+        m_mixer->shutdown();
+    // Later here: the Dock's auto-hide, the system's Command-Tab, the
+    // snapper, the system's tiling and title-bar double-click are restored,
+    // and keep-awake stops.
+    // Quitting never leaves the microphones muted.
+    m_devices->setMicrophoneMuted(false);
+}
+
+} // namespace irvo

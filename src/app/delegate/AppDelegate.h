@@ -1,0 +1,126 @@
+#pragma once
+
+#include "base/RunLoop.h"
+#include "base/Signal.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace irvo::platform {
+struct Platform;
+}
+
+namespace irvo::ui {
+class Application;
+class StatusItem;
+}
+
+namespace irvo {
+
+class DeviceStore;
+class Equalizer;
+class InputMeter;
+class LanguageStore;
+class Mixer;
+class Permissions;
+class ThemeStore;
+class Updater;
+
+// The app's composition root. It creates every long-lived service in a fixed
+// order and owns it for the life of the process, connects the services to each
+// other when the launch finishes, keeps the two extra menu-bar indicators
+// (microphones muted, support mode), turns the app back into a menu-bar-only
+// one when its last titled window closes, and puts the system back as it was
+// at quit. Each service reads its own settings and starts its own listeners in
+// its constructor; the delegate adds nothing between the creations.
+//
+// Main thread only. Create it with std::make_shared: the callbacks it installs
+// on its services hold it weakly and do nothing once it is gone.
+class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
+public:
+    AppDelegate(platform::Platform& platform, ui::Application& application);
+    ~AppDelegate();
+    AppDelegate(const AppDelegate&) = delete;
+    AppDelegate& operator=(const AppDelegate&) = delete;
+
+    // The services. The mixer and its equaliser are made together on the
+    // first read of either, then kept.
+    DeviceStore& devices() const { return *m_devices; }
+    InputMeter& inputMeter() const { return *m_inputMeter; }
+    Mixer& mixer();
+    Equalizer& equalizer();
+    Permissions& permissions() const { return *m_permissions; }
+    Updater& updater() const { return *m_updater; }
+    // The language and theme stores that the windows share, one each for the
+    // process, made on first use.
+    LanguageStore& languageStore();
+    ThemeStore& themeStore();
+
+    // The members made so far, by name, in the order they were made.
+    const std::vector<std::string_view>& created() const { return m_created; }
+
+    // The two extra menu-bar items while they show, else none.
+    ui::StatusItem* microphoneIndicator() const { return m_microphoneIndicator.get(); }
+    ui::StatusItem* supportIndicator() const { return m_supportIndicator.get(); }
+    // The update check scheduled after the latest language or theme choice
+    // (kept after it ran); none before the first choice.
+    const std::shared_ptr<base::WorkItem>& choiceCheck() const { return m_choiceCheck; }
+
+    // What AppKit asks and announces.
+    bool applicationShouldTerminateAfterLastWindowClosed() const { return false; }
+    // Without a visible window, shows the settings window and makes the app a
+    // regular, active one. Always true.
+    bool applicationShouldHandleReopen(bool hasVisibleWindows);
+    // Before the first window: the chosen appearance, else the system's.
+    void applicationWillFinishLaunching();
+    // Creates what needs other services first and connects the services.
+    void applicationDidFinishLaunching();
+    // The quit steps, in order, each whatever the one before did.
+    void applicationWillTerminate();
+
+    // The indicators' actions.
+    void unmuteMicrophone();
+    void endSupportSession();
+    // Adds the red item while the condition holds and removes it when it ends;
+    // a second report of the same state changes nothing. The item's texts are
+    // those of the language in use when it appears.
+    void updateSupportIndicator(bool active);
+    void updateMicrophoneIndicator(bool muted);
+
+private:
+    template <class T, class... Args> std::unique_ptr<T> make(std::string_view name, Args&&... args);
+    void observeAppearanceChoice();
+    void scheduleChoiceCheck();
+    void observeWindowClosing();
+    void titledWindowClosed(uint32_t windowNumber);
+    void permissionsChanged();
+    std::unique_ptr<ui::StatusItem>
+    makeIndicator(const std::string& symbol, const std::string& description, const std::string& toolTip);
+    std::string launchLine() const;
+    std::string permissionsLine() const;
+
+    platform::Platform& m_platform;
+    ui::Application& m_application;
+    std::vector<std::string_view> m_created;
+
+    // Declared in the order of creation, so that each is destroyed before
+    // what it was made from.
+    std::unique_ptr<DeviceStore> m_devices;
+    std::unique_ptr<InputMeter> m_inputMeter;
+    std::unique_ptr<Equalizer> m_equalizer;
+    std::unique_ptr<Mixer> m_mixer;
+    std::shared_ptr<Permissions> m_permissions;
+    std::unique_ptr<Updater> m_updater;
+    std::unique_ptr<LanguageStore> m_languageStore;
+    std::unique_ptr<ThemeStore> m_themeStore;
+
+    std::unique_ptr<ui::StatusItem> m_microphoneIndicator;
+    std::unique_ptr<ui::StatusItem> m_supportIndicator;
+    std::shared_ptr<base::WorkItem> m_choiceCheck;
+    base::Subscription m_appearanceChoiceObserver;
+    base::Subscription m_windowClosingObserver;
+};
+
+} // namespace irvo

@@ -1,0 +1,81 @@
+#include "app/delegate/IrvoApp.h"
+
+#include "app/LanguageStore.h"
+#include "app/Permissions.h"
+#include "app/ThemeStore.h"
+#include "app/delegate/AppDelegate.h"
+#include "app/delegate/ContentView.h"
+#include "appkit/Application.h"
+#include "audio/DeviceStore.h"
+#include "audio/InputMeter.h"
+#include "maintenance/Updater.h"
+#include "mixer/Equalizer.h"
+#include "mixer/Mixer.h"
+#include "platform/Application.h"
+#include "ui/Views.h"
+
+#include <utility>
+
+namespace irvo {
+
+IrvoApp::IrvoApp(platform::Platform& platform, ui::Application& application)
+    : m_application(application)
+    , m_delegate(std::make_shared<AppDelegate>(platform, application))
+{
+    declareWindows();
+    m_application.onReopen = [weak = std::weak_ptr<AppDelegate>(m_delegate)](bool hasVisibleWindows) {
+        if (auto delegate = weak.lock())
+            delegate->applicationShouldHandleReopen(hasVisibleWindows);
+    };
+}
+
+IrvoApp::~IrvoApp() { m_application.onReopen = nullptr; }
+
+// The settings window; the onboarding window joins it with the onboarding.
+void IrvoApp::declareWindows()
+{
+    // Building the content makes the mixer with its equaliser.
+    auto content = [weak = std::weak_ptr<AppDelegate>(m_delegate)]() -> ui::View {
+        auto delegate = weak.lock();
+        if (!delegate)
+            return ui::EmptyView();
+        return ui::View(ContentView())
+            .environmentObject(delegate->devices())
+            .environmentObject(delegate->mixer())
+            .environmentObject(delegate->equalizer())
+            .environmentObject(delegate->inputMeter())
+            .environmentObject(delegate->permissions())
+            .environmentObject(delegate->languageStore())
+            .environmentObject(delegate->themeStore())
+            .environmentObject(delegate->updater());
+    };
+    ui::WindowScene settings {
+        .identifier = mainWindow,
+        .title = "Irvo",
+        .defaultSize = {1000, 680},
+        .titlebar = ui::TitlebarStyle::unifiedToolbar,
+        .content = std::move(content),
+    };
+    m_application.addWindowScene(std::move(settings));
+}
+
+std::string IrvoApp::launchWindow() const { return mainWindow; }
+
+void IrvoApp::launch()
+{
+    if (std::exchange(m_launched, true))
+        return;
+    m_application.setActivationPolicy(platform::ActivationPolicy::accessory);
+    m_delegate->applicationWillFinishLaunching();
+    m_application.openWindow(launchWindow());
+    m_delegate->applicationDidFinishLaunching();
+}
+
+void IrvoApp::terminate()
+{
+    if (std::exchange(m_terminated, true))
+        return;
+    m_delegate->applicationWillTerminate();
+}
+
+} // namespace irvo

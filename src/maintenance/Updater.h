@@ -1,0 +1,42 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace irvo::platform {
+class Application;
+}
+
+namespace irvo {
+
+// The self-update framework's controller, by the roles the app uses.
+// Main thread only.
+class UpdateController {
+public:
+    virtual ~UpdateController() = default;
+    // Whether an update session (a check, a download or an install) is under way.
+    virtual bool sessionInProgress() const = 0;
+    // Looks for an update without showing any window; the framework handles
+    // what it finds itself.
+    virtual void checkForUpdatesInBackground() = 0;
+};
+
+// The app's side of self-updating, one per app. It has a controller only in a
+// build whose bundle names an update feed and its signing key; development
+// builds have none, and nothing that needs one runs there. Main thread only.
+class Updater {
+public:
+    Updater() = default;
+    Updater(const Updater&) = delete;
+    Updater& operator=(const Updater&) = delete;
+
+    // None in a build without an update feed.
+    std::shared_ptr<UpdateController> controller;
+
+    // The version for display: the bundle's short version ("geliştirme",
+    // localized, when it has none), then " (", its build number ("0" when it
+    // has none) and ")": "1.6 (42)".
+    static std::string version(const platform::Application& application);
+};
+
+} // namespace irvo

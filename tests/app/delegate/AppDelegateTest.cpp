@@ -1,0 +1,299 @@
+#include "DelegateFixture.h"
+
+#include "app/AppLanguage.h"
+#include "app/AppTheme.h"
+#include "app/LanguageStore.h"
+#include "app/Permissions.h"
+#include "app/ThemeStore.h"
+#include "appkit/Menu.h"
+#include "appkit/StatusItem.h"
+#include "audio/DeviceStore.h"
+#include "audio/InputMeter.h"
+#include "base/Defaults.h"
+#include "mixer/Mixer.h"
+#include "platform/Appearance.h"
+#include "sim/SimAudioRender.h"
+#include "ui/Color.h"
+
+#include <gtest/gtest.h>
+
+using namespace irvo;
+using platform::ActivationPolicy;
+
+namespace {
+
+using Names = std::vector<std::string_view>;
+
+struct AppDelegateTest : test::DelegateFixture { };
+
+TEST_F(AppDelegateTest, ServicesAreMadeInOrderAndTheMixerWithItsEqualizerOnFirstRead)
+{
+    make();
+    EXPECT_EQ(delegate().created(), (Names {"devices", "inputMeter", "permissions", "updater"}));
+    // The permission store has read the four statuses at once.
+    EXPECT_EQ(delegate().permissions().statuses.peek().size(), 4u);
+
+    Mixer& mixer = delegate().mixer();
+    EXPECT_EQ(&delegate().mixer(), &mixer);
+    delegate().equalizer();
+    EXPECT_EQ(delegate().created(), (Names {"devices", "inputMeter", "permissions", "updater", "equalizer", "mixer"}));
+
+    // Launched, the settings window's content makes them before the delegate
+    // finishes launching.
+    app.reset();
+    launch();
+    EXPECT_EQ(delegate().created(), (Names {"devices", "inputMeter", "permissions", "updater", "equalizer", "mixer"}));
+}
+
+TEST_F(AppDelegateTest, TheLaunchShowsOnlyTheSettingsWindowInTheChosenAppearanceAndLogsTheLaunchLine)
+{
+    mac->defaults().set(AppTheme::settingsKey, base::Value("dark"));
+    launch();
+
+    auto shown = shownTitledWindows();
+    ASSERT_EQ(shown.size(), 1u);
+    ui::Window& window = *shown[0];
+    EXPECT_EQ(window.identifier(), "main");
+    EXPECT_EQ(window.title(), "Irvo");
+    EXPECT_EQ(window.titlebarStyle(), ui::TitlebarStyle::unifiedToolbar);
+    EXPECT_EQ(window.frame().width, 1000);
+    EXPECT_EQ(window.frame().height - window.titlebarHeight(), 680);
+    EXPECT_TRUE(window.isKeyWindow());
+    // Still a menu-bar app: no Dock icon until a window is opened through the app.
+    EXPECT_EQ(policy(), ActivationPolicy::accessory);
+    EXPECT_EQ(mac->appearance().applicationAppearance(), platform::AppearanceName::darkAqua);
+    EXPECT_NE(log().find(" [irvo] Açıldı: Irvo geliştirme (0) · macOS 15.5 · Mac15,6\n"), std::string::npos) << log();
+}
+
+TEST_F(AppDelegateTest, TheLaunchLineNamesTheBundlesVersionAndTheSystem)
+{
+    mac->application().setInfoDictionaryValue("CFBundleShortVersionString", base::Value("1.6"));
+    mac->application().setInfoDictionaryValue("CFBundleVersion", base::Value("42"));
+    mac->operatingSystem().setVersion({15, 4, 1});
+    mac->operatingSystem().setSystemControlString("hw.model", "");
+    launch();
+    const std::string text = log();
+    const std::string line = "[irvo] Açıldı: Irvo 1.6 (42) · macOS 15.4.1 · ?\n";
+    EXPECT_NE(text.find(line), std::string::npos) << text;
+}
+
+TEST_F(AppDelegateTest, ClosingTheLastTitledWindowKeepsTheAppRunningInTheMenuBarOnly)
+{
+    launch();
+    EXPECT_FALSE(delegate().applicationShouldTerminateAfterLastWindowClosed());
+    // Opened through the app, the settings window makes the app regular.
+    application.window("main")->performClose();
+    mac->runUntilIdle();
+    application.reopen();
+    mac->runUntilIdle();
+    ASSERT_EQ(policy(), ActivationPolicy::regular);
+
+    // Another titled window and a panel: closing the settings window leaves the app regular.
+    ui::Window other(mac->platform(), {.title = "Diğer"});
+    other.makeKeyAndOrderFront();
+    ui::Window panel(mac->platform(), {.styleMask = ui::WindowStyle::borderless});
+    panel.orderFront();
+    application.window("main")->performClose();
+    mac->runUntilIdle();
+    EXPECT_EQ(policy(), ActivationPolicy::regular);
+    panel.close();
+    mac->runUntilIdle();
+    EXPECT_EQ(policy(), ActivationPolicy::regular);
+
+    // The last titled window: accessory a moment after the close, and the app keeps running.
+    other.close();
+    EXPECT_EQ(policy(), ActivationPolicy::regular);
+    mac->runUntilIdle();
+    EXPECT_EQ(policy(), ActivationPolicy::accessory);
+    EXPECT_EQ(mac->application().terminateRequests(), 0);
+    EXPECT_TRUE(shownTitledWindows().empty());
+}
+
+TEST_F(AppDelegateTest, ReopeningWithoutAVisibleWindowShowsTheSettingsWindowAndActivatesTheApp)
+{
+    launch();
+    application.window("main")->performClose();
+    mac->runUntilIdle();
+    ASSERT_TRUE(shownTitledWindows().empty());
+
+    EXPECT_TRUE(delegate().applicationShouldHandleReopen(false));
+    mac->runUntilIdle();
+    auto shown = shownTitledWindows();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0]->identifier(), "main");
+    EXPECT_TRUE(shown[0]->isKeyWindow());
+    EXPECT_EQ(policy(), ActivationPolicy::regular);
+    EXPECT_TRUE(application.isActive());
+
+    // With a window on screen a reopen does nothing else.
+    ui::Window* main = shown[0];
+    const int activations = mac->application().activationRequests();
+    application.reopen();
+    mac->runUntilIdle();
+    EXPECT_EQ(shownTitledWindows(), std::vector<ui::Window*> {main});
+    EXPECT_EQ(mac->application().activationRequests(), activations);
+}
+
+TEST_F(AppDelegateTest, ABurstOfLanguageAndThemeChoicesEndsInOneUpdateCheckFiveSecondsAfterTheLast)
+{
+    launch();
+    auto controller = std::make_shared<test::FakeUpdateController>();
+    delegate().updater().controller = controller;
+
+    delegate().themeStore().set(AppTheme::dark);
+    auto first = delegate().choiceCheck();
+    advance(2);
+    delegate().languageStore().set(AppLanguage::en);
+    delegate().themeStore().set(AppTheme::light);
+    EXPECT_TRUE(first->isCancelled());
+    advance(4.9);
+    EXPECT_EQ(controller->backgroundChecks, 0);
+    advance(0.1);
+    EXPECT_EQ(controller->backgroundChecks, 1);
+    EXPECT_FALSE(delegate().choiceCheck()->isCancelled()) << "the last check stays after it ran";
+    advance(30);
+    EXPECT_EQ(controller->backgroundChecks, 1);
+
+    // None while an update session is under way, none without a controller.
+    controller->inProgress = true;
+    delegate().themeStore().set(AppTheme::system);
+    advance(5);
+    EXPECT_EQ(controller->backgroundChecks, 1);
+    delegate().updater().controller.reset();
+    delegate().languageStore().set(AppLanguage::tr);
+    advance(5);
+    EXPECT_EQ(controller->backgroundChecks, 1);
+}
+
+TEST_F(AppDelegateTest, APermissionChangeLogsTheFourStatusesInOrderInTheLanguageInUse)
+{
+    launch();
+    mac->privacy().setTrusted(true);
+    delegate().permissions().refresh();
+    EXPECT_NE(
+        log().find("[izin] Sistem Sesi Kaydı: notDetermined, Mikrofon: notDetermined, Erişilebilirlik: granted, "
+                   "Ekran Kaydı: notDetermined\n"),
+        std::string::npos)
+        << log();
+
+    mac->defaults().set(AppLanguage::settingsKey, base::Value("en"));
+    mac->privacy().setMicrophone(platform::CaptureAuthorization::denied);
+    delegate().permissions().refresh();
+    EXPECT_NE(
+        log().find("[izin] System Audio Recording: notDetermined, Microphone: denied, Accessibility: granted, "
+                   "Screen Recording: notDetermined\n"),
+        std::string::npos)
+        << log();
+    // A refresh that changes nothing logs nothing.
+    const auto before = log();
+    delegate().permissions().refresh();
+    EXPECT_EQ(log(), before);
+}
+
+TEST_F(AppDelegateTest, TheMicrophoneIndicatorShowsWhileMutedAndOneClickUnmutes)
+{
+    launch();
+    ASSERT_EQ(delegate().microphoneIndicator(), nullptr);
+    delegate().devices().setMicrophoneMuted(true);
+    ui::StatusItem* item = delegate().microphoneIndicator();
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->image(), "mic.slash.fill");
+    EXPECT_EQ(item->accessibilityDescription(), "Mikrofon kapalı");
+    EXPECT_EQ(item->toolTip(), "Mikrofon kapalı. Açmak için tıklayın.");
+    EXPECT_EQ(item->imageTint(), std::optional<ui::Color>(ui::Color::red()));
+    EXPECT_EQ(item->length(), ui::StatusItemLength::square);
+    EXPECT_EQ(item->menu(), nullptr);
+    // A second report of the same state adds nothing.
+    const size_t items = ui::StatusBar::system(mac->platform()).items().size();
+    delegate().updateMicrophoneIndicator(true);
+    EXPECT_EQ(delegate().microphoneIndicator(), item);
+    EXPECT_EQ(ui::StatusBar::system(mac->platform()).items().size(), items);
+
+    item->performClick();
+    mac->runUntilIdle();
+    EXPECT_FALSE(delegate().devices().microphoneMuted.peek());
+    EXPECT_EQ(delegate().microphoneIndicator(), nullptr);
+    EXPECT_EQ(ui::StatusBar::system(mac->platform()).items().size(), items - 1);
+}
+
+TEST_F(AppDelegateTest, TheSupportIndicatorShowsOnceWhileTheSessionIsActiveWithItsMenu)
+{
+    launch();
+    const size_t before = ui::StatusBar::system(mac->platform()).items().size();
+    delegate().updateSupportIndicator(true);
+    delegate().updateSupportIndicator(true);
+    EXPECT_EQ(ui::StatusBar::system(mac->platform()).items().size(), before + 1);
+    ui::StatusItem* item = delegate().supportIndicator();
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->image(), "lifepreserver.fill");
+    EXPECT_EQ(item->accessibilityDescription(), "Destek modu açık");
+    EXPECT_EQ(item->toolTip(), "Destek modu açık");
+    EXPECT_EQ(item->imageTint(), std::optional<ui::Color>(ui::Color::red()));
+    ASSERT_NE(item->menu(), nullptr);
+    const auto& items = item->menu()->items;
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[0].title, "Destek modu açık");
+    EXPECT_FALSE(items[0].isEnabled());
+    EXPECT_TRUE(items[1].isSeparator);
+    EXPECT_EQ(items[2].title, "Oturumu Sonlandır");
+    EXPECT_TRUE(items[2].isEnabled());
+    for (const auto& menuItem : items)
+        EXPECT_EQ(menuItem.keyEquivalent, "");
+
+    delegate().updateSupportIndicator(false);
+    EXPECT_EQ(delegate().supportIndicator(), nullptr);
+    EXPECT_EQ(ui::StatusBar::system(mac->platform()).items().size(), before);
+}
+
+// The whole life of the app on the simulated Mac: launched with an app's
+// volume lowered and the microphones muted, it quits by the system's request.
+TEST_F(AppDelegateTest, QuitLogsAndLeavesNoTapNoAggregateAndNoMutedMicrophone)
+{
+    mac->defaults().set(
+        Mixer::appAudioSettingsKey, base::Value(base::toData(R"({"com.apple.Music":{"volume":0.5,"muted":false}})")));
+    auto& audio = mac->audio();
+    auto microphone = *audio.deviceID("BuiltInMicrophoneDevice");
+    const float micVolume = audio.device(microphone)->input.volume->value;
+    ASSERT_GT(micVolume, 0);
+
+    launch();
+    mac->application().setTerminateHandler([this] { app->terminate(); });
+    delegate().inputMeter().start();
+    delegate().devices().setMicrophoneMuted(true);
+    mac->runUntilIdle();
+    ASSERT_GT(audio.render().tapCount(), 0u);
+    ASSERT_GT(audio.render().aggregateCount(), 0u);
+    ASSERT_EQ(audio.device(microphone)->input.volume->value, 0);
+    ASSERT_NE(delegate().microphoneIndicator(), nullptr);
+
+    application.terminate();
+    app->terminate(); // once only, however often the quit is asked for
+    mac->runUntilIdle();
+    EXPECT_EQ(audio.render().tapCount(), 0u);
+    EXPECT_EQ(audio.render().aggregateCount(), 0u);
+    EXPECT_EQ(audio.render().ioProcCount(), 0u);
+    EXPECT_EQ(audio.device(microphone)->input.volume->value, micVolume);
+    EXPECT_FALSE(delegate().devices().microphoneMuted.peek());
+    EXPECT_EQ(delegate().microphoneIndicator(), nullptr);
+    EXPECT_FALSE(delegate().inputMeter().isRunning.peek());
+
+    const std::string text = log();
+    const auto opened = text.find("[irvo] Açıldı: Irvo ");
+    const auto closed = text.find("[irvo] Kapandı\n");
+    ASSERT_NE(opened, std::string::npos) << text;
+    ASSERT_NE(closed, std::string::npos) << text;
+    EXPECT_LT(opened, closed);
+    EXPECT_EQ(text.find("Kapandı", closed + 10), std::string::npos) << "logged once";
+}
+
+TEST_F(AppDelegateTest, QuitRightAfterLaunchStillRunsEveryStep)
+{
+    launch();
+    mac->application().setTerminateHandler([this] { app->terminate(); });
+    application.terminate();
+    EXPECT_NE(log().find("[irvo] Kapandı\n"), std::string::npos);
+    EXPECT_EQ(mac->audio().render().tapCount(), 0u);
+    EXPECT_FALSE(delegate().devices().microphoneMuted.peek());
+}
+
+} // namespace

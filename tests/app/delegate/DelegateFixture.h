@@ -1,0 +1,71 @@
+#pragma once
+
+#include "app/AppContext.h"
+#include "app/SupportLog.h"
+#include "app/delegate/AppDelegate.h"
+#include "app/delegate/IrvoApp.h"
+#include "appkit/Application.h"
+#include "appkit/Window.h"
+#include "maintenance/Updater.h"
+#include "support/MacFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace irvo::test {
+
+// The update framework's controller, as far as the app uses it.
+struct FakeUpdateController : UpdateController {
+    bool inProgress = false;
+    int backgroundChecks = 0;
+    bool sessionInProgress() const override { return inProgress; }
+    void checkForUpdatesInBackground() override { ++backgroundChecks; }
+};
+
+// The app on a fresh simulated Mac: `make` builds the application object
+// (and with it the delegate and its services), `launch` also launches it.
+class DelegateFixture : public MacFixture {
+protected:
+    ~DelegateFixture() override
+    {
+        app.reset();
+        SupportLog::waitForPendingLines();
+    }
+
+    void make() { app = std::make_unique<IrvoApp>(mac->platform(), application); }
+    void launch()
+    {
+        make();
+        app->launch();
+        mac->runUntilIdle();
+    }
+    AppDelegate& delegate() { return app->delegate(); }
+
+    // The app's titled windows on screen.
+    std::vector<ui::Window*> shownTitledWindows() const
+    {
+        std::vector<ui::Window*> shown;
+        for (ui::Window* w : application.windows())
+            if (w->isTitled() && w->isVisible())
+                shown.push_back(w);
+        return shown;
+    }
+    platform::ActivationPolicy policy() const { return application.activationPolicy(); }
+
+    // What "Irvo.log" holds once every queued line is written.
+    std::string log()
+    {
+        (void)SupportLog::tail(1);
+        auto path = home.path() / "Library/Logs/Irvo/Irvo.log";
+        return std::filesystem::exists(path) ? readFile(path) : std::string();
+    }
+
+    AppContext::Installation installation {mac->platform()};
+    ui::Application application {mac->platform()};
+    std::unique_ptr<IrvoApp> app;
+};
+
+} // namespace irvo::test
