@@ -1,6 +1,8 @@
 #include "host/ScriptVerbs.h"
 
+#include "app/AppContext.h"
 #include "app/SyntheticEvent.h"
+#include "app/VolumeHUD.h"
 #include "appkit/Application.h"
 #include "appkit/Compositor.h"
 #include "appkit/Window.h"
@@ -385,6 +387,26 @@ void addScreenVerbs(
                     at = point(a, 2);
                 SyntheticEvent::postMouseButton(*index(a[1]), at);
             }
+            return {};
+        });
+
+    // The volume HUD, shown as the app's features will show it (until those
+    // features exist, a script can only raise it this way).
+    verbs.add(
+        "hud",
+        [](const Args& a) -> base::Result<void> {
+            if (a.size() >= 2 && a.size() <= 4 && numbers(a, 2, a.size() - 2))
+                return {};
+            return usage("hud", "a symbol, a \"title\" and optionally a level and its maximum");
+        },
+        [](const Args& a) -> base::Result<void> {
+            if (!AppContext::platform())
+                return base::fail("script.hud", "hud needs the app");
+            std::optional<float> level;
+            if (a.size() >= 3)
+                level = float(*number(a[2]));
+            const float maximum = a.size() == 4 ? float(*number(a[3])) : 1.0f;
+            VolumeHUD::shared().show(std::nullopt, a[0], a[1], level, maximum, false);
             return {};
         });
 

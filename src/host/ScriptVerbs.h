@@ -38,6 +38,9 @@ class HardwareInput;
 //                            one JSON object a line
 //   post key COMBO           the app posts a key press on the user's behalf
 //   post button N [X Y]      …or a click of mouse button N (2 middle, 3 back, 4 forward)
+// The app's heads-up display, until the features that raise it exist:
+//   hud SYMBOL "TITLE" [LEVEL [MAXIMUM]]   shows the volume HUD with a system
+//                            symbol, a title and optionally a level bar
 // And, added to the simulated Mac's own "sim" commands:
 //   sim accessibility on|off     the user grants or withdraws Accessibility
 //   sim screenrecording on|off   …or Screen Recording
