@@ -8,7 +8,7 @@ namespace irvo {
 
 using namespace ui;
 
-View PageFooter::body(Context&) const
+View PageFooter()
 {
     // The address is taken at the click, in the language in use then.
     return Section({
