@@ -67,6 +67,6 @@ ui::Bitmap StretchableImage::resized(ui::Size target) const
     return out;
 }
 
-void clip(ui::Window& view, double cornerRadius) { view.setContentCornerRadius(cornerRadius); }
+void clip(ui::Window& window, double cornerRadius) { window.setContentCornerRadius(cornerRadius); }
 
 } // namespace irvo::Glass

@@ -28,9 +28,10 @@ namespace Glass {
     // (2r + 1) × (2r + 1) point image, cap insets r all round, stretching.
     StretchableImage roundedMask(double radius, double scale = 2);
 
-    // Rounds the window's content layer: corners of `cornerRadius` (continuous)
-    // that mask the content and shape the shadow.
-    void clip(ui::Window& view, double cornerRadius);
+    // Rounds the content layer of `window` (a panel without a title bar):
+    // corners of `cornerRadius` (continuous) that mask what it draws and shape
+    // its shadow.
+    void clip(ui::Window& window, double cornerRadius);
 
 } // namespace Glass
 

@@ -110,7 +110,7 @@ namespace {
                 bar = View(HUDBar(muted ? 0.0f : v, model->maximum.get())).id("bar");
             }
             Children column {HStack(std::move(titleRow)), std::move(bar)};
-            const Shape shape {Shape::Kind::roundedRectangle, 18};
+            const Shape shape {Shape::Kind::roundedRectangle, VolumeHUD::cornerRadius};
             return HStack(
                        {.spacing = 12},
                        {
@@ -172,6 +172,9 @@ void VolumeHUD::show(
                     | CollectionBehavior::fullScreenAuxiliary,
             });
         m_panel->setContent(HUDView(*m_model));
+        // The compositor shapes a window's shadow by its corner radius (a Mac
+        // follows the content's alpha): give it the view's rounded shape.
+        m_panel->setContentCornerRadius(cornerRadius);
     }
     position(*m_panel);
 

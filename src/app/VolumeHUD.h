@@ -50,6 +50,7 @@ public:
 
     static constexpr double width = 290;
     static constexpr double height = 64;
+    static constexpr double cornerRadius = 18;
     static constexpr double hideDelay = 1.4; // seconds after the last show
     static constexpr double fadeInDuration = 0.15;
     static constexpr double fadeOutDuration = 0.3;

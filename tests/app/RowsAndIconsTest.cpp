@@ -175,3 +175,26 @@ TEST_F(RowsAndIconsTest, ClipRoundsAPanelsContentAndShadow)
 }
 
 } // namespace
+
+namespace {
+
+TEST(SharedSymbols, EverySymbolTheSharedViewsAndTheirCallersUseIsBuiltIn)
+{
+    std::vector<std::string> names {
+        // The shared views' own.
+        "checkmark", "arrow.up.right", "speaker.wave.2.fill",
+        // Devices in the device rows.
+        "laptopcomputer", "mic", "headphones", "airpods", "airpodspro", "airpodsmax", "iphone", "airplay.audio",
+        "display", "waveform", "hifispeaker",
+        // Notices, links, slider ends and HUD messages of the pages and services that use them.
+        "exclamationmark.triangle.fill", "info.circle.fill", "hammer.fill", "lock.fill", "pin.fill", "globe",
+        "lifepreserver", "sparkles", "hand.raised", "envelope", "speaker.fill", "speaker.wave.3.fill", "sun.min.fill",
+        "sun.max.fill", "mic.fill", "mic.slash.fill", "cup.and.heat.waves.fill", "cup.and.saucer", "slider.vertical.3"};
+    for (Page page : Page::allCases())
+        if (page.symbol() != SettingsIcon::islandSymbolName)
+            names.emplace_back(page.symbol());
+    for (const auto& name : names)
+        EXPECT_TRUE(hasSymbol(name)) << name << " would draw the placeholder";
+}
+
+} // namespace
