@@ -99,7 +99,10 @@ public:
             return appkit::Frame::window;
         return appkit::Frame::panel;
     }
-    double cornerRadius() const override { return m_window.isTitled() ? m_window.m_options.cornerRadius : 0; }
+    double cornerRadius() const override
+    {
+        return m_window.isTitled() ? m_window.m_options.cornerRadius : m_window.m_contentCornerRadius;
+    }
 
 private:
     Window& m_window;
@@ -426,6 +429,15 @@ void Window::setHasShadow(bool hasShadow)
 {
     m_options.hasShadow = hasShadow;
     m_state->contentChanged.emit();
+}
+
+void Window::setContentCornerRadius(double radius)
+{
+    radius = std::max(0.0, radius);
+    if (radius == m_contentCornerRadius)
+        return;
+    m_contentCornerRadius = radius;
+    setNeedsDisplay();
 }
 
 void Window::keyChanged()
@@ -998,6 +1010,10 @@ void Window::drawChrome(cairo_t* cr, double scale)
     const double radius = titled ? m_options.cornerRadius : 0;
     const bool key = isKeyWindow();
     cairo_save(cr);
+    if (!titled && m_contentCornerRadius > 0) {
+        tracePath(cr, Path().addRoundedRect(bounds, m_contentCornerRadius, true));
+        cairo_clip(cr);
+    }
     if (titled) {
         chrome::roundedRect(cr, bounds, radius);
         cairo_clip(cr);

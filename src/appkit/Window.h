@@ -149,6 +149,11 @@ public:
     void setHasShadow(bool hasShadow);
     // Shadows are drawn from the current shape at each composite: nothing to do.
     void invalidateShadow() { }
+    // The content's layer of a window without a title bar: a corner radius with
+    // continuous corners that also masks what the window draws (its background
+    // and content) to the rounded shape, and shapes its shadow. 0: square.
+    void setContentCornerRadius(double radius);
+    double contentCornerRadius() const { return m_contentCornerRadius; }
     bool canBecomeKey() const { return m_options.canBecomeKey; }
     bool acceptsFirstMouse() const { return m_options.acceptsFirstMouse; }
     void setAcceptsFirstMouse(bool accepts) { m_options.acceptsFirstMouse = accepts; }
@@ -271,6 +276,7 @@ private:
     bool m_contentPress = false;
     bool m_contentHover = false;
     bool m_closed = false;
+    double m_contentCornerRadius = 0;
     Window* m_sheet = nullptr;
     base::Subscription m_sheetFollow;
     base::Duration m_lastTitlebarClick {-1};

@@ -1,6 +1,8 @@
 #include "host/ScriptVerbs.h"
 
+#include "app/AppContext.h"
 #include "app/SyntheticEvent.h"
+#include "app/VolumeHUD.h"
 #include "appkit/Application.h"
 #include "appkit/Compositor.h"
 #include "appkit/Window.h"
@@ -421,6 +423,26 @@ void addScreenVerbs(
                     {"aggregates", render.aggregateCount()},
                     {"ioProcs", render.ioProcCount()},
                     {"inputs", std::move(inputs)}});
+        });
+
+    // The volume HUD, shown as the app's features will show it (until those
+    // features exist, a script can only raise it this way).
+    verbs.add(
+        "hud",
+        [](const Args& a) -> base::Result<void> {
+            if (a.size() >= 2 && a.size() <= 4 && numbers(a, 2, a.size() - 2))
+                return {};
+            return usage("hud", "a symbol, a \"title\" and optionally a level and its maximum");
+        },
+        [](const Args& a) -> base::Result<void> {
+            if (!AppContext::platform())
+                return base::fail("script.hud", "hud needs the app");
+            std::optional<float> level;
+            if (a.size() >= 3)
+                level = float(*number(a[2]));
+            const float maximum = a.size() == 4 ? float(*number(a[3])) : 1.0f;
+            VolumeHUD::shared().show(std::nullopt, a[0], a[1], level, maximum, false);
+            return {};
         });
 
     // The simulated Mac's own commands, with the few that concern the screen and cx.input->

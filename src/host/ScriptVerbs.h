@@ -42,6 +42,9 @@ class HardwareInput;
 //   audio PATH               the simulated audio hardware as JSON: how many taps,
 //                            aggregate devices and IOProcs exist, and each input
 //                            device's volume and mute
+// The app's heads-up display, until the features that raise it exist:
+//   hud SYMBOL "TITLE" [LEVEL [MAXIMUM]]   shows the volume HUD with a system
+//                            symbol, a title and optionally a level bar
 // And, added to the simulated Mac's own "sim" commands:
 //   sim accessibility on|off     the user grants or withdraws Accessibility
 //   sim screenrecording on|off   …or Screen Recording

@@ -184,6 +184,33 @@ TEST(HostScriptTest, WhereNoDisplayAnswersTheAppSaysSoAndRunsHeadless)
     EXPECT_TRUE(std::filesystem::exists(dir.path() / "w.json"));
 }
 
+TEST(HostScriptTest, TheVolumeHUDShowsAtTheTopRightAndHidesByItself)
+{
+    test::TempHome dir;
+    auto shown = dir.path() / "shown.json", later = dir.path() / "later.json";
+    auto run = test::runScript(
+        dir,
+        "hud speaker.wave.3.fill \"Music\" 1.2 1.5\nwait 0.4\nexpect text \"%120\"\nwindows " + shown.string()
+            + "\nscreenshot " + (dir.path() / "hud.png").string() + " 0\nwait 1.8\nwindows " + later.string() + "\n");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    auto isHUD = [](const base::Json& w) {
+        return w["owner"] == "Irvo" && w["layer"] == 25 && w["bounds"]["width"] == 290 && w["bounds"]["height"] == 64;
+    };
+    const base::Json* hud = nullptr;
+    auto list = readJson(shown);
+    for (const auto& w : list)
+        if (isHUD(w))
+            hud = &w;
+    ASSERT_TRUE(hud) << list.dump();
+    // The built-in screen is 1512 wide with a 32-point menu bar.
+    EXPECT_EQ((*hud)["bounds"]["x"], 1512 - 290 - 12);
+    EXPECT_EQ((*hud)["bounds"]["y"], 32 + 10);
+    EXPECT_EQ((*hud)["alpha"], 1);
+    EXPECT_EQ(pngSize(dir.path() / "hud.png"), (std::pair<uint32_t, uint32_t> {1512, 982}));
+    for (const auto& w : readJson(later))
+        EXPECT_FALSE(isHUD(w)) << "hidden 1.4 s after the show";
+}
+
 TEST(HostScriptTest, ScriptErrorsNameTheLineAndExitWithTwo)
 {
     struct Case {
@@ -204,6 +231,8 @@ TEST(HostScriptTest, ScriptErrorsNameTheLineAndExitWithTwo)
         {"post key\n", "s.irvo:1: post takes key COMBO, or button N and optionally X Y"},
         {"sim volume BuiltInSpeakerDevice output 1e40\n",
          "s.irvo:1: volume takes a device UID, output or input, and a number from 0 to 1"},
+        {"hud speaker.fill\n", "s.irvo:1: hud takes a symbol, a \"title\" and optionally a level and its maximum"},
+        {"hud speaker.fill \"Ses\" loud\n", "s.irvo:1: hud takes a symbol"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.script);
