@@ -34,9 +34,10 @@ namespace {
         return v;
     }
 
-    // libplist aborts when asked for a string or key that holds U+0000, so a
-    // binary list is searched for one before libplist sees it. Only string
-    // objects are looked at; anything else malformed is left to libplist.
+    // libplist cannot hand over a string or key that holds U+0000 (it asserts,
+    // or cuts the text short), so a binary list is searched for one before
+    // libplist sees it. Only string objects are looked at; anything else
+    // malformed is left to libplist.
     bool binaryHoldsNul(std::string_view bytes)
     {
         const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
@@ -135,8 +136,8 @@ namespace {
             - duration<double>(referenceDate.time_since_epoch()).count();
     }
 
-    // A string or key's text; one holding U+0000 is an error, as libplist
-    // cannot hand such a text over whole.
+    // A string or key's text; a string holding U+0000 is an error (keys were
+    // checked before parsing: libplist offers no length for them).
     Result<std::string> text(plist_t node)
     {
         if (plist_get_node_type(node) == PLIST_STRING) {

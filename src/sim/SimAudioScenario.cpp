@@ -5,6 +5,8 @@
 #include "sim/SimWorkspace.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <type_traits>
 
 namespace irvo::sim {
@@ -78,8 +80,13 @@ namespace {
             if (value.is_boolean())
                 return value.get<bool>();
         } else if constexpr (std::is_arithmetic_v<T>) {
-            if (value.is_number())
-                return value.get<T>();
+            // A number the type cannot hold counts as absent.
+            if (value.is_number()) {
+                const double d = value.get<double>();
+                if (std::isfinite(d) && d >= double(std::numeric_limits<T>::lowest())
+                    && d <= double(std::numeric_limits<T>::max()))
+                    return static_cast<T>(d);
+            }
         } else {
             if (value.is_string())
                 return value.get<std::string>();

@@ -485,7 +485,7 @@ TEST(SimAudioScenarioTest, AudioSectionReplacesTheDefaultWorld)
              "sampleRates": [[44100, 192000]], "sampleRate": 96000},
             {"uid": "mic", "name": "Mic", "input": {"channels": 1}, "default": true},
             {"uid": "later", "name": "Later", "output": {"channels": 2}, "plugged": false},
-            {"uid": "bad", "output": {"channels": 1e12}},
+            {"uid": "bad", "output": {"channels": 1e12, "volume": 1e300}},
             "nonsense", 42
         ],
         "apps": [
@@ -507,6 +507,7 @@ TEST(SimAudioScenarioTest, AudioSectionReplacesTheDefaultWorld)
     EXPECT_EQ(audio.device(usb)->output.mute, (sim::SimControl<bool> {false, false}));
     EXPECT_EQ(audio.device(usb)->sampleRate, 96000);
     EXPECT_TRUE(audio.device(*audio.deviceID("bad"))->output.streams.empty());
+    EXPECT_FALSE(audio.device(*audio.deviceID("bad"))->output.volume) << "a volume no float holds is none";
     EXPECT_EQ(audio.defaultDevice(sel::defaultOutputDevice), usb);
     EXPECT_EQ(audio.defaultDevice(sel::defaultInputDevice), audio.deviceID("mic"));
     EXPECT_TRUE(audio.replug("later"));
