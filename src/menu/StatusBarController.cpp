@@ -211,6 +211,9 @@ void StatusBarController::open(PanelMode mode)
     m_isOpen = true;
     m_state.mode.set(mode);
     m_state.isOpen.set(true);
+    // The content is live from here on (its observers of the opening too),
+    // though the panel is still off screen.
+    m_panel->host()->setVisible(true);
     m_panel->host()->update();
     base::NotificationCenter::defaultCenter().post(irvoPanelWillOpen);
     m_statusItem->setHighlighted(true);
