@@ -32,7 +32,8 @@ namespace batterymodule_detail {
         group.push_back(
             SystemImage(glyph.symbol).foregroundStyle(glyph.isLow ? Color::red() : Color::secondary()).id("battery"));
         group.push_back(Text(std::to_string(level.percent) + "%").font(Font::system(11).monospacedDigit()));
-        return HStack({.spacing = 3}, std::move(group)).font(Font::system(11)).id(level.label);
+        // Short and never wrapped: the name gives way first.
+        return HStack({.spacing = 3}, std::move(group)).font(Font::system(11)).fixedSize().id(level.label);
     }
 
     View deviceRow(const HeadphoneBattery::Device& device)
@@ -41,7 +42,7 @@ namespace batterymodule_detail {
             SystemImage(device.isHeadphones ? "headphones" : "hifispeaker.fill")
                 .font(Font::system(11))
                 .foregroundStyle(Color::secondary()),
-            Text(device.name).font(Font::system(12, FontWeight::medium)).lineLimit(1),
+            Text(device.name).font(Font::system(12, FontWeight::medium)).lineLimit(1).layoutPriority(1),
             Spacer(4),
         };
         for (const auto& level : device.levels)

@@ -58,7 +58,7 @@ namespace statusbar_detail {
                     return EmptyView();
                 }))
                 .frame(Frame {.maxWidth = infinity, .maxHeight = infinity, .alignment = Alignment::top()})
-                .background(Paint::material(Material::regular));
+                .background(Paint::material(Material::thick));
         }
     };
 
