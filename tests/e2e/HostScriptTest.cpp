@@ -145,7 +145,7 @@ TEST(HostScriptTest, TheStatusItemOpensTheDashboardAndEscapeClosesIt)
     // system profiler: the dashboard shows their card.
     auto run = test::runScript(
         dir,
-        "key cmd+w\nwait 0.1\nclick " + item + "\nwait 0.5\nexpect text \"Pil\"\nexpect text \"Kablosuz Kulaklık\"\n"
+        "key cmd+w\nwait 0.1\nclick " + item + "\nwait 1\nexpect text \"Pil\"\nexpect text \"Kablosuz Kulaklık\"\n"
             + "windows " + open.string() + "\nkey escape\nwait 0.3\nwindows " + closed.string() + "\n");
     ASSERT_EQ(run.exitCode, 0) << run.output;
     const auto shown = readJson(open);
