@@ -1189,8 +1189,8 @@ View Picker(View label, Binding<Tag> selection, Children choices)
     return withMod(View(PickerView(info, std::move(label))), controlMod(info));
 }
 
-View Menu(std::string title, Children items) { return Menu(Text(std::move(title)), std::move(items)); }
-View Menu(View label, Children items)
+View MenuButton(std::string title, Children items) { return MenuButton(Text(std::move(title)), std::move(items)); }
+View MenuButton(View label, Children items)
 {
     auto info = makeInfo(Role::menu, firstText(label));
     info->menuItems = std::move(items);

@@ -240,8 +240,8 @@ template <class T> View Picker(std::string title, Binding<T> selection, Children
 }
 
 // A button that opens a menu of its children (buttons, dividers, pickers).
-View Menu(std::string title, Children items);
-View Menu(View label, Children items);
+View MenuButton(std::string title, Children items);
+View MenuButton(View label, Children items);
 
 View TextField(std::string placeholder, Binding<std::string> text);
 // Several lines; Return inserts a line break.

@@ -2,6 +2,7 @@
 #include "base/Json.h"
 #include "base/SerialQueue.h"
 #include "sim/Mac.h"
+#include "support/HalAddress.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -17,16 +18,12 @@ using namespace irvo;
 using platform::AudioBufferList;
 using platform::AudioObjectID;
 using platform::TapDescription;
+using test::address;
 namespace hal = platform::hal;
 namespace sel = platform::hal::selector;
 namespace status = platform::hal::status;
 
 namespace {
-
-constexpr platform::PropertyAddress address(uint32_t selector, uint32_t scope = hal::scope::global)
-{
-    return {selector, scope, 0};
-}
 
 // What an IOProc saw in its last call, and how often it was called.
 struct Recorder {

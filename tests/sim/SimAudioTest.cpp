@@ -2,6 +2,7 @@
 #include "sim/AudioCommands.h"
 #include "sim/Mac.h"
 #include "sim/SimAudioScenario.h"
+#include "support/HalAddress.h"
 #include "support/MacFixture.h"
 
 #include <gtest/gtest.h>
@@ -11,16 +12,12 @@
 using namespace irvo;
 using platform::AudioObjectID;
 using platform::OSStatus;
+using test::address;
 namespace hal = platform::hal;
 namespace sel = platform::hal::selector;
 namespace status = platform::hal::status;
 
 namespace {
-
-constexpr platform::PropertyAddress address(uint32_t selector, uint32_t scope = hal::scope::global)
-{
-    return {selector, scope, 0};
-}
 
 // Raw reads through the hardware interface, as the app's layer makes them.
 struct Reader {

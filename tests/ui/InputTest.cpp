@@ -353,7 +353,7 @@ TEST_F(InputTest, MenusAndContextMenus)
     base::Property<bool> pinned {false};
     auto h = host(
         VStack({
-            Menu(
+            MenuButton(
                 "Eylemler",
                 {Button("Kopyala", [&] { log.push_back("copy"); }), Divider(), Toggle("Sabitle", bind(pinned))}),
             Text("Öğe").contextMenu({Button("Sil", [&] { log.push_back("delete"); })}).id(1),
