@@ -8,7 +8,6 @@
 #include "host/HardwareInput.h"
 #include "host/QuitCommands.h"
 #include "host/ScriptVerbs.h"
-#include "host/StandInItem.h"
 #include "host/WindowHost.h"
 #include "sim/Mac.h"
 #include "sim/Script.h"
@@ -183,8 +182,6 @@ int main(int argc, char** argv)
 
     ui::Application application(mac.platform());
     IrvoApp app(mac.platform(), application);
-    // Stands for the app's own menu-bar item until the app has one.
-    host::StandInItem standIn(mac.platform());
 
     ui::Compositor compositor(mac.platform());
     host::HardwareInput input(mac.events(), mac.inputSources(), &mac.loop());

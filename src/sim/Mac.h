@@ -7,6 +7,7 @@
 #include "sim/Scenario.h"
 #include "sim/SimAppearance.h"
 #include "sim/SimAudioHardware.h"
+#include "sim/SimBluetooth.h"
 #include "sim/SimEventSystem.h"
 #include "sim/SimFiles.h"
 #include "sim/SimInputSources.h"
@@ -50,6 +51,7 @@ public:
     platform::Platform& platform() { return m_platform; }
     SimPrivacy& privacy() { return m_privacy; }
     SimProcesses& processes() { return m_processes; }
+    SimBluetooth& bluetooth() { return m_bluetooth; }
     SimApplication& application() { return m_application; }
     SimEventSystem& events() { return m_events; }
     SimInputSources& inputSources() { return m_inputSources; }
@@ -85,6 +87,7 @@ private:
     std::map<std::string, std::unique_ptr<base::Defaults>> m_domains;
     SimPrivacy m_privacy;
     SimProcesses m_processes;
+    SimBluetooth m_bluetooth {m_files.home(), m_processes};
     SimApplication m_application {"/Applications/Irvo.app"};
     SimEventSystem m_events {*m_clock, m_privacy};
     SimInputSources m_inputSources;

@@ -4,7 +4,9 @@
 #include "platform/Processes.h"
 
 #include <deque>
+#include <filesystem>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <vector>
 
@@ -14,7 +16,9 @@ class SimWorkspace;
 
 // Child processes on the simulated Mac: every spawn is recorded with its exact
 // argument vector. Mac-only programs (opening an app bundle) mean nothing here,
-// so nothing is run unless a test asks for it.
+// so nothing is run unless a test asks for it. A program the caller reads
+// (`launch`) really runs: the simulated Mac puts a stand-in of its own at the
+// Mac's path, and only programs with a stand-in can be started.
 class SimProcesses final : public platform::Processes {
 public:
     struct Spawn {
@@ -23,13 +27,27 @@ public:
     };
 
     base::Result<void> spawnDetached(const std::string& executable, const std::vector<std::string>& arguments) override;
+    base::Result<std::shared_ptr<platform::ProcessRun>>
+    launch(const std::string& executable, const std::vector<std::string>& arguments) override;
 
     const std::vector<Spawn>& spawned() const { return m_spawned; }
     void setSpawnFails(bool fails) { m_fails = fails; }
 
+    // Drivers. `file` (an executable of this machine) runs whenever the app
+    // launches the Mac program at `macPath`.
+    void installStandIn(const std::string& macPath, std::filesystem::path file);
+    // Every program launched so far, in order (any thread).
+    std::vector<Spawn> launched() const;
+    // Launches fail as if the program could not be started.
+    void setLaunchFails(bool fails);
+
 private:
     std::vector<Spawn> m_spawned;
     bool m_fails = false;
+    mutable std::mutex m_launchMutex;
+    std::map<std::string, std::filesystem::path> m_standIns;
+    std::vector<Spawn> m_launched;
+    bool m_launchFails = false;
 };
 
 // The app's own process: a bundle path and the quit request, which the

@@ -127,47 +127,32 @@ TEST(HostScriptTest, ScreenshotsWriteEachScreenOrOneAndSayWhere)
         << run.output;
 }
 
-TEST(HostScriptTest, TypedTurkishTextReachesTheFocusedTextField)
+// The panel is the app's 340-pt-wide window at the status level.
+const base::Json* dropdown(const base::Json& list)
+{
+    for (const auto& w : list)
+        if (w["owner"] == "Irvo" && w["layer"] == 25 && w["bounds"]["width"] == 340)
+            return &w;
+    return nullptr;
+}
+
+TEST(HostScriptTest, TheStatusItemOpensTheDashboardAndEscapeClosesIt)
 {
     test::TempHome dir;
     const std::string item = statusItemCentre(dir);
-    auto list = dir.path() / "open.json";
-    // The status item opens its panel; a click puts the caret in its text field.
+    auto open = dir.path() / "open.json", closed = dir.path() / "closed.json";
+    // The headphones of the simulated Mac report their battery through its
+    // system profiler: the dashboard shows their card.
     auto run = test::runScript(
         dir,
-        "click " + item
-            + "\n"
-              "wait 0.2\n"
-              "windows "
-            + list.string()
-            + "\n"
-              "sim layout turkish-q\n"
-              "type \"ğüşiöç\"\n"
-              "expect text \"ğüşiöç\"\n"
-              "key delete\n"
-              "type \"İ\"\n"
-              "expect text \"ğüşiöİ\"\n"
-              "type \" # 2\" # a comment after the text\n"
-              "expect text \"ğüşiöİ # 2\"\n");
+        "key cmd+w\nwait 0.1\nclick " + item + "\nwait 1\nexpect text \"Pil\"\nexpect text \"Kablosuz Kulaklık\"\n"
+            + "windows " + open.string() + "\nkey escape\nwait 0.3\nwindows " + closed.string() + "\n");
     ASSERT_EQ(run.exitCode, 0) << run.output;
-    const base::Json* panel = nullptr;
-    for (const auto& w : readJson(list))
-        if (w["owner"] == "Irvo" && w["layer"] != 25)
-            panel = &w;
-    ASSERT_TRUE(panel) << test::readFile(list);
-
-    // On the U.S. layout the same text arrives with key code 0, and still reaches the field;
-    // `expect` says what the field holds when the text is not there.
-    auto us = test::runScript(
-        dir,
-        "click " + item
-            + "\n"
-              "type \"ğüşiöç\"\n"
-              "expect text \"ğüşiöç\"\n"
-              "expect text \"ğüş\"\n");
-    EXPECT_EQ(us.exitCode, 2);
-    EXPECT_NE(us.output.find("s.irvo:4: no window shows \"ğüş\" (text fields hold \"ğüşiöç\")"), std::string::npos)
-        << us.output;
+    const auto shown = readJson(open);
+    const auto* panel = dropdown(shown);
+    ASSERT_TRUE(panel) << test::readFile(open);
+    EXPECT_EQ((*panel)["bounds"]["y"], 32 + 6) << "6 pt under the menu bar";
+    EXPECT_FALSE(dropdown(readJson(closed))) << test::readFile(closed);
 }
 
 TEST(HostScriptTest, WhereNoDisplayAnswersTheAppSaysSoAndRunsHeadless)

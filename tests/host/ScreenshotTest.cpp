@@ -9,10 +9,11 @@ using test::readJson;
 
 namespace {
 
-std::optional<platform::Rect> bounds(const base::Json& list, int layer, bool atLayer)
+// The app's status item, or its 340-pt-wide dropdown panel, both at the status level.
+std::optional<platform::Rect> bounds(const base::Json& list, bool panel)
 {
     for (const auto& w : list) {
-        if (w["owner"] != "Irvo" || (w["layer"] == layer) != atLayer)
+        if (w["owner"] != "Irvo" || w["layer"] != 25 || (w["bounds"]["width"] == 340) != panel)
             continue;
         const auto& b = w["bounds"];
         return platform::Rect(
@@ -32,12 +33,12 @@ double changed(const ui::Bitmap& a, const ui::Bitmap& b, platform::Rect r)
 }
 
 // End to end: the real app, headless, clicked by a script.
-TEST(ScreenshotTest, AClickOnTheStatusItemShowsItsPanelInTheNextScreenshot)
+TEST(ScreenshotTest, AClickOnTheStatusItemShowsItsPanelInTheNextScreenshotAndEscapeTakesItAway)
 {
     test::TempHome dir;
     auto list = dir.path() / "list.json";
     ASSERT_EQ(test::runScript(dir, "windows " + list.string() + "\n", "list.irvo").exitCode, 0);
-    auto item = bounds(readJson(list), 25, true);
+    auto item = bounds(readJson(list), false);
     ASSERT_TRUE(item) << test::readFile(list);
     const std::string centre = std::to_string(int(item->midX())) + " " + std::to_string(int(item->midY()));
 
@@ -47,9 +48,9 @@ TEST(ScreenshotTest, AClickOnTheStatusItemShowsItsPanelInTheNextScreenshot)
     auto run = test::runScript(
         dir,
         "key cmd+w\nwait 0.1\n" + shot("before.png") + "click " + centre + "\nwait 0.3\n" + shot("open.png")
-            + "windows " + list.string() + "\n" + "click " + centre + "\nwait 0.3\n" + shot("closed.png"));
+            + "windows " + list.string() + "\n" + "key escape\nwait 0.3\n" + shot("closed.png"));
     ASSERT_EQ(run.exitCode, 0) << run.output;
-    auto panel = bounds(readJson(list), 25, false);
+    auto panel = bounds(readJson(list), true);
     ASSERT_TRUE(panel) << test::readFile(list);
     EXPECT_LT(panel->minY(), 120) << "below the menu bar, near its item";
     EXPECT_TRUE(panel->intersects(platform::Rect(item->x - 200, 0, item->width + 400, 200)));

@@ -2,7 +2,7 @@
 #include "appkit/Application.h"
 #include "appkit/Compositor.h"
 #include "host/HardwareInput.h"
-#include "host/StandInItem.h"
+#include "menu/StatusBarController.h"
 #include "sim/SimAudioRender.h"
 #include "support/MacFixture.h"
 #include "support/TempHome.h"
@@ -159,7 +159,7 @@ TEST_F(WindowHostTest, AnIdleMinuteWakesTheAppOnceForTheClock)
     ASSERT_TRUE(window);
     ui::Application application(mac->platform());
     application.setActivationPolicy(ActivationPolicy::accessory);
-    host::StandInItem standIn(mac->platform());
+    auto statusBar = StatusBarController::make(mac->platform(), application, {});
     advance(5); // settle what launching started
     const auto frames = window->frames();
 

@@ -1,6 +1,7 @@
 #include "app/delegate/AppDelegate.h"
 
 #include "app/AppTheme.h"
+#include "app/LanguageRefresh.h"
 #include "app/LanguageStore.h"
 #include "app/Localization.h"
 #include "app/Permissions.h"
@@ -15,6 +16,9 @@
 #include "base/NotificationCenter.h"
 #include "maintenance/SystemInfo.h"
 #include "maintenance/Updater.h"
+#include "menu/HeadphoneBattery.h"
+#include "menu/PanelRoot.h"
+#include "menu/StatusBarController.h"
 #include "menu/WindowOpener.h"
 #include "mixer/Equalizer.h"
 #include "mixer/Mixer.h"
@@ -78,10 +82,12 @@ AppDelegate::AppDelegate(platform::Platform& platform, ui::Application& applicat
     m_permissions->refresh();
     m_updater = make<Updater>("updater");
     // Later here: the crash reporter, the onboarding model, the clipboard
-    // history, Dock previews, the window snapper, keep-awake, headphone
-    // battery, Finder cut-and-paste, the close-button quitter, the keyboard
-    // indicator, the notch island and the keyboard tap. The support session
-    // is made on first use.
+    // history, Dock previews, the window snapper and keep-awake.
+    m_battery = make<HeadphoneBattery>("battery", platform);
+    // Later here: Finder cut-and-paste, the close-button quitter, the
+    // keyboard indicator, the notch island and the keyboard tap. The support
+    // session is made on first use.
+    m_panelSlots = std::make_unique<PanelSlots>();
 }
 
 AppDelegate::~AppDelegate() = default;
@@ -134,8 +140,10 @@ void AppDelegate::applicationDidFinishLaunching()
     // The shortcut centre will be made here, and the mixer with it; until it
     // exists the mixer is made on its own.
     mixer();
-    // Later here: the status bar with the dropdown panel, the island attached
-    // to its sources, the clipboard banner and the clipboard shortcut.
+    makeStatusBar();
+    // Later here: the island attached to its sources, the clipboard banner
+    // and the clipboard shortcut (toggling the panel in clipboard mode while
+    // clipboard history is on).
     m_permissions->onChange = [weak = weak_from_this()] {
         if (auto self = weak.lock())
             self->permissionsChanged();
@@ -148,6 +156,25 @@ void AppDelegate::applicationDidFinishLaunching()
             self->updateMicrophoneIndicator(muted);
         // The volume HUD shows the new state here in every case, once it exists.
     };
+}
+
+// The dropdown's content follows the interface language.
+void AppDelegate::makeStatusBar()
+{
+    auto content = [weak = weak_from_this()]() -> ui::View {
+        auto self = weak.lock();
+        if (!self)
+            return ui::View();
+        return ui::View(LanguageRefresh([] { return ui::View(PanelRoot()); }))
+            .environmentObject(self->languageStore())
+            .environmentObject(self->devices())
+            .environmentObject(self->mixer())
+            .environmentObject(self->equalizer())
+            .environmentObject(*self->m_battery)
+            .environmentObject(*self->m_panelSlots);
+    };
+    m_statusBar = StatusBarController::make(m_platform, m_application, std::move(content));
+    m_created.push_back("statusBar");
 }
 
 std::string AppDelegate::launchLine() const

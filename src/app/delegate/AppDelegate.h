@@ -21,11 +21,14 @@ namespace irvo {
 
 class DeviceStore;
 class Equalizer;
+class HeadphoneBattery;
 class InputMeter;
 class LanguageStore;
 class Mixer;
 class Permissions;
+class StatusBarController;
 class ThemeStore;
+struct PanelSlots;
 class Updater;
 
 // The app's composition root. It creates every long-lived service in a fixed
@@ -53,6 +56,11 @@ public:
     Equalizer& equalizer();
     Permissions& permissions() const { return *m_permissions; }
     Updater& updater() const { return *m_updater; }
+    HeadphoneBattery& battery() const { return *m_battery; }
+    // The menu-bar item and its dropdown panel, from the end of the launch on.
+    StatusBarController* statusBar() const { return m_statusBar.get(); }
+    // What the other parts of the app put into the dropdown panel.
+    PanelSlots& panelSlots() const { return *m_panelSlots; }
     // The language and theme stores that the windows share, one each for the
     // process, made on first use.
     LanguageStore& languageStore();
@@ -94,6 +102,7 @@ private:
     void observeAppearanceChoice();
     void scheduleChoiceCheck();
     void observeWindowClosing();
+    void makeStatusBar();
     void titledWindowClosed(uint32_t windowNumber);
     void permissionsChanged();
     std::unique_ptr<ui::StatusItem>
@@ -113,8 +122,11 @@ private:
     std::unique_ptr<Mixer> m_mixer;
     std::shared_ptr<Permissions> m_permissions;
     std::unique_ptr<Updater> m_updater;
+    std::unique_ptr<HeadphoneBattery> m_battery;
     std::unique_ptr<LanguageStore> m_languageStore;
     std::unique_ptr<ThemeStore> m_themeStore;
+    std::unique_ptr<PanelSlots> m_panelSlots;
+    std::shared_ptr<StatusBarController> m_statusBar;
 
     std::unique_ptr<ui::StatusItem> m_microphoneIndicator;
     std::unique_ptr<ui::StatusItem> m_supportIndicator;

@@ -29,20 +29,24 @@ struct AppDelegateTest : test::DelegateFixture { };
 TEST_F(AppDelegateTest, ServicesAreMadeInOrderAndTheMixerWithItsEqualizerOnFirstRead)
 {
     make();
-    EXPECT_EQ(delegate().created(), (Names {"devices", "inputMeter", "permissions", "updater"}));
+    EXPECT_EQ(delegate().created(), (Names {"devices", "inputMeter", "permissions", "updater", "battery"}));
     // The permission store has read the four statuses at once.
     EXPECT_EQ(delegate().permissions().statuses.peek().size(), 4u);
 
     Mixer& mixer = delegate().mixer();
     EXPECT_EQ(&delegate().mixer(), &mixer);
     delegate().equalizer();
-    EXPECT_EQ(delegate().created(), (Names {"devices", "inputMeter", "permissions", "updater", "equalizer", "mixer"}));
+    EXPECT_EQ(
+        delegate().created(),
+        (Names {"devices", "inputMeter", "permissions", "updater", "battery", "equalizer", "mixer"}));
 
     // Launched, the settings window's content makes them before the delegate
-    // finishes launching.
+    // finishes launching, which ends with the menu-bar item and its panel.
     app.reset();
     launch();
-    EXPECT_EQ(delegate().created(), (Names {"devices", "inputMeter", "permissions", "updater", "equalizer", "mixer"}));
+    EXPECT_EQ(
+        delegate().created(),
+        (Names {"devices", "inputMeter", "permissions", "updater", "battery", "equalizer", "mixer", "statusBar"}));
 }
 
 TEST_F(AppDelegateTest, TheLaunchShowsOnlyTheSettingsWindowInTheChosenAppearanceAndLogsTheLaunchLine)
