@@ -425,6 +425,12 @@ std::vector<NodeRef> Host::toolbarItems() const
     return out;
 }
 
+std::string Host::navigationTitle() const
+{
+    Node* n = findInSubtree(*m_impl->root, [](const Node& x) { return x.el->has(Mod::navigationTitle); });
+    return n ? n->el->first<StringMod>(Mod::navigationTitle)->value : std::string();
+}
+
 bool Host::isMenuOpen() const { return m_impl->menu.has_value(); }
 
 std::vector<std::string> Host::menuTitles() const
