@@ -7,6 +7,7 @@
 #include "platform/Platform.h"
 #include "platform/Screens.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace irvo {
@@ -76,6 +77,16 @@ namespace settings_search_detail {
         {Page::general, "En yüksek ses düzeyi", std::nullopt},
     }};
 
+    // Case and diacritics folded away, and the dotless ı taken as i: a
+    // Turkish word typed in capitals ("ÇIKIŞ") or without its dots ("cikis")
+    // finds "Çıkış".
+    std::u16string searchFolded(std::string_view text)
+    {
+        std::u16string folded = base::foldedForContains(text);
+        std::ranges::replace(folded, u'\u0131', u'i');
+        return folded;
+    }
+
     // The searched texts of one language, folded once: the catalogue's titles
     // and summaries, then each entry's title and hint (empty without one).
     struct FoldedTexts {
@@ -94,13 +105,13 @@ namespace settings_search_detail {
         if (!slot) {
             slot = std::make_unique<FoldedTexts>();
             for (Page page : Page::allCases()) {
-                slot->pageTitles[page] = base::foldedForContains(page.title());
-                slot->pageSummaries[page] = base::foldedForContains(page.summary());
+                slot->pageTitles[page] = searchFolded(page.title());
+                slot->pageSummaries[page] = searchFolded(page.summary());
             }
             for (size_t i = 0; i < entries.size(); ++i) {
-                slot->titles[i] = base::foldedForContains(L(entries[i].title));
+                slot->titles[i] = searchFolded(L(entries[i].title));
                 if (entries[i].hint)
-                    slot->hints[i] = base::foldedForContains(L(*entries[i].hint));
+                    slot->hints[i] = searchFolded(L(*entries[i].hint));
             }
         }
         return *slot;
@@ -156,7 +167,7 @@ std::vector<SearchResult> SearchResults(std::string_view query, const OfferedPag
     const std::string text = trimmedBlanks(query);
     if (text.empty())
         return results;
-    const std::u16string needle = base::foldedForContains(text);
+    const std::u16string needle = settings_search_detail::searchFolded(text);
     const auto& folded = settings_search_detail::foldedTexts(AppLanguage::current());
     for (Page page : Page::allCases()) {
         if (!offered.offers(page))
