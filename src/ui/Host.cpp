@@ -186,6 +186,9 @@ namespace {
                 h.focused = nullptr;
             }
         }
+        // Toolbar items and overlays hold fields too.
+        for (auto& [i, a] : n.attached)
+            syncFocus(h, *a);
         for (auto& c : n.children)
             syncFocus(h, *c);
     }

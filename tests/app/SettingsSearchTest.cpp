@@ -1,6 +1,6 @@
+#include "app/SettingsSearch.h"
 #include "app/InstallID.h"
 #include "app/SearchAnchor.h"
-#include "app/SettingsSearch.h"
 
 #include "AppViewFixture.h"
 #include "base/Defaults.h"
