@@ -15,7 +15,8 @@ namespace irvo {
 // window's navigation state, which lives as long as the window: a window
 // opened again starts on the Mixer page with the search closed and empty.
 // An "app.irvo.openPage" notification whose object is a `Page` selects that
-// page and changes nothing else.
+// page and changes nothing else; to show a page from elsewhere (the menu-bar
+// panel), bring the window up with `WindowOpener::openMain`, then post it.
 struct ContentView : ui::Component {
     bool operator==(const ContentView&) const = default;
     ui::View body(ui::Context& cx) const override;

@@ -272,6 +272,15 @@ TEST_F(SettingsWindowTest, AnOpenPageNotificationSelectsAPageAndIgnoresAnythingE
     center.post(Page::openPageNotification);
     settle();
     EXPECT_EQ(content().selection.get(), Page(Page::privacy));
+
+    // What the menu-bar panel does to show a page: open the window, then ask.
+    window->performClose();
+    settle();
+    WindowOpener::openMain(application);
+    center.post(Page::openPageNotification, Page(Page::equalizer));
+    settle();
+    window = application.window("main");
+    EXPECT_EQ(window->shownTitle(), "Ekolayzer");
 }
 
 TEST_F(SettingsWindowTest, ALanguageChoiceRebuildsSidebarAndPageButKeepsTheNavigationState)
