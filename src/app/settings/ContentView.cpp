@@ -49,6 +49,14 @@ void ContentView::open(
         reveal.set(std::nullopt);
 }
 
+base::Task<void> ContentView::revealStep(ui::ScrollProxy proxy, std::optional<SearchReveal> request)
+{
+    if (!request)
+        co_return;
+    (void)co_await base::sleepFor(base::seconds(revealDelay));
+    proxy.scrollToAnchor(request->key, ui::ScrollAnchor::center, true);
+}
+
 ui::View ContentView::body(ui::Context& cx) const
 {
     using namespace ui;
@@ -94,14 +102,7 @@ ui::View ContentView::detail(const std::string& language) const
         // language change rebuilds the page without revealing again.
         return VStack({.spacing = 0}, {SettingsPages::view(page).id(language)})
             .environment(searchReveal, request)
-            .task(request, [proxy, request]() -> base::Task<void> {
-                if (!request)
-                    co_return;
-                const std::string key = request->key;
-                // A cancelled wait still scrolls.
-                (void)co_await base::sleepFor(base::seconds(revealDelay));
-                proxy.scrollToAnchor(key, ScrollAnchor::center, true);
-            });
+            .task(request, [proxy, request] { return revealStep(proxy, request); });
     });
     return std::move(content)
         .navigationTitle(page.title())

@@ -8,6 +8,10 @@
 #include <optional>
 #include <string>
 
+namespace irvo::ui {
+class ScrollProxy;
+}
+
 namespace irvo {
 
 // The settings window's root view: the sidebar of pages and search hits
@@ -29,6 +33,10 @@ struct ContentView : ui::Component {
 
     // How long a reveal waits for the page to be laid out before scrolling.
     static constexpr double revealDelay = 0.12;
+    // The reveal of a found row: after the wait, the reader's page scrolls so
+    // that the row with the request's key is in the middle (nothing scrolls
+    // when no row has it). A cancelled wait still scrolls.
+    static base::Task<void> revealStep(ui::ScrollProxy proxy, std::optional<SearchReveal> request);
 
 private:
     // Shows a hit: its page, and for a setting a new request to reveal its row.

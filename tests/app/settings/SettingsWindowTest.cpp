@@ -1,5 +1,7 @@
+#include "app/AppContext.h"
 #include "app/AppLanguage.h"
 #include "app/LanguageStore.h"
+#include "app/SearchAnchor.h"
 #include "app/delegate/DelegateFixture.h"
 #include "app/settings/ContentView.h"
 #include "app/settings/Sidebar.h"
@@ -116,6 +118,11 @@ TEST_F(SettingsWindowTest, AFreshWindowShowsTheMixerPageSelectedUnderItsTitleWit
         EXPECT_NE(std::ranges::find(texts, header), texts.end()) << header;
     EXPECT_FALSE(field()) << "the search starts closed";
     EXPECT_EQ(content().query.get(), "");
+
+    sidebar().find(Query::text("Genel")).tap();
+    settle();
+    EXPECT_EQ(content().selection.get(), Page(Page::general));
+    EXPECT_EQ(window->shownTitle(), "Genel");
 }
 
 TEST_F(SettingsWindowTest, WithoutANotchTheSidebarHasNoIslandRow)
@@ -321,6 +328,62 @@ TEST_F(SettingsWindowTest, TheSupportPageMakesTheInstallIdWhenItIsBuilt)
     base::NotificationCenter::defaultCenter().post(Page::openPageNotification, Page(Page::support));
     settle();
     EXPECT_EQ(mac->defaults().string("irvoInstallID").value_or("").size(), 32u);
+}
+
+} // namespace
+
+namespace {
+
+// A long page under a reveal the test sets, as the window hosts its pages.
+struct LongPage : ui::Component {
+    explicit LongPage(base::Property<std::optional<SearchReveal>>& reveal)
+        : reveal(&reveal)
+    {
+    }
+    base::Property<std::optional<SearchReveal>>* reveal;
+    ui::View body(ui::Context&) const override
+    {
+        using namespace ui;
+        auto request = reveal->get();
+        return ScrollReader([request](const ScrollProxy& proxy) -> View {
+            Children rows;
+            for (int i = 0; i < 30; ++i) {
+                std::string title = "Satır " + std::to_string(i);
+                rows.push_back(searchAnchor(Text(title).frame(Frame {.height = 40}), title));
+            }
+            return ScrollView(VStack({.spacing = 0}, std::move(rows)))
+                .environment(searchReveal, request)
+                .task(request, [proxy, request] { return ContentView::revealStep(proxy, request); });
+        });
+    }
+};
+
+struct RevealStepTest : test::MacFixture {
+    AppContext::Installation installation {mac->platform()};
+};
+
+TEST_F(RevealStepTest, TheRowComesToTheMiddleAfterTheWaitAndLightsUpOnTheWay)
+{
+    base::Property<std::optional<SearchReveal>> reveal;
+    ui::Host host(ui::View(LongPage(reveal)), ui::HostOptions {.loop = &mac->loop(), .size = {300, 200}});
+    host.update();
+    auto row = [&] { return host.find(Query::anchor("Satır 20")); };
+    const double start = row().frame().y;
+    EXPECT_GT(start, 200) << "below the visible area";
+
+    reveal.set(SearchReveal::make("Satır 20"));
+    advance(0.1);
+    EXPECT_EQ(row().frame().y, start) << "nothing moves during the wait";
+    advance(0.2); // the scroll runs from 0.12 s on
+    EXPECT_TRUE(row().parent().component<SearchAnchor>()->lit.get());
+    advance(0.5);
+    EXPECT_NEAR(row().frame().center().y, 100, 1) << "centred";
+
+    // A key that no row has scrolls nothing.
+    const double now = row().frame().y;
+    reveal.set(SearchReveal::make("Yok"));
+    advance(1);
+    EXPECT_EQ(row().frame().y, now);
 }
 
 } // namespace
