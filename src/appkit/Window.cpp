@@ -699,6 +699,16 @@ bool Window::mouseInTitlebar(Point p) const
     return p.y >= 0 && p.y < bar;
 }
 
+std::string Window::shownTitle() const
+{
+    if (m_options.titlebar == TitlebarStyle::unifiedToolbar && m_host) {
+        std::string title = m_host->navigationTitle();
+        if (!title.empty())
+            return title;
+    }
+    return m_options.title;
+}
+
 double Window::toolbarLeading() const { return 20 + 3 * chrome::buttonSpacing + 16; }
 
 void Window::titlebarDown(const platform::Event& event, Point p)
@@ -1063,7 +1073,7 @@ void Window::drawChrome(cairo_t* cr, double scale)
             Color text = chrome::titleText(scheme, key);
             if (m_options.titlebar == TitlebarStyle::unifiedToolbar) {
                 chrome::drawLabel(
-                    cr, m_options.title, toolbarLeading(), th / 2, Font::system(15, FontWeight::bold), text,
+                    cr, shownTitle(), toolbarLeading(), th / 2, Font::system(15, FontWeight::bold), text,
                     std::max(0.0, f.width / 2 - toolbarLeading()));
                 drawToolbar(cr, scale);
             } else {

@@ -161,6 +161,9 @@ public:
     // Title bar.
     const std::string& title() const { return m_options.title; }
     void setTitle(std::string title);
+    // What the title bar shows: with a unified toolbar the content's
+    // navigation title when it has one, else the title.
+    std::string shownTitle() const;
     // The close button: asks `shouldClose`, then closes.
     void performClose();
     // Closes without asking: will-close is announced, the window is ordered out.

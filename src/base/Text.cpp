@@ -129,6 +129,17 @@ bool localizedStandardContains(std::string_view haystack, std::string_view needl
     return folded(haystack).indexOf(folded(needle)) >= 0;
 }
 
+std::u16string foldedForContains(std::string_view text)
+{
+    icu::UnicodeString f = folded(text);
+    return std::u16string(reinterpret_cast<const char16_t*>(f.getBuffer()), static_cast<size_t>(f.length()));
+}
+
+bool foldedContains(std::u16string_view haystack, std::u16string_view needle)
+{
+    return !needle.empty() && haystack.find(needle) != std::u16string_view::npos;
+}
+
 std::string lowercased(std::string_view text)
 {
     return mapCodePoints(text, [](UChar32 c) { return u_tolower(c); });

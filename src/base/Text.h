@@ -15,6 +15,10 @@ inline bool localizedStandardLess(std::string_view a, std::string_view b) { retu
 
 // Containment that ignores case and diacritics ("cafe" is in "Café Müzik").
 bool localizedStandardContains(std::string_view haystack, std::string_view needle);
+// The same test in two steps, for texts searched again and again: fold each
+// text once, then test folded texts (an empty needle is in nothing).
+std::u16string foldedForContains(std::string_view text);
+bool foldedContains(std::u16string_view haystack, std::u16string_view needle);
 
 // Unicode simple lower-casing, code point by code point, with no locale
 // tailoring: "KULAKLIK" becomes "kulaklik", "İ" becomes "i̇".

@@ -1088,10 +1088,12 @@ namespace {
                                       .background(Color::system(Color::System::sidebarBackground)));
                 columns.push_back(Divider());
             }
+            // Keyed, so that hiding or showing the sidebar keeps the detail and its state.
             columns.push_back(
                 wrapped(detail)
                     .frame(Frame {.maxWidth = infinity, .maxHeight = infinity, .alignment = Alignment::topLeading()})
-                    .background(Color::windowBackground()));
+                    .background(Color::windowBackground())
+                    .id(std::string("detail")));
             return HStack({.alignment = VAlign::top, .spacing = 0}, std::move(columns));
         }
     };

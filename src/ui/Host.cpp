@@ -186,6 +186,9 @@ namespace {
                 h.focused = nullptr;
             }
         }
+        // Toolbar items and overlays hold fields too.
+        for (auto& [i, a] : n.attached)
+            syncFocus(h, *a);
         for (auto& c : n.children)
             syncFocus(h, *c);
     }
@@ -423,6 +426,12 @@ std::vector<NodeRef> Host::toolbarItems() const
     };
     walk(*m_impl->root);
     return out;
+}
+
+std::string Host::navigationTitle() const
+{
+    Node* n = findInSubtree(*m_impl->root, [](const Node& x) { return x.el->has(Mod::navigationTitle); });
+    return n ? n->el->first<StringMod>(Mod::navigationTitle)->value : std::string();
 }
 
 bool Host::isMenuOpen() const { return m_impl->menu.has_value(); }

@@ -83,6 +83,8 @@ public:
     NodeRef focused() const;
     NodeRef hitTest(Point p) const;
     std::vector<NodeRef> toolbarItems() const;
+    // The first navigation title in the tree, else empty.
+    std::string navigationTitle() const;
     // How many component bodies ran since the host was made (a test of rebuild scope).
     uint64_t bodyCount() const;
 

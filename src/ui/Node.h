@@ -145,6 +145,7 @@ enum class Mod : uint8_t {
     contentTransition,
     animation,
     toolbar,
+    navigationTitle,
     contextMenu,
     control,
     shortcut,

@@ -696,6 +696,11 @@ View View::toolbar(std::vector<View> items) &&
     return addModifier(std::move(*this), std::move(m));
 }
 IRVO_UI_LVALUE(toolbar(std::vector<View> items), toolbar(std::move(items)))
+View View::navigationTitle(const std::string& title) &&
+{
+    return addModifier(std::move(*this), mod<StringMod>(Mod::navigationTitle, title));
+}
+IRVO_UI_LVALUE(navigationTitle(const std::string& title), navigationTitle(title))
 
 #undef IRVO_UI_LVALUE
 

@@ -351,6 +351,9 @@ public:
     // Toolbar items, kept for the window that shows this view.
     View toolbar(std::vector<View> items) &&;
     View toolbar(std::vector<View> items) const&;
+    // The title the window shows in its toolbar while this view is in it.
+    View navigationTitle(const std::string& title) &&;
+    View navigationTitle(const std::string& title) const&;
 
     const std::shared_ptr<Element>& element() const { return m_element; }
 

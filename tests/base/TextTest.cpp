@@ -31,6 +31,7 @@ TEST(TextTest, ContainmentIgnoresCaseAndDiacritics)
           Case {"Music", "sic", true}, Case {"Music", "Musik", false}}) {
         SCOPED_TRACE(std::string(c.haystack) + " / " + c.needle);
         EXPECT_EQ(localizedStandardContains(c.haystack, c.needle), c.expected);
+        EXPECT_EQ(foldedContains(foldedForContains(c.haystack), foldedForContains(c.needle)), c.expected);
     }
 }
 

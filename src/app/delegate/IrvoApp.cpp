@@ -4,7 +4,7 @@
 #include "app/Permissions.h"
 #include "app/ThemeStore.h"
 #include "app/delegate/AppDelegate.h"
-#include "app/delegate/ContentView.h"
+#include "app/settings/ContentView.h"
 #include "appkit/Application.h"
 #include "audio/DeviceStore.h"
 #include "audio/InputMeter.h"

@@ -1,0 +1,56 @@
+#include "app/settings/SettingsPages.h"
+
+#include "app/AppContext.h"
+#include "app/InstallID.h"
+#include "app/PageFooter.h"
+#include "app/PageHeader.h"
+#include "platform/Platform.h"
+#include "ui/Views.h"
+
+#include <array>
+
+namespace irvo::SettingsPages {
+
+namespace settings_pages_detail {
+
+    using PageView = ui::View (*)(Page);
+
+    // A page whose subsystem has not landed yet: the frame every page has.
+    ui::View unbuilt(Page page) { return ui::Form({ui::Section({ui::View(PageHeader(page))}), PageFooter()}); }
+
+    // The install ID is read, or made and stored, each time the page is
+    // built; the page will show the short support ID made from it.
+    ui::View support(Page page)
+    {
+        if (platform::Platform* platform = AppContext::platform())
+            (void)InstallID::getOrCreate(platform->defaults);
+        return unbuilt(page);
+    }
+
+    // One entry per page, in catalogue order.
+    constexpr std::array<PageView, 16> pageViews {
+        unbuilt, // mixer
+        unbuilt, // output
+        unbuilt, // input
+        unbuilt, // equalizer
+        unbuilt, // pointer
+        unbuilt, // shortcuts
+        unbuilt, // displays
+        unbuilt, // windows
+        unbuilt, // island
+        unbuilt, // finder
+        unbuilt, // clipboard
+        unbuilt, // battery
+        unbuilt, // general
+        unbuilt, // privacy
+        support, // support
+        unbuilt, // about
+    };
+
+} // namespace settings_pages_detail
+
+ui::View view(Page page) { return settings_pages_detail::pageViews[page](page); }
+
+ui::View setupOverlay() { return ui::EmptyView(); }
+
+} // namespace irvo::SettingsPages
