@@ -178,7 +178,7 @@ private:
     void pointerMoved(platform::Point topLeft);
     void hoverTick();
     void savePinned();
-    base::Task<void> removeBanner(std::string id, base::Duration after);
+    base::Task<void> removeBanner(std::weak_ptr<bool> alive, std::string id, base::Duration after);
 
     platform::Platform& m_platform;
     ContentFactory m_content;

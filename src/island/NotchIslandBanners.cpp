@@ -17,16 +17,17 @@ void NotchIsland::show(Banner::Kind kind, std::optional<double> seconds)
     m_bannerTask.cancel();
     if (!seconds)
         return;
-    m_bannerTask = base::launch(m_platform.mainLoop, removeBanner(id, base::seconds(*seconds)));
+    m_bannerTask = base::launch(m_platform.mainLoop, removeBanner(m_alive, id, base::seconds(*seconds)));
 }
 
 // Removes the banner `id` once its time is up and the pointer is off the
 // island: a hover holds it, and after the pointer leaves it stays a grace
 // period more. A pointer back on the island when the grace ends holds it
 // again, so a banner is never left behind for good.
-base::Task<void> NotchIsland::removeBanner(std::string id, base::Duration after)
+// The task starts on the loop's next turn, so it learns whether the island
+// still exists from `alive`, copied in when it is made.
+base::Task<void> NotchIsland::removeBanner(std::weak_ptr<bool> alive, std::string id, base::Duration after)
 {
-    std::weak_ptr<bool> alive = m_alive;
     co_await base::sleepFor(after);
     for (;;) {
         if (co_await base::isCancelled() || alive.expired() || !m_hovering.peek())
