@@ -13,6 +13,7 @@
 #include "audio/InputMeter.h"
 #include "base/Defaults.h"
 #include "base/NotificationCenter.h"
+#include "island/NotchIsland.h"
 #include "maintenance/SystemInfo.h"
 #include "maintenance/Updater.h"
 #include "menu/WindowOpener.h"
@@ -79,9 +80,10 @@ AppDelegate::AppDelegate(platform::Platform& platform, ui::Application& applicat
     m_updater = make<Updater>("updater");
     // Later here: the crash reporter, the onboarding model, the clipboard
     // history, Dock previews, the window snapper, keep-awake, headphone
-    // battery, Finder cut-and-paste, the close-button quitter, the keyboard
-    // indicator, the notch island and the keyboard tap. The support session
-    // is made on first use.
+    // battery, Finder cut-and-paste, the close-button quitter and the keyboard
+    // indicator.
+    m_island = make<NotchIsland>("island", platform);
+    // Later here: the keyboard tap. The support session is made on first use.
 }
 
 AppDelegate::~AppDelegate() = default;

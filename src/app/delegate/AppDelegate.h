@@ -24,6 +24,7 @@ class Equalizer;
 class InputMeter;
 class LanguageStore;
 class Mixer;
+class NotchIsland;
 class Permissions;
 class ThemeStore;
 class Updater;
@@ -53,6 +54,7 @@ public:
     Equalizer& equalizer();
     Permissions& permissions() const { return *m_permissions; }
     Updater& updater() const { return *m_updater; }
+    NotchIsland& island() const { return *m_island; }
     // The language and theme stores that the windows share, one each for the
     // process, made on first use.
     LanguageStore& languageStore();
@@ -113,6 +115,7 @@ private:
     std::unique_ptr<Mixer> m_mixer;
     std::shared_ptr<Permissions> m_permissions;
     std::unique_ptr<Updater> m_updater;
+    std::unique_ptr<NotchIsland> m_island;
     std::unique_ptr<LanguageStore> m_languageStore;
     std::unique_ptr<ThemeStore> m_themeStore;
 

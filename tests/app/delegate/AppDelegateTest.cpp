@@ -10,6 +10,7 @@
 #include "audio/DeviceStore.h"
 #include "audio/InputMeter.h"
 #include "base/Defaults.h"
+#include "island/NotchIsland.h"
 #include "mixer/Mixer.h"
 #include "platform/Appearance.h"
 #include "sim/SimAudioRender.h"
@@ -29,20 +30,25 @@ struct AppDelegateTest : test::DelegateFixture { };
 TEST_F(AppDelegateTest, ServicesAreMadeInOrderAndTheMixerWithItsEqualizerOnFirstRead)
 {
     make();
-    EXPECT_EQ(delegate().created(), (Names {"devices", "inputMeter", "permissions", "updater"}));
+    EXPECT_EQ(delegate().created(), (Names {"devices", "inputMeter", "permissions", "updater", "island"}));
+    EXPECT_TRUE(delegate().island().panel()) << "the island hangs over the built-in screen's notch";
     // The permission store has read the four statuses at once.
     EXPECT_EQ(delegate().permissions().statuses.peek().size(), 4u);
 
     Mixer& mixer = delegate().mixer();
     EXPECT_EQ(&delegate().mixer(), &mixer);
     delegate().equalizer();
-    EXPECT_EQ(delegate().created(), (Names {"devices", "inputMeter", "permissions", "updater", "equalizer", "mixer"}));
+    EXPECT_EQ(
+        delegate().created(),
+        (Names {"devices", "inputMeter", "permissions", "updater", "island", "equalizer", "mixer"}));
 
     // Launched, the settings window's content makes them before the delegate
     // finishes launching.
     app.reset();
     launch();
-    EXPECT_EQ(delegate().created(), (Names {"devices", "inputMeter", "permissions", "updater", "equalizer", "mixer"}));
+    EXPECT_EQ(
+        delegate().created(),
+        (Names {"devices", "inputMeter", "permissions", "updater", "island", "equalizer", "mixer"}));
 }
 
 TEST_F(AppDelegateTest, TheLaunchShowsOnlyTheSettingsWindowInTheChosenAppearanceAndLogsTheLaunchLine)
