@@ -84,21 +84,28 @@ std::vector<island::Live> NotchIsland::activities() const
 
     const auto& front = inFront.get();
     if (showsMusic.get()) {
-        std::vector<const IslandPlayer*> playing;
+        // Each player's keys are read once: behind a window in front last,
+        // playing first, the latest change first.
+        struct Ranked {
+            bool inFront;
+            bool playing;
+            base::Date changed;
+            const IslandPlayer* player;
+        };
+        std::vector<Ranked> ranked;
+        ranked.reserve(m_players.size());
         for (const auto& p : m_players)
             if (p->hasTrack())
-                playing.push_back(p.get());
-        // Behind a window in front last, playing first, the latest change first.
-        std::stable_sort(playing.begin(), playing.end(), [&front](const IslandPlayer* a, const IslandPlayer* b) {
-            const bool aFront = front.contains(a->bundleID()), bFront = front.contains(b->bundleID());
-            if (aFront != bFront)
-                return !aFront;
-            if (a->isPlaying() != b->isPlaying())
-                return a->isPlaying();
-            return a->lastChange() > b->lastChange();
+                ranked.push_back({front.contains(p->bundleID()), p->isPlaying(), p->lastChange(), p.get()});
+        std::stable_sort(ranked.begin(), ranked.end(), [](const Ranked& a, const Ranked& b) {
+            if (a.inFront != b.inFront)
+                return !a.inFront;
+            if (a.playing != b.playing)
+                return a.playing;
+            return a.changed > b.changed;
         });
-        for (const auto* p : playing)
-            list.push_back(Live::media(p->bundleID()));
+        for (const auto& r : ranked)
+            list.push_back(Live::media(r.player->bundleID()));
     }
 
     if (const auto& first = primary.get()) {
@@ -114,38 +121,44 @@ std::vector<island::Live> NotchIsland::activities() const
     return list;
 }
 
-island::Mode NotchIsland::mode() const
+NotchIsland::Shown NotchIsland::shown() const
 {
+    Shown now;
+    now.activities = activities();
     if (siriActive.get() || siriPreview.get())
-        return Mode::siri();
-    if (const auto& shown = m_banner.get())
-        return Mode::showing(*shown);
-    const auto list = activities();
-    if (const auto& open = expanded.get(); open && std::ranges::find(list, *open) != list.end())
-        return Mode::expanded(*open);
-    if (list.empty())
-        return m_hovering.get() ? Mode::apps() : Mode::idle();
-    return Mode::compact(list.front());
+        now.mode = Mode::siri();
+    else if (const auto& banner = m_banner.get())
+        now.mode = Mode::showing(*banner);
+    else if (const auto& open = expanded.get();
+             open && std::ranges::find(now.activities, *open) != now.activities.end())
+        now.mode = Mode::expanded(*open);
+    else if (now.activities.empty())
+        now.mode = m_hovering.get() ? Mode::apps() : Mode::idle();
+    else
+        now.mode = Mode::compact(now.activities.front());
+    return now;
 }
 
-std::optional<island::Live> NotchIsland::secondary() const
+std::optional<island::Live> NotchIsland::secondaryOf(const Shown& now)
 {
-    const auto shown = mode();
-    if (!shown.live)
+    if (!now.mode.live)
         return std::nullopt;
-    for (const auto& live : activities())
-        if (live != *shown.live)
+    for (const auto& live : now.activities)
+        if (live != *now.mode.live)
             return live;
     return std::nullopt;
 }
 
-platform::Size NotchIsland::size() const
+island::Mode NotchIsland::mode() const { return shown().mode; }
+std::optional<island::Live> NotchIsland::secondary() const { return secondaryOf(shown()); }
+platform::Size NotchIsland::size() const { return sizeOf(shown().mode); }
+
+platform::Size NotchIsland::sizeOf(const Mode& shown) const
 {
     const auto& n = m_notch.get();
     const double W = n.width, H = n.height;
     const bool hover = m_hovering.get();
     const double S = hover ? 4 : 0;
-    const auto shown = mode();
     using K = Mode::Kind;
     using LK = Live::Kind;
     switch (shown.kind) {

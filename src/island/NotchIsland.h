@@ -171,6 +171,14 @@ public:
     void tapBanner();
 
 private:
+    // The activities and the mode, derived once for the reads that need both.
+    struct Shown {
+        std::vector<Live> activities;
+        Mode mode;
+    };
+    Shown shown() const;
+    static std::optional<Live> secondaryOf(const Shown& now);
+    platform::Size sizeOf(const Mode& shown) const;
     void refresh();
     std::unique_ptr<ui::Panel> makePanel();
     void teardown();

@@ -153,9 +153,11 @@ void NotchIsland::hoverTick()
 
 platform::Rect NotchIsland::hitRect(double margin) const
 {
+    // One derivation serves the three reads: this runs on every pointer move.
+    const auto now = shown();
     const auto& n = m_notch.peek();
-    const auto content = mode().kind == Mode::Kind::idle ? n : size();
-    const double extra = secondary() ? n.height + 4 : 0;
+    const auto content = now.mode.kind == Mode::Kind::idle ? n : sizeOf(now.mode);
+    const double extra = secondaryOf(now) ? n.height + 4 : 0;
     const double half = margin + content.width / 2 + 8 + extra;
     const double midX = m_panel ? m_panel->frame().midX() : 0;
     return {midX - half, m_screenFrame.maxY() - content.height - margin, 2 * half, margin + content.height + 4};
