@@ -57,10 +57,6 @@ public:
         set(value);
         return *this;
     }
-    [[nodiscard]] base::Subscription observe(std::function<void(const bool&)> fn)
-    {
-        return m_value.observe(std::move(fn));
-    }
 
 private:
     base::Property<bool> m_value;

@@ -4,6 +4,8 @@
 #include "platform/Platform.h"
 #include "platform/Workspace.h"
 
+#include <cmath>
+
 namespace irvo {
 
 void NotchIsland::show(Banner::Kind kind, std::optional<double> seconds)
@@ -17,7 +19,11 @@ void NotchIsland::show(Banner::Kind kind, std::optional<double> seconds)
     m_bannerTask.cancel();
     if (!seconds)
         return;
-    m_bannerTask = base::launch(m_platform.mainLoop, removeBanner(m_alive, id, base::seconds(*seconds)));
+    // An endless time is no limit; one below zero or not a number is none at all.
+    if (std::isinf(*seconds) && *seconds > 0)
+        return;
+    const double time = *seconds > 0 ? *seconds : 0.0;
+    m_bannerTask = base::launch(m_platform.mainLoop, removeBanner(m_alive, id, base::seconds(time)));
 }
 
 // Removes the banner `id` once its time is up and the pointer is off the

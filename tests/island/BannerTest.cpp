@@ -1,6 +1,7 @@
 #include "IslandFixture.h"
 
 #include <cmath>
+#include <limits>
 
 using namespace irvo;
 using Banner = NotchIsland::Banner;
@@ -36,6 +37,18 @@ TEST_F(BannerTest, ATimedBannerLeavesExactlyOnTimeWhenNotHovered)
     EXPECT_TRUE(showing());
     at(1.8);
     EXPECT_FALSE(showing()) << "no grace without a hover";
+}
+
+TEST_F(BannerTest, ATimeBelowZeroOrNotANumberEndsTheBannerAtOnceAndAnEndlessOneNever)
+{
+    for (double seconds : {-1.0, std::nan("")}) {
+        island().show(Banner::Copied {"x"}, seconds);
+        mac->runUntilIdle();
+        EXPECT_FALSE(showing()) << seconds;
+    }
+    island().show(Banner::Copied {"x"}, std::numeric_limits<double>::infinity());
+    at(3600);
+    EXPECT_TRUE(showing());
 }
 
 TEST_F(BannerTest, ANewerBannerReplacesTheOlderAndStaysItsFullTime)
