@@ -1,6 +1,7 @@
 #include "IslandFixture.h"
 
 #include "base/Defaults.h"
+#include "ui/Inspect.h"
 
 using namespace irvo;
 using platform::Point;
@@ -37,6 +38,22 @@ TEST_F(IslandPanelTest, ThePanelHangsOverTheNotch)
     EXPECT_FALSE(spec.opaque);
     EXPECT_FALSE(spec.hasShadow);
     EXPECT_EQ(spec.frame, Rect(376, 0, 760, 340)) << "top-left on the window server";
+}
+
+TEST_F(IslandPanelTest, ThePanelShowsTheIslandAtItsSizeBelowTheTopEdge)
+{
+    // The island's shape as drawn: its size, and its middle on the notch's
+    // (the panel's 380) to the half point that pixel alignment takes.
+    auto expectShape = [&](platform::Size size, const char* what) {
+        mac->runUntilIdle();
+        const auto frame = island().panel()->host()->find(ui::Query::id(std::string("island"))).frame();
+        EXPECT_EQ(frame.size(), size) << what;
+        EXPECT_NEAR(frame.midX(), 380, 0.5) << what;
+        EXPECT_EQ(frame.y, 0) << what;
+    };
+    expectShape({W - 8, H}, "idle: hidden in the notch");
+    island().call = aCall();
+    expectShape({W + 116, H}, "the view follows the model");
 }
 
 TEST_F(IslandPanelTest, FollowsTheNotchedScreenWhereverItIsInTheList)
