@@ -14,6 +14,7 @@
 #include "audio/InputMeter.h"
 #include "base/Defaults.h"
 #include "base/NotificationCenter.h"
+#include "island/NotchIsland.h"
 #include "maintenance/SystemInfo.h"
 #include "maintenance/Updater.h"
 #include "menu/HeadphoneBattery.h"
@@ -84,9 +85,10 @@ AppDelegate::AppDelegate(platform::Platform& platform, ui::Application& applicat
     // Later here: the crash reporter, the onboarding model, the clipboard
     // history, Dock previews, the window snapper and keep-awake.
     m_battery = make<HeadphoneBattery>("battery", platform);
-    // Later here: Finder cut-and-paste, the close-button quitter, the
-    // keyboard indicator, the notch island and the keyboard tap. The support
-    // session is made on first use.
+    // Later here: Finder cut-and-paste, the close-button quitter and the
+    // keyboard indicator.
+    m_island = make<NotchIsland>("island", platform);
+    // Later here: the keyboard tap. The support session is made on first use.
     m_panelSlots = std::make_unique<PanelSlots>();
 }
 

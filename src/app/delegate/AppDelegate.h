@@ -25,6 +25,7 @@ class HeadphoneBattery;
 class InputMeter;
 class LanguageStore;
 class Mixer;
+class NotchIsland;
 class Permissions;
 class StatusBarController;
 class ThemeStore;
@@ -61,6 +62,7 @@ public:
     StatusBarController* statusBar() const { return m_statusBar.get(); }
     // What the other parts of the app put into the dropdown panel.
     PanelSlots& panelSlots() const { return *m_panelSlots; }
+    NotchIsland& island() const { return *m_island; }
     // The language and theme stores that the windows share, one each for the
     // process, made on first use.
     LanguageStore& languageStore();
@@ -123,6 +125,7 @@ private:
     std::shared_ptr<Permissions> m_permissions;
     std::unique_ptr<Updater> m_updater;
     std::unique_ptr<HeadphoneBattery> m_battery;
+    std::unique_ptr<NotchIsland> m_island;
     std::unique_ptr<LanguageStore> m_languageStore;
     std::unique_ptr<ThemeStore> m_themeStore;
     std::unique_ptr<PanelSlots> m_panelSlots;

@@ -10,6 +10,7 @@
 #include "audio/DeviceStore.h"
 #include "audio/InputMeter.h"
 #include "base/Defaults.h"
+#include "island/NotchIsland.h"
 #include "mixer/Mixer.h"
 #include "platform/Appearance.h"
 #include "sim/SimAudioRender.h"
@@ -29,7 +30,8 @@ struct AppDelegateTest : test::DelegateFixture { };
 TEST_F(AppDelegateTest, ServicesAreMadeInOrderAndTheMixerWithItsEqualizerOnFirstRead)
 {
     make();
-    EXPECT_EQ(delegate().created(), (Names {"devices", "inputMeter", "permissions", "updater", "battery"}));
+    EXPECT_EQ(delegate().created(), (Names {"devices", "inputMeter", "permissions", "updater", "battery", "island"}));
+    EXPECT_TRUE(delegate().island().panel()) << "the island hangs over the built-in screen's notch";
     // The permission store has read the four statuses at once.
     EXPECT_EQ(delegate().permissions().statuses.peek().size(), 4u);
 
@@ -38,7 +40,7 @@ TEST_F(AppDelegateTest, ServicesAreMadeInOrderAndTheMixerWithItsEqualizerOnFirst
     delegate().equalizer();
     EXPECT_EQ(
         delegate().created(),
-        (Names {"devices", "inputMeter", "permissions", "updater", "battery", "equalizer", "mixer"}));
+        (Names {"devices", "inputMeter", "permissions", "updater", "battery", "island", "equalizer", "mixer"}));
 
     // Launched, the settings window's content makes them before the delegate
     // finishes launching, which ends with the menu-bar item and its panel.
@@ -46,7 +48,7 @@ TEST_F(AppDelegateTest, ServicesAreMadeInOrderAndTheMixerWithItsEqualizerOnFirst
     launch();
     EXPECT_EQ(
         delegate().created(),
-        (Names {"devices", "inputMeter", "permissions", "updater", "battery", "equalizer", "mixer", "statusBar"}));
+        (Names {"devices", "inputMeter", "permissions", "updater", "battery", "island", "equalizer", "mixer", "statusBar"}));
 }
 
 TEST_F(AppDelegateTest, TheLaunchShowsOnlyTheSettingsWindowInTheChosenAppearanceAndLogsTheLaunchLine)

@@ -1,0 +1,208 @@
+#pragma once
+
+#include "base/Observation.h"
+#include "base/RunLoop.h"
+#include "base/Signal.h"
+#include "base/Task.h"
+#include "island/IslandPlayer.h"
+#include "island/IslandTypes.h"
+#include "platform/EventSystem.h"
+#include "platform/Geometry.h"
+#include "platform/Screens.h"
+
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace irvo::platform {
+struct Platform;
+}
+namespace irvo::ui {
+class EventMonitor;
+class Panel;
+class View;
+}
+
+namespace irvo {
+
+class NotchIsland;
+
+// What the island is made with.
+struct NotchIslandOptions {
+    // Builds the panel's content over the island.
+    using ContentFactory = std::function<ui::View(NotchIsland&)>;
+    // The now-playing players, in the order the island ranks equal ones.
+    std::vector<std::shared_ptr<IslandPlayer>> players {};
+    // The panel's content; none: the plain outline of the island's size.
+    ContentFactory content {};
+};
+
+// One of the island's switches, stored under its settings key: every
+// assignment stores the value and runs the owner's follow-up, even when the
+// value does not change; observers hear only real changes.
+class IslandSwitch {
+public:
+    IslandSwitch(bool initial, std::function<void(bool)> onAssign);
+    bool get() const { return m_value.get(); }
+    bool operator()() const { return get(); }
+    bool peek() const { return m_value.peek(); }
+    void set(bool value);
+    IslandSwitch& operator=(bool value)
+    {
+        set(value);
+        return *this;
+    }
+
+private:
+    base::Property<bool> m_value;
+    std::function<void(bool)> m_onAssign;
+};
+
+// The notch island's model: the state its sources write (calls, countdowns,
+// transfers, players, banners, pinned apps), the state derived from it that
+// the views draw (`activities`, `mode`, `secondary`, `size`), and the
+// borderless panel over the notch of the built-in display with its hover
+// tracking. The derived state is computed on every read, never cached.
+//
+// Without a notched screen, or while the island is off, there is no panel:
+// banners are then ignored, and hovering never starts. Main thread only; the
+// timers, tasks, taps and monitors it starts end with it.
+class NotchIsland {
+public:
+    using Live = island::Live;
+    using Mode = island::Mode;
+    using Banner = island::Banner;
+    using Call = island::Call;
+    using Countdown = island::Countdown;
+    using Transfer = island::Transfer;
+    using ContentFactory = NotchIslandOptions::ContentFactory;
+
+    static constexpr const char* enabledKey = "islandEnabled";
+    static constexpr const char* showsMusicKey = "islandShowsMusic";
+    static constexpr const char* showsSiriKey = "islandShowsSiri";
+    static constexpr const char* pinnedKey = "islandPinnedApps";
+    static constexpr size_t maxPinned = 8;
+    static constexpr double panelWidth = 760;
+    static constexpr double panelHeight = 340;
+    static constexpr double hoverInterval = 1.0 / 30;
+    static constexpr int hoverMissLimit = 4; // the miss after these ends hovering
+    static constexpr double bannerHoverPoll = 0.3;
+    static constexpr double bannerGrace = 1.2;
+
+    using Options = NotchIslandOptions;
+
+    NotchIsland(platform::Platform& platform, Options options = {});
+    ~NotchIsland();
+    NotchIsland(const NotchIsland&) = delete;
+    NotchIsland& operator=(const NotchIsland&) = delete;
+
+    // ---- Settings --------------------------------------------------------------
+    IslandSwitch isEnabled; // "islandEnabled"; places or removes the panel
+    IslandSwitch showsMusic; // "islandShowsMusic"
+    IslandSwitch showsSiri; // "islandShowsSiri"
+
+    // ---- State the sources and views write -------------------------------------
+    base::Property<bool> siriActive {false};
+    base::Property<bool> siriPreview {false};
+    // The activity the user opened; meaningful only while it is listed.
+    base::Property<std::optional<Live>> expanded;
+    // The activity the user brought to the front with the bubble.
+    base::Property<std::optional<Live>> primary;
+    base::Property<std::optional<Call>> call;
+    base::Property<std::optional<Countdown>> ownCountdown;
+    base::Property<std::optional<Countdown>> clockCountdown;
+    base::Property<std::optional<Transfer>> transfer;
+    // Bundle identifiers of the player apps whose window is in front.
+    base::Property<std::set<std::string>> inFront;
+
+    // ---- Derived state -----------------------------------------------------------
+    std::vector<Live> activities() const;
+    std::optional<Countdown> countdown() const;
+    Mode mode() const;
+    std::optional<Live> secondary() const;
+    platform::Size size() const;
+
+    // Opens `live`, or closes it when it is the one open.
+    void toggleExpanded(const Live& live);
+    // The first player of this bundle identifier.
+    IslandPlayer* player(const std::string& bundleID) const;
+    const std::vector<std::shared_ptr<IslandPlayer>>& players() const { return m_players; }
+
+    // ---- Panel, notch and hover --------------------------------------------------
+    // The first screen with a notch (a top safe area and the area left of it).
+    static std::optional<platform::ScreenInfo> notchedScreen(const platform::Screens& screens);
+    const platform::Size& notch() const { return m_notch.get(); }
+    const platform::Rect& screenFrame() const { return m_screenFrame; }
+    ui::Panel* panel() const { return m_panel.get(); }
+    bool hovering() const { return m_hovering.get(); }
+    void setHovering(bool hovering);
+    // The island's area in global bottom-left points, widened by `margin`.
+    platform::Rect hitRect(double margin) const;
+    // For tests: the event tap, and whether the monitors stand in for it.
+    platform::EventTap* mouseTap() const { return m_mouseTap.get(); }
+    bool usesMonitors() const { return m_globalMonitor != nullptr; }
+    bool isHoverTimerRunning() const { return m_hoverTimer.isValid(); }
+
+    // ---- Pinned apps -------------------------------------------------------------
+    const std::vector<std::filesystem::path>& pinned() const { return m_pinned.get(); }
+    std::vector<std::filesystem::path> leftApps() const;
+    std::vector<std::filesystem::path> rightApps() const;
+    void add(const std::vector<std::filesystem::path>& apps);
+    void remove(const std::filesystem::path& app);
+    // Moves the entries at `offsets` before `destination`, an offset in the
+    // list as it was before the move. Offsets outside the list are ignored.
+    void move(const std::vector<size_t>& offsets, size_t destination);
+
+    // ---- Banners -----------------------------------------------------------------
+    const std::optional<Banner>& banner() const { return m_banner.get(); }
+    // Shows a banner of `kind`, for `seconds` or (none) until dismissed.
+    void show(Banner::Kind kind, std::optional<double> seconds);
+    void dismissBanner();
+    // A tap on the island while a banner shows.
+    void tapBanner();
+
+private:
+    // The activities and the mode, derived once for the reads that need both.
+    struct Shown {
+        std::vector<Live> activities;
+        Mode mode;
+    };
+    Shown shown() const;
+    static std::optional<Live> secondaryOf(const Shown& now);
+    platform::Size sizeOf(const Mode& shown) const;
+    void refresh();
+    std::unique_ptr<ui::Panel> makePanel();
+    void teardown();
+    void startMouseTap();
+    void pointerMoved(platform::Point topLeft);
+    void hoverTick();
+    void savePinned();
+    base::Task<void> removeBanner(std::weak_ptr<bool> alive, std::string id, base::Duration after);
+
+    platform::Platform& m_platform;
+    ContentFactory m_content;
+    std::vector<std::shared_ptr<IslandPlayer>> m_players;
+    base::Property<std::vector<std::filesystem::path>> m_pinned;
+    base::Property<bool> m_hovering {false};
+    base::Property<std::optional<Banner>> m_banner;
+    base::Property<platform::Size> m_notch;
+    platform::Rect m_screenFrame;
+    double m_primaryHeight = 0; // for flipping event locations
+    std::unique_ptr<ui::Panel> m_panel;
+    std::unique_ptr<platform::EventTap> m_mouseTap;
+    std::unique_ptr<ui::EventMonitor> m_globalMonitor;
+    std::unique_ptr<ui::EventMonitor> m_localMonitor;
+    base::Timer m_hoverTimer;
+    int m_hoverMisses = 0;
+    base::TaskHandle m_bannerTask;
+    base::Timer m_alarmSound; // the own countdown's alarm; banners only stop it
+    base::Subscription m_screenObserver;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
+} // namespace irvo
