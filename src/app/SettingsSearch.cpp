@@ -145,7 +145,7 @@ OfferedPages OfferedPages::current()
     if (platform::Platform* platform = AppContext::platform()) {
         offered.island = false;
         for (const auto& screen : platform->screens.screens())
-            if (screen.safeAreaInsets.top > 0 && screen.auxiliaryTopLeftArea)
+            if (screen.hasNotch())
                 offered.island = true;
     }
     return offered;

@@ -415,7 +415,7 @@ Bitmap Compositor::renderScreen(uint32_t screenNumber, double scale)
     if (!menuDrawn)
         drawMenuBar();
     // The camera housing is hardware: nothing covers it.
-    if (screen.auxiliaryTopLeftArea && screen.auxiliaryTopRightArea && screen.safeAreaInsets.top > 0) {
+    if (screen.hasNotch()) {
         double x0 = screen.auxiliaryTopLeftArea->maxX(), x1 = screen.auxiliaryTopRightArea->minX();
         desktop::drawNotch(cr, Rect(x0, area.y, x1 - x0, screen.safeAreaInsets.top));
     }

@@ -16,7 +16,7 @@ namespace islandpanel_detail {
 std::optional<platform::ScreenInfo> NotchIsland::notchedScreen(const platform::Screens& screens)
 {
     for (auto& screen : screens.screens())
-        if (screen.safeAreaInsets.top > 0 && screen.auxiliaryTopLeftArea)
+        if (screen.hasNotch())
             return screen;
     return std::nullopt;
 }
@@ -24,7 +24,7 @@ std::optional<platform::ScreenInfo> NotchIsland::notchedScreen(const platform::S
 void NotchIsland::refresh()
 {
     const auto screen = isEnabled.peek() ? notchedScreen(m_platform.screens) : std::nullopt;
-    if (!screen || !screen->auxiliaryTopLeftArea || !screen->auxiliaryTopRightArea) {
+    if (!screen) {
         teardown();
         return;
     }

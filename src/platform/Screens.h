@@ -25,6 +25,8 @@ struct ScreenInfo {
 
     bool operator==(const ScreenInfo&) const = default;
     double menuBarHeight() const { return frame.maxY() - visibleFrame.maxY(); }
+    // A camera housing at the top, with the menu bar's areas on either side.
+    bool hasNotch() const { return safeAreaInsets.top > 0 && auxiliaryTopLeftArea && auxiliaryTopRightArea; }
 };
 
 // The displays. `screens()[0]` is the primary display, whose bottom-left is
