@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <mutex>
 #include <set>
 #include <type_traits>
@@ -26,6 +27,8 @@ struct SimMicrophone::Shared {
     SampleLayout layout = SampleLayout::float32;
     uint32_t stride = 1;
     std::shared_ptr<const std::vector<float>> inputSamples;
+    bool creationHeld = false;
+    std::condition_variable creationReleased;
 };
 
 namespace micdetail {
@@ -272,6 +275,10 @@ SimMicrophone::~SimMicrophone() = default;
 
 std::unique_ptr<platform::AudioEngine> SimMicrophone::makeEngine()
 {
+    {
+        std::unique_lock lock(m_shared->mutex);
+        m_shared->creationReleased.wait(lock, [this] { return !m_shared->creationHeld; });
+    }
     return std::make_unique<Engine>(m_loop, m_audio, m_shared);
 }
 
@@ -279,6 +286,15 @@ void SimMicrophone::setFormatWithoutChannels(bool on)
 {
     std::lock_guard lock(m_shared->mutex);
     m_shared->formatWithoutChannels = on;
+}
+
+void SimMicrophone::holdEngineCreation(bool held)
+{
+    {
+        std::lock_guard lock(m_shared->mutex);
+        m_shared->creationHeld = held;
+    }
+    m_shared->creationReleased.notify_all();
 }
 
 void SimMicrophone::setStartFailure(std::optional<std::string> description)

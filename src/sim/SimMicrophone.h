@@ -41,6 +41,8 @@ public:
     // Drivers. Engines made from now on report an input format without
     // channels, as with an input device that cannot be used.
     void setFormatWithoutChannels(bool on);
+    // While held, making an engine waits (a slow audio system) until released.
+    void holdEngineCreation(bool held);
     // Every start fails with this description until it is cleared.
     void setStartFailure(std::optional<std::string> description);
     // The sample layout and stride of the buffers of engines made from now on.

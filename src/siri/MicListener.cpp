@@ -55,6 +55,8 @@ void MicListener::waitForBackgroundWork()
     m_state->queue->sync([] {});
 }
 
+void MicListener::forgetUsageDescriptionWarning() { micdetail::warnedAboutUsageDescription = false; }
+
 base::Task<bool> MicListener::start() { return startTask(m_state); }
 
 base::Task<bool> MicListener::startTask(std::shared_ptr<State> state)
@@ -72,15 +74,19 @@ base::Task<bool> MicListener::startTask(std::shared_ptr<State> state)
     }
 
     const uint64_t generation = state->generation;
-    bool granted = co_await base::awaitCallback<bool>(
+    // The awaited operations are named: g++ 12 destroys some temporaries of a
+    // co_await expression twice.
+    auto permission = base::awaitCallback<bool>(
         [&privacy = platform.privacy](std::function<void(bool)> done) { privacy.requestMicrophoneAccess(done); });
+    const bool granted = co_await permission;
     if (!granted || state->generation != generation)
         co_return false;
 
-    auto capture = co_await base::awaitCallback<std::shared_ptr<Capture>>(
+    auto building = base::awaitCallback<std::shared_ptr<Capture>>(
         [queue = state->queue, &platform, stream = state->stream](std::function<void(std::shared_ptr<Capture>)> done) {
             queue->async([&platform, stream, done] { done(makeCapture(platform, stream)); });
         });
+    auto capture = co_await building;
     if (!capture)
         co_return false;
     if (state->generation != generation || state->running) {

@@ -37,6 +37,9 @@ public:
     // Waits until the captures being built or torn down are done; their
     // results then wait on the main loop. Tests and shutdown.
     void waitForBackgroundWork();
+    // The missing usage description is reported once per process; tests
+    // that run in one process forget that it was.
+    static void forgetUsageDescriptionWarning();
 
 private:
     struct State;
