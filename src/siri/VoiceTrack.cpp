@@ -17,7 +17,7 @@ VoiceTrack::VoiceTrack(std::span<const float> samples, double sampleRate)
     const double step = 1 / frameRate;
     m_drives.reserve(size_t(m_duration * frameRate) + 2);
     for (size_t i = 0; double(i) / frameRate <= m_duration; ++i) {
-        const size_t end = std::min(samples.size(), size_t(sampleRate * double(i) / frameRate));
+        const size_t end = std::min(samples.size(), size_t(std::max(0.0, sampleRate * double(i) / frameRate)));
         const size_t start = end > VoiceAnalyzer::blockSize ? end - VoiceAnalyzer::blockSize : 0;
         auto levels = analyzer.measure(samples.subspan(start, end - start), sampleRate, step);
         drive.advance(levels, step);

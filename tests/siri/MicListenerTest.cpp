@@ -1,5 +1,7 @@
 #include "siri/MicListener.h"
 
+#include "sim/Wav.h"
+
 #include "Signals.h"
 #include "support/MacFixture.h"
 
@@ -42,7 +44,10 @@ protected:
 
 TEST_F(MicListenerTest, CapturesTheMicrophoneIntoItsStream)
 {
-    microphone.setInputSamples(test::tone(-20, 1031.25, 48000, 48000));
+    // The microphone hears a recorded voice.
+    auto recording = home.path() / "ses.wav";
+    ASSERT_TRUE(sim::writeWav(recording, {48000, {test::tone(-20, 1031.25, 48000, 48000)}}, sim::WavEncoding::float32));
+    ASSERT_TRUE(microphone.setInputFile(recording));
     auto started = start(*listener);
     settle(*listener);
     ASSERT_EQ(*started, true);
