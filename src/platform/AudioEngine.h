@@ -17,14 +17,19 @@ struct AudioFormat {
     bool operator==(const AudioFormat&) const = default;
 };
 
-// One buffer a tap delivers: `channelCount` channels of `frameLength` 32-bit
-// float samples each. `floatChannelData` is null when the buffer carries no
-// float data. Valid only during the tap's call.
+// One buffer a tap delivers: `channelCount` channels of `frameLength` frames.
+// Exactly one of the three channel-data pointers is set, for the buffer's
+// sample layout (32-bit float, 16-bit or 32-bit signed integer); the others
+// are null. Frame i of a channel is at index i × `stride` (interleaved
+// buffers have a stride above 1). Valid only during the tap's call.
 struct AudioPCMBuffer {
     const float* const* floatChannelData = nullptr;
     uint32_t channelCount = 0;
     uint32_t frameLength = 0;
     AudioFormat format;
+    const int16_t* const* int16ChannelData = nullptr;
+    const int32_t* const* int32ChannelData = nullptr;
+    uint32_t stride = 1;
 };
 
 // Called once per delivered buffer, on a thread of the engine (never the main
@@ -48,8 +53,9 @@ public:
 };
 
 // An audio engine as the microphone meter uses it: an input node bound to the
-// default input device at the engine's creation, started and stopped from the
-// main thread. Destroying an engine stops it and removes its taps.
+// default input device at the engine's creation. An engine may be made, started,
+// stopped and destroyed on any thread, by one thread at a time. Destroying an
+// engine stops it and removes its taps.
 class AudioEngine {
 public:
     virtual ~AudioEngine() = default;
@@ -63,7 +69,7 @@ public:
     virtual bool isRunning() const = 0;
 };
 
-// Makes audio engines for microphone capture. Main thread.
+// Makes audio engines for microphone capture. Any thread.
 class Microphone {
 public:
     virtual ~Microphone() = default;

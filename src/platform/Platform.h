@@ -22,6 +22,8 @@ class Microphone;
 class Screens;
 class WindowServer;
 class OperatingSystem;
+class UnifiedLog;
+class AudioFiles;
 
 // Every Mac service the app uses, by reference. Subsystems take this in their
 // constructors; only the composition root and tests know what stands behind it.
@@ -43,6 +45,8 @@ struct Platform {
     Screens& screens;
     WindowServer& windowServer;
     OperatingSystem& operatingSystem;
+    UnifiedLog& unifiedLog;
+    AudioFiles& audioFiles;
 };
 
 } // namespace irvo::platform

@@ -6,6 +6,7 @@
 #include "platform/Platform.h"
 #include "sim/Scenario.h"
 #include "sim/SimAppearance.h"
+#include "sim/SimAudioFiles.h"
 #include "sim/SimAudioHardware.h"
 #include "sim/SimBluetooth.h"
 #include "sim/SimEventSystem.h"
@@ -17,6 +18,7 @@
 #include "sim/SimPrivacy.h"
 #include "sim/SimProcesses.h"
 #include "sim/SimScreens.h"
+#include "sim/SimUnifiedLog.h"
 #include "sim/SimWindowServer.h"
 #include "sim/SimWorkspace.h"
 
@@ -63,6 +65,8 @@ public:
     SimScreens& screens() { return m_screens; }
     SimWindowServer& windowServer() { return m_windowServer; }
     SimOperatingSystem& operatingSystem() { return m_operatingSystem; }
+    SimUnifiedLog& unifiedLog() { return m_unifiedLog; }
+    SimAudioFiles& audioFiles() { return m_audioFiles; }
 
     // The app's settings domain, "app.irvo".
     base::Defaults& defaults() { return *m_defaults; }
@@ -99,6 +103,8 @@ private:
     SimScreens m_screens {*m_loop, m_events};
     SimWindowServer m_windowServer {m_workspace, m_privacy};
     SimOperatingSystem m_operatingSystem;
+    SimUnifiedLog m_unifiedLog;
+    SimAudioFiles m_audioFiles {*m_clock};
     platform::Platform m_platform;
 };
 

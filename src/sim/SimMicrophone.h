@@ -2,9 +2,11 @@
 
 #include "platform/AudioEngine.h"
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace irvo::base {
 class RunLoop;
@@ -21,7 +23,12 @@ class SimAudioHardware;
 // demand through `deliver`. The signal is scaled by the device's input volume;
 // a muted or missing device, or one without a signal, gives silence.
 //
-// Engines must be destroyed before the simulated Mac that made them.
+// The buffers come in the layout a test chooses (float, 16- or 32-bit
+// integers, with a stride), and the input can be fed from samples (a WAV file)
+// instead of the device's signal.
+//
+// Engines may be made, used and destroyed on any thread; they must be
+// destroyed before the simulated Mac that made them.
 class SimMicrophone final : public platform::Microphone {
 public:
     SimMicrophone(base::RunLoop& mainLoop, SimAudioHardware& audio);
@@ -34,8 +41,19 @@ public:
     // Drivers. Engines made from now on report an input format without
     // channels, as with an input device that cannot be used.
     void setFormatWithoutChannels(bool on);
+    // While held, making an engine waits (a slow audio system) until released.
+    void holdEngineCreation(bool held);
     // Every start fails with this description until it is cleared.
     void setStartFailure(std::optional<std::string> description);
+    // The sample layout and stride of the buffers of engines made from now on.
+    enum class SampleLayout { float32, int16, int32 };
+    void setSampleLayout(SampleLayout layout, uint32_t stride = 1);
+    // The input hears these samples, once from the start (each engine from its
+    // own start), then silence, instead of the device's signal; none: the
+    // device's signal again. The device's volume and mute still apply.
+    void setInputSamples(std::optional<std::vector<float>> samples);
+    // As `setInputSamples` with the first channel of a WAV file.
+    base::Result<void> setInputFile(const std::filesystem::path& path);
     // Every running engine with a tap delivers `count` buffers now, on its own
     // thread; returns once they are all delivered. Main thread.
     void deliver(int count = 1);

@@ -71,8 +71,9 @@ public:
     int terminateRequests() const { return m_terminateRequests; }
 
     // Drivers.
-    // The bundle's information property list: at first only its identifier
-    // ("app.irvo") and name; the composition root adds the build's version.
+    // The bundle's information property list: at first its identifier
+    // ("app.irvo"), name and microphone usage description; the composition
+    // root adds the build's version.
     void setInfoDictionaryValue(const std::string& key, std::optional<base::Value> value);
     // Activation makes the app frontmost in this workspace.
     void attach(SimWorkspace& workspace) { m_workspace = &workspace; }
@@ -84,7 +85,11 @@ public:
 private:
     std::string m_bundlePath;
     mutable std::mutex m_infoMutex;
-    base::Dictionary m_info {{"CFBundleIdentifier", "app.irvo"}, {"CFBundleName", "Irvo"}};
+    base::Dictionary m_info {
+        {"CFBundleIdentifier", "app.irvo"},
+        {"CFBundleName", "Irvo"},
+        {"NSMicrophoneUsageDescription",
+         "Irvo, mikrofon düzeyini göstermek ve Siri animasyonunu sesinize göre canlandırmak için mikrofonu kullanır."}};
     std::function<void()> m_onTerminate;
     int m_terminateRequests = 0;
     platform::ActivationPolicy m_policy = platform::ActivationPolicy::accessory;

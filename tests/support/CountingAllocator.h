@@ -1,0 +1,9 @@
+#pragma once
+
+namespace irvo::test {
+
+// Allocations through the global allocator so far, in a test binary that links
+// irvo_counting_allocator; any other binary does not have it.
+long allocationCount();
+
+} // namespace irvo::test
