@@ -3,6 +3,8 @@
 #include "mixer/MixerView.h"
 #include "sim/SimWorkspace.h"
 
+#include <limits>
+
 using namespace irvo;
 using namespace irvo::test;
 using ui::Query;
@@ -53,7 +55,10 @@ TEST_F(MixerPageTest, TheSliderReachesTheHighestAppVolumeAndFollowsItsChanges)
         std::optional<double> maxBoost;
         double top;
     };
-    for (auto c : {Case {std::nullopt, 1.5}, Case {2.0, 2.0}, Case {1.0, 1.0}, Case {0.5, 1.0}}) {
+    // A stored value that is no finite number leaves the default rather than an endless slider.
+    for (auto c :
+         {Case {std::nullopt, 1.5}, Case {2.0, 2.0}, Case {1.0, 1.0}, Case {0.5, 1.0},
+          Case {std::numeric_limits<double>::infinity(), 1.5}}) {
         SCOPED_TRACE(c.maxBoost.value_or(-1));
         if (c.maxBoost)
             defaults().set(Mixer::maxBoostKey, *c.maxBoost);
