@@ -299,9 +299,10 @@ ui::View MixerView::body(ui::Context& cx) const
                 watch.set(std::make_shared<base::Subscription>(
                     platform->defaults.observe(Mixer::maxBoostKey, [revision] { revision.set(revision.get() + 1); })));
         })
-        .onDisappear([m, watch] {
-            m->setPageVisible(false);
+        .onDisappear([m, watch, alive = mixer.lifetime()] {
             watch.set(nullptr);
+            if (!alive.expired())
+                m->setPageVisible(false);
         });
 }
 

@@ -64,6 +64,7 @@ TEST_F(MixerPageTest, TheSliderReachesTheHighestAppVolumeAndFollowsItsChanges)
             defaults().set(Mixer::maxBoostKey, *c.maxBoost);
         else
             defaults().remove(Mixer::maxBoostKey);
+        page.reset(); // the page goes before the models it reads
         stop();
         showWithMusic();
         EXPECT_DOUBLE_EQ(control(slider("com.apple.Music")).maximum, c.top);
