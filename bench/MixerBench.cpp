@@ -1,12 +1,16 @@
-// The mixer's main-loop paths: a volume slider's drag step, a full
-// reconciliation, and the app-list poll, each in µs per call.
+// The mixer's main-loop paths: a volume slider's drag step, a band slider's
+// drag step on the Equalizer page, a full reconciliation, and the app-list
+// poll, each in µs per call (a frame at 60 Hz is 16,700 µs).
 
 #include "app/AppContext.h"
 #include "audio/DeviceStore.h"
 #include "base/Json.h"
+#include "mixer/EQPanel.h"
 #include "mixer/Equalizer.h"
 #include "mixer/Mixer.h"
 #include "sim/Mac.h"
+#include "ui/Host.h"
+#include "ui/Inspect.h"
 
 #include <benchmark/benchmark.h>
 
@@ -67,6 +71,7 @@ public:
     }
 
     void runUntilIdle() { m_mac->runUntilIdle(); }
+    base::RunLoop& loop() { return m_mac->platform().mainLoop; }
 
     std::unique_ptr<DeviceStore> devices;
     std::unique_ptr<Equalizer> equalizer;
@@ -92,6 +97,34 @@ void BM_VolumeDragStep(benchmark::State& state)
     world.runUntilIdle(); // the coalesced write to disk, outside the timing
 }
 BENCHMARK(BM_VolumeDragStep)->Unit(benchmark::kMicrosecond);
+
+// One step of a band slider's drag on the band panel, end to end: the pointer
+// moves, the gain is rounded and set, the preset matched, the "equalizer"
+// setting saved, the mixer reconciles and designs and installs the filters on
+// every tap, and the panel (sliders and response curve) rebuilds and lays out.
+void BM_BandDragStep(benchmark::State& state)
+{
+    World world;
+    ui::Host host(
+        ui::View(EQPanel()).environmentObject(*world.equalizer),
+        ui::HostOptions {.loop = &world.loop(), .size = {640, 260}});
+    host.update();
+    const auto frame = host.findAll(ui::Query::type<VerticalGainSlider>()).at(6).frame();
+    const double top = frame.y + 10, bottom = frame.maxY() - 10;
+    double y = frame.midY();
+    double step = 1;
+    host.pointerDown({frame.midX(), y});
+    for (auto _ : state) {
+        if (y + step > bottom || y + step < top)
+            step = -step;
+        y += step;
+        host.pointerMoved({frame.midX(), y});
+        host.update();
+    }
+    host.pointerUp({frame.midX(), y});
+    world.runUntilIdle(); // the coalesced write to disk, outside the timing
+}
+BENCHMARK(BM_BandDragStep)->Unit(benchmark::kMicrosecond);
 
 // A full reconciliation in the steady state: eight app taps updated in place,
 // the remainder kept, gains and equaliser filters designed again for each tap.

@@ -400,13 +400,25 @@ void addScreenVerbs(
         });
 
     verbs.add(
-        "audio", [](const Args& a) { return a.size() == 1 ? base::Result<void>() : usage("audio", "a JSON path"); },
+        "audio",
+        [](const Args& a) {
+            return !a.empty() && numbers(a, 1, a.size() - 1) ? base::Result<void>()
+                                                             : usage("audio", "a JSON path and optionally frequencies");
+        },
         [cx](const Args& a) -> base::Result<void> {
             auto& audio = cx.mac->audio();
             const auto& render = audio.render();
             base::Json inputs = base::Json::array();
+            base::Json outputs = base::Json::array();
             for (auto id : audio.deviceIDs()) {
                 auto device = audio.device(id);
+                if (device && !device->isPrivate && !device->output.streams.empty()) {
+                    // What reached the device's sink lately, and how loud each asked-for tone is in it.
+                    base::Json tones = base::Json::object();
+                    for (size_t i = 1; i < a.size(); ++i)
+                        tones[a[i]] = render.sinkToneLevel(id, *number(a[i]));
+                    outputs.push_back({{"uid", device->uid.value_or("")}, {"tones", std::move(tones)}});
+                }
                 if (!device || device->isPrivate || device->input.streams.empty())
                     continue;
                 base::Json j;
@@ -422,7 +434,8 @@ void addScreenVerbs(
                     {"taps", render.tapCount()},
                     {"aggregates", render.aggregateCount()},
                     {"ioProcs", render.ioProcCount()},
-                    {"inputs", std::move(inputs)}});
+                    {"inputs", std::move(inputs)},
+                    {"outputs", std::move(outputs)}});
         });
 
     // The volume HUD, shown as the app's features will show it (until those

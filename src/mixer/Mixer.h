@@ -108,6 +108,10 @@ public:
     // use software volume.
     std::optional<SoftwareVolume> adjustDefaultSoftwareVolume(float step);
 
+    // Expires when the mixer goes: for views that may outlive it (a window
+    // closed after the app's services at quit).
+    std::weak_ptr<const bool> lifetime() const { return m_alive; }
+
     // Inspection, for the pages and tests.
     const std::vector<AudioApp>& allApps() const { return m_allApps; }
     const std::map<std::string, std::unique_ptr<AudioTap>>& taps() const { return m_taps; }

@@ -4,6 +4,8 @@
 #include "app/InstallID.h"
 #include "app/PageFooter.h"
 #include "app/PageHeader.h"
+#include "mixer/EqualizerView.h"
+#include "mixer/MixerView.h"
 #include "platform/Platform.h"
 #include "ui/Views.h"
 
@@ -27,12 +29,15 @@ namespace settings_pages_detail {
         return unbuilt(page);
     }
 
+    ui::View mixer(Page) { return MixerView(); }
+    ui::View equalizer(Page) { return EqualizerView(); }
+
     // One entry per page, in catalogue order.
     constexpr std::array<PageView, 16> pageViews {
-        unbuilt, // mixer
+        mixer, // mixer
         unbuilt, // output
         unbuilt, // input
-        unbuilt, // equalizer
+        equalizer, // equalizer
         unbuilt, // pointer
         unbuilt, // shortcuts
         unbuilt, // displays
