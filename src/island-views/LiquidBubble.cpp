@@ -18,7 +18,10 @@ ui::View LiquidBubble::body(ui::Context&) const
 {
     const double d = diameter, o = overlap, x = bubbleX(), b = blur();
     const double c = std::min(radius, d / 2);
-    auto liquid = ui::Canvas([=](ui::GraphicsContext& g, ui::Size) {
+    auto liquid = ui::Canvas([=](ui::GraphicsContext& g, ui::Size size) {
+        // The drawing stays inside the canvas, which also keeps the filtered
+        // layer as small as the canvas.
+        g.clip(ui::Path().addRect({0, 0, size.width, size.height}));
         g.drawLayer([&](ui::GraphicsContext& layer) {
             layer.addAlphaThresholdFilter(0.5, ui::Color::black());
             layer.addBlurFilter(b);

@@ -234,6 +234,32 @@ namespace {
         EXPECT_GE(r.x - l.maxX(), 185);
     }
 
+    TEST_F(IslandViewsTest, PillsAndPillBody)
+    {
+        int ended = 0;
+        auto h = show(
+            PillBody(
+                {185, 32}, ui::Text("L"), ui::Text("R"),
+                ui::HStack({
+                    PillButton("phone.down.fill", std::nullopt, ui::Color::red(), ui::Color::white(), [&] { ++ended; }),
+                    PillButton(std::nullopt, "Bitir", IslandColor::orange(), ui::Color::black(), [] {}),
+                })),
+            {400, 90});
+        auto pills = h->findAll(ui::Query::type<PillButton>());
+        ASSERT_EQ(pills.size(), 2u);
+        auto icon = pills[0].find(ui::Query::role(ui::Role::button));
+        EXPECT_GE(icon.frame().width, 28);
+        EXPECT_GE(icon.frame().height, 24);
+        icon.tap();
+        EXPECT_EQ(ended, 1);
+        auto title = h->find(ui::Query::text("Bitir") && ui::Query::role(ui::Role::text));
+        EXPECT_EQ(title.foregroundColor(), ui::Color::black()); // its own colour
+        EXPECT_DOUBLE_EQ(title.font().pointSize, 12);
+        EXPECT_EQ(h->find(ui::Query::text("L")).foregroundColor(), ui::Color::white()); // the body's white
+        // The body sits below the wings, inside its side and bottom paddings.
+        EXPECT_GE(pills[0].frame().y, h->find(ui::Query::text("L")).frame().maxY());
+    }
+
     TEST_F(IslandViewsTest, EmptyShelfOffersSettingsAndOpensTheIslandPage)
     {
         std::vector<std::string> opened;
