@@ -31,6 +31,8 @@ class View;
 namespace irvo {
 
 class NotchIsland;
+class DeviceStore;
+class InputMeter;
 
 // What the island is made with.
 struct NotchIslandOptions {
@@ -120,12 +122,18 @@ public:
     // Bundle identifiers of the player apps whose window is in front.
     base::Property<std::set<std::string>> inFront;
 
+    // ---- Shared services, handed over once the app has launched ----------------
+    DeviceStore* devices = nullptr;
+    InputMeter* inputMeter = nullptr;
+
     // ---- Derived state -----------------------------------------------------------
     std::vector<Live> activities() const;
     std::optional<Countdown> countdown() const;
     Mode mode() const;
     std::optional<Live> secondary() const;
     platform::Size size() const;
+
+    platform::Platform& platform() const { return m_platform; }
 
     // Opens `live`, or closes it when it is the one open.
     void toggleExpanded(const Live& live);

@@ -55,6 +55,15 @@ public:
     virtual AppIcon genericApplicationIcon() = 0;
     // Opens a URL in its default handler; false when nothing handles it.
     virtual bool openURL(const std::string& url) = 0;
+    // The icon the Finder shows for a file or an application bundle; the
+    // generic application icon for a bundle it does not know.
+    virtual AppIcon icon(const std::filesystem::path& path) = 0;
+    // Where the installed application with this bundle identifier is; none
+    // when no such application is installed.
+    virtual std::optional<std::filesystem::path> urlForApplication(const std::string& bundleIdentifier) = 0;
+    // Launches (or brings forward) the application bundle at `url`, with the
+    // default configuration. Failure is not reported.
+    virtual void openApplication(const std::filesystem::path& url) = 0;
 
     // The system's private "responsibility_get_pid_responsible_for_pid",
     // resolved by name; empty when this system lacks it.

@@ -106,6 +106,44 @@ platform::RunningApplication SimWorkspace::currentApplication() { return record(
 
 platform::AppIcon SimWorkspace::genericApplicationIcon() { return {"", 0x8E8E93FF, true}; }
 
+platform::AppIcon SimWorkspace::icon(const std::filesystem::path& path)
+{
+    if (path == airDropPath)
+        return {"AD", 0x0A84FFFF, false};
+    for (auto& [pid, spec] : m_processes)
+        if (spec.bundlePath == path && spec.icon)
+            return *spec.icon;
+    for (const auto& app : knownApps)
+        if (path == app.path)
+            return {app.label, app.rgba, false};
+    return genericApplicationIcon();
+}
+
+std::optional<std::filesystem::path> SimWorkspace::urlForApplication(const std::string& bundleIdentifier)
+{
+    if (auto known = knownApplication(bundleIdentifier))
+        return known->bundlePath;
+    for (auto& [pid, spec] : m_processes)
+        if (spec.isApplication && spec.bundleIdentifier == bundleIdentifier && spec.bundlePath)
+            return spec.bundlePath;
+    return std::nullopt;
+}
+
+void SimWorkspace::openApplication(const std::filesystem::path& url)
+{
+    m_openedApplications.push_back(url);
+    for (auto pid : m_order)
+        if (auto& spec = m_processes.at(pid); spec.isApplication && spec.bundlePath == url) {
+            activate(pid);
+            return;
+        }
+    for (const auto& app : knownApps)
+        if (url == app.path) {
+            activate(launch(app.bundleIdentifier));
+            return;
+        }
+}
+
 bool SimWorkspace::openURL(const std::string& url)
 {
     if (!m_openHandled)

@@ -38,6 +38,9 @@ public:
     platform::RunningApplication currentApplication() override;
     platform::AppIcon genericApplicationIcon() override;
     bool openURL(const std::string& url) override;
+    platform::AppIcon icon(const std::filesystem::path& path) override;
+    std::optional<std::filesystem::path> urlForApplication(const std::string& bundleIdentifier) override;
+    void openApplication(const std::filesystem::path& url) override;
     platform::ResponsibilityFunction responsibilityFunction() override;
     base::Signal<const platform::RunningApplication&>& didLaunchApplication() override { return m_didLaunch; }
     base::Signal<const platform::RunningApplication&>& didTerminateApplication() override { return m_didTerminate; }
@@ -65,6 +68,11 @@ public:
     std::optional<int32_t> pid(const std::string& bundleIdentifier) const;
     const ProcessSpec* process(int32_t pid) const;
     const std::vector<std::string>& openedURLs() const { return m_openedURLs; }
+    // Every `openApplication` request, including those that failed.
+    const std::vector<std::filesystem::path>& openedApplications() const { return m_openedApplications; }
+    // The AirDrop window's bundle inside the Finder; the workspace knows its icon.
+    static constexpr const char* airDropPath
+        = "/System/Library/CoreServices/Finder.app/Contents/Applications/AirDrop.app";
     base::Signal<int32_t>& processExited() { return m_processExited; }
 
     // The catalogue `launch(bundleIdentifier)` draws from.
@@ -84,6 +92,7 @@ private:
     bool m_openHandled = true;
     bool m_announcing = true;
     std::vector<std::string> m_openedURLs;
+    std::vector<std::filesystem::path> m_openedApplications;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     base::Signal<const platform::RunningApplication&> m_didLaunch;
     base::Signal<const platform::RunningApplication&> m_didTerminate;

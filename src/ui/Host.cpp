@@ -388,8 +388,11 @@ bool Host::isAnimating() const
         if (n.kind == Kind::timeline && n.timer.isValid()
             && n.el->as<TimelineProps>().schedule.kind == TimelineSchedule::Kind::animation)
             return true;
-        if (n.kind == Kind::widget && n.el->as<WidgetProps>().name == "spinner")
-            return true;
+        if (n.kind == Kind::widget) {
+            auto& w = n.el->as<WidgetProps>();
+            if (w.name == "spinner" || (w.animating && w.animating(const_cast<Node&>(n))))
+                return true;
+        }
         for (auto& c : n.children)
             if (running(*c))
                 return true;

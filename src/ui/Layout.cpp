@@ -321,7 +321,17 @@ namespace {
                     idealLeft += ideal[order[k]];
                 for (size_t k = idx; k < end; ++k, --left) {
                     size_t i = order[k];
-                    double offer = std::max(0.0, avail / double(left));
+                    // A later child that cannot shrink to a fair share (a spacer
+                    // with a long minimum) keeps its minimum out of this offer.
+                    double share = avail / double(left);
+                    double held = 0;
+                    size_t sharing = left;
+                    for (size_t later = k + 1; later < end; ++later)
+                        if (minA[order[later]] > share) {
+                            held += minA[order[later]];
+                            --sharing;
+                        }
+                    double offer = std::max(0.0, (avail - held) / double(sharing));
                     idealLeft -= ideal[i];
                     if (roomy)
                         offer = std::max(offer, std::min(ideal[i], remaining - idealLeft));

@@ -81,6 +81,12 @@ struct WidgetProps final : Props {
     std::function<void(GraphicsContext&, const Rect&, Node&)> draw;
     // The first baseline from the top, for baseline alignment.
     std::function<double(const Rect&, Node&)> baseline;
+    // Embedded views that keep state of their own: each build with this
+    // description, each entry into or exit from a shown tree, and whether the
+    // view still moves by itself.
+    std::function<void(Node&)> update;
+    std::function<void(Node&, bool shown)> shown;
+    std::function<bool(Node&)> animating;
 };
 struct ComponentProps final : Props {
     std::shared_ptr<const void> object;

@@ -403,6 +403,11 @@ void reconcile(Node& node, const ElementPtr& el, const Environment& parentEnv, c
     case Kind::scrollReader:
         rebuildBuilder(node, tx);
         break;
+    case Kind::widget:
+        if (auto& w = el->as<WidgetProps>(); w.update)
+            w.update(node);
+        reconcileChildren(node, el->children, node.env, tx);
+        break;
     default:
         reconcileChildren(node, el->children, node.env, tx);
         break;
@@ -483,6 +488,9 @@ void runAppear(Node& node)
     if (!node.appeared && !node.removing) {
         node.appeared = true;
         const Element& el = *node.el;
+        if (node.kind == Kind::widget)
+            if (auto& w = el.as<WidgetProps>(); w.shown)
+                w.shown(node, true);
         if (el.has(Mod::appear))
             for (auto& m : el.mods)
                 if (m->kind == Mod::appear)
@@ -533,6 +541,9 @@ void runDisappear(Node& node)
     node.receiveActions.clear();
     node.timer.invalidate();
     const Element& el = *node.el;
+    if (node.kind == Kind::widget)
+        if (auto& w = el.as<WidgetProps>(); w.shown)
+            w.shown(node, false);
     if (el.has(Mod::disappear))
         for (auto& m : el.mods)
             if (m->kind == Mod::disappear)

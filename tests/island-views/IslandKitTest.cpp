@@ -1,0 +1,327 @@
+#include "app/Page.h"
+#include "audio/DeviceStore.h"
+#include "audio/InputMeter.h"
+#include "base/NotificationCenter.h"
+#include "island-views/AppsRow.h"
+#include "island-views/CompactRow.h"
+#include "island-views/IslandColor.h"
+#include "island-views/IslandControls.h"
+#include "island-views/IslandShape.h"
+#include "island-views/LiquidBubble.h"
+#include "island-views/MicBars.h"
+#include "island-views/WaveBarsView.h"
+#include "island/IslandFixture.h"
+#include "sim/SimWorkspace.h"
+#include "ui/Host.h"
+#include "ui/Views.h"
+
+#include <gtest/gtest.h>
+
+namespace irvo::test {
+namespace {
+
+    TEST(IslandClockTest, RoundsUpAndSwitchesToHoursAtOneHour)
+    {
+        const std::pair<double, const char*> cases[] = {
+            {59.2, "1:00"}, {3599, "59:59"}, {3600, "1:00:00"},          {-5, "0:00"}, {7325, "2:02:05"}, {0, "0:00"},
+            {0.01, "0:01"}, {-0.5, "0:00"},  {1e300, "277777777:46:40"},
+        };
+        for (auto [seconds, text] : cases) {
+            SCOPED_TRACE(seconds);
+            EXPECT_EQ(clock(seconds), text);
+        }
+    }
+
+    TEST(IslandShapeTest, OutlinePointsAndCornerClamps)
+    {
+        // A 200 x 40 rect at (10, 0), ears 6 wide, corners 12.
+        auto p = IslandShape {6, 12}.path({10, 0, 200, 40});
+        using Op = ui::Path::Op;
+        EXPECT_EQ(
+            p.ops(),
+            (std::vector<Op> {
+                Op::move, Op::quad, Op::line, Op::quad, Op::line, Op::quad, Op::line, Op::quad, Op::close}));
+        // Points: each quad is (control, end).
+        const std::vector<ui::Point> expected {
+            {10, 0},   {16, 0},   {16, 6}, // left ear
+            {16, 28}, //
+            {16, 40},  {28, 40}, // bottom-left corner
+            {192, 40}, //
+            {204, 40}, {204, 28}, // bottom-right corner
+            {204, 6}, //
+            {204, 0},  {210, 0}, // right ear
+        };
+        EXPECT_EQ(p.points(), expected);
+
+        struct Case {
+            IslandShape shape;
+            ui::Rect rect;
+            double corner; // the radius the corners end up with
+        };
+        const Case cases[] = {
+            {{0, 50}, {0, 0, 300, 40}, 20}, // at most half the height
+            {{10, 8}, {0, 0, 30, 40}, 5}, // at most half the body's width
+            {{20, 8}, {0, 0, 30, 40}, 0}, // narrower than both ears: no corner, folded
+            {{0, -3}, {0, 0, 100, 40}, 0},
+        };
+        for (const auto& c : cases) {
+            auto path = c.shape.path(c.rect);
+            auto& pts = path.points();
+            SCOPED_TRACE(c.corner);
+            EXPECT_DOUBLE_EQ(pts[3].y, c.rect.maxY() - c.corner); // the left side ends where the corner starts
+            EXPECT_DOUBLE_EQ(pts[5].x, c.rect.x + c.shape.flare + c.corner);
+        }
+        // Without ears: a rectangle with rounded bottom corners.
+        auto plain = IslandShape {0, 10}.path({0, 0, 100, 40});
+        EXPECT_TRUE(plain.contains({1, 1}));
+        EXPECT_TRUE(plain.contains({99, 1}));
+        EXPECT_FALSE(plain.contains({0.5, 39.5}));
+    }
+
+    class IslandViewsTest : public IslandFixture {
+    protected:
+        std::unique_ptr<ui::Host> show(ui::View view, ui::Size size = {400, 60}, bool visible = true)
+        {
+            auto h = std::make_unique<ui::Host>(
+                std::move(view), ui::HostOptions {.loop = &loop(), .size = size, .visible = visible});
+            h->update();
+            return h;
+        }
+        base::Date now() { return mac->clock().now(); }
+    };
+
+    TEST_F(IslandViewsTest, BubbleFormulasAlongTheSplit)
+    {
+        struct Case {
+            double split, x, blur, opacity, scale;
+        };
+        // d = 32, o = 30: x = -2 + 36 s.
+        const Case cases[] = {
+            {0, -2, 10.3, 0, 0.4},     {0.28, 8.08, 10 * std::pow(0.72, 0.65) + 0.3, 0.0, 0.568}, {1, 34, 0.3, 1, 1},
+            {1.1, 37.6, 0.3, 1, 1.06}, {-0.1, -5.6, 10 * std::pow(1.1, 0.65) + 0.3, 0, 0.34},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.split);
+            LiquidBubble b(island(), NotchIsland::Live::call(), c.split, 150, 14, 32, {});
+            EXPECT_NEAR(b.bubbleX(), c.x, 1e-9);
+            EXPECT_NEAR(b.blur(), c.blur, 1e-9);
+            EXPECT_NEAR(b.bubbleOpacity(), c.opacity, 1e-3);
+            EXPECT_NEAR(b.bubbleScale(), c.scale, 1e-9);
+            EXPECT_DOUBLE_EQ(b.containerWidth(), 76);
+            EXPECT_DOUBLE_EQ(b.containerOffset(), 38 + 150 - 30);
+        }
+    }
+
+    TEST_F(IslandViewsTest, BubbleShowsTheSecondActivityAndTaps)
+    {
+        island().transfer.set(aTransfer());
+        int taps = 0;
+        auto h = show(
+            ui::ZStack(
+                ui::Alignment::top(),
+                {LiquidBubble(island(), NotchIsland::Live::transfer(), 1, 100, 14, 32, [&] { ++taps; })}),
+            {400, 60});
+        auto bubble = h->find(ui::Query::type<Bubble>());
+        ASSERT_TRUE(bubble);
+        EXPECT_DOUBLE_EQ(bubble.frame().width, 32);
+        // Laid out at the island's top centre (x = 200), the container moves to
+        // 30 points inside the island's right edge (x = 300), and the split
+        // bubble to 4 points outside it.
+        EXPECT_EQ(h->find(ui::Query::type<LiquidBubble>()).children().at(0).offset(), ui::Point(38 + 100 - 30, 0));
+        EXPECT_EQ(bubble.offset(), ui::Point(34, 0));
+        EXPECT_DOUBLE_EQ(bubble.frame().x + 38 + 100 - 30 + 34, 304);
+        auto picture = h->render(1);
+        EXPECT_LT(picture.colorAt({306, 30}).r, 0.05); // the bubble's black disc
+        EXPECT_LT(picture.colorAt({298, 30}).r, 0.05); // the island's corner
+        EXPECT_GT(picture.colorAt({301, 16}).r, 0.5); // and the gap between them
+        h->click({320, 30});
+        EXPECT_EQ(taps, 1);
+    }
+
+    TEST_F(IslandViewsTest, TimerRingDividesByAtLeastOneSecond)
+    {
+        NotchIsland::Countdown c {now() + base::seconds(30), 120};
+        EXPECT_DOUBLE_EQ(Bubble::timerFraction(c, now()), 0.25);
+        c = {now() + base::seconds(0.5), 0.2};
+        EXPECT_DOUBLE_EQ(Bubble::timerFraction(c, now()), 0.5);
+        EXPECT_EQ(Bubble::timerFraction(std::nullopt, now()), 0);
+    }
+
+    TEST_F(IslandViewsTest, RingArcs)
+    {
+        EXPECT_EQ(Ring::arcEnd(0.0), Ring::minimumArc);
+        EXPECT_EQ(Ring::arcEnd(-1.0), Ring::minimumArc);
+        EXPECT_EQ(Ring::arcEnd(0.4), 0.4);
+        EXPECT_EQ(Ring::arcEnd(1.5), 1.0);
+        EXPECT_EQ(Ring::arcEnd(std::nullopt), Ring::spinningArc);
+        // Without a fraction the arc turns for ever; with one it stays put.
+        auto spinning = show(ui::View(Ring(std::nullopt, IslandColor::blue(), 3)).frame(20, 20));
+        advance(0.1);
+        EXPECT_TRUE(spinning->isAnimating());
+        auto still = show(ui::View(Ring(0.5, IslandColor::blue(), 3)).frame(20, 20));
+        advance(0.5);
+        EXPECT_FALSE(still->isAnimating());
+    }
+
+    TEST_F(IslandViewsTest, CompactCallShowsDurationAndMicrophone)
+    {
+        island().call.set(aCall(now() - base::seconds(65)));
+        InputMeter meter(platform());
+        island().inputMeter = &meter;
+        auto h = show(CompactRow(island(), NotchIsland::Live::call()));
+        EXPECT_TRUE(h->find(ui::Query::text("1:05")));
+        EXPECT_TRUE(ui::findLayerView<WaveBarsView>(h->root())); // no device store: the bars
+        advance(1);
+        EXPECT_TRUE(h->find(ui::Query::text("1:06")));
+        EXPECT_EQ(h->find(ui::Query::text("1:06")).foregroundColor(), IslandColor::green());
+
+        DeviceStore devices(platform());
+        island().devices = &devices;
+        devices.microphoneMuted.set(true);
+        h = show(CompactRow(island(), NotchIsland::Live::call()));
+        EXPECT_FALSE(ui::findLayerView<WaveBarsView>(h->root()));
+        devices.microphoneMuted.set(false);
+        EXPECT_FALSE(ui::findLayerView<WaveBarsView>(h->root()));
+        h->update(); // the row follows the store
+        EXPECT_TRUE(ui::findLayerView<WaveBarsView>(h->root()));
+        island().devices = nullptr;
+        island().inputMeter = nullptr;
+    }
+
+    TEST_F(IslandViewsTest, CompactTimerAndTransfer)
+    {
+        island().ownCountdown.set(NotchIsland::Countdown {now() + base::seconds(90.5), 300});
+        auto h = show(CompactRow(island(), NotchIsland::Live::timer()));
+        EXPECT_TRUE(h->find(ui::Query::text("1:31")));
+        advance(1);
+        EXPECT_TRUE(h->find(ui::Query::text("1:30")));
+        EXPECT_EQ(h->find(ui::Query::text("1:30")).foregroundColor(), IslandColor::orange());
+
+        island().transfer.set(aTransfer()); // no fraction: an empty ring, not the turning arc
+        h = show(CompactRow(island(), NotchIsland::Live::transfer()));
+        auto ring = h->find(ui::Query::type<Ring>());
+        ASSERT_TRUE(ring);
+        EXPECT_EQ(ring.component<Ring>()->fraction, std::optional<double>(0));
+        EXPECT_EQ(ring.find(ui::Query::role(ui::Role::shape)).frame().size(), ui::Size(17, 17));
+        advance(0.5);
+        EXPECT_FALSE(h->isAnimating());
+    }
+
+    TEST_F(IslandViewsTest, IconsComeFromTheWorkspace)
+    {
+        auto& ws = platform().workspace;
+        EXPECT_EQ(IslandIcon::app(ws, "com.apple.Music"), ws.icon("/System/Applications/Music.app"));
+        EXPECT_FALSE(IslandIcon::app(ws, "com.example.missing"));
+        EXPECT_FALSE(IslandIcon::airDrop(ws).generic);
+
+        auto airdrop = show(TransferIcon(true, 20, &ws));
+        EXPECT_TRUE(airdrop->find(ui::Query::role(ui::Role::canvas)));
+        auto download = show(TransferIcon(false, 20, &ws));
+        auto arrow = download->find(ui::Query::role(ui::Role::image));
+        ASSERT_TRUE(arrow);
+        EXPECT_DOUBLE_EQ(arrow.font().pointSize, 17);
+        EXPECT_EQ(arrow.foregroundColor(), IslandColor::blue());
+    }
+
+    TEST_F(IslandViewsTest, WingsLeaveTheNotchEmpty)
+    {
+        auto h = show(
+            ui::View(Wings({185, 32}, ui::Text("L"), ui::Text("R"))).frame(305, 32, ui::Alignment::topLeading()),
+            {305, 32});
+        auto l = h->find(ui::Query::text("L")).frame(), r = h->find(ui::Query::text("R")).frame();
+        EXPECT_DOUBLE_EQ(l.x, 11);
+        EXPECT_DOUBLE_EQ(r.maxX(), 305 - 11);
+        EXPECT_GE(r.x - l.maxX(), 185);
+    }
+
+    TEST_F(IslandViewsTest, PillsAndPillBody)
+    {
+        int ended = 0;
+        auto h = show(
+            PillBody(
+                {185, 32}, ui::Text("L"), ui::Text("R"),
+                ui::HStack({
+                    PillButton("phone.down.fill", std::nullopt, ui::Color::red(), ui::Color::white(), [&] { ++ended; }),
+                    PillButton(std::nullopt, "Bitir", IslandColor::orange(), ui::Color::black(), [] {}),
+                })),
+            {400, 90});
+        auto pills = h->findAll(ui::Query::type<PillButton>());
+        ASSERT_EQ(pills.size(), 2u);
+        auto icon = pills[0].find(ui::Query::role(ui::Role::button));
+        EXPECT_GE(icon.frame().width, 28);
+        EXPECT_GE(icon.frame().height, 24);
+        icon.tap();
+        EXPECT_EQ(ended, 1);
+        auto title = h->find(ui::Query::text("Bitir") && ui::Query::role(ui::Role::text));
+        EXPECT_EQ(title.foregroundColor(), ui::Color::black()); // its own colour
+        EXPECT_DOUBLE_EQ(title.font().pointSize, 12);
+        EXPECT_EQ(h->find(ui::Query::text("L")).foregroundColor(), ui::Color::white()); // the body's white
+        // The body sits below the wings, inside its side and bottom paddings.
+        EXPECT_GE(pills[0].frame().y, h->find(ui::Query::text("L")).frame().maxY());
+    }
+
+    TEST_F(IslandViewsTest, EmptyShelfOffersSettingsAndOpensTheIslandPage)
+    {
+        std::vector<std::string> opened;
+        auto token = base::NotificationCenter::defaultCenter().addObserver(
+            Page::openPageNotification, [&](const base::Notification& n) {
+                if (auto* page = n.objectAs<Page>())
+                    opened.push_back(std::string(page->rawValue()));
+            });
+        auto h = show(AppsRow(island()), {400, 32});
+        auto buttons = h->findAll(ui::Query::type<IslandButton>());
+        ASSERT_EQ(buttons.size(), 2u);
+        EXPECT_EQ(buttons[0].component<IslandButton>()->symbol, "gearshape");
+        EXPECT_EQ(buttons[1].component<IslandButton>()->symbol, "plus");
+        EXPECT_LT(buttons[0].frame().maxX(), buttons[1].frame().x);
+        for (auto& b : buttons) {
+            island().setHovering(true);
+            b.find(ui::Query::role(ui::Role::button)).tap();
+            EXPECT_FALSE(island().hovering());
+        }
+        EXPECT_EQ(opened, (std::vector<std::string> {"island", "island"}));
+        EXPECT_EQ(buttons[0].find(ui::Query::role(ui::Role::button)).help(), "Dynamic Island ayarları");
+        EXPECT_EQ(buttons[1].find(ui::Query::role(ui::Role::button)).help(), "Uygulama ekle");
+    }
+
+    TEST_F(IslandViewsTest, PinnedAppsSplitAcrossTheNotchAndOpenOnClick)
+    {
+        island().add({"/System/Applications/Music.app", "/Applications/Safari.app", "/Applications/Spotify.app"});
+        auto h = show(AppsRow(island()), {400, 32});
+        auto icons = h->findAll(ui::Query::type<AppsRow::AppIcon>());
+        ASSERT_EQ(icons.size(), 3u);
+        EXPECT_FALSE(h->find(ui::Query::type<IslandButton>()));
+        double notchLeft = 200 - 185.0 / 2;
+        EXPECT_LT(icons[1].frame().maxX(), notchLeft); // two left
+        EXPECT_GT(icons[2].frame().x, notchLeft + 185); // one right
+        EXPECT_EQ(icons[2].find(ui::Query::role(ui::Role::button)).help(), "Spotify");
+
+        auto scaleOf = [&] { return icons[1].find(ui::Query::role(ui::Role::canvas)).scale(); };
+        EXPECT_DOUBLE_EQ(scaleOf(), 1);
+        icons[1].find(ui::Query::role(ui::Role::button)).hover(true);
+        advance(1);
+        EXPECT_DOUBLE_EQ(scaleOf(), AppsRow::AppIcon::hoverScale);
+        icons[1].find(ui::Query::role(ui::Role::button)).hover(false);
+        advance(1);
+        EXPECT_DOUBLE_EQ(scaleOf(), 1);
+        island().setHovering(true);
+        icons[1].find(ui::Query::role(ui::Role::button)).tap();
+        auto& ws = mac->workspace();
+        EXPECT_EQ(ws.openedApplications().back(), "/Applications/Safari.app");
+        EXPECT_TRUE(ws.pid("com.apple.Safari"));
+        EXPECT_FALSE(island().hovering());
+
+        // An app that is gone: nothing opens, the shelf still closes.
+        island().remove("/Applications/Spotify.app");
+        island().add({"/Applications/Gone.app"});
+        h->update();
+        island().setHovering(true);
+        auto gone = h->findAll(ui::Query::type<AppsRow::AppIcon>()).back();
+        gone.find(ui::Query::role(ui::Role::button)).tap();
+        EXPECT_EQ(ws.openedApplications().back(), "/Applications/Gone.app");
+        EXPECT_FALSE(ws.pid("com.example.Gone"));
+        EXPECT_FALSE(island().hovering());
+    }
+
+} // namespace
+} // namespace irvo::test
