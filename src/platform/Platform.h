@@ -22,6 +22,11 @@ class Microphone;
 class Screens;
 class WindowServer;
 class OperatingSystem;
+class Accessibility;
+class Pasteboard;
+class Preferences;
+class DistributedNotifications;
+class SymbolicHotKeys;
 
 // Every Mac service the app uses, by reference. Subsystems take this in their
 // constructors; only the composition root and tests know what stands behind it.
@@ -43,6 +48,11 @@ struct Platform {
     Screens& screens;
     WindowServer& windowServer;
     OperatingSystem& operatingSystem;
+    Accessibility& accessibility;
+    Pasteboard& pasteboard;
+    Preferences& preferences; // other apps' domains and the global one
+    DistributedNotifications& distributedNotifications;
+    SymbolicHotKeys& symbolicHotKeys;
 };
 
 } // namespace irvo::platform

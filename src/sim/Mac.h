@@ -5,11 +5,13 @@
 #include "base/RunLoop.h"
 #include "platform/Platform.h"
 #include "sim/Scenario.h"
+#include "sim/SimAccessibility.h"
 #include "sim/SimAppearance.h"
 #include "sim/SimAudioHardware.h"
 #include "sim/SimBluetooth.h"
 #include "sim/SimEventSystem.h"
 #include "sim/SimFiles.h"
+#include "sim/SimFinder.h"
 #include "sim/SimInputSources.h"
 #include "sim/SimLocale.h"
 #include "sim/SimMicrophone.h"
@@ -17,6 +19,7 @@
 #include "sim/SimPrivacy.h"
 #include "sim/SimProcesses.h"
 #include "sim/SimScreens.h"
+#include "sim/SimSystemServices.h"
 #include "sim/SimWindowServer.h"
 #include "sim/SimWorkspace.h"
 
@@ -63,6 +66,13 @@ public:
     SimScreens& screens() { return m_screens; }
     SimWindowServer& windowServer() { return m_windowServer; }
     SimOperatingSystem& operatingSystem() { return m_operatingSystem; }
+    SimAccessibility& accessibility() { return m_accessibility; }
+    SimPasteboard& pasteboard() { return m_pasteboard; }
+    SimPreferences& preferences() { return m_preferences; }
+    SimDistributedNotifications& distributedNotifications() { return m_distributedNotifications; }
+    SimSymbolicHotKeys& symbolicHotKeys() { return m_symbolicHotKeys; }
+    // The Finder, showing the Downloads folder.
+    SimFinder& finder() { return m_finder; }
 
     // The app's settings domain, "app.irvo".
     base::Defaults& defaults() { return *m_defaults; }
@@ -99,6 +109,15 @@ private:
     SimScreens m_screens {*m_loop, m_events};
     SimWindowServer m_windowServer {m_workspace, m_privacy};
     SimOperatingSystem m_operatingSystem;
+    SimAccessibility m_accessibility {m_privacy, [this] {
+                                          auto app = m_workspace.frontmostApplication();
+                                          return app ? app->processIdentifier : 0;
+                                      }};
+    SimPasteboard m_pasteboard;
+    SimPreferences m_preferences {[this](const std::string& name) -> base::Defaults& { return domain(name); }};
+    SimDistributedNotifications m_distributedNotifications;
+    SimSymbolicHotKeys m_symbolicHotKeys;
+    SimFinder m_finder {m_accessibility, m_pasteboard, m_files.home() / ".Trash"};
     platform::Platform m_platform;
 };
 
