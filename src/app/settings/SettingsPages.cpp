@@ -4,6 +4,7 @@
 #include "app/InstallID.h"
 #include "app/PageFooter.h"
 #include "app/PageHeader.h"
+#include "input/FinderView.h"
 #include "platform/Platform.h"
 #include "ui/Views.h"
 
@@ -27,6 +28,8 @@ namespace settings_pages_detail {
         return unbuilt(page);
     }
 
+    ui::View finder(Page) { return FinderView(); }
+
     // One entry per page, in catalogue order.
     constexpr std::array<PageView, 16> pageViews {
         unbuilt, // mixer
@@ -38,7 +41,7 @@ namespace settings_pages_detail {
         unbuilt, // displays
         unbuilt, // windows
         unbuilt, // island
-        unbuilt, // finder
+        finder, // finder
         unbuilt, // clipboard
         unbuilt, // battery
         unbuilt, // general
