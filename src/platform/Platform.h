@@ -24,6 +24,11 @@ class WindowServer;
 class OperatingSystem;
 class UnifiedLog;
 class AudioFiles;
+class Accessibility;
+class Pasteboard;
+class Preferences;
+class DistributedNotifications;
+class SymbolicHotKeys;
 
 // Every Mac service the app uses, by reference. Subsystems take this in their
 // constructors; only the composition root and tests know what stands behind it.
@@ -47,6 +52,11 @@ struct Platform {
     OperatingSystem& operatingSystem;
     UnifiedLog& unifiedLog;
     AudioFiles& audioFiles;
+    Accessibility& accessibility;
+    Pasteboard& pasteboard;
+    Preferences& preferences; // other apps' domains and the global one
+    DistributedNotifications& distributedNotifications;
+    SymbolicHotKeys& symbolicHotKeys;
 };
 
 } // namespace irvo::platform

@@ -23,9 +23,31 @@ Mac::Mac(Options options)
           (m_files.createStandardFolders(),
            std::make_unique<base::Defaults>(
                *m_loop, m_files.folder(platform::Files::Folder::preferences) / "app.irvo.plist", "app.irvo")))
-    , m_platform {*m_clock,  *m_loop,        *m_defaults,       m_files,      m_privacy,   m_processes, m_application,
-                  m_events,  m_inputSources, m_appearance,      m_locale,     m_audio,     m_workspace, m_microphone,
-                  m_screens, m_windowServer, m_operatingSystem, m_unifiedLog, m_audioFiles}
+    , m_platform {
+          *m_clock,
+          *m_loop,
+          *m_defaults,
+          m_files,
+          m_privacy,
+          m_processes,
+          m_application,
+          m_events,
+          m_inputSources,
+          m_appearance,
+          m_locale,
+          m_audio,
+          m_workspace,
+          m_microphone,
+          m_screens,
+          m_windowServer,
+          m_operatingSystem,
+          m_unifiedLog,
+          m_audioFiles,
+          m_accessibility,
+          m_pasteboard,
+          m_preferences,
+          m_distributedNotifications,
+          m_symbolicHotKeys}
 {
     base::RunLoop::setMain(m_loop.get());
     m_application.attach(m_workspace);
@@ -37,8 +59,20 @@ Mac::Mac(Options options)
     if (!options.manualClock)
         m_audio.render().startClock();
     buildDesktop();
-    m_events.setDeliverySink([this](const platform::Event& event) { m_windowServer.route(event); });
+    m_events.setDeliverySink([this](const platform::Event& event) {
+        m_windowServer.route(event);
+        // Keys go to the frontmost app; the Finder acts on them.
+        auto front = m_workspace.frontmostApplication();
+        if (front && m_finder.pid() && front->processIdentifier == m_finder.pid())
+            m_finder.receive(event);
+    });
     m_events.setInputSources(&m_inputSources);
+    m_events.setHotKeyFilter([this](const platform::Event& event) { return m_symbolicHotKeys.consume(event); });
+    m_inputSources.setOnChange([this] {
+        m_loop->post([this] {
+            m_distributedNotifications.post(platform::DistributedNotifications::selectedKeyboardInputSourceChanged);
+        });
+    });
 }
 
 Mac::~Mac()
@@ -56,8 +90,11 @@ void Mac::buildDesktop()
     if (auto safari = m_workspace.pid("com.apple.Safari"))
         m_windowServer.addAppWindow(
             *safari, "Irvo — Mac için hepsi bir arada araç", platform::Rect(420, 120, 980, 640));
-    if (auto finder = m_workspace.pid("com.apple.finder"))
+    if (auto finder = m_workspace.pid("com.apple.finder")) {
         m_windowServer.addAppWindow(*finder, "Downloads", platform::Rect(120, 180, 760, 460));
+        m_finder.attach(*finder);
+        m_finder.showFolder(m_files.folder(platform::Files::Folder::downloads));
+    }
 }
 
 base::Defaults& Mac::domain(const std::string& name)

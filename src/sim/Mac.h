@@ -5,12 +5,14 @@
 #include "base/RunLoop.h"
 #include "platform/Platform.h"
 #include "sim/Scenario.h"
+#include "sim/SimAccessibility.h"
 #include "sim/SimAppearance.h"
 #include "sim/SimAudioFiles.h"
 #include "sim/SimAudioHardware.h"
 #include "sim/SimBluetooth.h"
 #include "sim/SimEventSystem.h"
 #include "sim/SimFiles.h"
+#include "sim/SimFinder.h"
 #include "sim/SimInputSources.h"
 #include "sim/SimLocale.h"
 #include "sim/SimMicrophone.h"
@@ -18,6 +20,7 @@
 #include "sim/SimPrivacy.h"
 #include "sim/SimProcesses.h"
 #include "sim/SimScreens.h"
+#include "sim/SimSystemServices.h"
 #include "sim/SimUnifiedLog.h"
 #include "sim/SimWindowServer.h"
 #include "sim/SimWorkspace.h"
@@ -67,6 +70,13 @@ public:
     SimOperatingSystem& operatingSystem() { return m_operatingSystem; }
     SimUnifiedLog& unifiedLog() { return m_unifiedLog; }
     SimAudioFiles& audioFiles() { return m_audioFiles; }
+    SimAccessibility& accessibility() { return m_accessibility; }
+    SimPasteboard& pasteboard() { return m_pasteboard; }
+    SimPreferences& preferences() { return m_preferences; }
+    SimDistributedNotifications& distributedNotifications() { return m_distributedNotifications; }
+    SimSymbolicHotKeys& symbolicHotKeys() { return m_symbolicHotKeys; }
+    // The Finder, showing the Downloads folder.
+    SimFinder& finder() { return m_finder; }
 
     // The app's settings domain, "app.irvo".
     base::Defaults& defaults() { return *m_defaults; }
@@ -105,6 +115,15 @@ private:
     SimOperatingSystem m_operatingSystem;
     SimUnifiedLog m_unifiedLog;
     SimAudioFiles m_audioFiles {*m_clock};
+    SimAccessibility m_accessibility {m_privacy, [this] {
+                                          auto app = m_workspace.frontmostApplication();
+                                          return app ? app->processIdentifier : 0;
+                                      }};
+    SimPasteboard m_pasteboard;
+    SimPreferences m_preferences {[this](const std::string& name) -> base::Defaults& { return domain(name); }};
+    SimDistributedNotifications m_distributedNotifications;
+    SimSymbolicHotKeys m_symbolicHotKeys;
+    SimFinder m_finder {m_accessibility, m_pasteboard, m_files.home() / ".Trash"};
     platform::Platform m_platform;
 };
 

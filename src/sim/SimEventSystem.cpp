@@ -105,7 +105,17 @@ void SimEventSystem::post(TapLocation location, Event event)
     enqueue(location, std::move(event));
 }
 
-void SimEventSystem::inject(Event event) { enqueue(TapLocation::hid, std::move(event)); }
+void SimEventSystem::inject(Event event)
+{
+    const bool key = event.type == EventType::keyDown || event.type == EventType::keyUp;
+    if (key && event.characters.empty() && event.charactersIgnoringModifiers.empty() && m_inputSources)
+        KeyCharacters::fill(event, *m_inputSources);
+    if (m_hotKeyFilter && m_hotKeyFilter(event))
+        return;
+    enqueue(TapLocation::hid, std::move(event));
+}
+
+void SimEventSystem::setHotKeyFilter(std::function<bool(const Event&)> filter) { m_hotKeyFilter = std::move(filter); }
 
 void SimEventSystem::enqueue(TapLocation location, Event event)
 {

@@ -53,6 +53,8 @@ public:
     void setPointerLocation(platform::Point p);
     // The layouts a posted key event's characters are typed on.
     void setInputSources(const platform::InputSources* sources);
+    // The system's own hot keys, which take hardware keys before any tap.
+    void setHotKeyFilter(std::function<bool(const platform::Event&)> filter);
 
     struct TapState;
 
@@ -74,6 +76,7 @@ private:
     std::vector<platform::Event> m_delivered;
     std::vector<platform::Event> m_posted;
     const platform::InputSources* m_inputSources = nullptr;
+    std::function<bool(const platform::Event&)> m_hotKeyFilter;
     platform::Point m_pointer {700, 500};
     uint64_t m_flags = 0;
 };

@@ -1,5 +1,7 @@
 #include "sim/SimInputSources.h"
 
+#include <algorithm>
+
 #include <map>
 
 namespace irvo::sim {
@@ -121,15 +123,25 @@ std::optional<platform::InputSource> SimInputSources::currentKeyboardLayoutInput
 
 bool SimInputSources::select(const std::string& id)
 {
-    std::lock_guard lock(m_mutex);
-    for (size_t i = 0; i < m_sources.size(); ++i) {
-        if (m_sources[i].id == id) {
-            m_current = i;
-            m_none = false;
-            return true;
-        }
+    std::function<void()> changed;
+    {
+        std::lock_guard lock(m_mutex);
+        auto it = std::find_if(m_sources.begin(), m_sources.end(), [&](auto& s) { return s.id == id; });
+        if (it == m_sources.end())
+            return false;
+        m_current = static_cast<size_t>(it - m_sources.begin());
+        m_none = false;
+        changed = m_onChange;
     }
-    return false;
+    if (changed)
+        changed();
+    return true;
+}
+
+void SimInputSources::setOnChange(std::function<void()> changed)
+{
+    std::lock_guard lock(m_mutex);
+    m_onChange = std::move(changed);
 }
 
 std::vector<std::string> SimInputSources::available() const

@@ -2,6 +2,7 @@
 
 #include "platform/InputSources.h"
 
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -25,12 +26,15 @@ public:
     bool select(const std::string& id);
     std::vector<std::string> available() const;
     void setNoCurrentSource(bool none);
+    // Called after every selection, as the system announces it to all apps.
+    void setOnChange(std::function<void()> changed);
 
 private:
     std::vector<platform::InputSource> m_sources;
     mutable std::mutex m_mutex;
     size_t m_current = 0;
     bool m_none = false;
+    std::function<void()> m_onChange;
 };
 
 } // namespace irvo::sim

@@ -87,6 +87,8 @@ TEST_F(HardwareInputTest, ScrollWheelReportsLinesAndPoints)
 
 TEST_F(HardwareInputTest, CombosHoldTheirModifiersAroundTheKey)
 {
+    // The system's own switcher would take Command-Shift-Tab before anyone sees it.
+    mac->symbolicHotKeys().setEnabled(2, false);
     input.pressCombo(*host::KeyCodes::parseCombo("cmd+shift+tab"));
     auto events = take();
     ASSERT_EQ(

@@ -14,6 +14,9 @@
 #include "audio/InputMeter.h"
 #include "base/Defaults.h"
 #include "base/NotificationCenter.h"
+#include "input/FinderCutPaste.h"
+#include "input/KeyboardIndicator.h"
+#include "input/KeyboardTap.h"
 #include "island/NotchIsland.h"
 #include "maintenance/SystemInfo.h"
 #include "maintenance/Updater.h"
@@ -24,6 +27,7 @@
 #include "mixer/Equalizer.h"
 #include "mixer/Mixer.h"
 #include "platform/Platform.h"
+#include "windows/NativeTiling.h"
 
 namespace irvo {
 
@@ -85,10 +89,14 @@ AppDelegate::AppDelegate(platform::Platform& platform, ui::Application& applicat
     // Later here: the crash reporter, the onboarding model, the clipboard
     // history, Dock previews, the window snapper and keep-awake.
     m_battery = make<HeadphoneBattery>("battery", platform);
-    // Later here: Finder cut-and-paste, the close-button quitter and the
-    // keyboard indicator.
+    m_finderCutPaste = make<FinderCutPaste>("finderCutPaste", platform);
+    // Later here: the close-button quitter.
+    m_keyboardIndicator = make<KeyboardIndicator>("keyboardIndicator", platform);
     m_island = make<NotchIsland>("island", platform);
-    // Later here: the keyboard tap. The support session is made on first use.
+    // Its handlers come at the end of the launch. The support session is made on first use.
+    m_keyboardTap = std::make_shared<KeyboardTap>(platform);
+    KeyboardTap::current = m_keyboardTap;
+    m_created.push_back("keyboardTap");
     m_panelSlots = std::make_unique<PanelSlots>();
 }
 
@@ -136,8 +144,11 @@ void AppDelegate::applicationDidFinishLaunching()
     SupportLog::log("irvo", launchLine());
     // Later here: the support session (made, with its back-reference to the
     // delegate), the daily settings backup, the crash-report check (only with
-    // an update controller), the Dock's auto-hide and the system's Command-Tab
-    // given back.
+    // an update controller) and the Dock's auto-hide.
+    // A crash while the switcher had Command-Tab leaves the marker: give the
+    // keys back before anything may take them again.
+    if (m_platform.defaults.boolValue(SystemHotKeys::takenKey))
+        SystemHotKeys::setCommandTabTakenOver(m_platform, false);
     observeWindowClosing();
     // The shortcut centre will be made here, and the mixer with it; until it
     // exists the mixer is made on its own.
@@ -150,9 +161,22 @@ void AppDelegate::applicationDidFinishLaunching()
         if (auto self = weak.lock())
             self->permissionsChanged();
     };
-    // Later here: the window switcher, the keyboard tap's three handlers, the
-    // snap, microphone and keep-awake shortcuts, and the support session's
-    // state to `updateSupportIndicator`.
+    // Later here: the window switcher. Its handler answers false until then.
+    std::weak_ptr<AppDelegate> weak = weak_from_this();
+    m_keyboardTap->handlers = {
+        [](platform::EventType, platform::Event&) { return false; },
+        [weak](platform::EventType type, platform::Event& event) {
+            auto self = weak.lock();
+            return self && self->m_finderCutPaste->handle(type, event);
+        },
+        [weak](platform::EventType type, platform::Event& event) {
+            auto self = weak.lock();
+            return self && self->m_keyboardIndicator->handle(type, event);
+        },
+    };
+    m_keyboardTap->refresh();
+    // Later here: the snap, microphone and keep-awake shortcuts, and the
+    // support session's state to `updateSupportIndicator`.
     m_devices->onMicrophoneMuteChange = [weak = weak_from_this()](bool muted) {
         if (auto self = weak.lock())
             self->updateMicrophoneIndicator(muted);
@@ -242,8 +266,9 @@ void AppDelegate::permissionsChanged()
 {
     SupportLog::log("izin", permissionsLine());
     // Later here, in this order, each re-checks its permissions: the
-    // shortcuts, Dock previews, the pointer, the snapper, the keyboard tap and
-    // the close-button quitter.
+    // shortcuts, Dock previews, the pointer, the snapper.
+    m_keyboardTap->refresh();
+    // Later here: the close-button quitter.
 }
 
 std::string AppDelegate::permissionsLine() const
@@ -334,9 +359,12 @@ void AppDelegate::applicationWillTerminate()
     // Made at launch; a quit before the launch has no taps to tear down.
     if (m_mixer)
         m_mixer->shutdown();
-    // Later here: the Dock's auto-hide, the system's Command-Tab, the
-    // snapper, the system's tiling and title-bar double-click are restored,
-    // and keep-awake stops.
+    // Later here: the Dock's auto-hide.
+    SystemHotKeys::setCommandTabTakenOver(m_platform, false);
+    // Later here: the snapper stops.
+    NativeTiling::setSuppressed(m_platform, false);
+    NativeDoubleClick::setSuppressed(m_platform, false);
+    // Later here: keep-awake stops.
     // Quitting never leaves the microphones muted.
     m_devices->setMicrophoneMuted(false);
 }

@@ -20,6 +20,9 @@ class StatusItem;
 namespace irvo {
 
 class DeviceStore;
+class FinderCutPaste;
+class KeyboardIndicator;
+class KeyboardTap;
 class Equalizer;
 class HeadphoneBattery;
 class InputMeter;
@@ -63,6 +66,9 @@ public:
     // What the other parts of the app put into the dropdown panel.
     PanelSlots& panelSlots() const { return *m_panelSlots; }
     NotchIsland& island() const { return *m_island; }
+    FinderCutPaste& finderCutPaste() const { return *m_finderCutPaste; }
+    KeyboardIndicator& keyboardIndicator() const { return *m_keyboardIndicator; }
+    KeyboardTap& keyboardTap() const { return *m_keyboardTap; }
     // The language and theme stores that the windows share, one each for the
     // process, made on first use.
     LanguageStore& languageStore();
@@ -125,7 +131,10 @@ private:
     std::shared_ptr<Permissions> m_permissions;
     std::unique_ptr<Updater> m_updater;
     std::unique_ptr<HeadphoneBattery> m_battery;
+    std::unique_ptr<FinderCutPaste> m_finderCutPaste;
+    std::unique_ptr<KeyboardIndicator> m_keyboardIndicator;
     std::unique_ptr<NotchIsland> m_island;
+    std::shared_ptr<KeyboardTap> m_keyboardTap;
     std::unique_ptr<LanguageStore> m_languageStore;
     std::unique_ptr<ThemeStore> m_themeStore;
     std::unique_ptr<PanelSlots> m_panelSlots;

@@ -8,6 +8,7 @@
 #include "appkit/Application.h"
 #include "audio/DeviceStore.h"
 #include "audio/InputMeter.h"
+#include "input/FinderCutPaste.h"
 #include "maintenance/Updater.h"
 #include "mixer/Equalizer.h"
 #include "mixer/Mixer.h"
@@ -45,6 +46,7 @@ void IrvoApp::declareWindows()
             .environmentObject(delegate->equalizer())
             .environmentObject(delegate->inputMeter())
             .environmentObject(delegate->permissions())
+            .environmentObject(delegate->finderCutPaste())
             .environmentObject(delegate->languageStore())
             .environmentObject(delegate->themeStore())
             .environmentObject(delegate->updater());

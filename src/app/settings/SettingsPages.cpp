@@ -4,6 +4,7 @@
 #include "app/InstallID.h"
 #include "app/PageFooter.h"
 #include "app/PageHeader.h"
+#include "input/FinderView.h"
 #include "mixer/EqualizerView.h"
 #include "mixer/MixerView.h"
 #include "platform/Platform.h"
@@ -31,6 +32,7 @@ namespace settings_pages_detail {
 
     ui::View mixer(Page) { return MixerView(); }
     ui::View equalizer(Page) { return EqualizerView(); }
+    ui::View finder(Page) { return FinderView(); }
 
     // One entry per page, in catalogue order.
     constexpr std::array<PageView, 16> pageViews {
@@ -43,7 +45,7 @@ namespace settings_pages_detail {
         unbuilt, // displays
         unbuilt, // windows
         unbuilt, // island
-        unbuilt, // finder
+        finder, // finder
         unbuilt, // clipboard
         unbuilt, // battery
         unbuilt, // general

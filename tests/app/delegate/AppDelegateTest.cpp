@@ -10,11 +10,13 @@
 #include "audio/DeviceStore.h"
 #include "audio/InputMeter.h"
 #include "base/Defaults.h"
+#include "input/KeyboardTap.h"
 #include "island/NotchIsland.h"
 #include "mixer/Mixer.h"
 #include "platform/Appearance.h"
 #include "sim/SimAudioRender.h"
 #include "ui/Color.h"
+#include "windows/NativeTiling.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +32,11 @@ struct AppDelegateTest : test::DelegateFixture { };
 TEST_F(AppDelegateTest, ServicesAreMadeInOrderAndTheMixerWithItsEqualizerOnFirstRead)
 {
     make();
-    EXPECT_EQ(delegate().created(), (Names {"devices", "inputMeter", "permissions", "updater", "battery", "island"}));
+    EXPECT_EQ(
+        delegate().created(),
+        (Names {
+            "devices", "inputMeter", "permissions", "updater", "battery", "finderCutPaste", "keyboardIndicator",
+            "island", "keyboardTap"}));
     EXPECT_TRUE(delegate().island().panel()) << "the island hangs over the built-in screen's notch";
     // The permission store has read the four statuses at once.
     EXPECT_EQ(delegate().permissions().statuses.peek().size(), 4u);
@@ -40,7 +46,9 @@ TEST_F(AppDelegateTest, ServicesAreMadeInOrderAndTheMixerWithItsEqualizerOnFirst
     delegate().equalizer();
     EXPECT_EQ(
         delegate().created(),
-        (Names {"devices", "inputMeter", "permissions", "updater", "battery", "island", "equalizer", "mixer"}));
+        (Names {
+            "devices", "inputMeter", "permissions", "updater", "battery", "finderCutPaste", "keyboardIndicator",
+            "island", "keyboardTap", "equalizer", "mixer"}));
 
     // Launched, the settings window's content makes them before the delegate
     // finishes launching, which ends with the menu-bar item and its panel.
@@ -48,7 +56,9 @@ TEST_F(AppDelegateTest, ServicesAreMadeInOrderAndTheMixerWithItsEqualizerOnFirst
     launch();
     EXPECT_EQ(
         delegate().created(),
-        (Names {"devices", "inputMeter", "permissions", "updater", "battery", "island", "equalizer", "mixer", "statusBar"}));
+        (Names {
+            "devices", "inputMeter", "permissions", "updater", "battery", "finderCutPaste", "keyboardIndicator",
+            "island", "keyboardTap", "equalizer", "mixer", "statusBar"}));
 }
 
 TEST_F(AppDelegateTest, TheLaunchShowsOnlyTheSettingsWindowInTheChosenAppearanceAndLogsTheLaunchLine)
@@ -300,6 +310,43 @@ TEST_F(AppDelegateTest, QuitRightAfterLaunchStillRunsEveryStep)
     EXPECT_NE(log().find("[irvo] Kapandı\n"), std::string::npos);
     EXPECT_EQ(mac->audio().render().tapCount(), 0u);
     EXPECT_FALSE(delegate().devices().microphoneMuted.peek());
+}
+
+} // namespace
+
+namespace {
+
+// The keyboard tap gets its handlers at the end of the launch and follows the
+// permissions; a Command-Tab marker left by a crash is given back at launch,
+// and the quit gives back every system switch still taken.
+TEST_F(AppDelegateTest, KeyboardTapAndSystemSwitchesAreWiredAndGivenBack)
+{
+    mac->defaults().set(SystemHotKeys::takenKey, true);
+    mac->symbolicHotKeys().setEnabled(1, false);
+    mac->symbolicHotKeys().setEnabled(2, false);
+    mac->privacy().setTrusted(true);
+    launch();
+    EXPECT_TRUE(mac->symbolicHotKeys().isEnabled(1) && mac->symbolicHotKeys().isEnabled(2));
+    EXPECT_FALSE(mac->defaults().boolValue(SystemHotKeys::takenKey, true));
+    ASSERT_TRUE(delegate().keyboardTap().isInstalled());
+    ASSERT_EQ(delegate().keyboardTap().handlers.size(), 3u);
+
+    // Forward Delete in the Finder, through the Finder tweaks: Command-Delete.
+    mac->events().inject(platform::Event::keyboard(117, true));
+    auto delivered = mac->events().delivered();
+    ASSERT_FALSE(delivered.empty());
+    EXPECT_EQ(delivered.back().keyCode(), 51);
+    EXPECT_EQ(delivered.back().flags, platform::EventFlags::command);
+
+    mac->privacy().setTrusted(false);
+    delegate().permissions().refresh();
+    EXPECT_FALSE(delegate().keyboardTap().isInstalled());
+
+    NativeTiling::setSuppressed(mac->platform(), true);
+    NativeDoubleClick::setSuppressed(mac->platform(), true);
+    delegate().applicationWillTerminate();
+    EXPECT_FALSE(mac->defaults().has(NativeTiling::savedKey));
+    EXPECT_FALSE(mac->defaults().has(NativeDoubleClick::savedKey));
 }
 
 } // namespace

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <string>
+#include <variant>
+
+namespace irvo::platform {
+
+// An Accessibility element of some process (or the system-wide one).
+struct AXElement {
+    uint64_t id = 0;
+    bool operator==(const AXElement&) const = default;
+};
+
+// The Accessibility API's error codes, with the Mac's numbers.
+enum class AXError : int32_t {
+    illegalArgument = -25201,
+    invalidUIElement = -25202,
+    cannotComplete = -25204, // the process did not answer within the time-out
+    attributeUnsupported = -25205,
+    apiDisabled = -25211, // the process is not trusted
+    noValue = -25212,
+};
+
+using AXValue = std::variant<std::string, double, bool, AXElement>;
+
+// Other processes' user interfaces, as the Accessibility API exposes them.
+// Main thread. Every read fails with `apiDisabled` without trust; a process that
+// does not answer costs the element's messaging time-out and fails with
+// `cannotComplete`.
+class Accessibility {
+public:
+    virtual ~Accessibility() = default;
+    virtual AXElement systemWide() = 0;
+    // How long a call on this element waits for its process; 0 restores the default.
+    virtual void setMessagingTimeout(AXElement element, double seconds) = 0;
+    virtual std::expected<AXValue, AXError> copyAttribute(AXElement element, const std::string& name) = 0;
+};
+
+} // namespace irvo::platform

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "base/Signal.h"
+
+#include <functional>
+#include <string>
+
+namespace irvo::platform {
+
+// The notifications processes send each other, by name, without payload as
+// far as the app needs. Observers are called on the main loop.
+class DistributedNotifications {
+public:
+    // The system's "selected keyboard input source changed".
+    static constexpr const char* selectedKeyboardInputSourceChanged
+        = "com.apple.Carbon.TISNotifySelectedKeyboardInputSourceChanged";
+
+    virtual ~DistributedNotifications() = default;
+    [[nodiscard]] virtual base::Subscription observe(const std::string& name, std::function<void()> callback) = 0;
+    // Delivered at once to every observer, in every process.
+    virtual void post(const std::string& name) = 0;
+};
+
+} // namespace irvo::platform

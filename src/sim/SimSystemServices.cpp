@@ -1,0 +1,89 @@
+#include "sim/SimSystemServices.h"
+
+#include "platform/EventSystem.h"
+
+namespace irvo::sim {
+
+void SimPasteboard::copyText(std::string text)
+{
+    m_text = std::move(text);
+    m_files.clear();
+    ++m_changeCount;
+}
+
+void SimPasteboard::copyFiles(std::vector<std::filesystem::path> files)
+{
+    m_files = std::move(files);
+    m_text.clear();
+    ++m_changeCount;
+}
+
+SimPreferences::SimPreferences(std::function<base::Defaults&(const std::string&)> domains)
+    : m_domains(std::move(domains))
+{
+}
+
+bool SimPreferences::synchronize(const std::string& name)
+{
+    ++m_syncs[name];
+    return true;
+}
+
+int SimPreferences::synchronizations(const std::string& name) const
+{
+    auto it = m_syncs.find(name);
+    return it == m_syncs.end() ? 0 : it->second;
+}
+
+base::Subscription SimDistributedNotifications::observe(const std::string& name, std::function<void()> callback)
+{
+    const uint64_t token = m_next++;
+    m_observers->push_back({token, name, std::move(callback)});
+    return base::Subscription([weak = std::weak_ptr(m_observers), token] {
+        if (auto observers = weak.lock())
+            std::erase_if(*observers, [token](const Observer& o) { return o.token == token; });
+    });
+}
+
+void SimDistributedNotifications::post(const std::string& name)
+{
+    m_posted.push_back(name);
+    auto observers = *m_observers; // a callback may observe or cancel
+    for (auto& o : observers)
+        if (o.name == name)
+            o.callback();
+}
+
+SimSymbolicHotKeys::Setter SimSymbolicHotKeys::lookUpSetEnabled()
+{
+    if (!m_available)
+        return {};
+    return [this](int32_t hotKey, bool enabled) {
+        m_enabled[hotKey] = enabled;
+        return int32_t(0);
+    };
+}
+
+bool SimSymbolicHotKeys::isEnabled(int32_t hotKey) const
+{
+    auto it = m_enabled.find(hotKey);
+    return it == m_enabled.end() || it->second; // on until switched off
+}
+
+bool SimSymbolicHotKeys::consume(const platform::Event& event)
+{
+    using namespace irvo::platform;
+    constexpr uint16_t tab = 48;
+    if ((event.type != EventType::keyDown && event.type != EventType::keyUp) || event.keyCode() != tab)
+        return false;
+    const uint64_t mods
+        = event.flags & (EventFlags::shift | EventFlags::control | EventFlags::alternate | EventFlags::command);
+    const int32_t hotKey = mods == EventFlags::command ? 1 : mods == (EventFlags::command | EventFlags::shift) ? 2 : 0;
+    if (hotKey == 0 || !isEnabled(hotKey))
+        return false;
+    if (event.type == EventType::keyDown)
+        ++m_switcherShown;
+    return true;
+}
+
+} // namespace irvo::sim

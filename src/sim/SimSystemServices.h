@@ -1,0 +1,90 @@
+#pragma once
+
+#include "platform/DistributedNotifications.h"
+#include "platform/Pasteboard.h"
+#include "platform/Preferences.h"
+#include "platform/SymbolicHotKeys.h"
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace irvo::base {
+class RunLoop;
+}
+namespace irvo::platform {
+struct Event;
+}
+
+namespace irvo::sim {
+
+// The general pasteboard: text another app copied, or files the Finder copied.
+class SimPasteboard final : public platform::Pasteboard {
+public:
+    int64_t changeCount() override { return m_changeCount; }
+    // Drivers: a new content, each raising the count by one.
+    void copyText(std::string text);
+    void copyFiles(std::vector<std::filesystem::path> files);
+    const std::vector<std::filesystem::path>& files() const { return m_files; }
+    const std::string& text() const { return m_text; }
+
+private:
+    int64_t m_changeCount = 0;
+    std::vector<std::filesystem::path> m_files;
+    std::string m_text;
+};
+
+// Other domains, kept by the simulated Mac; a synchronize is counted.
+class SimPreferences final : public platform::Preferences {
+public:
+    explicit SimPreferences(std::function<base::Defaults&(const std::string&)> domains);
+    base::Defaults& domain(const std::string& name) override { return m_domains(name); }
+    bool synchronize(const std::string& name) override;
+    int synchronizations(const std::string& name) const;
+
+private:
+    std::function<base::Defaults&(const std::string&)> m_domains;
+    std::map<std::string, int> m_syncs;
+};
+
+// Notifications between processes; every post is logged by name.
+class SimDistributedNotifications final : public platform::DistributedNotifications {
+public:
+    base::Subscription observe(const std::string& name, std::function<void()> callback) override;
+    void post(const std::string& name) override;
+    const std::vector<std::string>& posted() const { return m_posted; }
+
+private:
+    struct Observer {
+        uint64_t token;
+        std::string name;
+        std::function<void()> callback;
+    };
+    std::shared_ptr<std::vector<Observer>> m_observers = std::make_shared<std::vector<Observer>>();
+    uint64_t m_next = 1;
+    std::vector<std::string> m_posted;
+};
+
+// Symbolic hot keys 1 (Command-Tab) and 2 (Command-Shift-Tab): while enabled,
+// the system's own switcher takes those keys before any tap sees them.
+class SimSymbolicHotKeys final : public platform::SymbolicHotKeys {
+public:
+    Setter lookUpSetEnabled() override;
+    // Drivers.
+    void setSymbolAvailable(bool available) { m_available = available; }
+    bool isEnabled(int32_t hotKey) const;
+    void setEnabled(int32_t hotKey, bool enabled) { m_enabled[hotKey] = enabled; }
+    // True when the system switcher took the event (it is then recorded).
+    bool consume(const platform::Event& event);
+    int systemSwitcherShown() const { return m_switcherShown; }
+
+private:
+    bool m_available = true;
+    std::map<int32_t, bool> m_enabled;
+    int m_switcherShown = 0;
+};
+
+} // namespace irvo::sim
