@@ -12,6 +12,7 @@
 #include "sim/SimFiles.h"
 #include "sim/SimInputSources.h"
 #include "sim/SimLocale.h"
+#include "sim/SimLoginItems.h"
 #include "sim/SimMicrophone.h"
 #include "sim/SimOperatingSystem.h"
 #include "sim/SimPrivacy.h"
@@ -63,6 +64,7 @@ public:
     SimScreens& screens() { return m_screens; }
     SimWindowServer& windowServer() { return m_windowServer; }
     SimOperatingSystem& operatingSystem() { return m_operatingSystem; }
+    SimLoginItems& loginItems() { return m_loginItems; }
 
     // The app's settings domain, "app.irvo".
     base::Defaults& defaults() { return *m_defaults; }
@@ -99,6 +101,7 @@ private:
     SimScreens m_screens {*m_loop, m_events};
     SimWindowServer m_windowServer {m_workspace, m_privacy};
     SimOperatingSystem m_operatingSystem;
+    SimLoginItems m_loginItems;
     platform::Platform m_platform;
 };
 

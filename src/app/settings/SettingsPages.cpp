@@ -4,6 +4,9 @@
 #include "app/InstallID.h"
 #include "app/PageFooter.h"
 #include "app/PageHeader.h"
+#include "app/settings/GeneralView.h"
+#include "app/settings/PrivacyView.h"
+#include "audio/pages/DeviceView.h"
 #include "platform/Platform.h"
 #include "ui/Views.h"
 
@@ -27,11 +30,16 @@ namespace settings_pages_detail {
         return unbuilt(page);
     }
 
+    ui::View output(Page) { return ui::View(DeviceView(AudioScope::output)); }
+    ui::View input(Page) { return ui::View(DeviceView(AudioScope::input)); }
+    ui::View general(Page) { return ui::View(GeneralView()); }
+    ui::View privacy(Page) { return ui::View(PrivacyView()); }
+
     // One entry per page, in catalogue order.
     constexpr std::array<PageView, 16> pageViews {
         unbuilt, // mixer
-        unbuilt, // output
-        unbuilt, // input
+        output, // output
+        input, // input
         unbuilt, // equalizer
         unbuilt, // pointer
         unbuilt, // shortcuts
@@ -41,8 +49,8 @@ namespace settings_pages_detail {
         unbuilt, // finder
         unbuilt, // clipboard
         unbuilt, // battery
-        unbuilt, // general
-        unbuilt, // privacy
+        general, // general
+        privacy, // privacy
         support, // support
         unbuilt, // about
     };
