@@ -22,6 +22,7 @@
 #include "platform/Locale.h"
 #include "platform/LoginItems.h"
 #include "platform/Platform.h"
+#include "support/SupportPin.h"
 #include "ui/Views.h"
 
 #include <chrono>
@@ -106,7 +107,9 @@ namespace general_view_detail {
                 label.push_back(caption(lastCheckText(platform, *last)));
             rows.push_back(HStack(
                 {VStack({.alignment = HAlign::leading, .spacing = 2}, std::move(label)), Spacer(),
-                 Button(L("Şimdi Denetle"), [controller] {
+                 Button(L("Şimdi Denetle"), [controller, &defaults = platform.defaults] {
+                     // The desk may have released a pin meanwhile.
+                     SupportPin::pollLock(defaults);
                      controller->checkForUpdates();
                  }).disabled(!updater->canCheck.get())}));
         } else {

@@ -1,3 +1,4 @@
+#include "app/AppContext.h"
 #include "app/AppLanguage.h"
 #include "app/AppTheme.h"
 #include "app/Page.h"
@@ -17,6 +18,8 @@
 #include "sim/SimPrivacy.h"
 #include "sim/SimProcesses.h"
 #include "sim/SimWorkspace.h"
+#include "support/SupportPin.h"
+#include "support/TempHome.h"
 #include "ui/Host.h"
 
 #include <gtest/gtest.h>
@@ -178,6 +181,12 @@ TEST_F(GeneralPageTest, UpdatesRowFollowsTheController)
     settle();
     EXPECT_FALSE(controller->automatic);
 
+    std::vector<std::string> asked;
+    SupportPin::setFetch([&](const std::string& url, std::function<void(std::optional<std::string>)> done) {
+        asked.push_back(url);
+        done(std::nullopt); // no network
+    });
+    mac->defaults().set(SupportPin::pinnedVersionKey, std::string("1.6"));
     controller->canCheck = true;
     controller->lastCheck = mac->clock().now() - std::chrono::hours(3);
     delegate().updater().refreshCanCheck();
@@ -187,6 +196,62 @@ TEST_F(GeneralPageTest, UpdatesRowFollowsTheController)
     control(Role::button, "Şimdi Denetle").tap();
     settle();
     EXPECT_EQ(controller->userChecks, 1);
+    ASSERT_EQ(asked.size(), 1u) << "the pin is asked about first";
+    EXPECT_TRUE(asked[0].ends_with("/update-lock.php?id=" + *mac->defaults().string("irvoInstallID")));
+    SupportPin::setFetch(nullptr);
+}
+
+TEST(SupportPin, OnlyATrueUnlockReleasesAStillPresentPin)
+{
+    test::TempHome home;
+    sim::Mac mac(sim::Mac::Options {home.path(), true, sim::Scenario::makeDefault()});
+    AppContext::Installation installation(mac.platform());
+    std::function<void(std::optional<std::string>)> answer;
+    int requests = 0, releases = 0;
+    SupportPin::setFetch([&](const std::string&, std::function<void(std::optional<std::string>)> done) {
+        ++requests;
+        answer = std::move(done);
+    });
+    SupportPin::setOnRelease([&] { ++releases; });
+    auto& defaults = mac.defaults();
+
+    SupportPin::pollLock(defaults);
+    EXPECT_EQ(requests, 0) << "no pin, no question";
+
+    struct Case {
+        const char* name;
+        std::optional<std::string> body;
+        bool released;
+    };
+    for (const Case& c : {
+             Case {"transfer failed", std::nullopt, false},
+             Case {"not JSON", "<html>", false},
+             Case {"not an object", "[true]", false},
+             Case {"unlock as text", R"({"unlock":"true"})", false},
+             Case {"unlock false", R"({"unlock":false})", false},
+             Case {"unlock true", R"({"unlock":true})", true},
+         }) {
+        SCOPED_TRACE(c.name);
+        defaults.set(SupportPin::pinnedVersionKey, std::string("2.1.0"));
+        const int before = requests;
+        SupportPin::pollLock(defaults);
+        SupportPin::pollLock(defaults);
+        EXPECT_EQ(requests, before + 1) << "one request at a time";
+        EXPECT_TRUE(SupportPin::polling());
+        answer(c.body);
+        EXPECT_FALSE(SupportPin::polling());
+        EXPECT_EQ(defaults.has(SupportPin::pinnedVersionKey), !c.released);
+        EXPECT_EQ(releases, c.released ? 1 : 0);
+    }
+
+    // Released while the pin was already gone: no callback.
+    defaults.set(SupportPin::pinnedVersionKey, std::string("2.1.0"));
+    SupportPin::pollLock(defaults);
+    defaults.remove(SupportPin::pinnedVersionKey);
+    answer(R"({"unlock":true})");
+    EXPECT_EQ(releases, 1);
+    SupportPin::setFetch(nullptr);
+    SupportPin::setOnRelease(nullptr);
 }
 
 TEST_F(GeneralPageTest, ResetEmptiesEveryAppsSettingsOnlyWhenConfirmed)
