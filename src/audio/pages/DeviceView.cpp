@@ -247,7 +247,10 @@ namespace device_view_detail {
                         meter.start();
                     }
                 })
-            .onDisappear([&meter] { meter.stop(); });
+            .onDisappear([&meter, alive = meter.lifetime()] {
+                if (!alive.expired())
+                    meter.stop();
+            });
     }
 
 } // namespace device_view_detail
