@@ -39,6 +39,9 @@ public:
     void start();
     // Ends metering and resets the level and peak; `error` stays.
     void stop();
+    // Expires when the meter is destroyed: a view torn down after the app's
+    // services checks it before stopping the meter.
+    std::weak_ptr<const void> lifetime() const { return m_lifetime; }
 
     // The value of one buffer's first channel on the meter's scale, 0...1;
     // 0 for an empty or non-finite buffer. Real-time safe.
@@ -60,6 +63,7 @@ private:
     // Bumped by `stop`, so that an answer to an access request made before
     // the stop does not start the engine after it.
     uint64_t m_startGeneration = 0;
+    std::shared_ptr<const int> m_lifetime = std::make_shared<const int>(0);
 };
 
 } // namespace irvo

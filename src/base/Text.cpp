@@ -1,9 +1,11 @@
 #include "base/Text.h"
 
+#include <cmath>
 #include <unicode/coll.h>
 #include <unicode/decimfmt.h>
 #include <unicode/normalizer2.h>
 #include <unicode/numfmt.h>
+#include <unicode/reldatefmt.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
@@ -296,6 +298,36 @@ std::string uuidString()
         static_cast<unsigned long long>((hi >> 16) & 0xFFFF), static_cast<unsigned long long>(hi & 0xFFFF),
         static_cast<unsigned long long>(lo >> 48), static_cast<unsigned long long>(lo & 0xFFFFFFFFFFFFull));
     return buffer;
+}
+
+std::string relativeTime(double seconds, const std::string& locale)
+{
+    struct Unit {
+        double length;
+        URelativeDateTimeUnit unit;
+    };
+    static constexpr Unit units[] {{365.0 * 86400, UDAT_REL_UNIT_YEAR}, {30.0 * 86400, UDAT_REL_UNIT_MONTH},
+                                   {7.0 * 86400, UDAT_REL_UNIT_WEEK},   {86400, UDAT_REL_UNIT_DAY},
+                                   {3600, UDAT_REL_UNIT_HOUR},          {60, UDAT_REL_UNIT_MINUTE}};
+    double amount = std::trunc(seconds);
+    URelativeDateTimeUnit unit = UDAT_REL_UNIT_SECOND;
+    for (const Unit& u : units)
+        if (std::fabs(seconds) >= u.length) {
+            amount = std::trunc(seconds / u.length);
+            unit = u.unit;
+            break;
+        }
+    UErrorCode status = U_ZERO_ERROR;
+    icu::RelativeDateTimeFormatter formatter(
+        icu::Locale(locale.c_str()), nullptr, UDAT_STYLE_LONG, UDISPCTX_CAPITALIZATION_NONE, status);
+    if (U_FAILURE(status))
+        return {};
+    icu::UnicodeString text;
+    formatter.format(amount, unit, text, status);
+    if (U_FAILURE(status))
+        return {};
+    std::string out;
+    return text.toUTF8String(out);
 }
 
 } // namespace irvo::base

@@ -45,6 +45,11 @@ std::string format(std::string_view fmt, std::initializer_list<FormatArg> args);
 // fraction digits ("88,2" in "tr_TR").
 std::string formatNumber(double value, int minFraction, int maxFraction, const std::string& locale);
 
+// How long ago (or ahead) `seconds` from now is, in words of the language
+// ("3 saat önce", "yesterday"): the largest whole unit from seconds to years,
+// named where the language has a name for it.
+std::string relativeTime(double seconds, const std::string& locale);
+
 // A random (version 4) UUID in upper-case text, as the Mac writes them.
 std::string uuidString();
 

@@ -26,4 +26,6 @@ std::string Updater::version(const platform::Application& application)
     return (shortVersion ? *shortVersion : L("geliştirme")) + " (" + build.value_or("0") + ")";
 }
 
+void Updater::refreshCanCheck() { canCheck.set(controller && controller->canCheckForUpdates()); }
+
 } // namespace irvo

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "base/Clock.h"
+#include "base/Observation.h"
+
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace irvo::platform {
@@ -19,6 +23,16 @@ public:
     // Looks for an update without showing any window; the framework handles
     // what it finds itself.
     virtual void checkForUpdatesInBackground() = 0;
+    // Looks for an update at the user's request; the framework shows its own
+    // windows with what it finds, or that there is nothing new.
+    virtual void checkForUpdates() = 0;
+    // Whether a user-initiated check can start now.
+    virtual bool canCheckForUpdates() const = 0;
+    // The framework's own switch for its scheduled checks; it stores it itself.
+    virtual bool automaticallyChecksForUpdates() const = 0;
+    virtual void setAutomaticallyChecksForUpdates(bool on) = 0;
+    // When the framework last looked for an update; none before the first check.
+    virtual std::optional<base::Date> lastUpdateCheckDate() const = 0;
 };
 
 // The app's side of self-updating, one per app. It has a controller only in a
@@ -32,6 +46,10 @@ public:
 
     // None in a build without an update feed.
     std::shared_ptr<UpdateController> controller;
+    // Whether a user-initiated check can start now; false without a controller.
+    base::Property<bool> canCheck {false};
+    // Reads `canCheck` again from the controller.
+    void refreshCanCheck();
 
     // The version for display: the bundle's short version ("geliştirme",
     // localized, when it has none), then " (", its build number ("0" when it

@@ -29,6 +29,7 @@ class Pasteboard;
 class Preferences;
 class DistributedNotifications;
 class SymbolicHotKeys;
+class LoginItems;
 
 // Every Mac service the app uses, by reference. Subsystems take this in their
 // constructors; only the composition root and tests know what stands behind it.
@@ -57,6 +58,7 @@ struct Platform {
     Preferences& preferences; // other apps' domains and the global one
     DistributedNotifications& distributedNotifications;
     SymbolicHotKeys& symbolicHotKeys;
+    LoginItems& loginItems;
 };
 
 } // namespace irvo::platform

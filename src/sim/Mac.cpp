@@ -47,7 +47,8 @@ Mac::Mac(Options options)
           m_pasteboard,
           m_preferences,
           m_distributedNotifications,
-          m_symbolicHotKeys}
+          m_symbolicHotKeys,
+          m_loginItems}
 {
     base::RunLoop::setMain(m_loop.get());
     m_application.attach(m_workspace);

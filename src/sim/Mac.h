@@ -15,6 +15,7 @@
 #include "sim/SimFinder.h"
 #include "sim/SimInputSources.h"
 #include "sim/SimLocale.h"
+#include "sim/SimLoginItems.h"
 #include "sim/SimMicrophone.h"
 #include "sim/SimOperatingSystem.h"
 #include "sim/SimPrivacy.h"
@@ -77,6 +78,7 @@ public:
     SimSymbolicHotKeys& symbolicHotKeys() { return m_symbolicHotKeys; }
     // The Finder, showing the Downloads folder.
     SimFinder& finder() { return m_finder; }
+    SimLoginItems& loginItems() { return m_loginItems; }
 
     // The app's settings domain, "app.irvo".
     base::Defaults& defaults() { return *m_defaults; }
@@ -124,6 +126,7 @@ private:
     SimDistributedNotifications m_distributedNotifications;
     SimSymbolicHotKeys m_symbolicHotKeys;
     SimFinder m_finder {m_accessibility, m_pasteboard, m_files.home() / ".Trash"};
+    SimLoginItems m_loginItems;
     platform::Platform m_platform;
 };
 

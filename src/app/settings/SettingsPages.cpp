@@ -4,6 +4,9 @@
 #include "app/InstallID.h"
 #include "app/PageFooter.h"
 #include "app/PageHeader.h"
+#include "app/settings/GeneralView.h"
+#include "app/settings/PrivacyView.h"
+#include "audio/pages/DeviceView.h"
 #include "input/FinderView.h"
 #include "mixer/EqualizerView.h"
 #include "mixer/MixerView.h"
@@ -30,6 +33,11 @@ namespace settings_pages_detail {
         return unbuilt(page);
     }
 
+    ui::View output(Page) { return ui::View(DeviceView(AudioScope::output)); }
+    ui::View input(Page) { return ui::View(DeviceView(AudioScope::input)); }
+    ui::View general(Page) { return ui::View(GeneralView()); }
+    ui::View privacy(Page) { return ui::View(PrivacyView()); }
+
     ui::View mixer(Page) { return MixerView(); }
     ui::View equalizer(Page) { return EqualizerView(); }
     ui::View finder(Page) { return FinderView(); }
@@ -37,8 +45,8 @@ namespace settings_pages_detail {
     // One entry per page, in catalogue order.
     constexpr std::array<PageView, 16> pageViews {
         mixer, // mixer
-        unbuilt, // output
-        unbuilt, // input
+        output, // output
+        input, // input
         equalizer, // equalizer
         unbuilt, // pointer
         unbuilt, // shortcuts
@@ -48,8 +56,8 @@ namespace settings_pages_detail {
         finder, // finder
         unbuilt, // clipboard
         unbuilt, // battery
-        unbuilt, // general
-        unbuilt, // privacy
+        general, // general
+        privacy, // privacy
         support, // support
         unbuilt, // about
     };

@@ -23,6 +23,15 @@ struct FakeUpdateController : UpdateController {
     int backgroundChecks = 0;
     bool sessionInProgress() const override { return inProgress; }
     void checkForUpdatesInBackground() override { ++backgroundChecks; }
+    int userChecks = 0;
+    bool canCheck = true;
+    bool automatic = true;
+    std::optional<base::Date> lastCheck;
+    void checkForUpdates() override { ++userChecks; }
+    bool canCheckForUpdates() const override { return canCheck; }
+    bool automaticallyChecksForUpdates() const override { return automatic; }
+    void setAutomaticallyChecksForUpdates(bool on) override { automatic = on; }
+    std::optional<base::Date> lastUpdateCheckDate() const override { return lastCheck; }
 };
 
 // The app on a fresh simulated Mac: `make` builds the application object

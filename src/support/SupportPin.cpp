@@ -1,0 +1,66 @@
+#include "support/SupportPin.h"
+
+#include "app/InstallID.h"
+#include "app/Site.h"
+#include "app/SupportLog.h"
+#include "base/Defaults.h"
+#include "base/Json.h"
+
+namespace irvo::SupportPin {
+
+namespace support_pin_detail {
+
+    struct State {
+        Fetch fetch;
+        std::function<void()> onRelease;
+        bool polling = false;
+    };
+
+    State& state()
+    {
+        static State s;
+        return s;
+    }
+
+    // Only a JSON object whose "unlock" is the boolean true releases the lock.
+    bool releases(const std::string& body)
+    {
+        const base::Json json = base::Json::parse(body, nullptr, false);
+        if (json.is_discarded() || !json.is_object())
+            return false;
+        const auto unlock = json.find("unlock");
+        return unlock != json.end() && unlock->is_boolean() && unlock->get<bool>();
+    }
+
+} // namespace support_pin_detail
+
+void setFetch(Fetch fetch) { support_pin_detail::state().fetch = std::move(fetch); }
+
+void setOnRelease(std::function<void()> onRelease) { support_pin_detail::state().onRelease = std::move(onRelease); }
+
+bool polling() { return support_pin_detail::state().polling; }
+
+void pollLock(base::Defaults& defaults)
+{
+    using namespace support_pin_detail;
+    State& s = state();
+    if (!defaults.has(pinnedVersionKey) || s.polling)
+        return;
+    const std::string url
+        = "https://" + std::string(Site::host()) + "/update-lock.php?id=" + InstallID::getOrCreate(defaults);
+    if (!s.fetch)
+        return; // no web client: as a failed transfer
+    s.polling = true;
+    s.fetch(url, [&defaults](std::optional<std::string> body) {
+        State& s = state();
+        if (body && releases(*body) && defaults.has(pinnedVersionKey)) {
+            defaults.remove(pinnedVersionKey);
+            SupportLog::log("support", "Güncelleme kilidi panelden açıldı");
+            if (s.onRelease)
+                s.onRelease();
+        }
+        s.polling = false;
+    });
+}
+
+} // namespace irvo::SupportPin
