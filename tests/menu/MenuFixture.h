@@ -11,6 +11,7 @@
 #include "mixer/Equalizer.h"
 #include "mixer/Mixer.h"
 #include "platform/EventSystem.h"
+#include "platform/Workspace.h"
 #include "support/MacFixture.h"
 #include "ui/Host.h"
 
@@ -50,6 +51,7 @@ protected:
             .environmentObject(*mixer)
             .environmentObject(*equalizer)
             .environmentObject(*battery)
+            .environmentObject(mac->platform().workspace)
             .environmentObject(slots);
     }
     StatusBarController& makeController()

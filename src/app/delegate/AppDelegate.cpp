@@ -16,13 +16,16 @@
 #include "base/NotificationCenter.h"
 #include "maintenance/SystemInfo.h"
 #include "maintenance/Updater.h"
+#include "menu/AppsModule.h"
 #include "menu/HeadphoneBattery.h"
+#include "menu/OutputModule.h"
 #include "menu/PanelRoot.h"
 #include "menu/StatusBarController.h"
 #include "menu/WindowOpener.h"
 #include "mixer/Equalizer.h"
 #include "mixer/Mixer.h"
 #include "platform/Platform.h"
+#include "platform/Workspace.h"
 
 namespace irvo {
 
@@ -88,6 +91,15 @@ AppDelegate::AppDelegate(platform::Platform& platform, ui::Application& applicat
     // keyboard indicator, the notch island and the keyboard tap. The support
     // session is made on first use.
     m_panelSlots = std::make_unique<PanelSlots>();
+    fillPanelSlots();
+}
+
+// The dashboard's cards, each reading its services from the panel's environment.
+void AppDelegate::fillPanelSlots()
+{
+    auto& slots = *m_panelSlots;
+    slots.output = [] { return ui::View(OutputModule()).id("output"); };
+    slots.apps = [] { return ui::View(AppsModule()).id("apps"); };
 }
 
 AppDelegate::~AppDelegate() = default;
@@ -171,6 +183,7 @@ void AppDelegate::makeStatusBar()
             .environmentObject(self->mixer())
             .environmentObject(self->equalizer())
             .environmentObject(*self->m_battery)
+            .environmentObject(self->m_platform.workspace)
             .environmentObject(*self->m_panelSlots);
     };
     m_statusBar = StatusBarController::make(m_platform, m_application, std::move(content));

@@ -103,6 +103,7 @@ private:
     void scheduleChoiceCheck();
     void observeWindowClosing();
     void makeStatusBar();
+    void fillPanelSlots();
     void titledWindowClosed(uint32_t windowNumber);
     void permissionsChanged();
     std::unique_ptr<ui::StatusItem>

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "MenuFixture.h"
+
+#include "menu/AppsModule.h"
+#include "menu/OutputModule.h"
+#include "menu/PanelState.h"
+#include "ui/Inspect.h"
+
+#include <string>
+
+namespace irvo::test {
+
+// The open panel with the dashboard's cards in their slots, as the app
+// delegate fills them.
+class CardsFixture : public MenuFixture {
+protected:
+    CardsFixture()
+    {
+        slots.output = [] { return ui::View(OutputModule()).id("output"); };
+        slots.apps = [] { return ui::View(AppsModule()).id("apps"); };
+    }
+    void openPanel()
+    {
+        if (!controller)
+            makeController();
+        advance(0.5); // past the reopening guard
+        controller->open(PanelMode::mixer);
+        advance(0.3);
+    }
+    ui::NodeRef card(const std::string& id) { return find(ui::Query::id(id)); }
+    ui::NodeRef in(const std::string& cardID, const ui::Query& q) { return card(cardID).find(q); }
+    ui::Color resolved(const ui::Color& c) { return c.resolved(panelHost().colorScheme()); }
+    void settle()
+    {
+        mac->runUntilIdle();
+        advance(0.5);
+    }
+};
+
+} // namespace irvo::test
