@@ -22,6 +22,7 @@ class Microphone;
 class Screens;
 class WindowServer;
 class OperatingSystem;
+class PowerManagement;
 
 // Every Mac service the app uses, by reference. Subsystems take this in their
 // constructors; only the composition root and tests know what stands behind it.
@@ -43,6 +44,7 @@ struct Platform {
     Screens& screens;
     WindowServer& windowServer;
     OperatingSystem& operatingSystem;
+    PowerManagement& powerManagement;
 };
 
 } // namespace irvo::platform

@@ -14,6 +14,7 @@
 #include "sim/SimLocale.h"
 #include "sim/SimMicrophone.h"
 #include "sim/SimOperatingSystem.h"
+#include "sim/SimPowerManagement.h"
 #include "sim/SimPrivacy.h"
 #include "sim/SimProcesses.h"
 #include "sim/SimScreens.h"
@@ -63,6 +64,7 @@ public:
     SimScreens& screens() { return m_screens; }
     SimWindowServer& windowServer() { return m_windowServer; }
     SimOperatingSystem& operatingSystem() { return m_operatingSystem; }
+    SimPowerManagement& powerManagement() { return m_powerManagement; }
 
     // The app's settings domain, "app.irvo".
     base::Defaults& defaults() { return *m_defaults; }
@@ -99,6 +101,7 @@ private:
     SimScreens m_screens {*m_loop, m_events};
     SimWindowServer m_windowServer {m_workspace, m_privacy};
     SimOperatingSystem m_operatingSystem;
+    SimPowerManagement m_powerManagement;
     platform::Platform m_platform;
 };
 

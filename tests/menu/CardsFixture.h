@@ -3,8 +3,12 @@
 #include "MenuFixture.h"
 
 #include "menu/AppsModule.h"
+#include "menu/EqualizerModule.h"
+#include "menu/KeepAwake.h"
 #include "menu/OutputModule.h"
 #include "menu/PanelState.h"
+#include "menu/QuickTogglesModule.h"
+#include "platform/Locale.h"
 #include "ui/Inspect.h"
 
 #include <string>
@@ -19,6 +23,11 @@ protected:
     {
         slots.output = [] { return ui::View(OutputModule()).id("output"); };
         slots.apps = [] { return ui::View(AppsModule()).id("apps"); };
+        slots.quickToggles = [] { return ui::View(QuickTogglesModule()).id("quickToggles"); };
+        slots.equalizer = [] { return ui::View(EqualizerModule()).id("equalizer"); };
+        extraEnvironment = [this](ui::View v) {
+            return std::move(v).environmentObject(keepAwake).environmentObject(mac->platform().locale);
+        };
     }
     void openPanel()
     {
@@ -28,6 +37,8 @@ protected:
         controller->open(PanelMode::mixer);
         advance(0.3);
     }
+    KeepAwake keepAwake {mac->platform()};
+
     ui::NodeRef card(const std::string& id) { return find(ui::Query::id(id)); }
     ui::NodeRef in(const std::string& cardID, const ui::Query& q) { return card(cardID).find(q); }
     ui::Color resolved(const ui::Color& c) { return c.resolved(panelHost().colorScheme()); }

@@ -46,7 +46,7 @@ protected:
     // The panel content the app uses, with the services in its environment.
     ui::View dashboardContent()
     {
-        return ui::View(PanelRoot())
+        return extraEnvironment(ui::View(PanelRoot()))
             .environmentObject(*devices)
             .environmentObject(*mixer)
             .environmentObject(*equalizer)
@@ -105,6 +105,8 @@ protected:
     std::unique_ptr<Mixer> mixer;
     std::unique_ptr<HeadphoneBattery> battery;
     PanelSlots slots;
+    // Objects a fixture adds to the panel's environment.
+    std::function<ui::View(ui::View)> extraEnvironment = [](ui::View v) { return v; };
     std::shared_ptr<StatusBarController> controller;
 };
 

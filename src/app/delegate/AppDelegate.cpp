@@ -17,13 +17,17 @@
 #include "maintenance/SystemInfo.h"
 #include "maintenance/Updater.h"
 #include "menu/AppsModule.h"
+#include "menu/EqualizerModule.h"
 #include "menu/HeadphoneBattery.h"
+#include "menu/KeepAwake.h"
 #include "menu/OutputModule.h"
 #include "menu/PanelRoot.h"
+#include "menu/QuickTogglesModule.h"
 #include "menu/StatusBarController.h"
 #include "menu/WindowOpener.h"
 #include "mixer/Equalizer.h"
 #include "mixer/Mixer.h"
+#include "platform/Locale.h"
 #include "platform/Platform.h"
 #include "platform/Workspace.h"
 
@@ -85,7 +89,8 @@ AppDelegate::AppDelegate(platform::Platform& platform, ui::Application& applicat
     m_permissions->refresh();
     m_updater = make<Updater>("updater");
     // Later here: the crash reporter, the onboarding model, the clipboard
-    // history, Dock previews, the window snapper and keep-awake.
+    // history, Dock previews and the window snapper.
+    m_keepAwake = make<KeepAwake>("keepAwake", platform);
     m_battery = make<HeadphoneBattery>("battery", platform);
     // Later here: Finder cut-and-paste, the close-button quitter, the
     // keyboard indicator, the notch island and the keyboard tap. The support
@@ -99,6 +104,8 @@ void AppDelegate::fillPanelSlots()
 {
     auto& slots = *m_panelSlots;
     slots.output = [] { return ui::View(OutputModule()).id("output"); };
+    slots.quickToggles = [] { return ui::View(QuickTogglesModule()).id("quickToggles"); };
+    slots.equalizer = [] { return ui::View(EqualizerModule()).id("equalizer"); };
     slots.apps = [] { return ui::View(AppsModule()).id("apps"); };
 }
 
@@ -184,6 +191,8 @@ void AppDelegate::makeStatusBar()
             .environmentObject(self->equalizer())
             .environmentObject(*self->m_battery)
             .environmentObject(self->m_platform.workspace)
+            .environmentObject(self->m_platform.locale)
+            .environmentObject(*self->m_keepAwake)
             .environmentObject(*self->m_panelSlots);
     };
     m_statusBar = StatusBarController::make(m_platform, m_application, std::move(content));
@@ -346,8 +355,8 @@ void AppDelegate::applicationWillTerminate()
     if (m_mixer)
         m_mixer->shutdown();
     // Later here: the Dock's auto-hide, the system's Command-Tab, the
-    // snapper, the system's tiling and title-bar double-click are restored,
-    // and keep-awake stops.
+    // snapper, the system's tiling and title-bar double-click are restored.
+    m_keepAwake->stop();
     // Quitting never leaves the microphones muted.
     m_devices->setMicrophoneMuted(false);
 }

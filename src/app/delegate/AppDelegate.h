@@ -23,6 +23,7 @@ class DeviceStore;
 class Equalizer;
 class HeadphoneBattery;
 class InputMeter;
+class KeepAwake;
 class LanguageStore;
 class Mixer;
 class Permissions;
@@ -57,6 +58,7 @@ public:
     Permissions& permissions() const { return *m_permissions; }
     Updater& updater() const { return *m_updater; }
     HeadphoneBattery& battery() const { return *m_battery; }
+    KeepAwake& keepAwake() const { return *m_keepAwake; }
     // The menu-bar item and its dropdown panel, from the end of the launch on.
     StatusBarController* statusBar() const { return m_statusBar.get(); }
     // What the other parts of the app put into the dropdown panel.
@@ -123,6 +125,7 @@ private:
     std::unique_ptr<Mixer> m_mixer;
     std::shared_ptr<Permissions> m_permissions;
     std::unique_ptr<Updater> m_updater;
+    std::unique_ptr<KeepAwake> m_keepAwake;
     std::unique_ptr<HeadphoneBattery> m_battery;
     std::unique_ptr<LanguageStore> m_languageStore;
     std::unique_ptr<ThemeStore> m_themeStore;

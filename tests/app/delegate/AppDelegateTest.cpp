@@ -10,6 +10,7 @@
 #include "audio/DeviceStore.h"
 #include "audio/InputMeter.h"
 #include "base/Defaults.h"
+#include "menu/KeepAwake.h"
 #include "mixer/Mixer.h"
 #include "platform/Appearance.h"
 #include "sim/SimAudioRender.h"
@@ -29,7 +30,8 @@ struct AppDelegateTest : test::DelegateFixture { };
 TEST_F(AppDelegateTest, ServicesAreMadeInOrderAndTheMixerWithItsEqualizerOnFirstRead)
 {
     make();
-    EXPECT_EQ(delegate().created(), (Names {"devices", "inputMeter", "permissions", "updater", "battery"}));
+    EXPECT_EQ(
+        delegate().created(), (Names {"devices", "inputMeter", "permissions", "updater", "keepAwake", "battery"}));
     // The permission store has read the four statuses at once.
     EXPECT_EQ(delegate().permissions().statuses.peek().size(), 4u);
 
@@ -38,7 +40,7 @@ TEST_F(AppDelegateTest, ServicesAreMadeInOrderAndTheMixerWithItsEqualizerOnFirst
     delegate().equalizer();
     EXPECT_EQ(
         delegate().created(),
-        (Names {"devices", "inputMeter", "permissions", "updater", "battery", "equalizer", "mixer"}));
+        (Names {"devices", "inputMeter", "permissions", "updater", "keepAwake", "battery", "equalizer", "mixer"}));
 
     // Launched, the settings window's content makes them before the delegate
     // finishes launching, which ends with the menu-bar item and its panel.
@@ -46,7 +48,9 @@ TEST_F(AppDelegateTest, ServicesAreMadeInOrderAndTheMixerWithItsEqualizerOnFirst
     launch();
     EXPECT_EQ(
         delegate().created(),
-        (Names {"devices", "inputMeter", "permissions", "updater", "battery", "equalizer", "mixer", "statusBar"}));
+        (Names {
+            "devices", "inputMeter", "permissions", "updater", "keepAwake", "battery", "equalizer", "mixer",
+            "statusBar"}));
 }
 
 TEST_F(AppDelegateTest, TheLaunchShowsOnlyTheSettingsWindowInTheChosenAppearanceAndLogsTheLaunchLine)
@@ -264,7 +268,9 @@ TEST_F(AppDelegateTest, QuitLogsAndLeavesNoTapNoAggregateAndNoMutedMicrophone)
     mac->application().setTerminateHandler([this] { app->terminate(); });
     delegate().inputMeter().start();
     delegate().devices().setMicrophoneMuted(true);
+    delegate().keepAwake().start(std::nullopt);
     mac->runUntilIdle();
+    ASSERT_EQ(mac->powerManagement().assertions().size(), 1u);
     ASSERT_GT(audio.render().tapCount(), 0u);
     ASSERT_GT(audio.render().aggregateCount(), 0u);
     ASSERT_EQ(audio.device(microphone)->input.volume->value, 0);
@@ -280,6 +286,7 @@ TEST_F(AppDelegateTest, QuitLogsAndLeavesNoTapNoAggregateAndNoMutedMicrophone)
     EXPECT_FALSE(delegate().devices().microphoneMuted.peek());
     EXPECT_EQ(delegate().microphoneIndicator(), nullptr);
     EXPECT_FALSE(delegate().inputMeter().isRunning.peek());
+    EXPECT_TRUE(mac->powerManagement().assertions().empty()) << "keep-awake stops";
 
     const std::string text = log();
     const auto opened = text.find("[irvo] Açıldı: Irvo ");
