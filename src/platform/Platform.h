@@ -23,6 +23,7 @@ class Screens;
 class WindowServer;
 class OperatingSystem;
 class PowerManagement;
+class DisplayServices;
 
 // Every Mac service the app uses, by reference. Subsystems take this in their
 // constructors; only the composition root and tests know what stands behind it.
@@ -45,6 +46,7 @@ struct Platform {
     WindowServer& windowServer;
     OperatingSystem& operatingSystem;
     PowerManagement& powerManagement;
+    DisplayServices& displayServices;
 };
 
 } // namespace irvo::platform

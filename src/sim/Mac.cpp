@@ -23,9 +23,10 @@ Mac::Mac(Options options)
           (m_files.createStandardFolders(),
            std::make_unique<base::Defaults>(
                *m_loop, m_files.folder(platform::Files::Folder::preferences) / "app.irvo.plist", "app.irvo")))
-    , m_platform {*m_clock,      *m_loop,      *m_defaults,    m_files,        m_privacy,         m_processes,
-                  m_application, m_events,     m_inputSources, m_appearance,   m_locale,          m_audio,
-                  m_workspace,   m_microphone, m_screens,      m_windowServer, m_operatingSystem, m_powerManagement}
+    , m_platform {*m_clock,       *m_loop,           *m_defaults,       m_files,          m_privacy,
+                  m_processes,    m_application,     m_events,          m_inputSources,   m_appearance,
+                  m_locale,       m_audio,           m_workspace,       m_microphone,     m_screens,
+                  m_windowServer, m_operatingSystem, m_powerManagement, m_displayServices}
 {
     base::RunLoop::setMain(m_loop.get());
     m_application.attach(m_workspace);

@@ -8,6 +8,7 @@
 #include "sim/SimAppearance.h"
 #include "sim/SimAudioHardware.h"
 #include "sim/SimBluetooth.h"
+#include "sim/SimDisplayServices.h"
 #include "sim/SimEventSystem.h"
 #include "sim/SimFiles.h"
 #include "sim/SimInputSources.h"
@@ -65,6 +66,7 @@ public:
     SimWindowServer& windowServer() { return m_windowServer; }
     SimOperatingSystem& operatingSystem() { return m_operatingSystem; }
     SimPowerManagement& powerManagement() { return m_powerManagement; }
+    SimDisplayServices& displayServices() { return m_displayServices; }
 
     // The app's settings domain, "app.irvo".
     base::Defaults& defaults() { return *m_defaults; }
@@ -102,6 +104,7 @@ private:
     SimWindowServer m_windowServer {m_workspace, m_privacy};
     SimOperatingSystem m_operatingSystem;
     SimPowerManagement m_powerManagement;
+    SimDisplayServices m_displayServices {m_screens};
     platform::Platform m_platform;
 };
 

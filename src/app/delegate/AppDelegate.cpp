@@ -14,9 +14,11 @@
 #include "audio/InputMeter.h"
 #include "base/Defaults.h"
 #include "base/NotificationCenter.h"
+#include "displays/DisplayController.h"
 #include "maintenance/SystemInfo.h"
 #include "maintenance/Updater.h"
 #include "menu/AppsModule.h"
+#include "menu/DisplaysModule.h"
 #include "menu/EqualizerModule.h"
 #include "menu/HeadphoneBattery.h"
 #include "menu/KeepAwake.h"
@@ -27,6 +29,7 @@
 #include "menu/WindowOpener.h"
 #include "mixer/Equalizer.h"
 #include "mixer/Mixer.h"
+#include "platform/DisplayServices.h"
 #include "platform/Locale.h"
 #include "platform/Platform.h"
 #include "platform/Workspace.h"
@@ -82,8 +85,9 @@ AppDelegate::AppDelegate(platform::Platform& platform, ui::Application& applicat
     // The services, in this order.
     m_devices = make<DeviceStore>("devices", platform);
     m_inputMeter = make<InputMeter>("inputMeter", platform);
-    // Later here: the pointer controller and the display controller. The
-    // mixer (with its equaliser) and the shortcut centre are made on first use.
+    // Later here: the pointer controller.
+    m_displays = make<DisplayController>("displays", platform);
+    // The mixer (with its equaliser) and the shortcut centre are made on first use.
     m_permissions = std::make_shared<Permissions>(platform);
     m_created.push_back("permissions");
     m_permissions->refresh();
@@ -105,6 +109,8 @@ void AppDelegate::fillPanelSlots()
     auto& slots = *m_panelSlots;
     slots.output = [] { return ui::View(OutputModule()).id("output"); };
     slots.quickToggles = [] { return ui::View(QuickTogglesModule()).id("quickToggles"); };
+    slots.hasDisplays = [this] { return !m_displays->displays.get().empty(); };
+    slots.displays = [] { return ui::View(DisplaysModule()).id("displays"); };
     slots.equalizer = [] { return ui::View(EqualizerModule()).id("equalizer"); };
     slots.apps = [] { return ui::View(AppsModule()).id("apps"); };
 }
@@ -193,6 +199,8 @@ void AppDelegate::makeStatusBar()
             .environmentObject(self->m_platform.workspace)
             .environmentObject(self->m_platform.locale)
             .environmentObject(*self->m_keepAwake)
+            .environmentObject(*self->m_displays)
+            .environmentObject(self->m_platform.displayServices)
             .environmentObject(*self->m_panelSlots);
     };
     m_statusBar = StatusBarController::make(m_platform, m_application, std::move(content));

@@ -20,6 +20,7 @@ class StatusItem;
 namespace irvo {
 
 class DeviceStore;
+class DisplayController;
 class Equalizer;
 class HeadphoneBattery;
 class InputMeter;
@@ -53,6 +54,7 @@ public:
     // first read of either, then kept.
     DeviceStore& devices() const { return *m_devices; }
     InputMeter& inputMeter() const { return *m_inputMeter; }
+    DisplayController& displays() const { return *m_displays; }
     Mixer& mixer();
     Equalizer& equalizer();
     Permissions& permissions() const { return *m_permissions; }
@@ -121,6 +123,7 @@ private:
     // what it was made from.
     std::unique_ptr<DeviceStore> m_devices;
     std::unique_ptr<InputMeter> m_inputMeter;
+    std::unique_ptr<DisplayController> m_displays;
     std::unique_ptr<Equalizer> m_equalizer;
     std::unique_ptr<Mixer> m_mixer;
     std::shared_ptr<Permissions> m_permissions;
