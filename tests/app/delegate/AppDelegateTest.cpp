@@ -31,7 +31,8 @@ TEST_F(AppDelegateTest, ServicesAreMadeInOrderAndTheMixerWithItsEqualizerOnFirst
 {
     make();
     EXPECT_EQ(
-        delegate().created(), (Names {"devices", "inputMeter", "displays", "permissions", "updater", "keepAwake", "battery"}));
+        delegate().created(),
+        (Names {"devices", "inputMeter", "displays", "permissions", "updater", "keepAwake", "battery"}));
     // The permission store has read the four statuses at once.
     EXPECT_EQ(delegate().permissions().statuses.peek().size(), 4u);
 
@@ -40,7 +41,9 @@ TEST_F(AppDelegateTest, ServicesAreMadeInOrderAndTheMixerWithItsEqualizerOnFirst
     delegate().equalizer();
     EXPECT_EQ(
         delegate().created(),
-        (Names {"devices", "inputMeter", "displays", "permissions", "updater", "keepAwake", "battery", "equalizer", "mixer"}));
+        (Names {
+            "devices", "inputMeter", "displays", "permissions", "updater", "keepAwake", "battery", "equalizer",
+            "mixer"}));
 
     // Launched, the settings window's content makes them before the delegate
     // finishes launching, which ends with the menu-bar item and its panel.
