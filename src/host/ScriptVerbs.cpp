@@ -337,6 +337,35 @@ void addScreenVerbs(
             return base::fail("script.expect", message);
         });
 
+    // Where a text shows, in global top-left points, so that a script can
+    // aim at the control beside it.
+    verbs.add(
+        "locate",
+        [](const Args& a) {
+            return a.size() == 2 ? base::Result<void>() : usage("locate", "one quoted text and a JSON path");
+        },
+        [cx](const Args& a) -> base::Result<void> {
+            for (ui::Window* w : cx.application->windows()) {
+                if (!w->isVisible() || !w->host())
+                    continue;
+                w->host()->update();
+                auto node = w->host()->find(ui::Query::text(a[0]));
+                if (!node)
+                    continue;
+                const auto window = cx.mac->windowServer().params(w->windowNumber()).frame;
+                const auto content = w->contentLayoutRect();
+                const auto f = node.frame();
+                return writeJsonFile(
+                    a[1],
+                    base::Json {
+                        {"x", window.x + content.x + f.x},
+                        {"y", window.y + content.y + f.y},
+                        {"width", f.width},
+                        {"height", f.height}});
+            }
+            return base::fail("script.locate", "no window shows \"" + a[0] + "\"");
+        });
+
     auto tapLog = std::make_shared<TapLog>();
     verbs.add(
         "taplog", [](const Args& a) { return a.size() == 1 ? base::Result<void>() : usage("taplog", "a path"); },
@@ -428,6 +457,20 @@ void addScreenVerbs(
                 j["muted"] = device->input.mute ? base::Json(device->input.mute->value) : base::Json();
                 inputs.push_back(std::move(j));
             }
+            // What each playing process is heard at on the default output.
+            const auto output = audio.defaultDevice(platform::hal::selector::defaultOutputDevice);
+            base::Json playing = base::Json::array();
+            for (auto object : audio.processObjects()) {
+                auto process = audio.process(object);
+                if (!process || !process->isRunningOutput || !process->signal
+                    || process->signal->kind != sim::TestSignal::Kind::sine)
+                    continue;
+                playing.push_back(
+                    {{"pid", process->pid},
+                     {"bundleID", process->bundleID.value_or("")},
+                     {"frequency", process->signal->frequency},
+                     {"level", render.sinkToneLevel(output, process->signal->frequency)}});
+            }
             return writeJsonFile(
                 a[0],
                 base::Json {
@@ -435,7 +478,8 @@ void addScreenVerbs(
                     {"aggregates", render.aggregateCount()},
                     {"ioProcs", render.ioProcCount()},
                     {"inputs", std::move(inputs)},
-                    {"outputs", std::move(outputs)}});
+                    {"outputs", std::move(outputs)},
+                    {"playing", std::move(playing)}});
         });
 
     // The volume HUD, shown as the app's features will show it (until those

@@ -13,7 +13,8 @@ View Module::body(Context&) const
         .padding(12)
         .frame(Frame {.maxWidth = infinity, .alignment = Alignment::leading()})
         .background(Color::primary().opacity(0.055), shape)
-        .overlay(ShapeView(shape).strokeBorder(Color::primary().opacity(0.06), 1));
+        // The border is drawn only: clicks go through to the card's controls.
+        .overlay(View(ShapeView(shape).strokeBorder(Color::primary().opacity(0.06), 1)).allowsHitTesting(false));
 }
 
 View ModuleTitle::body(Context&) const

@@ -30,6 +30,8 @@ class Preferences;
 class DistributedNotifications;
 class SymbolicHotKeys;
 class LoginItems;
+class PowerManagement;
+class DisplayServices;
 
 // Every Mac service the app uses, by reference. Subsystems take this in their
 // constructors; only the composition root and tests know what stands behind it.
@@ -59,6 +61,8 @@ struct Platform {
     DistributedNotifications& distributedNotifications;
     SymbolicHotKeys& symbolicHotKeys;
     LoginItems& loginItems;
+    PowerManagement& powerManagement;
+    DisplayServices& displayServices;
 };
 
 } // namespace irvo::platform

@@ -48,7 +48,9 @@ Mac::Mac(Options options)
           m_preferences,
           m_distributedNotifications,
           m_symbolicHotKeys,
-          m_loginItems}
+          m_loginItems,
+          m_powerManagement,
+          m_displayServices}
 {
     base::RunLoop::setMain(m_loop.get());
     m_application.attach(m_workspace);

@@ -10,6 +10,7 @@
 #include "sim/SimAudioFiles.h"
 #include "sim/SimAudioHardware.h"
 #include "sim/SimBluetooth.h"
+#include "sim/SimDisplayServices.h"
 #include "sim/SimEventSystem.h"
 #include "sim/SimFiles.h"
 #include "sim/SimFinder.h"
@@ -18,6 +19,7 @@
 #include "sim/SimLoginItems.h"
 #include "sim/SimMicrophone.h"
 #include "sim/SimOperatingSystem.h"
+#include "sim/SimPowerManagement.h"
 #include "sim/SimPrivacy.h"
 #include "sim/SimProcesses.h"
 #include "sim/SimScreens.h"
@@ -79,6 +81,8 @@ public:
     // The Finder, showing the Downloads folder.
     SimFinder& finder() { return m_finder; }
     SimLoginItems& loginItems() { return m_loginItems; }
+    SimPowerManagement& powerManagement() { return m_powerManagement; }
+    SimDisplayServices& displayServices() { return m_displayServices; }
 
     // The app's settings domain, "app.irvo".
     base::Defaults& defaults() { return *m_defaults; }
@@ -127,6 +131,8 @@ private:
     SimSymbolicHotKeys m_symbolicHotKeys;
     SimFinder m_finder {m_accessibility, m_pasteboard, m_files.home() / ".Trash"};
     SimLoginItems m_loginItems;
+    SimPowerManagement m_powerManagement;
+    SimDisplayServices m_displayServices {m_screens};
     platform::Platform m_platform;
 };
 

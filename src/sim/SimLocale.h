@@ -3,6 +3,7 @@
 #include "platform/Locale.h"
 #include "sim/Scenario.h"
 
+#include <atomic>
 #include <mutex>
 
 namespace irvo::sim {
@@ -18,10 +19,14 @@ public:
 
     // Driver: the user reorders the languages in System Settings.
     void setPreferredLanguages(std::vector<std::string> languages);
+    bool uses24HourTime() const override { return m_uses24Hour; }
+    // Driver: the region's time format.
+    void setUses24HourTime(bool value) { m_uses24Hour = value; }
 
 private:
     mutable std::mutex m_mutex;
     std::vector<std::string> m_languages;
+    std::atomic<bool> m_uses24Hour {true};
 };
 
 } // namespace irvo::sim

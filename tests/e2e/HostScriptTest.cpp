@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <fstream>
 #include <sstream>
 
@@ -229,3 +231,51 @@ TEST(HostScriptTest, ScriptErrorsNameTheLineAndExitWithTwo)
 }
 
 } // namespace
+
+namespace {
+
+// The tone levels at the default output, by bundle identifier.
+std::map<std::string, double> tones(const std::filesystem::path& audioFile)
+{
+    std::map<std::string, double> levels;
+    const auto audio = readJson(audioFile);
+    for (const auto& p : audio["playing"])
+        levels[p["bundleID"].get<std::string>()] = p["level"].get<double>();
+    return levels;
+}
+
+} // namespace
+
+TEST(HostScriptTest, DraggingAnAppsSliderInThePanelChangesThatAppAloneAtTheOutput)
+{
+    test::TempHome dir;
+    const std::string item = statusItemCentre(dir);
+    auto where = dir.path() / "where.json";
+    auto located = test::runScript(
+        dir,
+        "key cmd+w\nwait 0.1\nclick " + item + "\nwait 2\nexpect text \"Kablosuz Kulaklık\"\nlocate \"Music\" "
+            + where.string() + "\n",
+        "l.irvo");
+    ASSERT_EQ(located.exitCode, 0) << located.output;
+    const auto name = readJson(where);
+    // The row's slider lies under its name line, across the card.
+    const int y = int(name["y"].get<double>() + name["height"].get<double>() / 2 + 24);
+    const int from = int(name["x"].get<double>() + 200), to = int(name["x"].get<double>());
+
+    auto before = dir.path() / "before.json", after = dir.path() / "after.json";
+    auto run = test::runScript(
+        dir,
+        // The same layout as above: the battery card has come in above the apps.
+        "key cmd+w\nwait 0.1\nclick " + item + "\nwait 2\nexpect text \"Kablosuz Kulaklık\"\naudio " + before.string()
+            + "\ndrag " + std::to_string(from) + " " + std::to_string(y) + " " + std::to_string(to) + " "
+            + std::to_string(y) + "\nwait 0.5\naudio " + after.string() + "\n");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const auto was = tones(before), is = tones(after);
+    ASSERT_TRUE(was.contains("com.apple.Music")) << test::readFile(before);
+    EXPECT_LT(is.at("com.apple.Music"), was.at("com.apple.Music") * 0.6) << test::readFile(after);
+    for (const auto& [app, level] : was)
+        if (app != "com.apple.Music") {
+            SCOPED_TRACE(app);
+            EXPECT_NEAR(is.at(app), level, level * 0.1 + 1e-4);
+        }
+}

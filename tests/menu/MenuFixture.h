@@ -11,6 +11,7 @@
 #include "mixer/Equalizer.h"
 #include "mixer/Mixer.h"
 #include "platform/EventSystem.h"
+#include "platform/Workspace.h"
 #include "support/MacFixture.h"
 #include "ui/Host.h"
 
@@ -45,11 +46,12 @@ protected:
     // The panel content the app uses, with the services in its environment.
     ui::View dashboardContent()
     {
-        return ui::View(PanelRoot())
+        return extraEnvironment(ui::View(PanelRoot()))
             .environmentObject(*devices)
             .environmentObject(*mixer)
             .environmentObject(*equalizer)
             .environmentObject(*battery)
+            .environmentObject(mac->platform().workspace)
             .environmentObject(slots);
     }
     StatusBarController& makeController()
@@ -103,6 +105,8 @@ protected:
     std::unique_ptr<Mixer> mixer;
     std::unique_ptr<HeadphoneBattery> battery;
     PanelSlots slots;
+    // Objects a fixture adds to the panel's environment.
+    std::function<ui::View(ui::View)> extraEnvironment = [](ui::View v) { return v; };
     std::shared_ptr<StatusBarController> controller;
 };
 

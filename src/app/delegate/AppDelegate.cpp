@@ -14,19 +14,29 @@
 #include "audio/InputMeter.h"
 #include "base/Defaults.h"
 #include "base/NotificationCenter.h"
+#include "displays/DisplayController.h"
 #include "input/FinderCutPaste.h"
 #include "input/KeyboardIndicator.h"
 #include "input/KeyboardTap.h"
 #include "island/NotchIsland.h"
 #include "maintenance/SystemInfo.h"
 #include "maintenance/Updater.h"
+#include "menu/AppsModule.h"
+#include "menu/DisplaysModule.h"
+#include "menu/EqualizerModule.h"
 #include "menu/HeadphoneBattery.h"
+#include "menu/KeepAwake.h"
+#include "menu/OutputModule.h"
 #include "menu/PanelRoot.h"
+#include "menu/QuickTogglesModule.h"
 #include "menu/StatusBarController.h"
 #include "menu/WindowOpener.h"
 #include "mixer/Equalizer.h"
 #include "mixer/Mixer.h"
+#include "platform/DisplayServices.h"
+#include "platform/Locale.h"
 #include "platform/Platform.h"
+#include "platform/Workspace.h"
 #include "windows/NativeTiling.h"
 
 namespace irvo {
@@ -80,14 +90,16 @@ AppDelegate::AppDelegate(platform::Platform& platform, ui::Application& applicat
     // The services, in this order.
     m_devices = make<DeviceStore>("devices", platform);
     m_inputMeter = make<InputMeter>("inputMeter", platform);
-    // Later here: the pointer controller and the display controller. The
-    // mixer (with its equaliser) and the shortcut centre are made on first use.
+    // Later here: the pointer controller.
+    m_displays = make<DisplayController>("displays", platform);
+    // The mixer (with its equaliser) and the shortcut centre are made on first use.
     m_permissions = std::make_shared<Permissions>(platform);
     m_created.push_back("permissions");
     m_permissions->refresh();
     m_updater = make<Updater>("updater");
     // Later here: the crash reporter, the onboarding model, the clipboard
-    // history, Dock previews, the window snapper and keep-awake.
+    // history, Dock previews and the window snapper.
+    m_keepAwake = make<KeepAwake>("keepAwake", platform);
     m_battery = make<HeadphoneBattery>("battery", platform);
     m_finderCutPaste = make<FinderCutPaste>("finderCutPaste", platform);
     // Later here: the close-button quitter.
@@ -98,6 +110,19 @@ AppDelegate::AppDelegate(platform::Platform& platform, ui::Application& applicat
     KeyboardTap::current = m_keyboardTap;
     m_created.push_back("keyboardTap");
     m_panelSlots = std::make_unique<PanelSlots>();
+    fillPanelSlots();
+}
+
+// The dashboard's cards, each reading its services from the panel's environment.
+void AppDelegate::fillPanelSlots()
+{
+    auto& slots = *m_panelSlots;
+    slots.output = [] { return ui::View(OutputModule()).id("output"); };
+    slots.quickToggles = [] { return ui::View(QuickTogglesModule()).id("quickToggles"); };
+    slots.hasDisplays = [this] { return !m_displays->displays.get().empty(); };
+    slots.displays = [] { return ui::View(DisplaysModule()).id("displays"); };
+    slots.equalizer = [] { return ui::View(EqualizerModule()).id("equalizer"); };
+    slots.apps = [] { return ui::View(AppsModule()).id("apps"); };
 }
 
 AppDelegate::~AppDelegate() = default;
@@ -197,6 +222,11 @@ void AppDelegate::makeStatusBar()
             .environmentObject(self->mixer())
             .environmentObject(self->equalizer())
             .environmentObject(*self->m_battery)
+            .environmentObject(self->m_platform.workspace)
+            .environmentObject(self->m_platform.locale)
+            .environmentObject(*self->m_keepAwake)
+            .environmentObject(*self->m_displays)
+            .environmentObject(self->m_platform.displayServices)
             .environmentObject(*self->m_panelSlots);
     };
     m_statusBar = StatusBarController::make(m_platform, m_application, std::move(content));
@@ -364,7 +394,7 @@ void AppDelegate::applicationWillTerminate()
     // Later here: the snapper stops.
     NativeTiling::setSuppressed(m_platform, false);
     NativeDoubleClick::setSuppressed(m_platform, false);
-    // Later here: keep-awake stops.
+    m_keepAwake->stop();
     // Quitting never leaves the microphones muted.
     m_devices->setMicrophoneMuted(false);
 }

@@ -23,9 +23,11 @@ class DeviceStore;
 class FinderCutPaste;
 class KeyboardIndicator;
 class KeyboardTap;
+class DisplayController;
 class Equalizer;
 class HeadphoneBattery;
 class InputMeter;
+class KeepAwake;
 class LanguageStore;
 class Mixer;
 class NotchIsland;
@@ -56,11 +58,13 @@ public:
     // first read of either, then kept.
     DeviceStore& devices() const { return *m_devices; }
     InputMeter& inputMeter() const { return *m_inputMeter; }
+    DisplayController& displays() const { return *m_displays; }
     Mixer& mixer();
     Equalizer& equalizer();
     Permissions& permissions() const { return *m_permissions; }
     Updater& updater() const { return *m_updater; }
     HeadphoneBattery& battery() const { return *m_battery; }
+    KeepAwake& keepAwake() const { return *m_keepAwake; }
     // The menu-bar item and its dropdown panel, from the end of the launch on.
     StatusBarController* statusBar() const { return m_statusBar.get(); }
     // What the other parts of the app put into the dropdown panel.
@@ -111,6 +115,7 @@ private:
     void scheduleChoiceCheck();
     void observeWindowClosing();
     void makeStatusBar();
+    void fillPanelSlots();
     void titledWindowClosed(uint32_t windowNumber);
     void permissionsChanged();
     std::unique_ptr<ui::StatusItem>
@@ -126,10 +131,12 @@ private:
     // what it was made from.
     std::unique_ptr<DeviceStore> m_devices;
     std::unique_ptr<InputMeter> m_inputMeter;
+    std::unique_ptr<DisplayController> m_displays;
     std::unique_ptr<Equalizer> m_equalizer;
     std::unique_ptr<Mixer> m_mixer;
     std::shared_ptr<Permissions> m_permissions;
     std::unique_ptr<Updater> m_updater;
+    std::unique_ptr<KeepAwake> m_keepAwake;
     std::unique_ptr<HeadphoneBattery> m_battery;
     std::unique_ptr<FinderCutPaste> m_finderCutPaste;
     std::unique_ptr<KeyboardIndicator> m_keyboardIndicator;

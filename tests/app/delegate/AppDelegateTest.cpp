@@ -12,6 +12,7 @@
 #include "base/Defaults.h"
 #include "input/KeyboardTap.h"
 #include "island/NotchIsland.h"
+#include "menu/KeepAwake.h"
 #include "mixer/Mixer.h"
 #include "platform/Appearance.h"
 #include "sim/SimAudioRender.h"
@@ -35,8 +36,8 @@ TEST_F(AppDelegateTest, ServicesAreMadeInOrderAndTheMixerWithItsEqualizerOnFirst
     EXPECT_EQ(
         delegate().created(),
         (Names {
-            "devices", "inputMeter", "permissions", "updater", "battery", "finderCutPaste", "keyboardIndicator",
-            "island", "keyboardTap"}));
+            "devices", "inputMeter", "displays", "permissions", "updater", "keepAwake", "battery", "finderCutPaste",
+            "keyboardIndicator", "island", "keyboardTap"}));
     EXPECT_TRUE(delegate().island().panel()) << "the island hangs over the built-in screen's notch";
     // The permission store has read the four statuses at once.
     EXPECT_EQ(delegate().permissions().statuses.peek().size(), 4u);
@@ -47,8 +48,8 @@ TEST_F(AppDelegateTest, ServicesAreMadeInOrderAndTheMixerWithItsEqualizerOnFirst
     EXPECT_EQ(
         delegate().created(),
         (Names {
-            "devices", "inputMeter", "permissions", "updater", "battery", "finderCutPaste", "keyboardIndicator",
-            "island", "keyboardTap", "equalizer", "mixer"}));
+            "devices", "inputMeter", "displays", "permissions", "updater", "keepAwake", "battery", "finderCutPaste",
+            "keyboardIndicator", "island", "keyboardTap", "equalizer", "mixer"}));
 
     // Launched, the settings window's content makes them before the delegate
     // finishes launching, which ends with the menu-bar item and its panel.
@@ -57,8 +58,8 @@ TEST_F(AppDelegateTest, ServicesAreMadeInOrderAndTheMixerWithItsEqualizerOnFirst
     EXPECT_EQ(
         delegate().created(),
         (Names {
-            "devices", "inputMeter", "permissions", "updater", "battery", "finderCutPaste", "keyboardIndicator",
-            "island", "keyboardTap", "equalizer", "mixer", "statusBar"}));
+            "devices", "inputMeter", "displays", "permissions", "updater", "keepAwake", "battery", "finderCutPaste",
+            "keyboardIndicator", "island", "keyboardTap", "equalizer", "mixer", "statusBar"}));
 }
 
 TEST_F(AppDelegateTest, TheLaunchShowsOnlyTheSettingsWindowInTheChosenAppearanceAndLogsTheLaunchLine)
@@ -276,7 +277,9 @@ TEST_F(AppDelegateTest, QuitLogsAndLeavesNoTapNoAggregateAndNoMutedMicrophone)
     mac->application().setTerminateHandler([this] { app->terminate(); });
     delegate().inputMeter().start();
     delegate().devices().setMicrophoneMuted(true);
+    delegate().keepAwake().start(std::nullopt);
     mac->runUntilIdle();
+    ASSERT_EQ(mac->powerManagement().assertions().size(), 1u);
     ASSERT_GT(audio.render().tapCount(), 0u);
     ASSERT_GT(audio.render().aggregateCount(), 0u);
     ASSERT_EQ(audio.device(microphone)->input.volume->value, 0);
@@ -292,6 +295,7 @@ TEST_F(AppDelegateTest, QuitLogsAndLeavesNoTapNoAggregateAndNoMutedMicrophone)
     EXPECT_FALSE(delegate().devices().microphoneMuted.peek());
     EXPECT_EQ(delegate().microphoneIndicator(), nullptr);
     EXPECT_FALSE(delegate().inputMeter().isRunning.peek());
+    EXPECT_TRUE(mac->powerManagement().assertions().empty()) << "keep-awake stops";
 
     const std::string text = log();
     const auto opened = text.find("[irvo] Açıldı: Irvo ");
