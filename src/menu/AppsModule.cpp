@@ -125,7 +125,7 @@ View MenuAppRow::body(Context& cx) const
                           .foregroundStyle(percentColor(settings.volume))
                           .contentTransition(ContentTransition::numericText)
                           .id("percent"));
-    top.push_back(View(AppOutputMenu(app)).font(Font::system(11)).foregroundStyle(Color::secondary()));
+    top.push_back(View(AppOutputMenu(app)).id("outputMenu").font(Font::system(11)).foregroundStyle(Color::secondary()));
 
     const float volume = settings.volume;
     Binding<float> binding(
@@ -143,50 +143,6 @@ View MenuAppRow::body(Context& cx) const
             Button(muteTitle, [mixerPtr, row] { mixerPtr->toggleMute(row); }),
             Button(L("Varsayılana Döndür"), [mixerPtr, row] { mixerPtr->reset(row); }),
         });
-}
-
-View AppOutputMenu::body(Context& cx) const
-{
-    auto& mixer = cx.env<Mixer>();
-    auto& devices = cx.env<DeviceStore>();
-    const auto settings = mixer.settingsFor(app);
-    const auto& outputs = devices.outputDevices.get();
-    const auto defaultID = devices.defaultOutputID.get();
-    std::string defaultName = "—";
-    for (const auto& device : outputs)
-        if (device.id == defaultID) {
-            defaultName = device.name;
-            break;
-        }
-
-    // The system default is the empty UID, which no device has.
-    auto* mixerPtr = &mixer;
-    auto row = app;
-    Binding<Tag> selection(
-        [uid = settings.outputUID.value_or("")] { return Tag(uid); },
-        [mixerPtr, row](Tag choice) {
-            if (const auto* uid = choice.as<std::string>())
-                mixerPtr->setOutput(uid->empty() ? std::nullopt : std::optional<std::string>(*uid), row);
-        });
-    Children choices {
-        Text(base::format(L("Sistem Varsayılanı (%@)"), {defaultName})).tag(std::string()),
-        Divider(),
-    };
-    for (const auto& device : outputs)
-        choices.push_back(Text(device.name).tag(device.uid));
-
-    return MenuButton(
-               SystemImage(settings.outputUID ? "hifispeaker.fill" : "hifispeaker"),
-               {
-                   Picker(L("Çıkış"), std::move(selection), std::move(choices)).pickerStyle(PickerStyle::inlineStyle),
-                   Divider(),
-                   Button(L("Varsayılana Döndür"), [mixerPtr, row] { mixerPtr->reset(row); }),
-               })
-        .buttonStyle(ButtonStyle::borderless)
-        .menuIndicatorHidden()
-        .fixedSize()
-        .help(L("Çıkış aygıtı"))
-        .id("outputMenu");
 }
 
 } // namespace irvo

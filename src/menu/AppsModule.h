@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio/AudioApp.h"
+#include "mixer/MixerView.h" // the app row's output menu is the Mixer page's
 #include "ui/View.h"
 
 namespace irvo {
@@ -33,19 +34,6 @@ struct MenuAppRow : ui::Component {
     static float snapped(float volume);
 
     bool operator==(const MenuAppRow&) const = default;
-    ui::View body(ui::Context& cx) const override;
-};
-
-// The output device menu of one app: the system default (named after the
-// current default output), every output device, and a reset entry.
-struct AppOutputMenu : ui::Component {
-    explicit AppOutputMenu(AudioApp app)
-        : app(std::move(app))
-    {
-    }
-    AudioApp app;
-
-    bool operator==(const AppOutputMenu&) const = default;
     ui::View body(ui::Context& cx) const override;
 };
 

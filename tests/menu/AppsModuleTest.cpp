@@ -172,7 +172,7 @@ TEST_F(AppsModuleTest, TheOutputMenuRoutesAndResetsTheApp)
         ui::View(AppOutputMenu(app)).environmentObject(*mixer).environmentObject(*devices).padding(20),
         {.size = {300, 400}});
     mac->runUntilIdle();
-    auto menu = [&] { return host.find(Query::id("outputMenu")); };
+    auto menu = [&] { return host.find(Query::role(ui::Role::menu)); };
     EXPECT_EQ(menu().help(), "Çıkış aygıtı");
     host.click(menu().frame().center());
     ASSERT_TRUE(host.isMenuOpen());
