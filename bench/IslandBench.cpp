@@ -6,10 +6,10 @@
 
 #include "island/NotchIsland.h"
 #include "sim/Mac.h"
+#include "support/TempHome.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -43,9 +43,7 @@ public:
     // Busy: nine players with tracks, a call, a countdown and a transfer.
     explicit World(bool busy)
     {
-        char pattern[] = "/tmp/irvo-island-bench-XXXXXX";
-        m_home = mkdtemp(pattern);
-        mac = std::make_unique<sim::Mac>(sim::Mac::Options {m_home, true, sim::Scenario::makeDefault()});
+        mac = std::make_unique<sim::Mac>(sim::Mac::Options {m_home.path(), true, sim::Scenario::makeDefault()});
         NotchIsland::Options options;
         if (busy)
             for (int i = 0; i < 9; ++i)
@@ -64,15 +62,13 @@ public:
     {
         island.reset();
         mac.reset();
-        std::error_code ec;
-        std::filesystem::remove_all(m_home, ec);
     }
 
     std::unique_ptr<sim::Mac> mac;
     std::unique_ptr<NotchIsland> island;
 
 private:
-    std::filesystem::path m_home;
+    test::TempHome m_home;
 };
 
 // A pointer just below the notch: outside, so hovering never starts.

@@ -8,12 +8,12 @@
 #include "island-views/WaveBarsView.h"
 #include "island/NotchIsland.h"
 #include "sim/Mac.h"
+#include "support/TempHome.h"
 #include "ui/Host.h"
 #include "ui/Views.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 
@@ -25,9 +25,7 @@ class IslandWorld {
 public:
     IslandWorld()
     {
-        char pattern[] = "/tmp/irvo-island-views-bench-XXXXXX";
-        m_home = mkdtemp(pattern);
-        mac = std::make_unique<sim::Mac>(sim::Mac::Options {m_home, true, sim::Scenario::makeDefault()});
+        mac = std::make_unique<sim::Mac>(sim::Mac::Options {m_home.path(), true, sim::Scenario::makeDefault()});
         island = std::make_unique<NotchIsland>(mac->platform());
         island->call = NotchIsland::Call {"us.zoom.xos", "Zoom", mac->clock().now() - base::seconds(75)};
         island->transfer = NotchIsland::Transfer {"a.zip", std::nullopt, false, 0.4};
@@ -37,14 +35,12 @@ public:
     {
         island.reset();
         mac.reset();
-        std::error_code ec;
-        std::filesystem::remove_all(m_home, ec);
     }
     std::unique_ptr<sim::Mac> mac;
     std::unique_ptr<NotchIsland> island;
 
 private:
-    std::filesystem::path m_home;
+    test::TempHome m_home;
 };
 
 void BM_WaveBarsTick(benchmark::State& state)
