@@ -21,6 +21,10 @@ public:
     virtual base::Date lastChange() const = 0;
     // Reads the playback position again (the island calls it on expanding).
     virtual void refreshProgress() = 0;
+    // A browser's player: polled by the island with whether the browser's
+    // audio plays, as browsers announce nothing themselves.
+    virtual bool isBrowser() const { return false; }
+    virtual void updateFromBrowser(bool playing) { (void)playing; }
 };
 
 } // namespace irvo

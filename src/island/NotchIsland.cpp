@@ -3,8 +3,12 @@
 #include "appkit/EventMonitor.h"
 #include "appkit/Panel.h"
 #include "base/Defaults.h"
+#include "island/AppWindowWatcher.h"
 #include "island/IslandOutline.h"
+#include "island/IslandPermissions.h"
+#include "mixer/LevelTap.h"
 #include "platform/Platform.h"
+#include "platform/Privacy.h"
 
 #include <algorithm>
 #include <cmath>
@@ -24,6 +28,26 @@ void IslandSwitch::set(bool value)
         m_onAssign(value);
 }
 
+namespace notchisland_detail {
+    // A stored "on" counts only while the permission it needs is there.
+    bool transfersAtLaunch(platform::Platform& platform)
+    {
+        return platform.defaults.boolValue(NotchIsland::transfersKey, false)
+            && IslandPermissions::downloadsGranted(platform);
+    }
+
+    // Asked without a prompt. A player that is not running cannot answer
+    // (-600): the user's stored choice then stands, or seeking would switch
+    // itself off at every launch before the player starts.
+    bool seekAtLaunch(platform::Platform& platform)
+    {
+        if (!platform.defaults.boolValue(NotchIsland::seekKey, false))
+            return false;
+        const int32_t status = platform.privacy.determinePermissionToAutomate(NotchIsland::seekPlayer, false);
+        return status != -1743 && status != -1744;
+    }
+}
+
 NotchIsland::NotchIsland(platform::Platform& platform, Options options)
     : isEnabled(
         platform.defaults.boolValue(enabledKey, true),
@@ -31,6 +55,10 @@ NotchIsland::NotchIsland(platform::Platform& platform, Options options)
             m_platform.defaults.set(enabledKey, on);
             refresh();
         })
+    , transfersEnabled(
+          notchisland_detail::transfersAtLaunch(platform),
+          [this](bool on) { m_platform.defaults.set(transfersKey, on); })
+    , seekEnabled(notchisland_detail::seekAtLaunch(platform), [this](bool on) { m_platform.defaults.set(seekKey, on); })
     , showsMusic(
           platform.defaults.boolValue(showsMusicKey, true),
           [this](bool on) { m_platform.defaults.set(showsMusicKey, on); })
@@ -53,6 +81,8 @@ NotchIsland::NotchIsland(platform::Platform& platform, Options options)
     m_pinned.set(std::move(pinned));
 
     m_screenObserver = platform.screens.didChangeScreenParameters().connect([this] { refresh(); });
+    watchFrontApps();
+    observeMode();
     refresh();
 }
 

@@ -31,8 +31,13 @@ class View;
 namespace irvo {
 
 class NotchIsland;
+class AppWindowWatcher;
 class DeviceStore;
+class HeadphoneBattery;
 class InputMeter;
+class KeepAwake;
+class LevelTap;
+struct AudioProcess;
 
 // What the island is made with.
 struct NotchIslandOptions {
@@ -87,6 +92,12 @@ public:
     static constexpr const char* enabledKey = "islandEnabled";
     static constexpr const char* showsMusicKey = "islandShowsMusic";
     static constexpr const char* showsSiriKey = "islandShowsSiri";
+    static constexpr const char* transfersKey = "islandTransfers";
+    static constexpr const char* seekKey = "islandSeek";
+    // The player whose automation the seek switch needs.
+    static constexpr const char* seekPlayer = "com.spotify.client";
+    static constexpr double pollInterval = 1.0;
+    static constexpr double pollTolerance = 0.3;
     static constexpr const char* pinnedKey = "islandPinnedApps";
     static constexpr size_t maxPinned = 8;
     static constexpr double panelWidth = 760;
@@ -105,6 +116,11 @@ public:
 
     // ---- Settings --------------------------------------------------------------
     IslandSwitch isEnabled; // "islandEnabled"; places or removes the panel
+    // "islandTransfers": read as off at creation without access to Downloads.
+    IslandSwitch transfersEnabled;
+    // "islandSeek": read as off at creation when automating the seek player
+    // is refused or would need the user's consent.
+    IslandSwitch seekEnabled;
     IslandSwitch showsMusic; // "islandShowsMusic"
     IslandSwitch showsSiri; // "islandShowsSiri"
 
@@ -125,6 +141,25 @@ public:
     // ---- Shared services, handed over once the app has launched ----------------
     DeviceStore* devices = nullptr;
     InputMeter* inputMeter = nullptr;
+    KeepAwake* keepAwake = nullptr;
+    HeadphoneBattery* battery = nullptr;
+    // Stores the shared services and starts the sources that need them,
+    // among them the one-second poll. Called once, when the launch finishes.
+    void attach(DeviceStore& devices, InputMeter& inputMeter, KeepAwake& keepAwake, HeadphoneBattery& battery);
+
+    // ---- Poll and level tap --------------------------------------------------------
+    // The call check: given the audio processes on every second poll tick
+    // while a call is set or a call app runs.
+    std::function<void(const std::vector<AudioProcess>&)> pollCall;
+    // Apps whose running justifies the call check, by bundle identifier.
+    static bool isCallApp(const std::string& bundleID);
+    int pollTick() const { return m_pollTick; }
+    bool isPolling() const { return m_callTimer.isValid(); }
+    // Measures the sound of the player app whose music the island shows.
+    base::Property<std::shared_ptr<LevelTap>> levelTap;
+    const std::optional<std::string>& levelTapPlayer() const { return m_levelTapPlayer; }
+    // One front-app watcher per player, in the players' order.
+    const std::vector<std::unique_ptr<AppWindowWatcher>>& watchers() const { return m_watchers; }
 
     // ---- Derived state -----------------------------------------------------------
     std::vector<Live> activities() const;
@@ -190,6 +225,11 @@ private:
     void pointerMoved(platform::Point topLeft);
     void hoverTick();
     void savePinned();
+    void watchFrontApps();
+    void pollAudioApps();
+    void observeMode();
+    void updateLevels();
+    void stopLevelTap();
     base::Task<void> removeBanner(std::weak_ptr<bool> alive, std::string id, base::Duration after);
 
     platform::Platform& m_platform;
@@ -210,6 +250,11 @@ private:
     base::TaskHandle m_bannerTask;
     base::Timer m_alarmSound; // the own countdown's alarm; banners only stop it
     base::Subscription m_screenObserver;
+    std::vector<std::unique_ptr<AppWindowWatcher>> m_watchers;
+    base::Timer m_callTimer;
+    int m_pollTick = 0;
+    std::optional<std::string> m_levelTapPlayer;
+    base::ObservationToken m_modeObservation;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 

@@ -2,8 +2,11 @@
 
 #include <cstdint>
 #include <expected>
+#include <functional>
+#include <memory>
 #include <string>
 #include <variant>
+#include <vector>
 
 namespace irvo::platform {
 
@@ -25,6 +28,19 @@ enum class AXError : int32_t {
 
 using AXValue = std::variant<std::string, double, bool, AXElement>;
 
+// Notifications from one process's elements, delivered on the main loop to the
+// callback given at creation, with the element that changed and the
+// notification's name. Destroying the observer removes it: no callback comes
+// after that.
+class AXObserver {
+public:
+    virtual ~AXObserver() = default;
+    // Watches `notification` ("AXWindowCreated", …) on `element` and on
+    // everything inside it. Fails with `apiDisabled` without trust.
+    virtual std::expected<void, AXError> addNotification(AXElement element, const std::string& notification) = 0;
+};
+using AXObserverCallback = std::function<void(AXElement element, const std::string& notification)>;
+
 // Other processes' user interfaces, as the Accessibility API exposes them.
 // Main thread. Every read fails with `apiDisabled` without trust; a process that
 // does not answer costs the element's messaging time-out and fails with
@@ -36,6 +52,18 @@ public:
     // How long a call on this element waits for its process; 0 restores the default.
     virtual void setMessagingTimeout(AXElement element, double seconds) = 0;
     virtual std::expected<AXValue, AXError> copyAttribute(AXElement element, const std::string& name) = 0;
+
+    // The application element of a process. Made without checking the
+    // process: reads of a process that is gone fail with `invalidUIElement`.
+    virtual AXElement applicationElement(int32_t pid) = 0;
+    // An attribute whose value is a list of elements ("AXWindows"); fails as
+    // `copyAttribute` does, and with `illegalArgument` when the value is not
+    // such a list.
+    virtual std::expected<std::vector<AXElement>, AXError>
+    copyElementsAttribute(AXElement element, const std::string& name) = 0;
+    // An observer of one process's notifications.
+    virtual std::expected<std::unique_ptr<AXObserver>, AXError> createObserver(int32_t pid, AXObserverCallback callback)
+        = 0;
 };
 
 } // namespace irvo::platform

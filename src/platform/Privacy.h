@@ -46,6 +46,11 @@ public:
     virtual void
     shareableContent(bool excludingDesktopWindows, bool onScreenWindowsOnly, std::function<void(bool ok)> completion)
         = 0;
+
+    // What reading the user's Downloads folder asks of the system: with a
+    // decision, its answer at once; without one, the system's prompt, and the
+    // user's answer once given (on the main loop). Main thread.
+    virtual void accessDownloadsFolder(std::function<void(bool granted)> completion) = 0;
 };
 
 } // namespace irvo::platform

@@ -29,6 +29,7 @@ struct RunningApplication {
     std::optional<std::string> localizedName;
     std::optional<AppIcon> icon;
     bool isActive = false; // frontmost
+    bool isHidden = false; // hidden with Command-H or "Hide"
 
     bool operator==(const RunningApplication&) const = default;
 };
@@ -73,6 +74,13 @@ public:
     virtual base::Signal<const RunningApplication&>& didLaunchApplication() = 0;
     virtual base::Signal<const RunningApplication&>& didTerminateApplication() = 0;
     virtual base::Signal<const RunningApplication&>& didActivateApplication() = 0;
+
+    // Launches the application bundle at `url` without bringing it to the
+    // front, and returns at once; the launch finishes later. Failure is not
+    // reported.
+    virtual void openApplicationInBackground(const std::filesystem::path& url) = 0;
+    virtual base::Signal<const RunningApplication&>& didHideApplication() = 0;
+    virtual base::Signal<const RunningApplication&>& didUnhideApplication() = 0;
 };
 
 } // namespace irvo::platform

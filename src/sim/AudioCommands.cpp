@@ -13,8 +13,8 @@ namespace irvo::sim {
 namespace hal = platform::hal;
 
 namespace {
-    const char* const verbs[] = {"plug", "unplug", "default",        "volume", "mute", "play",
-                                 "stop", "record", "stop-recording", "launch", "quit", "activate"};
+    const char* const verbs[] = {"plug",   "unplug",         "default", "volume", "mute",     "play", "stop",
+                                 "record", "stop-recording", "launch",  "quit",   "activate", "hide", "unhide"};
 
     std::optional<double> number(const std::string& text)
     {
@@ -171,8 +171,11 @@ runAudioCommand(const std::vector<std::string>& words, SimAudioHardware& audio, 
     } else if (verb == "quit") {
         if (!workspace.terminate(*pid))
             return base::fail("sim.app", "\"" + words[1] + "\" cannot be quit");
-    } else if (verb == "activate") {
-        if (!workspace.activate(*pid))
+    } else if (verb == "activate" || verb == "hide" || verb == "unhide") {
+        const bool ok = verb == "activate" ? workspace.activate(*pid)
+            : verb == "hide"               ? workspace.hide(*pid)
+                                           : workspace.unhide(*pid);
+        if (!ok)
             return base::fail("sim.app", "\"" + words[1] + "\" is not an application");
     }
     return {};

@@ -50,11 +50,13 @@ Mac::Mac(Options options)
           m_symbolicHotKeys,
           m_loginItems,
           m_powerManagement,
-          m_displayServices}
+          m_displayServices,
+          m_appleEvents}
 {
     base::RunLoop::setMain(m_loop.get());
     m_application.attach(m_workspace);
     m_privacy.setIsRunning([this](const std::string& bundleID) { return m_workspace.pid(bundleID).has_value(); });
+    m_accessibility.followWorkspace(m_workspace, *m_loop);
     buildAudioWorld(m_scenario, m_audio, m_workspace);
     // Tap creation is refused once the user has denied audio capture.
     m_audio.setCaptureDenied([this] { return m_privacy.tccAccessPreflight("kTCCServiceAudioCapture") == 1; });

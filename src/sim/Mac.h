@@ -7,6 +7,7 @@
 #include "sim/Scenario.h"
 #include "sim/SimAccessibility.h"
 #include "sim/SimAppearance.h"
+#include "sim/SimAppleEvents.h"
 #include "sim/SimAudioFiles.h"
 #include "sim/SimAudioHardware.h"
 #include "sim/SimBluetooth.h"
@@ -24,6 +25,7 @@
 #include "sim/SimProcesses.h"
 #include "sim/SimScreens.h"
 #include "sim/SimSystemServices.h"
+#include "sim/SimTccUtil.h"
 #include "sim/SimUnifiedLog.h"
 #include "sim/SimWindowServer.h"
 #include "sim/SimWorkspace.h"
@@ -83,6 +85,9 @@ public:
     SimLoginItems& loginItems() { return m_loginItems; }
     SimPowerManagement& powerManagement() { return m_powerManagement; }
     SimDisplayServices& displayServices() { return m_displayServices; }
+    SimAppleEvents& appleEvents() { return m_appleEvents; }
+    // The privacy reset tool and the calls made to it.
+    SimTccUtil& tccUtil() { return m_tccUtil; }
 
     // The app's settings domain, "app.irvo".
     base::Defaults& defaults() { return *m_defaults; }
@@ -133,6 +138,8 @@ private:
     SimLoginItems m_loginItems;
     SimPowerManagement m_powerManagement;
     SimDisplayServices m_displayServices {m_screens};
+    SimAppleEvents m_appleEvents {*m_loop, m_privacy};
+    SimTccUtil m_tccUtil {m_files.home(), m_processes, m_privacy};
     platform::Platform m_platform;
 };
 

@@ -73,6 +73,8 @@ void SimPrivacy::shareableContent(bool, bool, std::function<void(bool)> completi
 
 int32_t SimPrivacy::determinePermissionToAutomate(const std::string& target, bool askUserIfNeeded)
 {
+    if (m_beforeRead)
+        m_beforeRead();
     if (m_isRunning && !m_isRunning(target))
         return -600;
     auto it = m_automation.find(target);
@@ -94,8 +96,17 @@ void SimPrivacy::setAutomation(const std::string& target, std::optional<bool> al
     m_pending.erase(Kind::automation);
 }
 
+std::optional<bool> SimPrivacy::downloadsFolderDecision()
+{
+    if (m_beforeRead)
+        m_beforeRead();
+    return m_downloads;
+}
+
 void SimPrivacy::promptForDownloadsFolder(std::function<void(bool)> completion)
 {
+    if (m_beforeRead)
+        m_beforeRead();
     if (m_downloads) {
         completion(*m_downloads);
         return;

@@ -25,7 +25,11 @@ public:
     void shareableContent(
         bool excludingDesktopWindows, bool onScreenWindowsOnly, std::function<void(bool)> completion) override;
     int32_t determinePermissionToAutomate(const std::string& targetBundleID, bool askUserIfNeeded) override;
-    std::optional<bool> downloadsFolderDecision() override { return m_downloads; }
+    std::optional<bool> downloadsFolderDecision() override;
+    void accessDownloadsFolder(std::function<void(bool)> completion) override
+    {
+        promptForDownloadsFolder(std::move(completion));
+    }
 
     // Drivers.
     void setTccAvailable(bool available) { m_tccAvailable = available; }
@@ -52,6 +56,12 @@ public:
     void reset(const std::string& service);
     // The automation targets that were prompted for, in order.
     const std::vector<std::string>& automationPrompts() const { return m_automationPrompts; }
+    // The automation prompt for `target`, answered through `completion`
+    // (SimAppleEvents.cpp).
+    void promptForAutomation(const std::string& target, std::function<void(bool)> completion);
+    // Runs before every decision is read, so that outside edits of the
+    // decisions (the reset tool's) are seen.
+    void setBeforeRead(std::function<void()> hook) { m_beforeRead = std::move(hook); }
     // Answers the pending prompt of `kind`, if any; returns whether there was one.
     bool answer(Kind kind, bool grant);
 
@@ -79,6 +89,7 @@ private:
     std::vector<std::string> m_automationPrompts;
     std::function<bool(const std::string&)> m_isRunning;
     std::optional<bool> m_downloads;
+    std::function<void()> m_beforeRead;
 };
 
 } // namespace irvo::sim

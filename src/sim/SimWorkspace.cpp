@@ -63,6 +63,7 @@ platform::RunningApplication SimWorkspace::record(const ProcessSpec& params) con
     app.localizedName = params.name;
     app.icon = params.icon;
     app.isActive = params.pid == m_frontmost;
+    app.isHidden = m_hidden.contains(params.pid);
     return app;
 }
 
@@ -221,6 +222,7 @@ bool SimWorkspace::terminate(int32_t pid)
     std::erase(m_order, pid);
     if (m_frontmost == pid)
         m_frontmost = 0;
+    m_hidden.erase(pid);
     m_processExited.emit(pid);
     if (params.isApplication)
         announce(m_didTerminate, record(params));
@@ -232,6 +234,7 @@ bool SimWorkspace::activate(int32_t pid)
     auto it = m_processes.find(pid);
     if (it == m_processes.end() || !it->second.isApplication)
         return false;
+    unhide(pid);
     if (m_frontmost == pid)
         return true;
     m_frontmost = pid;
@@ -266,6 +269,14 @@ std::optional<SimWorkspace::ProcessSpec> SimWorkspace::knownApplication(const st
             return params;
         }
     }
+    return std::nullopt;
+}
+
+std::optional<SimWorkspace::ProcessSpec> SimWorkspace::knownApplicationAt(const std::filesystem::path& bundlePath)
+{
+    for (const auto& app : knownApps)
+        if (bundlePath == app.path)
+            return knownApplication(app.bundleIdentifier);
     return std::nullopt;
 }
 

@@ -3,6 +3,7 @@
 #include "platform/Workspace.h"
 
 #include <map>
+#include <set>
 #include <vector>
 
 namespace irvo::base {
@@ -45,6 +46,9 @@ public:
     base::Signal<const platform::RunningApplication&>& didLaunchApplication() override { return m_didLaunch; }
     base::Signal<const platform::RunningApplication&>& didTerminateApplication() override { return m_didTerminate; }
     base::Signal<const platform::RunningApplication&>& didActivateApplication() override { return m_didActivate; }
+    void openApplicationInBackground(const std::filesystem::path& url) override;
+    base::Signal<const platform::RunningApplication&>& didHideApplication() override { return m_didHide; }
+    base::Signal<const platform::RunningApplication&>& didUnhideApplication() override { return m_didUnhide; }
 
     // Drivers.
     // Starts a process and returns its pid (a taken pid is refused with 0).
@@ -75,8 +79,16 @@ public:
         = "/System/Library/CoreServices/Finder.app/Contents/Applications/AirDrop.app";
     base::Signal<int32_t>& processExited() { return m_processExited; }
 
+    // Hides or shows an application again (Command-H); activating a hidden
+    // application shows it. False for an unknown pid.
+    bool hide(int32_t pid);
+    bool unhide(int32_t pid);
+    // How long a launch in the background takes before the process runs.
+    void setBackgroundLaunchDelay(double seconds) { m_backgroundLaunchDelay = seconds; }
+
     // The catalogue `launch(bundleIdentifier)` draws from.
     static std::optional<ProcessSpec> knownApplication(const std::string& bundleIdentifier);
+    static std::optional<ProcessSpec> knownApplicationAt(const std::filesystem::path& bundlePath);
 
 private:
     platform::RunningApplication record(const ProcessSpec& params) const;
@@ -98,6 +110,10 @@ private:
     base::Signal<const platform::RunningApplication&> m_didTerminate;
     base::Signal<const platform::RunningApplication&> m_didActivate;
     base::Signal<int32_t> m_processExited;
+    std::set<int32_t> m_hidden;
+    double m_backgroundLaunchDelay = 0;
+    base::Signal<const platform::RunningApplication&> m_didHide;
+    base::Signal<const platform::RunningApplication&> m_didUnhide;
 };
 
 } // namespace irvo::sim

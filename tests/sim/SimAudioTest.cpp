@@ -431,6 +431,7 @@ TEST_F(SimAudioTest, ScriptCommandsDriveTheWorld)
         {{"record", "com.apple.FaceTime"}, nullptr},
         {{"stop", "com.apple.Music"}, nullptr},
         {{"quit", "com.spotify.client"}, nullptr},
+        {{"hide", "com.apple.Music"}, nullptr},
         {{"unplug", "nothing"}, "no audio device with UID \"nothing\" is plugged in"},
     };
     for (const auto& step : steps) {
@@ -454,6 +455,9 @@ TEST_F(SimAudioTest, ScriptCommandsDriveTheWorld)
     EXPECT_TRUE(audio().process(*audio().processObject(*apps().pid("com.apple.FaceTime")))->isRunningInput);
     EXPECT_FALSE(audio().process(*audio().processObject(*apps().pid("com.apple.Music")))->isRunningOutput);
     EXPECT_EQ(apps().pid("com.spotify.client"), std::nullopt);
+    EXPECT_TRUE(apps().runningApplication(*apps().pid("com.apple.Music"))->isHidden);
+    ASSERT_TRUE(sim::runAudioCommand({"unhide", "com.apple.Music"}, audio(), apps()));
+    EXPECT_FALSE(apps().runningApplication(*apps().pid("com.apple.Music"))->isHidden);
 
     const std::pair<std::vector<std::string>, const char*> bad[] = {
         {{"fly"}, "unknown sim command \"fly\""},

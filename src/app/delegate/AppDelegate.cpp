@@ -179,9 +179,9 @@ void AppDelegate::applicationDidFinishLaunching()
     // exists the mixer is made on its own.
     mixer();
     makeStatusBar();
-    // Later here: the island attached to its sources, the clipboard banner
-    // and the clipboard shortcut (toggling the panel in clipboard mode while
-    // clipboard history is on).
+    m_island->attach(*m_devices, *m_inputMeter, *m_keepAwake, *m_battery);
+    // Later here: the clipboard banner and the clipboard shortcut (toggling
+    // the panel in clipboard mode while clipboard history is on).
     m_permissions->onChange = [weak = weak_from_this()] {
         if (auto self = weak.lock())
             self->permissionsChanged();

@@ -82,6 +82,21 @@ TEST_F(AppDelegateTest, TheLaunchShowsOnlyTheSettingsWindowInTheChosenAppearance
     EXPECT_NE(log().find(" [irvo] Açıldı: Irvo geliştirme (0) · macOS 15.5 · Mac15,6\n"), std::string::npos) << log();
 }
 
+TEST_F(AppDelegateTest, TheLaunchAttachesTheIslandToTheSharedServices)
+{
+    make();
+    auto& island = delegate().island();
+    EXPECT_FALSE(island.isPolling());
+    app->launch();
+    mac->runUntilIdle();
+    EXPECT_EQ(island.devices, &delegate().devices());
+    EXPECT_EQ(island.inputMeter, &delegate().inputMeter());
+    EXPECT_EQ(island.keepAwake, &delegate().keepAwake());
+    EXPECT_EQ(island.battery, &delegate().battery());
+    advance(2);
+    EXPECT_EQ(island.pollTick(), 2);
+}
+
 TEST_F(AppDelegateTest, TheLaunchLineNamesTheBundlesVersionAndTheSystem)
 {
     mac->application().setInfoDictionaryValue("CFBundleShortVersionString", base::Value("1.6"));
