@@ -391,6 +391,24 @@ namespace {
         }
     }
 
+    TEST_F(IslandViewTest, AReplacedBannerLeavesNothingBehind)
+    {
+        island().show(Banner::Received {"a.pdf", "file:///a.pdf", true}, 10);
+        settle();
+        advance(0.8);
+        island().show(Banner::Alarm {"Uyan", true}, std::nullopt);
+        settle();
+        advance(0.8);
+        // The AirDrop icon spread away towards the middle of the left wing; once
+        // gone it is not drawn again.
+        auto picture = host->render();
+        for (double x = 230; x < 340; x += 2)
+            for (double y = 4; y < 28; y += 2) {
+                auto c = picture.colorAt({x, y});
+                ASSERT_LT(c.b, 0.3) << x << ", " << y;
+            }
+    }
+
     TEST_F(IslandViewTest, ThePanelShowsTheIslandView)
     {
         NotchIsland own(platform(), {.content = [](NotchIsland& i) { return ui::View(IslandView(i)); }});
