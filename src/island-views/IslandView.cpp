@@ -189,18 +189,21 @@ void IslandView::secondaryChanged(const std::optional<Live>& now, base::RunLoop&
 {
     const auto& shown = shownSecondary.property().peek();
     auto s = split;
-    auto bubble = shownSecondary;
+    const auto& bubble = shownSecondary;
     if (!now) {
         if (!shown)
             return;
         NotchIsland* owner = island;
         // The bubble stays drawn while it flows back in; a secondary that
-        // came back meanwhile keeps it.
+        // came back meanwhile keeps it. A view gone by then (and with it,
+        // perhaps, its island) has nothing left to clear.
+        std::weak_ptr<void> view = bubble.storage();
         ui::withAnimation(
             ui::Animation::spring(0.42, 0.9), [&] { s.set(0); },
-            [owner, bubble] {
-                if (!owner->secondary())
-                    bubble.set(std::nullopt);
+            [owner, view] {
+                auto box = view.lock();
+                if (box && !owner->secondary())
+                    static_cast<base::Property<std::optional<Live>>*>(box.get())->set(std::nullopt);
             });
         return;
     }

@@ -349,6 +349,12 @@ namespace {
         settle();
         EXPECT_EQ(shown(), Live::transfer());
         EXPECT_DOUBLE_EQ(split(), 0); // merged into the island until the secondary goes and comes back
+
+        // The island and its view gone while a merge runs: its end touches neither.
+        island().transfer.set(std::nullopt);
+        settle();
+        remake();
+        advance(2);
     }
 
     TEST_F(IslandViewTest, TapsRouteByWhatWasTapped)
