@@ -1,11 +1,13 @@
 // The composition root: reads the command line, builds the simulated Mac and
 // runs the main loop, in a window or headless.
 #include "app/AppContext.h"
+#include "app/delegate/AppDelegate.h"
 #include "app/delegate/IrvoApp.h"
 #include "appkit/Application.h"
 #include "appkit/Compositor.h"
 #include "base/Task.h"
 #include "host/HardwareInput.h"
+#include "host/IslandVerbs.h"
 #include "host/QuitCommands.h"
 #include "host/ScriptVerbs.h"
 #include "host/WindowHost.h"
@@ -188,6 +190,7 @@ int main(int argc, char** argv)
 
     auto verbs = sim::ScriptCommands::forMac(mac);
     host::addScreenVerbs(verbs, mac, application, input, compositor, std::cout);
+    host::addIslandVerbs(verbs, app.delegate().island());
     host::QuitCommands atQuit;
     atQuit.addVerb(verbs);
     std::optional<sim::Script> script;

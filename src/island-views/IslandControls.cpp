@@ -5,6 +5,8 @@
 #include "island-views/PressScale.h"
 #include "ui/Views.h"
 
+#include <cairo.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -115,7 +117,17 @@ std::optional<platform::AppIcon> IslandIcon::app(platform::Workspace& workspace,
 ui::View IslandIcon::view(const platform::AppIcon& icon)
 {
     return ui::Canvas([icon](ui::GraphicsContext& g, ui::Size s) {
-        ui::desktop::drawAppIcon(g.cairo(), ui::Rect(0, 0, s.width, s.height), icon);
+        // The icon is drawn straight to cairo: it fades with its view (as a
+        // banner leaving) through a group painted at the view's opacity.
+        cairo_t* cr = g.cairo();
+        const bool fading = g.opacity() < 1;
+        if (fading)
+            cairo_push_group(cr);
+        ui::desktop::drawAppIcon(cr, ui::Rect(0, 0, s.width, s.height), icon);
+        if (fading) {
+            cairo_pop_group_to_source(cr);
+            cairo_paint_with_alpha(cr, std::max(0.0, g.opacity()));
+        }
     });
 }
 

@@ -87,6 +87,42 @@ struct Mode {
     static Mode apps() { return {Kind::apps, {}, {}}; }
     static Mode siri() { return {Kind::siri, {}, {}}; }
     bool operator==(const Mode&) const = default;
+
+    // Names what the mode shows: another activity or banner gets a new name,
+    // an update of the same one keeps it.
+    std::string contentID() const
+    {
+        auto liveName = [this] {
+            if (!live)
+                return std::string();
+            switch (live->kind) {
+            case Live::Kind::media:
+                return "media(\"" + live->bundleID + "\")";
+            case Live::Kind::call:
+                return std::string("call");
+            case Live::Kind::timer:
+                return std::string("timer");
+            case Live::Kind::transfer:
+                return std::string("transfer");
+            }
+            return std::string();
+        };
+        switch (kind) {
+        case Kind::compact:
+            return "compact-" + liveName();
+        case Kind::expanded:
+            return "expanded-" + liveName();
+        case Kind::banner:
+            return "banner-" + (banner ? banner->id : std::string());
+        case Kind::idle:
+            return "idle";
+        case Kind::apps:
+            return "apps";
+        case Kind::siri:
+            return "siri";
+        }
+        return "idle";
+    }
 };
 
 // A call in a conferencing app.

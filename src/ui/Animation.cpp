@@ -234,6 +234,34 @@ Transition Transition::asymmetric(Transition insertion, Transition removal)
     return t;
 }
 
+Transition Transition::modifier(std::function<Effect(double)> effect)
+{
+    Transition t;
+    t.kind = Kind::modifier;
+    t.effect = std::move(effect);
+    return t;
+}
+
+Transition Transition::animation(const Animation& animation) const
+{
+    Transition t = *this;
+    t.ownAnimation = animation;
+    return t;
+}
+
+std::optional<Animation> Transition::animationFor(bool removing) const
+{
+    if (ownAnimation)
+        return ownAnimation;
+    if (kind == Kind::asymmetric && parts.size() == 2)
+        return parts[removing ? 1 : 0].animationFor(removing);
+    if (kind == Kind::combined)
+        for (const auto& part : parts)
+            if (auto a = part.animationFor(removing))
+                return a;
+    return std::nullopt;
+}
+
 Transition Transition::combined(Transition other) const
 {
     Transition t;

@@ -92,6 +92,16 @@ struct Transition {
         offset,
         combined,
         asymmetric,
+        modifier,
+    };
+    // What a modifier transition draws at an amount: 0 at rest, 1 fully away.
+    // The blur is recorded for inspection; drawing leaves it out.
+    struct Effect {
+        double scaleX = 1;
+        double scaleY = 1;
+        UnitPoint anchor = UnitPoint::center();
+        double opacity = 1;
+        double blur = 0;
     };
     Kind kind = Kind::identity;
     double scale = 1;
@@ -99,6 +109,9 @@ struct Transition {
     Edges edge = Edges::top;
     Point offset {};
     std::vector<Transition> parts {}; // combined: all; asymmetric: insertion, removal
+    std::function<Effect(double amount)> effect {}; // modifier
+    // The transition's own timing, used in place of the change's animation.
+    std::optional<Animation> ownAnimation {};
 
     static Transition identity() { return {}; }
     static Transition opacity()
@@ -111,7 +124,12 @@ struct Transition {
     static Transition move(Edges edge);
     static Transition offsetBy(Point p);
     static Transition asymmetric(Transition insertion, Transition removal);
+    static Transition modifier(std::function<Effect(double amount)> effect);
     Transition combined(Transition other) const;
+    // This transition, timed by `animation` whatever animation the change has.
+    Transition animation(const Animation& animation) const;
+    // The timing a view entering (or leaving) with this transition takes, if its own.
+    std::optional<Animation> animationFor(bool removing) const;
 };
 
 // How a view's content (text, symbol) changes in place under an animation.

@@ -153,6 +153,16 @@ namespace {
             if (t.parts.size() == 2)
                 return applyTransition(t.parts[removing ? 1 : 0], p, removing, r, cr);
             return 1;
+        case Transition::Kind::modifier: {
+            if (!t.effect)
+                return 1;
+            const auto e = t.effect(1 - p);
+            Point a = e.anchor.in(r);
+            cairo_translate(cr, a.x, a.y);
+            cairo_scale(cr, std::max(e.scaleX, 1e-4), std::max(e.scaleY, 1e-4));
+            cairo_translate(cr, -a.x, -a.y);
+            return std::clamp(e.opacity, 0.0, 1.0);
+        }
         }
         return 1;
     }

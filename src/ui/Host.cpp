@@ -354,6 +354,8 @@ void Host::draw(cairo_t* cr, double scale)
     // Curves flattened to a quarter of a device pixel: indistinguishable, and
     // cheaper to fill and stroke than cairo's default tenth.
     cairo_set_tolerance(cr, 0.25);
+    // A view whose leaving ended since the last frame is not drawn again.
+    prune(*h.root, h.now());
     GraphicsContext g(cr, h.scheme, scale);
     drawNode(*h.root, g, Rect {0, 0, h.size.width, h.size.height});
     drawMenu(h, g);

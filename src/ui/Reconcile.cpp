@@ -198,12 +198,21 @@ namespace {
         }
     }
 
+    // The timing of a view entering or leaving: its transition's own, else the change's.
+    Animation transitionTiming(const Element& el, bool removing, const Animation& change)
+    {
+        if (auto* m = el.last<TransitionMod>(Mod::transition))
+            if (auto own = m->transition.animationFor(removing))
+                return *own;
+        return change;
+    }
+
     void destroyOrFade(Node& parent, std::unique_ptr<Node> child, const std::optional<Animation>& tx)
     {
         if (tx && child->appeared && child->placed) {
             runDisappear(*child);
             child->removing = true;
-            startTrack(*child, Track::Prop::appear, 0, 1, 0, *tx);
+            startTrack(*child, Track::Prop::appear, 0, 1, 0, transitionTiming(*child->el, true, *tx));
             parent.ghosts.push_back(std::move(child));
             return;
         }
@@ -245,7 +254,7 @@ namespace {
             reconcile(*raw, el, env, tx);
             if (fresh && tx && node.appeared) {
                 // Inserted under an animation: enter with its transition.
-                Track t(Track::Prop::appear, 0, *tx, node.host.now());
+                Track t(Track::Prop::appear, 0, transitionTiming(*el, false, *tx), node.host.now());
                 t.from = 0;
                 t.to = 1;
                 raw->tracks.push_back(t);

@@ -216,6 +216,15 @@ namespace {
 
         auto airdrop = show(TransferIcon(true, 20, &ws));
         EXPECT_TRUE(airdrop->find(ui::Query::role(ui::Role::canvas)));
+        // The icon fades with its view, as a leaving banner does.
+        auto centre = [](ui::Host& h) { return h.render().colorAt({10, 10}); };
+        auto shown = show(ui::View(TransferIcon(true, 20, &ws)).opacity(1), {20, 20});
+        auto half = show(ui::View(TransferIcon(true, 20, &ws)).opacity(0.5), {20, 20});
+        auto gone = show(ui::View(TransferIcon(true, 20, &ws)).opacity(0), {20, 20});
+        const auto background = gone->render().colorAt({1, 1});
+        EXPECT_EQ(centre(*gone), background);
+        EXPECT_NE(centre(*shown), background);
+        EXPECT_NEAR(centre(*half).b, (centre(*shown).b + background.b) / 2, 0.03);
         auto download = show(TransferIcon(false, 20, &ws));
         auto arrow = download->find(ui::Query::role(ui::Role::image));
         ASSERT_TRUE(arrow);

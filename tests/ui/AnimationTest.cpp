@@ -239,3 +239,47 @@ TEST_F(AnimationTest, ScrollToIdBringsARowIntoViewAnimated)
     settle();
     EXPECT_NEAR(h->find(Query::id(59)).frame().maxY(), 300, 1);
 }
+
+TEST_F(AnimationTest, ModifierTransitionsKeepTheirOwnTiming)
+{
+    base::Property<bool> shown {false};
+    struct Panel : Component {
+        explicit Panel(base::Property<bool>& s)
+            : shown(&s)
+        {
+        }
+        base::Property<bool>* shown;
+        View body(Context&) const override
+        {
+            // Half width and transparent when away; in over 0.2 s, out over 0.4 s.
+            auto away = Transition::modifier([](double a) {
+                return Transition::Effect {.scaleX = 1 - 0.5 * a, .anchor = UnitPoint::leading(), .opacity = 1 - a};
+            });
+            return ZStack(
+                {View(Color::white()).frame(100, 100),
+                 shown->get() ? View(Color::black())
+                                    .transition(Transition::asymmetric(
+                                        away.animation(Animation::linear(0.2)), away.animation(Animation::linear(0.4))))
+                                    .id(1)
+                              : EmptyView()});
+        }
+    };
+    auto h = host(View(Panel(shown)), {100, 100});
+    withAnimation(Animation::linear(5), [&] { shown.set(true); });
+    settle();
+    advance(0.1);
+    EXPECT_NEAR(h->find(Query::id(1)).presentedOpacity(), 0.5, 1e-6);
+    // Half way in: 75 points wide from the leading edge, at half opacity.
+    Bitmap b = h->render();
+    EXPECT_NEAR(b.colorAt({50, 50}).r, 0.5, 0.02);
+    EXPECT_DOUBLE_EQ(b.colorAt({90, 50}).r, 1.0);
+    advance(0.11);
+    EXPECT_FALSE(h->isAnimating()) << "the change's five seconds do not apply";
+
+    withAnimation(Animation::linear(5), [&] { shown.set(false); });
+    settle();
+    advance(0.2);
+    EXPECT_NEAR(h->render().colorAt({20, 50}).r, 0.5, 0.02);
+    advance(0.21);
+    EXPECT_DOUBLE_EQ(h->render().colorAt({20, 50}).r, 1.0);
+}

@@ -18,6 +18,7 @@
 #include "input/FinderCutPaste.h"
 #include "input/KeyboardIndicator.h"
 #include "input/KeyboardTap.h"
+#include "island-views/IslandView.h"
 #include "island/NotchIsland.h"
 #include "maintenance/SystemInfo.h"
 #include "maintenance/Updater.h"
@@ -104,7 +105,9 @@ AppDelegate::AppDelegate(platform::Platform& platform, ui::Application& applicat
     m_finderCutPaste = make<FinderCutPaste>("finderCutPaste", platform);
     // Later here: the close-button quitter.
     m_keyboardIndicator = make<KeyboardIndicator>("keyboardIndicator", platform);
-    m_island = make<NotchIsland>("island", platform);
+    m_island = make<NotchIsland>("island", platform, NotchIsland::Options {.content = [](NotchIsland& island) {
+                                     return ui::View(IslandView(island));
+                                 }});
     // Its handlers come at the end of the launch. The support session is made on first use.
     m_keyboardTap = std::make_shared<KeyboardTap>(platform);
     KeyboardTap::current = m_keyboardTap;

@@ -6,17 +6,20 @@
 #include "app/Permissions.h"
 #include "app/ThemeStore.h"
 #include "appkit/Menu.h"
+#include "appkit/Panel.h"
 #include "appkit/StatusItem.h"
 #include "audio/DeviceStore.h"
 #include "audio/InputMeter.h"
 #include "base/Defaults.h"
 #include "input/KeyboardTap.h"
+#include "island-views/IslandView.h"
 #include "island/NotchIsland.h"
 #include "menu/KeepAwake.h"
 #include "mixer/Mixer.h"
 #include "platform/Appearance.h"
 #include "sim/SimAudioRender.h"
 #include "ui/Color.h"
+#include "ui/Inspect.h"
 #include "windows/NativeTiling.h"
 
 #include <gtest/gtest.h>
@@ -39,6 +42,9 @@ TEST_F(AppDelegateTest, ServicesAreMadeInOrderAndTheMixerWithItsEqualizerOnFirst
             "devices", "inputMeter", "displays", "permissions", "updater", "keepAwake", "battery", "finderCutPaste",
             "keyboardIndicator", "island", "keyboardTap"}));
     EXPECT_TRUE(delegate().island().panel()) << "the island hangs over the built-in screen's notch";
+    auto* islandHost = delegate().island().panel()->host();
+    islandHost->update();
+    EXPECT_TRUE(islandHost->find(ui::Query::type<IslandView>())) << "and shows the island's own view";
     // The permission store has read the four statuses at once.
     EXPECT_EQ(delegate().permissions().statuses.peek().size(), 4u);
 

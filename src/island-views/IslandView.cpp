@@ -1,0 +1,292 @@
+#include "island-views/IslandView.h"
+
+#include "island-views/AppsRow.h"
+#include "island-views/BannerView.h"
+#include "island-views/CompactRow.h"
+#include "island-views/IslandShape.h"
+#include "island-views/LiquidBubble.h"
+#include "ui/Views.h"
+
+#include <algorithm>
+
+namespace irvo {
+
+namespace island_view_detail {
+    // One construction for both content transitions: in with a spring from
+    // the modifier fully away, out easing in over `removal` seconds.
+    template <class M> ui::Transition islandTransition(double removal)
+    {
+        auto effect = ui::Transition::modifier([](double amount) { return M {amount}.effect(); });
+        return ui::Transition::asymmetric(
+            effect.animation(ui::Animation::spring(0.46, 0.82)), effect.animation(ui::Animation::easeIn(removal)));
+    }
+
+    // The expanded views of calls, timers and transfers, and the now-playing
+    // player, fill this place once they exist.
+    ui::View expandedSlot() { return ui::EmptyView(); }
+}
+
+ui::Transition::Effect Spread::effect() const
+{
+    return {
+        .scaleX = 1 - 0.45 * amount,
+        .scaleY = 1 - 0.25 * amount,
+        .anchor = ui::UnitPoint::center(),
+        .opacity = 1 - amount,
+        .blur = 2 * amount};
+}
+
+ui::Transition::Effect Reveal::effect() const
+{
+    return {
+        .scaleX = 1 - 0.1 * amount,
+        .scaleY = 1 - 0.1 * amount,
+        .anchor = ui::UnitPoint::top(),
+        .opacity = 1 - amount,
+        .blur = 3 * amount};
+}
+
+ui::Transition islandWide() { return island_view_detail::islandTransition<Spread>(0.12); }
+ui::Transition islandTall() { return island_view_detail::islandTransition<Reveal>(0.1); }
+
+SiriLayout SiriLayout::of(platform::Size notch, bool showsCard, double answerHeight)
+{
+    SiriLayout l;
+    l.scale = (notch.width + 20) / 170;
+    l.dropLength = notch.height - 12 + 126 * l.scale;
+    l.cardOrigin = notch.height - 12 + 0.535 * 126 * l.scale;
+    if (showsCard)
+        l.stretch = std::max(l.cardOrigin - l.dropLength + answerHeight + 56, 40.0);
+    l.cardWidth = 0.7 * l.scale * (0.6 * l.stretch / l.scale + 170);
+    l.cardTop = std::max(l.dropLength + l.stretch - 30 - answerHeight, l.cardOrigin + 26);
+    return l;
+}
+
+// ---- Rules ----------------------------------------------------------------------------
+
+const ui::Animation& IslandView::expand()
+{
+    static const ui::Animation a = ui::Animation::spring(0.5, 0.74);
+    return a;
+}
+
+const ui::Animation& IslandView::collapse()
+{
+    static const ui::Animation a = ui::Animation::spring(0.42, 0.92);
+    return a;
+}
+
+const ui::Animation& IslandView::layoutAnimation(double lastArea, double area)
+{
+    return lastArea <= area ? expand() : collapse();
+}
+
+bool IslandView::bulges(double lastArea, platform::Size size, double notchHeight)
+{
+    return size.width * size.height > lastArea * 1.05 && size.height < notchHeight + 10;
+}
+
+IslandView::Outline IslandView::outline(const Mode& mode, bool hovering, platform::Size size)
+{
+    const double small = std::min(size.height / 2, 14.0);
+    using K = Mode::Kind;
+    switch (mode.kind) {
+    case K::idle:
+        return {0, 9, false};
+    case K::compact:
+    case K::apps:
+    case K::siri:
+        return {8, small, false};
+    case K::expanded:
+        return {8, mode.live && mode.live->isMedia() ? 32.0 : 28.0, true};
+    case K::banner:
+        if (!mode.banner)
+            break;
+        if (std::holds_alternative<island::Banner::Alarm>(mode.banner->kind)
+            || (hovering && std::holds_alternative<island::Banner::Airpods>(mode.banner->kind)))
+            return {8, 28, true};
+        return {8, small, false};
+    }
+    return {8, small, false};
+}
+
+void IslandView::tapIsland(NotchIsland& island, const Mode& mode)
+{
+    using K = Mode::Kind;
+    switch (mode.kind) {
+    case K::compact:
+    case K::expanded:
+        if (mode.live)
+            island.toggleExpanded(*mode.live);
+        break;
+    case K::banner:
+        island.tapBanner();
+        break;
+    case K::idle:
+    case K::apps:
+    case K::siri:
+        break;
+    }
+}
+
+void IslandView::tapBubble(NotchIsland& island, const Live& live)
+{
+    island.primary = live;
+    if (island.expanded.peek())
+        island.expanded = live;
+}
+
+// ---- Content --------------------------------------------------------------------------
+
+ui::View IslandView::content(const Mode& mode) const
+{
+    using K = Mode::Kind;
+    using LK = Live::Kind;
+    NotchIsland* owner = island;
+    switch (mode.kind) {
+    case K::idle:
+    case K::siri:
+        return ui::Color::clear();
+    case K::apps:
+        return ui::View(AppsRow(*island)).transition(islandWide());
+    case K::compact: {
+        const Live live = *mode.live;
+        auto toggle = [owner, live] { owner->toggleExpanded(live); };
+        if (live.kind == LK::media)
+            return ui::View(ui::Color::clear()).contentShape(ui::Rectangle()).onTapGesture(toggle);
+        return ui::View(CompactRow(*island, live))
+            .contentShape(ui::Rectangle())
+            .onTapGesture(toggle)
+            .transition(islandWide());
+    }
+    case K::expanded:
+        // A media activity whose player is gone leaves the island empty.
+        return island_view_detail::expandedSlot().transition(islandTall());
+    case K::banner: {
+        const bool alarm = std::holds_alternative<island::Banner::Alarm>(mode.banner->kind);
+        return ui::View(BannerView(*island, *mode.banner)).transition(alarm ? islandTall() : islandWide());
+    }
+    }
+    return ui::Color::clear();
+}
+
+// ---- Reactions ------------------------------------------------------------------------
+
+void IslandView::layoutChanged(base::RunLoop& loop) const
+{
+    const auto size = island->size();
+    const double area = size.width * size.height;
+    if (bulges(lastArea.property().peek(), size, island->notch().height)) {
+        auto b = bulge;
+        ui::withAnimation(ui::Animation::easeOut(bulgeRise), [&] { b.set(bulgePeak); });
+        loop.postAfter(
+            base::seconds(bulgeRise), [b] { ui::withAnimation(ui::Animation::spring(0.4, 0.55), [&] { b.set(0); }); });
+    }
+    lastArea.set(area);
+}
+
+void IslandView::secondaryChanged(const std::optional<Live>& now, base::RunLoop& loop) const
+{
+    const auto& shown = shownSecondary.property().peek();
+    auto s = split;
+    const auto& bubble = shownSecondary;
+    if (!now) {
+        if (!shown)
+            return;
+        NotchIsland* owner = island;
+        // The bubble stays drawn while it flows back in; a secondary that
+        // came back meanwhile keeps it. A view gone by then (and with it,
+        // perhaps, its island) has nothing left to clear.
+        std::weak_ptr<void> view = bubble.storage();
+        ui::withAnimation(
+            ui::Animation::spring(0.42, 0.9), [&] { s.set(0); },
+            [owner, view] {
+                auto box = view.lock();
+                if (box && !owner->secondary())
+                    static_cast<base::Property<std::optional<Live>>*>(box.get())->set(std::nullopt);
+            });
+        return;
+    }
+    if (shown) {
+        ui::withoutAnimation([&] { bubble.set(now); });
+        return;
+    }
+    ui::withoutAnimation([&] {
+        bubble.set(now);
+        s.set(0);
+    });
+    // Split once the merged bubble has been drawn, so it pours out.
+    loop.post([s] { ui::withAnimation(ui::Animation::spring(0.85, 0.7), [&] { s.set(1); }); });
+}
+
+// ---- Body -----------------------------------------------------------------------------
+
+ui::View IslandView::body(ui::Context& cx) const
+{
+    NotchIsland* owner = island;
+    const Mode mode = island->mode();
+    const auto size = island->size();
+    const auto notch = island->notch();
+    const bool hovering = island->hovering();
+    const LayoutKey key {mode, hovering, island->pinned().size()};
+    const auto secondary = island->secondary();
+    const double w = std::max(0.0, size.width), h = std::max(0.0, size.height);
+    const auto look = outline(mode, hovering, size);
+    const IslandShape shape {look.flare, look.radius};
+
+    ui::Children layers;
+    layers.push_back(ui::ShapeView(shape.shape())
+                         .fill(ui::Paint(ui::Color::black()))
+                         .frame(w + 2 * look.flare, h)
+                         .scaleEffect(1, 1 + bulge.get(), ui::UnitPoint::top())
+                         .contentShape(shape.shape())
+                         .onTapGesture([owner, mode] { tapIsland(*owner, mode); })
+                         .shadow(ui::Color(0, 0, 0, look.shadow ? 0.35 : 0), 14, 0, 8)
+                         .id("island"));
+    if (const auto& bubble = shownSecondary.get()) {
+        const Live live = *bubble;
+        layers.push_back(ui::View(LiquidBubble(
+                                      *island, live, split.get(), w / 2, look.radius, notch.height,
+                                      [owner, live] { tapBubble(*owner, live); }, bubbleOverlap))
+                             .id("bubble"));
+    }
+    layers.push_back(
+        ui::ZStack(
+            ui::Alignment::topLeading(),
+            {
+                content(mode).frame(w, h, ui::Alignment::topLeading()).id(mode.contentID()),
+                // The now-playing layer's place.
+                ui::EmptyView(),
+            })
+            .frame(w, h, ui::Alignment::topLeading())
+            .clipShape(ui::UnevenRoundedRectangle({.bottomLeading = look.radius, .bottomTrailing = look.radius}))
+            .id("content"));
+
+    base::RunLoop* loop = &cx.loop();
+    const auto self = *this;
+    // The Siri overlay's place: the drop and the answer card come with Siri.
+    ui::View siri
+        = ui::GeometryReader([](const ui::GeometryProxy&) { return ui::EmptyView(); }).allowsHitTesting(false);
+    return ui::ZStack(ui::Alignment::top(), std::move(layers))
+        .frame({.maxWidth = ui::infinity, .maxHeight = ui::infinity, .alignment = ui::Alignment::top()})
+        .overlay(std::move(siri))
+        .animation(layoutAnimation(lastArea.get(), w * h), key)
+        .preferredColorScheme(ui::ColorScheme::dark)
+        .onChange(key, [self, loop] { self.layoutChanged(*loop); })
+        .onChange(
+            secondary,
+            [self, loop](const std::optional<Live>&, const std::optional<Live>& now) {
+                self.secondaryChanged(now, *loop);
+            })
+        .onAppear([self] {
+            const auto now = self.island->secondary();
+            auto bubble = self.shownSecondary;
+            auto s = self.split;
+            ui::withoutAnimation([&] {
+                bubble.set(now);
+                s.set(now ? 1 : 0);
+            });
+        });
+}
+
+} // namespace irvo
