@@ -11,6 +11,7 @@
 #include "onboarding/ThemePicker.h"
 #include "onboarding/ThemeStep.h"
 #include "support/MacFixture.h"
+#include "ui/BlurredSprite.h"
 #include "ui/Host.h"
 #include "ui/Inspect.h"
 #include "ui/Views.h"
@@ -289,6 +290,26 @@ TEST_F(OnboardingViewTest, TheBackgroundGlowsAlongTheBottomAndNotAtTheTop)
     EXPECT_NEAR(top.r, 0.09, 0.01) << "dark, whatever the scheme";
     EXPECT_NEAR(top.b, 0.10, 0.01);
     EXPECT_GT(bottom.b, top.b + 0.05) << "the blue glow rises from the lower edge";
+}
+
+} // namespace
+
+namespace {
+
+TEST(BlurredSpriteTest, AGlowIsBlurredOnceAndReusedForEveryFrame)
+{
+    const ui::Color blue(0.35, 0.55, 1.0, 0.3);
+    auto first = ui::BlurredSprite::ellipse({480, 300}, blue, 106, 2);
+    auto again = ui::BlurredSprite::ellipse({480, 300}, blue, 106, 2);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first.image(), again.image()) << "the same image, not a second blur";
+    EXPECT_EQ(first.padding(), 212);
+    EXPECT_EQ(first.image().pixelWidth(), (480 + 2 * 212) * 2);
+    EXPECT_NE(ui::BlurredSprite::ellipse({480, 300}, blue, 106, 1).image(), first.image()) << "per scale";
+    // Soft: the centre is the colour at its opacity, the shape's edge about half of it.
+    const ui::Color centre = first.image().colorAt({212 + 240, 212 + 150});
+    EXPECT_NEAR(centre.a, 0.3, 0.02);
+    EXPECT_LT(first.image().colorAt({212, 212 + 150}).a, 0.2);
 }
 
 } // namespace
