@@ -9,6 +9,7 @@
 #include "onboarding/OnboardingControls.h"
 #include "onboarding/ThemeStep.h"
 #include "platform/Platform.h"
+#include "ui/EnvironmentKeys.h"
 #include "ui/Views.h"
 
 namespace irvo {
@@ -69,6 +70,10 @@ ui::View SetupOverlay::body(ui::Context& cx) const
                     .background(View(OnboardingBackground(!themePage)))
                     .clipShape(RoundedRectangle(26))
                     .shadow(Shadow {.radius = 40});
+    // On its dark backdrop the language page reads in dark colours, as the
+    // onboarding window shows it before an appearance is chosen.
+    if (!themePage)
+        card = std::move(card).environment(keys::colorScheme, ColorScheme::dark);
     // The backdrop takes the clicks meant for the window below.
     return ZStack(
         {Rectangle().fill(Color(0, 0, 0, 0.4)).contentShape(Rectangle()).onTapGesture([] {}), std::move(card)});
