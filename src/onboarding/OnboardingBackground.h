@@ -2,7 +2,6 @@
 
 #include "base/Clock.h"
 #include "ui/Color.h"
-#include "ui/Environment.h"
 #include "ui/View.h"
 
 #include <array>
@@ -13,16 +12,13 @@ class GraphicsContext;
 
 namespace irvo {
 
-// The opacity of the background's glows; the background sets it for them.
-inline const ui::EnvironmentKey<double> glowOpacity {0.2};
-
 // Seconds since the start of 1 January 2001 (UTC): the clock the moving
 // pieces of the onboarding read, so that a frame depends on its date alone.
 double referenceSeconds(base::Date date);
 
 // One glow of the background: an ellipse `size` wide and 0.62 × `size` high,
-// filled with `color` at the environment's `glowOpacity`, blurred with a
-// radius of 0.22 × `size`.
+// filled with `color` at the glow opacity (0.3 on the dark backdrop, 0.2 on
+// the light one), blurred with a radius of 0.22 × `size`.
 struct GlowBlob {
     ui::Color color;
     double size = 0;

@@ -313,3 +313,22 @@ TEST(BlurredSpriteTest, AGlowIsBlurredOnceAndReusedForEveryFrame)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(OnboardingViewTest, ABusyButtonShowsItsSpinnerFirstAndIgnoresTaps)
+{
+    int taps = 0;
+    for (bool busy : {false, true}) {
+        SCOPED_TRACE(busy);
+        auto h = host(OnboardingButton("Devam", busy, [&] { ++taps; }), {300, 60});
+        auto button = h->find(Query::role(ui::Role::button));
+        EXPECT_EQ(button.isDisabled(), busy);
+        EXPECT_EQ(bool(button.find(Query::role(ui::Role::progress))), busy);
+        button.tap();
+        settle(*h);
+    }
+    EXPECT_EQ(taps, 1);
+}
+
+} // namespace
