@@ -180,6 +180,10 @@ int main(int argc, char** argv)
     // The bundle carries the build's version, as an app's Info.plist does.
     mac.application().setInfoDictionaryValue("CFBundleShortVersionString", base::Value(IRVO_VERSION));
     mac.application().setInfoDictionaryValue("CFBundleVersion", base::Value(IRVO_BUILD));
+    // The process environment the app reads, as the Mac would hand it over.
+    for (const char* name : {"IRVO_SHOW_PERMISSIONS"})
+        if (const char* value = std::getenv(name))
+            mac.application().setEnvironmentValue(name, std::string(value));
     AppContext::Installation context(mac.platform());
 
     ui::Application application(mac.platform());

@@ -2,6 +2,7 @@
 
 #include "app/Localization.h"
 #include "app/ThemeStore.h"
+#include "onboarding/OnboardingControls.h"
 #include "ui/Views.h"
 
 #include <array>
@@ -87,17 +88,14 @@ namespace theme_picker_detail {
         });
     }
 
-    // The triangle below the diagonal from the top-right to the bottom-left corner.
-    ShapeView diagonalHalf()
-    {
-        return PathShape([](const Rect& r) {
-            Path path;
-            path.moveTo({r.x + r.width, r.y}).lineTo({r.x + r.width, r.y + r.height}).lineTo({r.x, r.y + r.height});
-            return path.close();
-        });
-    }
-
 } // namespace theme_picker_detail
+
+ui::Path ThemePreview::diagonalHalf(const ui::Rect& r)
+{
+    ui::Path path;
+    path.moveTo({r.maxX(), r.minY()}).lineTo({r.maxX(), r.maxY()}).lineTo({r.minX(), r.maxY()});
+    return path.close();
+}
 
 std::string ThemePicker::label(AppTheme theme)
 {
@@ -116,7 +114,7 @@ ui::View ThemePreview::body(ui::Context&) const
 {
     using namespace theme_picker_detail;
     if (theme == AppTheme::system)
-        return ui::ZStack({miniWindow(false), miniWindow(true).mask(diagonalHalf())});
+        return ui::ZStack({miniWindow(false), miniWindow(true).mask(ui::PathShape(&ThemePreview::diagonalHalf))});
     return miniWindow(theme == AppTheme::dark);
 }
 
@@ -126,6 +124,7 @@ ui::View ThemePicker::body(ui::Context& cx) const
     ThemeStore* store = cx.envIf<ThemeStore>();
     const double w = cardWidth;
     Children cards;
+    int index = 0;
     for (AppTheme theme : AppTheme::allCases()) {
         const bool selected = selection.get() == theme;
         View preview = View(ThemePreview(theme))
@@ -141,15 +140,19 @@ ui::View ThemePicker::body(ui::Context& cx) const
             {SystemImage(selected ? "checkmark.circle.fill" : "circle")
                  .foregroundColor(selected ? Color::accent() : Color::secondary()),
              Text(label(theme)).font(isLarge() ? Font::body().weight(FontWeight::medium) : Font::callout())});
-        cards.push_back(Button(
-                            VStack({.spacing = 10}, {std::move(preview), std::move(caption)}),
-                            [selection = selection, store, theme] {
-                                withAnimation(Animation::spring(0.35, 0.7), [&] { selection.set(theme); });
-                                if (store)
-                                    withAnimation(Animation::easeInOut(0.35), [&] { store->set(theme); });
-                            })
-                            .buttonStyle(ButtonStyle::plain)
-                            .id(std::string(theme.rawValue())));
+        View card = Button(
+                        VStack({.spacing = 10}, {std::move(preview), std::move(caption)}),
+                        [selection = selection, store, theme] {
+                            withAnimation(Animation::spring(0.35, 0.7), [&] { selection.set(theme); });
+                            if (store)
+                                withAnimation(Animation::easeInOut(0.35), [&] { store->set(theme); });
+                        })
+                        .buttonStyle(ButtonStyle::plain)
+                        .id(std::string(theme.rawValue()));
+        // The large form brings its cards in one after another; the compact
+        // one shows them at once.
+        cards.push_back(isLarge() ? appearIn(std::move(card), 0.1 + 0.08 * index) : std::move(card));
+        ++index;
     }
     return HStack({.spacing = isLarge() ? 20.0 : 14.0}, std::move(cards));
 }

@@ -35,6 +35,10 @@ struct ThemePreview : ui::Component {
     AppTheme theme;
     bool operator==(const ThemePreview&) const = default;
     ui::View body(ui::Context& cx) const override;
+
+    // The triangle below the diagonal from the top-right to the bottom-left
+    // corner of `rect`: the dark half of the automatic card.
+    static ui::Path diagonalHalf(const ui::Rect& rect);
 };
 
 } // namespace irvo

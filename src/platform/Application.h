@@ -51,6 +51,9 @@ public:
     // The answer queued for the next alert, taken off the queue. A real Mac has
     // no such queue: the person in front of it answers.
     virtual std::optional<AlertAnswer> takeScriptedAlertAnswer() = 0;
+
+    // A variable of the process environment; none when it is not set.
+    virtual std::optional<std::string> environmentValue(const std::string& name) const = 0;
 };
 
 } // namespace irvo::platform

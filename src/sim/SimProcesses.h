@@ -66,6 +66,7 @@ public:
     void activate() override;
     bool isActive() const override;
     std::optional<platform::AlertAnswer> takeScriptedAlertAnswer() override;
+    std::optional<std::string> environmentValue(const std::string& name) const override;
 
     void setTerminateHandler(std::function<void()> handler) { m_onTerminate = std::move(handler); }
     int terminateRequests() const { return m_terminateRequests; }
@@ -81,6 +82,9 @@ public:
     void enqueueAlertAnswer(platform::AlertAnswer answer) { m_answers.push_back(std::move(answer)); }
     size_t pendingAlertAnswers() const { return m_answers.size(); }
     int activationRequests() const { return m_activations; }
+    // The process environment starts empty; the composition root copies in
+    // the variables the app reads, tests set their own.
+    void setEnvironmentValue(const std::string& name, std::optional<std::string> value);
 
 private:
     std::string m_bundlePath;
@@ -96,6 +100,8 @@ private:
     SimWorkspace* m_workspace = nullptr;
     std::deque<platform::AlertAnswer> m_answers;
     int m_activations = 0;
+    mutable std::mutex m_environmentMutex;
+    std::map<std::string, std::string> m_environment;
 };
 
 } // namespace irvo::sim

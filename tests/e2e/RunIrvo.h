@@ -1,6 +1,9 @@
 #pragma once
 
+#include "base/Clock.h"
+#include "base/Defaults.h"
 #include "base/Json.h"
+#include "base/RunLoop.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -40,12 +43,36 @@ inline IrvoRun runIrvo(const std::string& args, const std::string& environment =
     return run;
 }
 
-// Runs `script` headless in a fresh home under `dir`.
-inline IrvoRun runScript(const TempHome& dir, const std::string& script, const std::string& name = "s.irvo")
+// Runs `script` headless in a fresh home under `dir`, as it stands: on a
+// first run the settings window opens under the setup overlay.
+inline IrvoRun runFirstRunScript(const TempHome& dir, const std::string& script, const std::string& name = "s.irvo")
 {
     auto file = dir.path() / name;
     writeFile(file, script);
     return runIrvo("--headless --home " + quoted(dir.path() / "home") + " --script " + quoted(file));
+}
+
+// Stores the interface language and appearance a finished first run leaves
+// (Turkish, following macOS), unless the home already holds a choice.
+inline void storeFirstRunChoices(const std::filesystem::path& home)
+{
+    base::ManualClock clock;
+    base::RunLoop loop(clock);
+    std::filesystem::create_directories(home / "Library/Preferences");
+    base::Defaults defaults(loop, home / "Library/Preferences/app.irvo.plist", "app.irvo");
+    if (!defaults.has("appLanguage"))
+        defaults.set("appLanguage", base::Value(std::string("tr")));
+    if (!defaults.has("appTheme"))
+        defaults.set("appTheme", base::Value(std::string("system")));
+    defaults.flush();
+}
+
+// Runs `script` headless in a home under `dir` whose first run is over (see
+// `storeFirstRunChoices`), so the settings window opens without the setup overlay.
+inline IrvoRun runScript(const TempHome& dir, const std::string& script, const std::string& name = "s.irvo")
+{
+    storeFirstRunChoices(dir.path() / "home");
+    return runFirstRunScript(dir, script, name);
 }
 
 inline base::Json readJson(const std::filesystem::path& path)

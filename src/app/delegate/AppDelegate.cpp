@@ -34,6 +34,7 @@
 #include "menu/WindowOpener.h"
 #include "mixer/Equalizer.h"
 #include "mixer/Mixer.h"
+#include "onboarding/OnboardingModel.h"
 #include "platform/DisplayServices.h"
 #include "platform/Locale.h"
 #include "platform/Platform.h"
@@ -98,8 +99,9 @@ AppDelegate::AppDelegate(platform::Platform& platform, ui::Application& applicat
     m_created.push_back("permissions");
     m_permissions->refresh();
     m_updater = make<Updater>("updater");
-    // Later here: the crash reporter, the onboarding model, the clipboard
-    // history, Dock previews and the window snapper.
+    // Later here: the crash reporter.
+    m_onboarding = make<OnboardingModel>("onboarding", platform);
+    // Later here: the clipboard history, Dock previews and the window snapper.
     m_keepAwake = make<KeepAwake>("keepAwake", platform);
     m_battery = make<HeadphoneBattery>("battery", platform);
     m_finderCutPaste = make<FinderCutPaste>("finderCutPaste", platform);

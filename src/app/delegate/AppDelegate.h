@@ -31,6 +31,7 @@ class KeepAwake;
 class LanguageStore;
 class Mixer;
 class NotchIsland;
+class OnboardingModel;
 class Permissions;
 class StatusBarController;
 class ThemeStore;
@@ -63,6 +64,7 @@ public:
     Equalizer& equalizer();
     Permissions& permissions() const { return *m_permissions; }
     Updater& updater() const { return *m_updater; }
+    OnboardingModel& onboarding() const { return *m_onboarding; }
     HeadphoneBattery& battery() const { return *m_battery; }
     KeepAwake& keepAwake() const { return *m_keepAwake; }
     // The menu-bar item and its dropdown panel, from the end of the launch on.
@@ -136,6 +138,7 @@ private:
     std::unique_ptr<Mixer> m_mixer;
     std::shared_ptr<Permissions> m_permissions;
     std::unique_ptr<Updater> m_updater;
+    std::unique_ptr<OnboardingModel> m_onboarding;
     std::unique_ptr<KeepAwake> m_keepAwake;
     std::unique_ptr<HeadphoneBattery> m_battery;
     std::unique_ptr<FinderCutPaste> m_finderCutPaste;

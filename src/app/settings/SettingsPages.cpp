@@ -10,6 +10,7 @@
 #include "input/FinderView.h"
 #include "mixer/EqualizerView.h"
 #include "mixer/MixerView.h"
+#include "onboarding/SetupOverlay.h"
 #include "platform/Platform.h"
 #include "ui/Views.h"
 
@@ -66,6 +67,6 @@ namespace settings_pages_detail {
 
 ui::View view(Page page) { return settings_pages_detail::pageViews[page](page); }
 
-ui::View setupOverlay() { return ui::EmptyView(); }
+ui::View setupOverlay() { return ui::View(SetupOverlay()); }
 
 } // namespace irvo::SettingsPages

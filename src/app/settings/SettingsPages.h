@@ -11,7 +11,7 @@ namespace irvo::SettingsPages {
 ui::View view(Page page);
 
 // What covers the settings window while no interface language or no
-// appearance has been chosen. Nothing until the onboarding provides it.
+// appearance has been chosen: the onboarding's setup overlay.
 ui::View setupOverlay();
 
 } // namespace irvo::SettingsPages

@@ -39,8 +39,8 @@ TEST_F(AppDelegateTest, ServicesAreMadeInOrderAndTheMixerWithItsEqualizerOnFirst
     EXPECT_EQ(
         delegate().created(),
         (Names {
-            "devices", "inputMeter", "displays", "permissions", "updater", "keepAwake", "battery", "finderCutPaste",
-            "keyboardIndicator", "island", "keyboardTap"}));
+            "devices", "inputMeter", "displays", "permissions", "updater", "onboarding", "keepAwake", "battery",
+            "finderCutPaste", "keyboardIndicator", "island", "keyboardTap"}));
     EXPECT_TRUE(delegate().island().panel()) << "the island hangs over the built-in screen's notch";
     auto* islandHost = delegate().island().panel()->host();
     islandHost->update();
@@ -54,8 +54,8 @@ TEST_F(AppDelegateTest, ServicesAreMadeInOrderAndTheMixerWithItsEqualizerOnFirst
     EXPECT_EQ(
         delegate().created(),
         (Names {
-            "devices", "inputMeter", "displays", "permissions", "updater", "keepAwake", "battery", "finderCutPaste",
-            "keyboardIndicator", "island", "keyboardTap", "equalizer", "mixer"}));
+            "devices", "inputMeter", "displays", "permissions", "updater", "onboarding", "keepAwake", "battery",
+            "finderCutPaste", "keyboardIndicator", "island", "keyboardTap", "equalizer", "mixer"}));
 
     // Launched, the settings window's content makes them before the delegate
     // finishes launching, which ends with the menu-bar item and its panel.
@@ -64,8 +64,8 @@ TEST_F(AppDelegateTest, ServicesAreMadeInOrderAndTheMixerWithItsEqualizerOnFirst
     EXPECT_EQ(
         delegate().created(),
         (Names {
-            "devices", "inputMeter", "displays", "permissions", "updater", "keepAwake", "battery", "finderCutPaste",
-            "keyboardIndicator", "island", "keyboardTap", "equalizer", "mixer", "statusBar"}));
+            "devices", "inputMeter", "displays", "permissions", "updater", "onboarding", "keepAwake", "battery",
+            "finderCutPaste", "keyboardIndicator", "island", "keyboardTap", "equalizer", "mixer", "statusBar"}));
 }
 
 TEST_F(AppDelegateTest, TheLaunchShowsOnlyTheSettingsWindowInTheChosenAppearanceAndLogsTheLaunchLine)

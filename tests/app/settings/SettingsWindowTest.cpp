@@ -1,5 +1,6 @@
 #include "app/AppContext.h"
 #include "app/AppLanguage.h"
+#include "app/AppTheme.h"
 #include "app/LanguageStore.h"
 #include "app/SearchAnchor.h"
 #include "app/delegate/DelegateFixture.h"
@@ -31,7 +32,9 @@ struct SettingsWindowTest : test::DelegateFixture {
 
     void open(AppLanguage language)
     {
+        // The first run's choices are made: no setup overlay.
         mac->defaults().set(AppLanguage::settingsKey, std::string(language.rawValue()));
+        mac->defaults().set(AppTheme::settingsKey, std::string("system"));
         launch();
         window = application.window("main");
         ASSERT_TRUE(window);

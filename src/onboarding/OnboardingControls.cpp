@@ -1,0 +1,95 @@
+#include "onboarding/OnboardingControls.h"
+
+#include "onboarding/OnboardingBackground.h"
+#include "ui/Views.h"
+
+#include <cmath>
+
+namespace irvo {
+
+ui::View OnboardingTitle::body(ui::Context&) const
+{
+    using namespace ui;
+    return VStack(
+        {.spacing = 8},
+        {Text(title).font(Font::system(30, FontWeight::bold)).multilineTextAlignment(TextAlignment::center),
+         Text(subtitle)
+             .font(Font::title3())
+             .foregroundStyle(Color::secondary())
+             .multilineTextAlignment(TextAlignment::center)
+             .frame(Frame {.maxWidth = 520})});
+}
+
+ui::View OnboardingButton(std::string title, bool busy, std::function<void()> action)
+{
+    using namespace ui;
+    Children label;
+    if (busy)
+        label.push_back(ProgressView().controlSize(ControlSize::small));
+    label.push_back(Text(std::move(title)).font(Font::body().weight(FontWeight::semibold)));
+    return Button(
+               HStack({.spacing = 8}, std::move(label)).padding(Edges::horizontal, 10).frame(Frame {.minWidth = 120}),
+               std::move(action))
+        .buttonStyle(ButtonStyle::borderedProminent)
+        .controlSize(ControlSize::large)
+        .keyboardShortcut(KeyboardShortcut::defaultAction)
+        .disabled(busy);
+}
+
+ui::View PageDots::body(ui::Context&) const
+{
+    using namespace ui;
+    Children dots;
+    for (int i = 0; i < count; ++i) {
+        const bool isCurrent = i == current;
+        dots.push_back(Capsule()
+                           .fill(Color::primary().opacity(isCurrent ? 0.85 : 0.2))
+                           .frame(isCurrent ? wideWidth : dotSize, dotSize)
+                           .id(i));
+    }
+    return HStack({.alignment = VAlign::center, .spacing = 7}, std::move(dots))
+        .animation(Animation::spring(0.3, 0.85), current)
+        .opacity(count < 2 ? 0 : 1);
+}
+
+ui::View GlassCard(const ui::Color& tint, double corner, ui::View content)
+{
+    using namespace ui;
+    return std::move(content)
+        .background(ZStack(
+            {RoundedRectangle(corner).fill(Paint::material(Material::regular)),
+             RoundedRectangle(corner).fill(tint.opacity(0.14))}))
+        .overlay(RoundedRectangle(corner).strokeBorder(Color::primary().opacity(0.08), 1))
+        .shadow(Color(0, 0, 0, 0.12), 18, 0, 8);
+}
+
+double floatingOffset(double amplitude, double speed, double phase, double seconds)
+{
+    return amplitude * std::sin(phase + speed * seconds) * 0.6;
+}
+
+ui::View floating(ui::View content, double amplitude, double speed, double phase)
+{
+    using namespace ui;
+    return TimelineView(
+        TimelineSchedule::animation(1.0 / 30),
+        [content = std::move(content), amplitude, speed, phase](const TimelineContext& time) -> View {
+            return content.offset(0, floatingOffset(amplitude, speed, phase, referenceSeconds(time.date)));
+        });
+}
+
+ui::View AppearIn::body(ui::Context&) const
+{
+    using namespace ui;
+    const bool on = shown.get();
+    return content.scaleEffect(on ? 1.0 : 0.85)
+        .opacity(on ? 1.0 : 0.0)
+        .offset(0, on ? 0 : 18)
+        .onAppear([shown = shown, delay = delay] {
+            withAnimation(Animation::spring(0.7, 0.65).delay(delay), [&] { shown.set(true); });
+        });
+}
+
+ui::View appearIn(ui::View content, double delay) { return ui::View(AppearIn(std::move(content), delay)); }
+
+} // namespace irvo
