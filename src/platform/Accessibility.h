@@ -4,6 +4,7 @@
 #include <expected>
 #include <string>
 #include <variant>
+#include <vector>
 
 namespace irvo::platform {
 
@@ -36,6 +37,17 @@ public:
     // How long a call on this element waits for its process; 0 restores the default.
     virtual void setMessagingTimeout(AXElement element, double seconds) = 0;
     virtual std::expected<AXValue, AXError> copyAttribute(AXElement element, const std::string& name) = 0;
+
+    // The application element of a process (AXUIElementCreateApplication).
+    virtual AXElement application(int32_t pid) = 0;
+    // An attribute whose value is a list of elements ("AXWindows", "AXChildren").
+    virtual std::expected<std::vector<AXElement>, AXError> copyElements(AXElement element, const std::string& name) = 0;
+    virtual std::expected<void, AXError> setAttributeValue(AXElement element, const std::string& name, AXValue value)
+        = 0;
+    virtual std::expected<void, AXError> performAction(AXElement element, const std::string& action) = 0;
+    // The element at a global point (top-left origin) of the system-wide element.
+    virtual std::expected<AXElement, AXError> elementAtPosition(AXElement element, float x, float y) = 0;
+    virtual std::expected<int32_t, AXError> pid(AXElement element) = 0;
 };
 
 } // namespace irvo::platform

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/Signal.h"
+#include "platform/Application.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -29,6 +30,7 @@ struct RunningApplication {
     std::optional<std::string> localizedName;
     std::optional<AppIcon> icon;
     bool isActive = false; // frontmost
+    ActivationPolicy activationPolicy = ActivationPolicy::regular;
 
     bool operator==(const RunningApplication&) const = default;
 };
@@ -73,6 +75,12 @@ public:
     virtual base::Signal<const RunningApplication&>& didLaunchApplication() = 0;
     virtual base::Signal<const RunningApplication&>& didTerminateApplication() = 0;
     virtual base::Signal<const RunningApplication&>& didActivateApplication() = 0;
+
+    // Makes that application the frontmost one; false when it is not running.
+    virtual bool activate(int32_t pid) = 0;
+    // The standard (not forced) request to quit: the application decides
+    // whether and when it quits. False when it is not running.
+    virtual bool requestTerminate(int32_t pid) = 0;
 };
 
 } // namespace irvo::platform

@@ -50,10 +50,14 @@ Mac::Mac(Options options)
           m_symbolicHotKeys,
           m_loginItems,
           m_powerManagement,
-          m_displayServices}
+          m_displayServices,
+          m_privateWindowCalls,
+          m_screenCapture}
 {
     base::RunLoop::setMain(m_loop.get());
     m_application.attach(m_workspace);
+    m_accessibility.attachWindows(
+        m_windowServer, m_appWindows, [this](int32_t pid) { m_workspace.activate(pid); }, manualClock());
     m_privacy.setIsRunning([this](const std::string& bundleID) { return m_workspace.pid(bundleID).has_value(); });
     buildAudioWorld(m_scenario, m_audio, m_workspace);
     // Tap creation is refused once the user has denied audio capture.

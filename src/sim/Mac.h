@@ -6,6 +6,7 @@
 #include "platform/Platform.h"
 #include "sim/Scenario.h"
 #include "sim/SimAccessibility.h"
+#include "sim/SimAppWindows.h"
 #include "sim/SimAppearance.h"
 #include "sim/SimAudioFiles.h"
 #include "sim/SimAudioHardware.h"
@@ -21,7 +22,9 @@
 #include "sim/SimOperatingSystem.h"
 #include "sim/SimPowerManagement.h"
 #include "sim/SimPrivacy.h"
+#include "sim/SimPrivateWindowCalls.h"
 #include "sim/SimProcesses.h"
+#include "sim/SimScreenCapture.h"
 #include "sim/SimScreens.h"
 #include "sim/SimSystemServices.h"
 #include "sim/SimUnifiedLog.h"
@@ -83,6 +86,11 @@ public:
     SimLoginItems& loginItems() { return m_loginItems; }
     SimPowerManagement& powerManagement() { return m_powerManagement; }
     SimDisplayServices& displayServices() { return m_displayServices; }
+    // The simulated apps' windows beyond the window list: subroles, close
+    // buttons, minimizing, Spaces.
+    SimAppWindows& appWindows() { return m_appWindows; }
+    SimPrivateWindowCalls& privateWindowCalls() { return m_privateWindowCalls; }
+    SimScreenCapture& screenCapture() { return m_screenCapture; }
 
     // The app's settings domain, "app.irvo".
     base::Defaults& defaults() { return *m_defaults; }
@@ -133,6 +141,9 @@ private:
     SimLoginItems m_loginItems;
     SimPowerManagement m_powerManagement;
     SimDisplayServices m_displayServices {m_screens};
+    SimAppWindows m_appWindows {m_windowServer, m_workspace};
+    SimPrivateWindowCalls m_privateWindowCalls {m_accessibility, m_appWindows};
+    SimScreenCapture m_screenCapture {*m_loop, m_windowServer, m_appWindows, m_privacy};
     platform::Platform m_platform;
 };
 

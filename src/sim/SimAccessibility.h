@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Accessibility.h"
+#include "platform/Geometry.h"
 
 #include <functional>
 #include <map>
@@ -8,9 +9,15 @@
 #include <set>
 #include <string>
 
+namespace irvo::base {
+class ManualClock;
+}
+
 namespace irvo::sim {
 
 class SimPrivacy;
+class SimAppWindows;
+class SimWindowServer;
 
 // Accessibility trees, as much of them as the app reads: elements with their
 // attributes, one focused element per process, and processes that hang. The
@@ -27,6 +34,25 @@ public:
     void setMessagingTimeout(platform::AXElement element, double seconds) override;
     std::expected<platform::AXValue, platform::AXError>
     copyAttribute(platform::AXElement element, const std::string& name) override;
+
+    // Other apps' windows (SimAccessibilityWindows.cpp).
+    platform::AXElement application(int32_t pid) override;
+    std::expected<std::vector<platform::AXElement>, platform::AXError>
+    copyElements(platform::AXElement element, const std::string& name) override;
+    std::expected<void, platform::AXError>
+    setAttributeValue(platform::AXElement element, const std::string& name, platform::AXValue value) override;
+    std::expected<void, platform::AXError>
+    performAction(platform::AXElement element, const std::string& action) override;
+    std::expected<platform::AXElement, platform::AXError>
+    elementAtPosition(platform::AXElement element, float x, float y) override;
+    std::expected<int32_t, platform::AXError> pid(platform::AXElement element) override;
+    // Hooks the window elements to the window server; `activate` brings an app
+    // forward; a manual clock is charged the time-outs of hung processes.
+    void attachWindows(
+        SimWindowServer& windows, SimAppWindows& appWindows, std::function<void(int32_t)> activate,
+        base::ManualClock* clock);
+    // The window a window element stands for (the private window-number call).
+    std::optional<uint32_t> windowNumber(platform::AXElement element) const;
 
     // Drivers.
     platform::AXElement addElement(int32_t pid, std::map<std::string, platform::AXValue> attributes);
@@ -49,6 +75,25 @@ private:
     std::map<int32_t, platform::AXElement> m_focus;
     std::set<int32_t> m_hung;
     uint64_t m_next = 2;
+
+    // The window side.
+    std::optional<std::expected<platform::AXValue, platform::AXError>>
+    windowAttribute(platform::AXElement element, const std::string& name);
+    // Trust and hung-process checks of one call on an element of `pid`.
+    std::optional<platform::AXError> admit(platform::AXElement element, int32_t pid);
+    void charge(platform::AXElement element);
+    platform::AXElement windowElement(uint32_t number);
+    platform::AXElement closeButtonElement(uint32_t number);
+    SimWindowServer* m_windowServer = nullptr;
+    SimAppWindows* m_appWindows = nullptr;
+    std::function<void(int32_t)> m_activate;
+    base::ManualClock* m_clock = nullptr;
+    std::map<int32_t, uint64_t> m_appElements;
+    std::map<uint64_t, int32_t> m_appPIDs;
+    std::map<uint32_t, uint64_t> m_windowElements;
+    std::map<uint64_t, uint32_t> m_elementWindows;
+    std::map<uint32_t, uint64_t> m_closeElements;
+    std::map<uint64_t, uint32_t> m_closeWindows;
     double m_waited = 0;
     int m_reads = 0;
 };

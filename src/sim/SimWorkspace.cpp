@@ -63,6 +63,7 @@ platform::RunningApplication SimWorkspace::record(const ProcessSpec& params) con
     app.localizedName = params.name;
     app.icon = params.icon;
     app.isActive = params.pid == m_frontmost;
+    app.activationPolicy = params.activationPolicy;
     return app;
 }
 
