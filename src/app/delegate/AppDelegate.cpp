@@ -37,7 +37,9 @@
 #include "platform/Locale.h"
 #include "platform/Platform.h"
 #include "platform/Workspace.h"
+#include "windows/CloseButtonQuitter.h"
 #include "windows/NativeTiling.h"
+#include "windows/WindowCatalog.h"
 
 namespace irvo {
 
@@ -102,7 +104,8 @@ AppDelegate::AppDelegate(platform::Platform& platform, ui::Application& applicat
     m_keepAwake = make<KeepAwake>("keepAwake", platform);
     m_battery = make<HeadphoneBattery>("battery", platform);
     m_finderCutPaste = make<FinderCutPaste>("finderCutPaste", platform);
-    // Later here: the close-button quitter.
+    m_windowCatalog = std::make_unique<WindowCatalog>(platform, application);
+    m_closeQuitter = make<CloseButtonQuitter>("closeQuitter", platform, *m_windowCatalog);
     m_keyboardIndicator = make<KeyboardIndicator>("keyboardIndicator", platform);
     m_island = make<NotchIsland>("island", platform);
     // Its handlers come at the end of the launch. The support session is made on first use.
@@ -298,7 +301,7 @@ void AppDelegate::permissionsChanged()
     // Later here, in this order, each re-checks its permissions: the
     // shortcuts, Dock previews, the pointer, the snapper.
     m_keyboardTap->refresh();
-    // Later here: the close-button quitter.
+    m_closeQuitter->refresh();
 }
 
 std::string AppDelegate::permissionsLine() const

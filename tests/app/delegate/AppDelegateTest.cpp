@@ -37,7 +37,7 @@ TEST_F(AppDelegateTest, ServicesAreMadeInOrderAndTheMixerWithItsEqualizerOnFirst
         delegate().created(),
         (Names {
             "devices", "inputMeter", "displays", "permissions", "updater", "keepAwake", "battery", "finderCutPaste",
-            "keyboardIndicator", "island", "keyboardTap"}));
+            "closeQuitter", "keyboardIndicator", "island", "keyboardTap"}));
     EXPECT_TRUE(delegate().island().panel()) << "the island hangs over the built-in screen's notch";
     // The permission store has read the four statuses at once.
     EXPECT_EQ(delegate().permissions().statuses.peek().size(), 4u);
@@ -49,7 +49,7 @@ TEST_F(AppDelegateTest, ServicesAreMadeInOrderAndTheMixerWithItsEqualizerOnFirst
         delegate().created(),
         (Names {
             "devices", "inputMeter", "displays", "permissions", "updater", "keepAwake", "battery", "finderCutPaste",
-            "keyboardIndicator", "island", "keyboardTap", "equalizer", "mixer"}));
+            "closeQuitter", "keyboardIndicator", "island", "keyboardTap", "equalizer", "mixer"}));
 
     // Launched, the settings window's content makes them before the delegate
     // finishes launching, which ends with the menu-bar item and its panel.
@@ -59,7 +59,7 @@ TEST_F(AppDelegateTest, ServicesAreMadeInOrderAndTheMixerWithItsEqualizerOnFirst
         delegate().created(),
         (Names {
             "devices", "inputMeter", "displays", "permissions", "updater", "keepAwake", "battery", "finderCutPaste",
-            "keyboardIndicator", "island", "keyboardTap", "equalizer", "mixer", "statusBar"}));
+            "closeQuitter", "keyboardIndicator", "island", "keyboardTap", "equalizer", "mixer", "statusBar"}));
 }
 
 TEST_F(AppDelegateTest, TheLaunchShowsOnlyTheSettingsWindowInTheChosenAppearanceAndLogsTheLaunchLine)
