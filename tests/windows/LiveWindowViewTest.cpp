@@ -21,7 +21,7 @@ namespace {
         {
             std::vector<int> out;
             for (const auto& c : mac->screenCapture().captures())
-                if (c.windowID == id)
+                if (c.windowID == id && c.requestedAt >= from)
                     out.push_back(
                         int(std::chrono::duration_cast<std::chrono::milliseconds>(c.requestedAt - from).count()));
             return out;
@@ -70,7 +70,8 @@ namespace {
         EXPECT_EQ(view.contents()->pixels->pixelWidth, 7);
         EXPECT_FALSE(view.hasFrame());
         advance(0.3);
-        EXPECT_EQ(captureTimes(big, t0), (std::vector<int> {0, 66, 132, 198, 264}));
+        // The first capture follows the window lookup, which takes the latency too.
+        EXPECT_EQ(captureTimes(big, t0), (std::vector<int> {20, 86, 152, 218, 284}));
         EXPECT_TRUE(view.hasFrame());
         EXPECT_EQ(view.contents()->pixels->pixelWidth, 440);
         EXPECT_EQ(mac->screenCapture().captures().front().height, 220);
