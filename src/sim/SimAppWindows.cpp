@@ -89,7 +89,7 @@ uint64_t SimAppWindows::space(uint32_t number) const
 
 platform::Rect SimAppWindows::closeButtonFrame(platform::Rect windowFrame)
 {
-    return {windowFrame.x + 14, windowFrame.y + 8, 12, 12};
+    return {windowFrame.x + 7, windowFrame.y + 8, 12, 12};
 }
 
 void SimAppWindows::raise(uint32_t number)

@@ -42,7 +42,8 @@ public:
     // minimized window counts as on it).
     bool isOnCurrentSpace(uint32_t number) const { return space(number) == m_currentSpace; }
 
-    // Where the close button of a window with this frame is (global, top left).
+    // Where the close button of a document window with this frame is (global,
+    // top left), as the desktop draws it.
     static platform::Rect closeButtonFrame(platform::Rect windowFrame);
 
     // Brings the window to the front of its app and the screen, as a raise does.
