@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/Signal.h"
 #include "platform/Accessibility.h"
 #include "platform/Geometry.h"
 
@@ -94,6 +95,10 @@ private:
     std::map<uint64_t, uint32_t> m_elementWindows;
     std::map<uint32_t, uint64_t> m_closeElements;
     std::map<uint64_t, uint32_t> m_closeWindows;
+    // Each app's windows front to back, kept until the window list changes.
+    const std::vector<uint32_t>& windowsOf(int32_t pid);
+    std::optional<std::map<int32_t, std::vector<uint32_t>>> m_windowsByApp;
+    base::Subscription m_windowsChanged;
     double m_waited = 0;
     int m_reads = 0;
 };

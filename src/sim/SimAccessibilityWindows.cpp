@@ -18,6 +18,19 @@ void SimAccessibility::attachWindows(
     m_appWindows = &appWindows;
     m_activate = std::move(activate);
     m_clock = clock;
+    m_windowsChanged = windows.didChangeWindows().connect([this] { m_windowsByApp.reset(); });
+}
+
+const std::vector<uint32_t>& SimAccessibility::windowsOf(int32_t pid)
+{
+    if (!m_windowsByApp) {
+        m_windowsByApp.emplace();
+        for (const auto& w : m_windowServer->windowList(platform::WindowListOption::all))
+            (*m_windowsByApp)[w.ownerPID].push_back(w.number);
+    }
+    static const std::vector<uint32_t> none;
+    auto it = m_windowsByApp->find(pid);
+    return it == m_windowsByApp->end() ? none : it->second;
 }
 
 void SimAccessibility::charge(AXElement element)
@@ -141,9 +154,9 @@ SimAccessibility::copyElements(AXElement element, const std::string& name)
     // Front to back, as the app keeps them; windows on other Spaces are not
     // the app's to report.
     std::vector<AXElement> out;
-    for (const auto& w : m_windowServer->windowList(platform::WindowListOption::all))
-        if (w.ownerPID == app->second && m_appWindows->isOnCurrentSpace(w.number))
-            out.push_back(windowElement(w.number));
+    for (uint32_t number : windowsOf(app->second))
+        if (m_appWindows->isOnCurrentSpace(number))
+            out.push_back(windowElement(number));
     return out;
 }
 
