@@ -17,6 +17,7 @@
 #include "platform/Appearance.h"
 #include "sim/SimAudioRender.h"
 #include "ui/Color.h"
+#include "windows/CloseButtonQuitter.h"
 #include "windows/NativeTiling.h"
 
 #include <gtest/gtest.h>
@@ -334,6 +335,7 @@ TEST_F(AppDelegateTest, KeyboardTapAndSystemSwitchesAreWiredAndGivenBack)
     EXPECT_FALSE(mac->defaults().boolValue(SystemHotKeys::takenKey, true));
     ASSERT_TRUE(delegate().keyboardTap().isInstalled());
     ASSERT_EQ(delegate().keyboardTap().handlers.size(), 3u);
+    EXPECT_TRUE(delegate().closeQuitter().isWatching());
 
     // Forward Delete in the Finder, through the Finder tweaks: Command-Delete.
     mac->events().inject(platform::Event::keyboard(117, true));
@@ -345,6 +347,7 @@ TEST_F(AppDelegateTest, KeyboardTapAndSystemSwitchesAreWiredAndGivenBack)
     mac->privacy().setTrusted(false);
     delegate().permissions().refresh();
     EXPECT_FALSE(delegate().keyboardTap().isInstalled());
+    EXPECT_FALSE(delegate().closeQuitter().isWatching()) << "the permission change reaches the quitter";
 
     NativeTiling::setSuppressed(mac->platform(), true);
     NativeDoubleClick::setSuppressed(mac->platform(), true);
