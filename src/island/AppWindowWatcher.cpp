@@ -75,7 +75,7 @@ void AppWindowWatcher::attach(int32_t pid)
           });
     if (!observer)
         return;
-    const auto element = ax.applicationElement(pid);
+    const auto element = ax.application(pid);
     for (const auto& name : notifications())
         (void)(*observer)->addNotification(element, name);
     m_observer = std::move(*observer);
@@ -84,7 +84,7 @@ void AppWindowWatcher::attach(int32_t pid)
 bool AppWindowWatcher::hasVisibleWindow(platform::Accessibility& ax, int32_t pid)
 {
     // A list that cannot be read counts as a visible window.
-    auto windows = ax.copyElementsAttribute(ax.applicationElement(pid), "AXWindows");
+    auto windows = ax.copyElements(ax.application(pid), "AXWindows");
     if (!windows)
         return true;
     if (windows->empty())

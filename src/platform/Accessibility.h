@@ -53,14 +53,20 @@ public:
     virtual void setMessagingTimeout(AXElement element, double seconds) = 0;
     virtual std::expected<AXValue, AXError> copyAttribute(AXElement element, const std::string& name) = 0;
 
-    // The application element of a process. Made without checking the
-    // process: reads of a process that is gone fail with `invalidUIElement`.
-    virtual AXElement applicationElement(int32_t pid) = 0;
-    // An attribute whose value is a list of elements ("AXWindows"); fails as
-    // `copyAttribute` does, and with `illegalArgument` when the value is not
-    // such a list.
-    virtual std::expected<std::vector<AXElement>, AXError>
-    copyElementsAttribute(AXElement element, const std::string& name) = 0;
+    // The application element of a process (AXUIElementCreateApplication).
+    // Made without checking the process: reads of a process that is gone fail
+    // with `invalidUIElement`.
+    virtual AXElement application(int32_t pid) = 0;
+    // An attribute whose value is a list of elements ("AXWindows", "AXChildren");
+    // fails as `copyAttribute` does, and with `illegalArgument` when the
+    // attribute's value is not such a list.
+    virtual std::expected<std::vector<AXElement>, AXError> copyElements(AXElement element, const std::string& name) = 0;
+    virtual std::expected<void, AXError> setAttributeValue(AXElement element, const std::string& name, AXValue value)
+        = 0;
+    virtual std::expected<void, AXError> performAction(AXElement element, const std::string& action) = 0;
+    // The element at a global point (top-left origin) of the system-wide element.
+    virtual std::expected<AXElement, AXError> elementAtPosition(AXElement element, float x, float y) = 0;
+    virtual std::expected<int32_t, AXError> pid(AXElement element) = 0;
     // An observer of one process's notifications.
     virtual std::expected<std::unique_ptr<AXObserver>, AXError> createObserver(int32_t pid, AXObserverCallback callback)
         = 0;

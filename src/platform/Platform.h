@@ -33,6 +33,8 @@ class LoginItems;
 class PowerManagement;
 class DisplayServices;
 class AppleEvents;
+class PrivateWindowCalls;
+class ScreenCapture;
 
 // Every Mac service the app uses, by reference. Subsystems take this in their
 // constructors; only the composition root and tests know what stands behind it.
@@ -65,6 +67,8 @@ struct Platform {
     PowerManagement& powerManagement;
     DisplayServices& displayServices;
     AppleEvents& appleEvents;
+    PrivateWindowCalls& privateWindowCalls;
+    ScreenCapture& screenCapture;
 };
 
 } // namespace irvo::platform

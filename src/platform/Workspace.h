@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/Signal.h"
+#include "platform/Application.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -30,6 +31,7 @@ struct RunningApplication {
     std::optional<AppIcon> icon;
     bool isActive = false; // frontmost
     bool isHidden = false; // hidden with Command-H or "Hide"
+    ActivationPolicy activationPolicy = ActivationPolicy::regular;
 
     bool operator==(const RunningApplication&) const = default;
 };
@@ -81,6 +83,11 @@ public:
     virtual void openApplicationInBackground(const std::filesystem::path& url) = 0;
     virtual base::Signal<const RunningApplication&>& didHideApplication() = 0;
     virtual base::Signal<const RunningApplication&>& didUnhideApplication() = 0;
+    // Makes that application the frontmost one; false when it is not running.
+    virtual bool activate(int32_t pid) = 0;
+    // The standard (not forced) request to quit: the application decides
+    // whether and when it quits. False when it is not running.
+    virtual bool requestTerminate(int32_t pid) = 0;
 };
 
 } // namespace irvo::platform

@@ -51,10 +51,14 @@ Mac::Mac(Options options)
           m_loginItems,
           m_powerManagement,
           m_displayServices,
-          m_appleEvents}
+          m_appleEvents,
+          m_privateWindowCalls,
+          m_screenCapture}
 {
     base::RunLoop::setMain(m_loop.get());
     m_application.attach(m_workspace);
+    m_accessibility.attachWindows(
+        m_windowServer, m_appWindows, [this](int32_t pid) { m_workspace.activate(pid); }, manualClock());
     m_privacy.setIsRunning([this](const std::string& bundleID) { return m_workspace.pid(bundleID).has_value(); });
     m_accessibility.followWorkspace(m_workspace, *m_loop);
     buildAudioWorld(m_scenario, m_audio, m_workspace);

@@ -6,6 +6,7 @@
 #include "platform/Platform.h"
 #include "sim/Scenario.h"
 #include "sim/SimAccessibility.h"
+#include "sim/SimAppWindows.h"
 #include "sim/SimAppearance.h"
 #include "sim/SimAppleEvents.h"
 #include "sim/SimAudioFiles.h"
@@ -22,7 +23,9 @@
 #include "sim/SimOperatingSystem.h"
 #include "sim/SimPowerManagement.h"
 #include "sim/SimPrivacy.h"
+#include "sim/SimPrivateWindowCalls.h"
 #include "sim/SimProcesses.h"
+#include "sim/SimScreenCapture.h"
 #include "sim/SimScreens.h"
 #include "sim/SimSystemServices.h"
 #include "sim/SimTccUtil.h"
@@ -88,6 +91,11 @@ public:
     SimAppleEvents& appleEvents() { return m_appleEvents; }
     // The privacy reset tool and the calls made to it.
     SimTccUtil& tccUtil() { return m_tccUtil; }
+    // The simulated apps' windows beyond the window list: subroles, close
+    // buttons, minimizing, Spaces.
+    SimAppWindows& appWindows() { return m_appWindows; }
+    SimPrivateWindowCalls& privateWindowCalls() { return m_privateWindowCalls; }
+    SimScreenCapture& screenCapture() { return m_screenCapture; }
 
     // The app's settings domain, "app.irvo".
     base::Defaults& defaults() { return *m_defaults; }
@@ -140,6 +148,9 @@ private:
     SimDisplayServices m_displayServices {m_screens};
     SimAppleEvents m_appleEvents {*m_loop, m_privacy};
     SimTccUtil m_tccUtil {m_files.home(), m_processes, m_privacy};
+    SimAppWindows m_appWindows {m_windowServer, m_workspace};
+    SimPrivateWindowCalls m_privateWindowCalls {m_accessibility, m_appWindows};
+    SimScreenCapture m_screenCapture {*m_loop, m_windowServer, m_appWindows, m_privacy};
     platform::Platform m_platform;
 };
 

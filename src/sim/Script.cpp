@@ -2,6 +2,7 @@
 
 #include "sim/AudioCommands.h"
 #include "sim/Mac.h"
+#include "sim/WindowCommands.h"
 
 #include <charconv>
 #include <cmath>
@@ -100,9 +101,15 @@ ScriptCommands ScriptCommands::forMac(Mac& mac)
                 return base::fail("script.argument", "sim needs a command");
             if (isAudioCommand(args[0]))
                 return checkAudioCommand(args);
+            if (isWindowCommand(args[0]))
+                return checkWindowCommand(args);
             return base::fail("script.verb", "unknown sim command \"" + args[0] + "\"");
         },
-        [&mac](const std::vector<std::string>& args) { return runAudioCommand(args, mac.audio(), mac.workspace()); });
+        [&mac](const std::vector<std::string>& args) {
+            if (isWindowCommand(args[0]))
+                return runWindowCommand(args, mac.workspace(), mac.windowServer());
+            return runAudioCommand(args, mac.audio(), mac.workspace());
+        });
     return verbs;
 }
 

@@ -25,6 +25,8 @@ std::expected<AXValue, AXError> SimAccessibility::copyAttribute(AXElement elemen
     ++m_reads;
     if (!m_privacy.isProcessTrusted())
         return std::unexpected(AXError::apiDisabled);
+    if (auto live = windowAttribute(element, name))
+        return *live;
     int32_t pid = 0;
     const Node* node = nullptr;
     if (element == systemWide()) {
@@ -39,8 +41,7 @@ std::expected<AXValue, AXError> SimAccessibility::copyAttribute(AXElement elemen
         pid = node->pid;
     }
     if (m_hung.contains(pid)) {
-        auto t = m_timeouts.find(element.id);
-        m_waited += t == m_timeouts.end() ? defaultTimeout : t->second;
+        charge(element);
         return std::unexpected(AXError::cannotComplete);
     }
     if (!node) {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "base/Signal.h"
 #include "platform/Accessibility.h"
+#include "platform/Geometry.h"
 
 #include <functional>
 #include <map>
@@ -10,12 +12,15 @@
 #include <string>
 
 namespace irvo::base {
+class ManualClock;
 class RunLoop;
 }
 
 namespace irvo::sim {
 
 class SimPrivacy;
+class SimAppWindows;
+class SimWindowServer;
 class SimWorkspace;
 
 // Accessibility trees, as much of them as the app reads: elements with their
@@ -34,23 +39,39 @@ public:
     std::expected<platform::AXValue, platform::AXError>
     copyAttribute(platform::AXElement element, const std::string& name) override;
 
+    // Other apps' windows (SimAccessibilityWindows.cpp).
+    platform::AXElement application(int32_t pid) override;
+    std::expected<std::vector<platform::AXElement>, platform::AXError>
+    copyElements(platform::AXElement element, const std::string& name) override;
+    std::expected<void, platform::AXError>
+    setAttributeValue(platform::AXElement element, const std::string& name, platform::AXValue value) override;
+    std::expected<void, platform::AXError>
+    performAction(platform::AXElement element, const std::string& action) override;
+    std::expected<platform::AXElement, platform::AXError>
+    elementAtPosition(platform::AXElement element, float x, float y) override;
+    std::expected<int32_t, platform::AXError> pid(platform::AXElement element) override;
+    // Hooks the window elements to the window server; `activate` brings an app
+    // forward; a manual clock is charged the time-outs of hung processes.
+    void attachWindows(
+        SimWindowServer& windows, SimAppWindows& appWindows, std::function<void(int32_t)> activate,
+        base::ManualClock* clock);
+    // The window a window element stands for (the private window-number call).
+    std::optional<uint32_t> windowNumber(platform::AXElement element) const;
+
     // Drivers.
     platform::AXElement addElement(int32_t pid, std::map<std::string, platform::AXValue> attributes);
     void setAttribute(platform::AXElement element, const std::string& name, platform::AXValue value);
     void setFocused(int32_t pid, std::optional<platform::AXElement> element);
     void setHung(int32_t pid, bool hung);
-    // Application trees and observers (SimAccessibilityObservers.cpp): each
-    // application element lists its windows under "AXWindows"; changes post
-    // their notifications to the observers of that process on the main loop.
-    platform::AXElement applicationElement(int32_t pid) override;
-    std::expected<std::vector<platform::AXElement>, platform::AXError>
-    copyElementsAttribute(platform::AXElement element, const std::string& name) override;
+    // Observers (SimAccessibilityObservers.cpp): changes post their
+    // notifications to the observers of that process on the main loop.
     std::expected<std::unique_ptr<platform::AXObserver>, platform::AXError>
     createObserver(int32_t pid, platform::AXObserverCallback callback) override;
     // Follows the workspace: hiding and showing post "AXApplicationHidden"
     // and "AXApplicationShown"; a process that ends loses its tree.
     void followWorkspace(SimWorkspace& workspace, base::RunLoop& loop);
-    // A window of `pid` ("AXWindowCreated"), minimised or not.
+    // A window of `pid` ("AXWindowCreated"), minimised or not, made by a test
+    // rather than by the window server; "AXWindows" lists it after those.
     platform::AXElement addWindow(int32_t pid, bool minimized = false);
     // "AXWindowMiniaturized" or "AXWindowDeminiaturized".
     void setMinimized(platform::AXElement window, bool minimized);
@@ -77,6 +98,33 @@ private:
     std::map<int32_t, platform::AXElement> m_focus;
     std::set<int32_t> m_hung;
     uint64_t m_next = 2;
+
+    // The window side.
+    std::optional<std::expected<platform::AXValue, platform::AXError>>
+    windowAttribute(platform::AXElement element, const std::string& name);
+    // The windows `addWindow` made for `pid`, and whether the workspace
+    // followed has seen `pid` end.
+    std::vector<platform::AXElement> drivenWindows(int32_t pid) const;
+    bool processGone(int32_t pid) const;
+    // Trust and hung-process checks of one call on an element of `pid`.
+    std::optional<platform::AXError> admit(platform::AXElement element, int32_t pid);
+    void charge(platform::AXElement element);
+    platform::AXElement windowElement(uint32_t number);
+    platform::AXElement closeButtonElement(uint32_t number);
+    SimWindowServer* m_windowServer = nullptr;
+    SimAppWindows* m_appWindows = nullptr;
+    std::function<void(int32_t)> m_activate;
+    base::ManualClock* m_clock = nullptr;
+    std::map<int32_t, uint64_t> m_appElements;
+    std::map<uint64_t, int32_t> m_appPIDs;
+    std::map<uint32_t, uint64_t> m_windowElements;
+    std::map<uint64_t, uint32_t> m_elementWindows;
+    std::map<uint32_t, uint64_t> m_closeElements;
+    std::map<uint64_t, uint32_t> m_closeWindows;
+    // Each app's windows front to back, kept until the window list changes.
+    const std::vector<uint32_t>& windowsOf(int32_t pid);
+    std::optional<std::map<int32_t, std::vector<uint32_t>>> m_windowsByApp;
+    base::Subscription m_windowsChanged;
     double m_waited = 0;
     int m_reads = 0;
     struct AppTrees;

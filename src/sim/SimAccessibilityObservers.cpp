@@ -76,48 +76,22 @@ namespace axobservers_detail {
 struct SimAccessibility::AppTrees {
     base::RunLoop* loop = nullptr;
     SimWorkspace* workspace = nullptr;
-    std::map<int32_t, AXElement> apps;
     std::map<int32_t, std::vector<AXElement>> windows;
     std::shared_ptr<axobservers_detail::Registry> registry = std::make_shared<axobservers_detail::Registry>();
     std::vector<base::Subscription> subscriptions;
 };
 
-AXElement SimAccessibility::applicationElement(int32_t pid)
+std::vector<AXElement> SimAccessibility::drivenWindows(int32_t pid) const
 {
-    auto& trees = axobservers_detail::made(m_apps);
-    if (auto it = trees.apps.find(pid); it != trees.apps.end())
-        return it->second;
-    auto element = addElement(pid, {{"AXRole", std::string("AXApplication")}});
-    trees.apps[pid] = element;
-    return element;
+    if (!m_apps)
+        return {};
+    auto it = m_apps->windows.find(pid);
+    return it == m_apps->windows.end() ? std::vector<AXElement> {} : it->second;
 }
 
-std::expected<std::vector<AXElement>, AXError>
-SimAccessibility::copyElementsAttribute(AXElement element, const std::string& name)
+bool SimAccessibility::processGone(int32_t pid) const
 {
-    auto& trees = axobservers_detail::made(m_apps);
-    ++m_reads;
-    if (!m_privacy.isProcessTrusted())
-        return std::unexpected(AXError::apiDisabled);
-    auto node = m_nodes.find(element.id);
-    if (node == m_nodes.end())
-        return std::unexpected(AXError::invalidUIElement);
-    const int32_t pid = node->second.pid;
-    if (trees.workspace && !trees.workspace->process(pid))
-        return std::unexpected(AXError::invalidUIElement);
-    if (m_hung.contains(pid)) {
-        auto t = m_timeouts.find(element.id);
-        m_waited += t == m_timeouts.end() ? defaultTimeout : t->second;
-        return std::unexpected(AXError::cannotComplete);
-    }
-    auto app = trees.apps.find(pid);
-    if (name == "AXWindows" && app != trees.apps.end() && app->second == element) {
-        auto windows = trees.windows.find(pid);
-        return windows == trees.windows.end() ? std::vector<AXElement> {} : windows->second;
-    }
-    if (node->second.attributes.contains(name))
-        return std::unexpected(AXError::illegalArgument);
-    return std::unexpected(AXError::noValue);
+    return m_apps && m_apps->workspace && !m_apps->workspace->process(pid);
 }
 
 std::expected<std::unique_ptr<platform::AXObserver>, AXError>
@@ -134,8 +108,8 @@ SimAccessibility::createObserver(int32_t pid, platform::AXObserverCallback callb
     std::unique_ptr<platform::AXObserver> observer = std::make_unique<axobservers_detail::Observer>(
         trees.registry, id,
         [this](AXElement element, int32_t owner) {
-            auto node = m_nodes.find(element.id);
-            return node != m_nodes.end() && node->second.pid == owner;
+            auto p = this->pid(element);
+            return p && *p == owner;
         },
         [this] { return m_privacy.isProcessTrusted(); });
     return observer;
@@ -145,8 +119,8 @@ void SimAccessibility::postNotification(int32_t pid, AXElement element, const st
 {
     auto& trees = axobservers_detail::made(m_apps);
     std::optional<AXElement> app;
-    if (auto it = trees.apps.find(pid); it != trees.apps.end())
-        app = it->second;
+    if (auto it = m_appElements.find(pid); it != m_appElements.end())
+        app = AXElement {it->second};
     for (auto& [id, registration] : trees.registry->observers) {
         if (registration->pid != pid)
             continue;
@@ -179,17 +153,13 @@ void SimAccessibility::followWorkspace(SimWorkspace& workspace, base::RunLoop& l
     trees.loop = &loop;
     trees.workspace = &workspace;
     trees.subscriptions.push_back(workspace.didHideApplication().connect([this](const auto& app) {
-        postNotification(app.processIdentifier, applicationElement(app.processIdentifier), "AXApplicationHidden");
+        postNotification(app.processIdentifier, application(app.processIdentifier), "AXApplicationHidden");
     }));
     trees.subscriptions.push_back(workspace.didUnhideApplication().connect([this](const auto& app) {
-        postNotification(app.processIdentifier, applicationElement(app.processIdentifier), "AXApplicationShown");
+        postNotification(app.processIdentifier, application(app.processIdentifier), "AXApplicationShown");
     }));
     trees.subscriptions.push_back(workspace.processExited().connect([this](int32_t pid) {
         auto& t = *m_apps;
-        if (auto it = t.apps.find(pid); it != t.apps.end()) {
-            m_nodes.erase(it->second.id);
-            t.apps.erase(it);
-        }
         if (auto it = t.windows.find(pid); it != t.windows.end()) {
             for (auto window : it->second)
                 m_nodes.erase(window.id);

@@ -284,6 +284,7 @@ void SimWindowServer::mouseDownOnAppWindow(Window& window, Point location)
         m_key.reset(); // another app is active now
         changed();
     }
+    m_appMouseDown = location;
     if (location.y - window.params.frame.y < titleBarHeight) {
         m_dragStart = location;
         m_dragFrame = window.params.frame;
@@ -369,6 +370,10 @@ void SimWindowServer::route(const Event& event)
         }
         if (isMouseUp(type))
             m_dragStart.reset();
+        if (type == EventType::leftMouseUp && capture && m_appMouseDown && !isOwn(*capture) && onAppWindowClick)
+            onAppWindowClick(*capture, *m_appMouseDown, event.location);
+        if (isMouseUp(type))
+            m_appMouseDown.reset();
         return;
     }
     auto target = windowAt(event.location);

@@ -53,6 +53,9 @@ public:
     std::string ownerName(uint32_t number) const;
 
     static constexpr double titleBarHeight = 28;
+    // A left click (down, then up) on a simulated app's window, for the
+    // buttons of its title bar.
+    std::function<void(uint32_t number, platform::Point down, platform::Point up)> onAppWindowClick;
 
 private:
     struct Window {
@@ -90,6 +93,7 @@ private:
     std::optional<uint32_t> m_key;
     std::optional<uint32_t> m_capture; // the window that took the mouse-down
     std::optional<uint32_t> m_hover;
+    std::optional<platform::Point> m_appMouseDown;
     std::optional<platform::Point> m_dragStart; // title-bar drag of a simulated app's window
     platform::Rect m_dragFrame;
     base::Signal<> m_changed;

@@ -64,6 +64,7 @@ platform::RunningApplication SimWorkspace::record(const ProcessSpec& params) con
     app.icon = params.icon;
     app.isActive = params.pid == m_frontmost;
     app.isHidden = m_hidden.contains(params.pid);
+    app.activationPolicy = params.activationPolicy;
     return app;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/Clock.h"
 #include "platform/Workspace.h"
 
 #include <map>
@@ -28,7 +29,10 @@ public:
         bool isApplication = true; // false: a daemon or tool the workspace does not list
         int32_t responsiblePID = 0; // a helper's application; 0: responsible for itself
         int32_t pid = 0; // 0: the next free pid
+        platform::ActivationPolicy activationPolicy = platform::ActivationPolicy::regular;
     };
+    // How an application answers the standard request to quit.
+    enum class TerminateReply { accept, refuse, postpone };
 
     explicit SimWorkspace(base::RunLoop& loop, std::filesystem::path ownBundlePath = "/Applications/Irvo.app");
     ~SimWorkspace() override;
@@ -60,7 +64,14 @@ public:
     int32_t launchHelper(int32_t responsiblePID, ProcessSpec params);
     // Ends a process and every helper it is responsible for.
     bool terminate(int32_t pid);
-    bool activate(int32_t pid);
+    bool activate(int32_t pid) override;
+    bool requestTerminate(int32_t pid) override;
+    // Accept quits after `delay`; postpone quits once `delay` has passed (an
+    // answered save prompt); refuse stays.
+    void setTerminateReply(int32_t pid, TerminateReply reply, base::Duration delay = {});
+    void setActivationPolicy(int32_t pid, platform::ActivationPolicy policy);
+    // The quit requests each process received.
+    int terminateRequests(int32_t pid) const;
     void setResponsibilityLookupAvailable(bool available) { m_responsibilityAvailable = available; }
     void setOpenURLHandled(bool handled) { m_openHandled = handled; }
     // Off while the scenario is built: apps already running when the app
@@ -114,6 +125,12 @@ private:
     double m_backgroundLaunchDelay = 0;
     base::Signal<const platform::RunningApplication&> m_didHide;
     base::Signal<const platform::RunningApplication&> m_didUnhide;
+    struct TerminateAnswer {
+        TerminateReply reply = TerminateReply::accept;
+        base::Duration delay {};
+    };
+    std::map<int32_t, TerminateAnswer> m_terminateReplies;
+    std::map<int32_t, int> m_terminateRequests;
 };
 
 } // namespace irvo::sim

@@ -158,4 +158,23 @@ TEST_F(MacTest, SimCommandsAreCheckedFirstAndReportTheirLineWhenTheyFail)
     EXPECT_EQ(failure->message.rfind("t.irvo:1: ", 0), 0u) << failure->message;
 }
 
+TEST_F(MacTest, SimWindowOpensAWindowOfAnAppLaunchedWhenNeeded)
+{
+    auto verbs = sim::ScriptCommands::forMac(*mac);
+    for (const char* bad : {"sim window com.apple.TextEdit \"A\" 1 2 3\n", "sim window com.apple.TextEdit A 1 2 0 4\n"})
+        EXPECT_FALSE(sim::Script::parse(bad, "t.irvo", verbs)) << bad;
+    auto script = sim::Script::parse("sim window com.apple.TextEdit \"Adsız\" 10 20 300 200\n", "t.irvo", verbs);
+    ASSERT_TRUE(script) << script.error().message;
+    std::optional<base::Error> failure;
+    base::launch(loop(), sim::runScript(*script, verbs, [&](std::optional<base::Error> error) { failure = error; }));
+    loop().runUntilIdle();
+    EXPECT_FALSE(failure);
+    auto pid = mac->workspace().pid("com.apple.TextEdit");
+    ASSERT_TRUE(pid);
+    auto list = mac->windowServer().windowList(platform::WindowListOption::onScreenOnly);
+    ASSERT_FALSE(list.empty());
+    EXPECT_EQ(list.front().ownerPID, *pid);
+    EXPECT_EQ(list.front().bounds, (platform::Rect {10, 20, 300, 200}));
+}
+
 } // namespace

@@ -20,19 +20,19 @@ TEST_F(SimAccessibilityObserversTest, TreesAnswerWhileTheProcessRunsAndOnlyWithT
 {
     auto& ax = mac->accessibility();
     auto pid = mac->workspace().launch("com.apple.podcasts");
-    auto app = ax.applicationElement(pid);
-    EXPECT_EQ(ax.applicationElement(pid), app);
-    EXPECT_EQ(errorOf(ax.copyElementsAttribute(app, "AXWindows")), AXError::apiDisabled);
+    auto app = ax.application(pid);
+    EXPECT_EQ(ax.application(pid), app);
+    EXPECT_EQ(errorOf(ax.copyElements(app, "AXWindows")), AXError::apiDisabled);
 
     mac->privacy().setTrusted(true);
-    EXPECT_EQ(ax.copyElementsAttribute(app, "AXWindows"), std::vector<platform::AXElement> {});
+    EXPECT_EQ(ax.copyElements(app, "AXWindows"), std::vector<platform::AXElement> {});
     auto window = ax.addWindow(pid, true);
-    EXPECT_EQ(ax.copyElementsAttribute(app, "AXWindows"), std::vector<platform::AXElement> {window});
+    EXPECT_EQ(ax.copyElements(app, "AXWindows"), std::vector<platform::AXElement> {window});
     EXPECT_EQ(ax.copyAttribute(window, "AXMinimized"), platform::AXValue(true));
-    EXPECT_EQ(errorOf(ax.copyElementsAttribute(app, "AXRole")), AXError::illegalArgument);
+    EXPECT_EQ(errorOf(ax.copyElements(app, "AXRole")), AXError::illegalArgument);
 
     mac->workspace().terminate(pid);
-    EXPECT_EQ(errorOf(ax.copyElementsAttribute(app, "AXWindows")), AXError::invalidUIElement);
+    EXPECT_EQ(errorOf(ax.copyElements(app, "AXWindows")), AXError::invalidUIElement);
     EXPECT_EQ(errorOf(ax.copyAttribute(window, "AXMinimized")), AXError::invalidUIElement);
     EXPECT_FALSE(ax.createObserver(pid, nullptr));
 }
@@ -46,13 +46,13 @@ TEST_F(SimAccessibilityObserversTest, ObserversHearTheirProcessOnTheMainLoopUnti
     auto observer
         = ax.createObserver(pid, [&](platform::AXElement, const std::string& name) { heard.push_back(name); });
     ASSERT_TRUE(observer);
-    auto app = ax.applicationElement(pid);
+    auto app = ax.application(pid);
     EXPECT_EQ(errorOf((*observer)->addNotification(app, "AXWindowCreated")), AXError::apiDisabled);
 
     mac->privacy().setTrusted(true);
     ASSERT_TRUE((*observer)->addNotification(app, "AXWindowCreated"));
     ASSERT_TRUE((*observer)->addNotification(app, "AXApplicationHidden"));
-    EXPECT_FALSE((*observer)->addNotification(ax.applicationElement(other), "AXWindowCreated"));
+    EXPECT_FALSE((*observer)->addNotification(ax.application(other), "AXWindowCreated"));
     auto window = ax.addWindow(pid);
     ax.addWindow(other);
     ax.setMinimized(window, true); // not watched

@@ -39,7 +39,9 @@
 #include "platform/Locale.h"
 #include "platform/Platform.h"
 #include "platform/Workspace.h"
+#include "windows/CloseButtonQuitter.h"
 #include "windows/NativeTiling.h"
+#include "windows/WindowCatalog.h"
 
 namespace irvo {
 
@@ -105,7 +107,8 @@ AppDelegate::AppDelegate(platform::Platform& platform, ui::Application& applicat
     m_keepAwake = make<KeepAwake>("keepAwake", platform);
     m_battery = make<HeadphoneBattery>("battery", platform);
     m_finderCutPaste = make<FinderCutPaste>("finderCutPaste", platform);
-    // Later here: the close-button quitter.
+    m_windowCatalog = std::make_unique<WindowCatalog>(platform, application);
+    m_closeQuitter = make<CloseButtonQuitter>("closeQuitter", platform, *m_windowCatalog);
     m_keyboardIndicator = make<KeyboardIndicator>("keyboardIndicator", platform);
     m_island = make<NotchIsland>("island", platform, NotchIsland::Options {.content = [](NotchIsland& island) {
                                      return ui::View(IslandView(island));
@@ -303,7 +306,7 @@ void AppDelegate::permissionsChanged()
     // Later here, in this order, each re-checks its permissions: the
     // shortcuts, Dock previews, the pointer, the snapper.
     m_keyboardTap->refresh();
-    // Later here: the close-button quitter.
+    m_closeQuitter->refresh();
 }
 
 std::string AppDelegate::permissionsLine() const

@@ -19,6 +19,7 @@ class StatusItem;
 
 namespace irvo {
 
+class CloseButtonQuitter;
 class DeviceStore;
 class FinderCutPaste;
 class KeyboardIndicator;
@@ -37,6 +38,7 @@ class StatusBarController;
 class ThemeStore;
 struct PanelSlots;
 class Updater;
+class WindowCatalog;
 
 // The app's composition root. It creates every long-lived service in a fixed
 // order and owns it for the life of the process, connects the services to each
@@ -75,6 +77,9 @@ public:
     FinderCutPaste& finderCutPaste() const { return *m_finderCutPaste; }
     KeyboardIndicator& keyboardIndicator() const { return *m_keyboardIndicator; }
     KeyboardTap& keyboardTap() const { return *m_keyboardTap; }
+    // How the window features see other apps' windows; made with the quitter.
+    WindowCatalog& windowCatalog() const { return *m_windowCatalog; }
+    CloseButtonQuitter& closeQuitter() const { return *m_closeQuitter; }
     // The language and theme stores that the windows share, one each for the
     // process, made on first use.
     LanguageStore& languageStore();
@@ -142,6 +147,8 @@ private:
     std::unique_ptr<KeepAwake> m_keepAwake;
     std::unique_ptr<HeadphoneBattery> m_battery;
     std::unique_ptr<FinderCutPaste> m_finderCutPaste;
+    std::unique_ptr<WindowCatalog> m_windowCatalog;
+    std::unique_ptr<CloseButtonQuitter> m_closeQuitter;
     std::unique_ptr<KeyboardIndicator> m_keyboardIndicator;
     std::unique_ptr<NotchIsland> m_island;
     std::shared_ptr<KeyboardTap> m_keyboardTap;

@@ -20,6 +20,7 @@
 #include "sim/SimAudioRender.h"
 #include "ui/Color.h"
 #include "ui/Inspect.h"
+#include "windows/CloseButtonQuitter.h"
 #include "windows/NativeTiling.h"
 
 #include <gtest/gtest.h>
@@ -40,7 +41,7 @@ TEST_F(AppDelegateTest, ServicesAreMadeInOrderAndTheMixerWithItsEqualizerOnFirst
         delegate().created(),
         (Names {
             "devices", "inputMeter", "displays", "permissions", "updater", "onboarding", "keepAwake", "battery",
-            "finderCutPaste", "keyboardIndicator", "island", "keyboardTap"}));
+            "finderCutPaste", "closeQuitter", "keyboardIndicator", "island", "keyboardTap"}));
     EXPECT_TRUE(delegate().island().panel()) << "the island hangs over the built-in screen's notch";
     auto* islandHost = delegate().island().panel()->host();
     islandHost->update();
@@ -55,7 +56,7 @@ TEST_F(AppDelegateTest, ServicesAreMadeInOrderAndTheMixerWithItsEqualizerOnFirst
         delegate().created(),
         (Names {
             "devices", "inputMeter", "displays", "permissions", "updater", "onboarding", "keepAwake", "battery",
-            "finderCutPaste", "keyboardIndicator", "island", "keyboardTap", "equalizer", "mixer"}));
+            "finderCutPaste", "closeQuitter", "keyboardIndicator", "island", "keyboardTap", "equalizer", "mixer"}));
 
     // Launched, the settings window's content makes them before the delegate
     // finishes launching, which ends with the menu-bar item and its panel.
@@ -65,7 +66,7 @@ TEST_F(AppDelegateTest, ServicesAreMadeInOrderAndTheMixerWithItsEqualizerOnFirst
         delegate().created(),
         (Names {
             "devices", "inputMeter", "displays", "permissions", "updater", "onboarding", "keepAwake", "battery",
-            "finderCutPaste", "keyboardIndicator", "island", "keyboardTap", "equalizer", "mixer", "statusBar"}));
+            "finderCutPaste", "closeQuitter", "keyboardIndicator", "island", "keyboardTap", "equalizer", "mixer", "statusBar"}));
 }
 
 TEST_F(AppDelegateTest, TheLaunchShowsOnlyTheSettingsWindowInTheChosenAppearanceAndLogsTheLaunchLine)
@@ -355,6 +356,7 @@ TEST_F(AppDelegateTest, KeyboardTapAndSystemSwitchesAreWiredAndGivenBack)
     EXPECT_FALSE(mac->defaults().boolValue(SystemHotKeys::takenKey, true));
     ASSERT_TRUE(delegate().keyboardTap().isInstalled());
     ASSERT_EQ(delegate().keyboardTap().handlers.size(), 3u);
+    EXPECT_TRUE(delegate().closeQuitter().isWatching());
 
     // Forward Delete in the Finder, through the Finder tweaks: Command-Delete.
     mac->events().inject(platform::Event::keyboard(117, true));
@@ -366,6 +368,7 @@ TEST_F(AppDelegateTest, KeyboardTapAndSystemSwitchesAreWiredAndGivenBack)
     mac->privacy().setTrusted(false);
     delegate().permissions().refresh();
     EXPECT_FALSE(delegate().keyboardTap().isInstalled());
+    EXPECT_FALSE(delegate().closeQuitter().isWatching()) << "the permission change reaches the quitter";
 
     NativeTiling::setSuppressed(mac->platform(), true);
     NativeDoubleClick::setSuppressed(mac->platform(), true);

@@ -1,0 +1,114 @@
+#include "sim/SimScreenCapture.h"
+
+#include "base/RunLoop.h"
+#include "sim/SimAppWindows.h"
+#include "sim/SimPrivacy.h"
+#include "sim/SimWindowServer.h"
+
+namespace irvo::sim {
+
+SimScreenCapture::SimScreenCapture(
+    base::RunLoop& loop, SimWindowServer& windows, SimAppWindows& appWindows, SimPrivacy& privacy)
+    : m_loop(loop)
+    , m_windows(windows)
+    , m_appWindows(appWindows)
+    , m_privacy(privacy)
+{
+}
+
+void SimScreenCapture::setLatency(base::Duration latency)
+{
+    std::lock_guard lock(m_mutex);
+    m_latency = latency;
+}
+
+void SimScreenCapture::setContentFails(bool fails)
+{
+    std::lock_guard lock(m_mutex);
+    m_contentFails = fails;
+}
+
+void SimScreenCapture::setCaptureFails(uint32_t windowID, bool fails)
+{
+    std::lock_guard lock(m_mutex);
+    if (fails)
+        m_failing.insert(windowID);
+    else
+        m_failing.erase(windowID);
+}
+
+std::vector<SimScreenCapture::Capture> SimScreenCapture::captures() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_captures;
+}
+
+int SimScreenCapture::contentFetches() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_contentFetches;
+}
+
+void SimScreenCapture::shareableContent(
+    bool, bool onScreenWindowsOnly, std::function<void(base::Result<platform::ShareableContent>)> completion)
+{
+    base::Duration latency;
+    {
+        std::lock_guard lock(m_mutex);
+        ++m_contentFetches;
+        latency = m_latency;
+    }
+    // The window server is read on the main loop only.
+    m_loop.postAfter(latency, [this, onScreenWindowsOnly, completion = std::move(completion)] {
+        bool fails;
+        {
+            std::lock_guard lock(m_mutex);
+            fails = m_contentFails;
+        }
+        if (!m_privacy.preflightScreenCaptureAccess())
+            return completion(base::fail("capture.denied", "Ekran kaydı izni yok"));
+        if (fails)
+            return completion(base::fail("capture.content", "Paylaşılabilir içerik alınamadı"));
+        platform::ShareableContent content;
+        content.displays = {1};
+        const uint32_t options = onScreenWindowsOnly ? platform::WindowListOption::onScreenOnly : 0;
+        for (const auto& w : m_windows.windowList(options))
+            content.windows.push_back({w.number, w.ownerPID, w.bounds, w.isOnscreen});
+        completion(std::move(content));
+    });
+}
+
+void SimScreenCapture::captureWindow(
+    uint32_t windowID, platform::CaptureConfiguration configuration,
+    std::function<void(base::Result<std::shared_ptr<const platform::CapturedImage>>)> completion)
+{
+    base::Duration latency;
+    {
+        std::lock_guard lock(m_mutex);
+        m_captures.push_back({windowID, configuration.width, configuration.height, m_loop.clock().uptime()});
+        latency = m_latency;
+    }
+    m_loop.postAfter(latency, [this, windowID, configuration, completion = std::move(completion)] {
+        bool fails;
+        {
+            std::lock_guard lock(m_mutex);
+            fails = m_failing.contains(windowID);
+        }
+        if (!m_privacy.preflightScreenCaptureAccess())
+            return completion(base::fail("capture.denied", "Ekran kaydı izni yok"));
+        if (!m_windows.ownerPID(windowID) || m_appWindows.isMinimized(windowID) || fails)
+            return completion(base::fail("capture.window", "Pencere yakalanamadı"));
+        auto image = std::make_shared<platform::CapturedImage>();
+        image->pixelWidth = std::max(configuration.width, 1);
+        image->pixelHeight = std::max(configuration.height, 1);
+        // The window's own face: a colour of its own under a light title bar.
+        const uint32_t face = 0xFF000000u | ((windowID * 2654435761u) & 0x00FFFFFFu);
+        const int bar = image->pixelHeight / 12;
+        image->pixels.assign(size_t(image->pixelWidth) * image->pixelHeight, face);
+        for (int y = 0; y < bar; ++y)
+            std::fill_n(image->pixels.begin() + size_t(y) * image->pixelWidth, image->pixelWidth, 0xFFE8E8E8u);
+        completion(std::shared_ptr<const platform::CapturedImage>(std::move(image)));
+    });
+}
+
+} // namespace irvo::sim
