@@ -6,10 +6,13 @@
 
 namespace irvo::sim {
 
-SimDisplayServices::SimDisplayServices(const SimScreens& screens)
+SimDisplayServices::SimDisplayServices(const SimScreens& screens, const base::Clock& clock)
     : m_screens(screens)
+    , m_clock(clock)
 {
 }
+
+SimDisplayServices::~SimDisplayServices() = default;
 
 std::vector<SimDisplayServices::Mode> SimDisplayServices::defaultModes()
 {
