@@ -1,6 +1,7 @@
 #include "sim/Script.h"
 
 #include "sim/AudioCommands.h"
+#include "sim/DisplayCommands.h"
 #include "sim/Mac.h"
 
 #include <charconv>
@@ -100,9 +101,15 @@ ScriptCommands ScriptCommands::forMac(Mac& mac)
                 return base::fail("script.argument", "sim needs a command");
             if (isAudioCommand(args[0]))
                 return checkAudioCommand(args);
+            if (isDisplayCommand(args[0]))
+                return checkDisplayCommand(args);
             return base::fail("script.verb", "unknown sim command \"" + args[0] + "\"");
         },
-        [&mac](const std::vector<std::string>& args) { return runAudioCommand(args, mac.audio(), mac.workspace()); });
+        [&mac](const std::vector<std::string>& args) {
+            if (isDisplayCommand(args[0]))
+                return runDisplayCommand(args, mac.screens(), mac.displayServices());
+            return runAudioCommand(args, mac.audio(), mac.workspace());
+        });
     return verbs;
 }
 
