@@ -62,6 +62,7 @@ DisplayController::~DisplayController()
     // Completions still on the way find no controller.
     m_self.reset();
     restore();
+    waitForChannels();
 }
 
 std::string DisplayController::displayKey(uint32_t display) const
@@ -87,6 +88,9 @@ void DisplayController::refresh()
         return before != old.end() && !before->supportsDDC;
     });
     m_services = std::move(matched);
+    std::erase_if(m_channelsMade, [](const auto& weak) { return weak.expired(); });
+    for (const auto& [id, channel] : m_services)
+        m_channelsMade.push_back(channel);
 
     const auto stored = storedLevels(m_platform.defaults);
     const auto screens = m_platform.screens.screens();
@@ -264,8 +268,9 @@ std::optional<ExternalDisplay> DisplayController::adjustDisplayUnderCursor(doubl
 
 void DisplayController::waitForChannels() const
 {
-    for (const auto& [id, channel] : m_services)
-        channel->waitUntilIdle();
+    for (const auto& weak : m_channelsMade)
+        if (auto channel = weak.lock())
+            channel->waitUntilIdle();
 }
 
 std::vector<DisplayModeOption> DisplayController::modes(uint32_t display) const

@@ -91,7 +91,9 @@ public:
     // The paired channels and the dimming windows, by display.
     const DDCService::Channels& services() const { return m_services; }
     const std::map<uint32_t, std::unique_ptr<ui::Window>>& overlays() const { return m_overlays; }
-    // Blocks until every channel's queued reads and writes are done (tests).
+    // Blocks until the queued reads and writes of every channel still alive
+    // are done, including channels a refresh has replaced (tests, and the
+    // destructor: no channel's thread outlives the controller's platform).
     void waitForChannels() const;
 
 private:
@@ -103,6 +105,7 @@ private:
     std::shared_ptr<DDCFunctions> m_functions;
     base::Property<bool> m_keysEnabled {false};
     DDCService::Channels m_services;
+    std::vector<std::weak_ptr<DDCService>> m_channelsMade;
     std::map<uint32_t, std::unique_ptr<ui::Window>> m_overlays;
     // Read completions hold this weakly: none arrives after the controller.
     std::shared_ptr<DisplayController*> m_self;
