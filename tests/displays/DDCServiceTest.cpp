@@ -29,7 +29,9 @@ struct DDCServiceTest : test::MacFixture {
     {
         std::promise<std::optional<double>> done;
         channel.readBrightness([&](std::optional<double> level) { done.set_value(level); });
-        return done.get_future().get();
+        auto level = done.get_future().get();
+        channel.waitUntilIdle(); // the channel's thread is done with the main loop too
+        return level;
     }
 
     // What the log shows, with times relative to the first transfer's start.

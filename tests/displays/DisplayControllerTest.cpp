@@ -175,9 +175,11 @@ TEST_F(DisplayControllerTest, ADisplayWithoutDDCIsDimmedByAClickThroughWindow)
     mac->runUntilIdle();
     EXPECT_NEAR(overlayAlpha(controller, external).value(), 0.72, 1e-9) << "the level comes back with the display";
 
+    const auto number = controller.overlays().at(external)->windowNumber();
+    ASSERT_TRUE(mac->windowServer().isOnscreen(number));
     controller.restore();
     EXPECT_TRUE(controller.overlays().empty());
-    EXPECT_FALSE(mac->windowServer().isOnscreen(window.windowNumber()));
+    EXPECT_FALSE(mac->windowServer().isOnscreen(number));
 }
 
 TEST_F(DisplayControllerTest, AFailedReadDimsTheDisplayUntilItIsPluggedAgain)
