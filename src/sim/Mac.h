@@ -132,7 +132,7 @@ private:
     SimFinder m_finder {m_accessibility, m_pasteboard, m_files.home() / ".Trash"};
     SimLoginItems m_loginItems;
     SimPowerManagement m_powerManagement;
-    SimDisplayServices m_displayServices {m_screens, *m_clock};
+    SimDisplayServices m_displayServices {m_screens};
     platform::Platform m_platform;
 };
 

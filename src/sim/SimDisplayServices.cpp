@@ -6,9 +6,8 @@
 
 namespace irvo::sim {
 
-SimDisplayServices::SimDisplayServices(const SimScreens& screens, const base::Clock& clock)
+SimDisplayServices::SimDisplayServices(const SimScreens& screens)
     : m_screens(screens)
-    , m_clock(clock)
 {
 }
 

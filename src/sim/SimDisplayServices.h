@@ -25,7 +25,7 @@ class SimScreens;
 // framework's functions can be made absent one by one, or all at once.
 class SimDisplayServices final : public platform::DisplayServices {
 public:
-    SimDisplayServices(const SimScreens& screens, const base::Clock& clock);
+    explicit SimDisplayServices(const SimScreens& screens);
     ~SimDisplayServices() override;
 
     bool isBuiltin(DisplayID display) const override;
@@ -48,6 +48,8 @@ public:
         base::Dictionary properties;
         std::optional<DisplayID> monitor;
     };
+    // The clock the monitors log their transfers by (the Mac's).
+    void setClock(const base::Clock& clock) { m_clock = &clock; }
     // Attaches a DDC/CI monitor to a display (replacing one it had).
     SimDDCMonitor& attachMonitor(DisplayID display, uint16_t maximum = 100, uint16_t current = 100);
     // The monitor goes, and its channel fails from now on.
@@ -85,7 +87,7 @@ private:
     std::vector<RegistryNode> registryNodes() const;
 
     const SimScreens& m_screens;
-    const base::Clock& m_clock;
+    const base::Clock* m_clock = nullptr;
     mutable std::map<DisplayID, Display> m_displays;
     std::map<DisplayID, std::shared_ptr<SimDDCMonitor>> m_monitors;
     std::optional<std::vector<RegistryNode>> m_registryOverride;

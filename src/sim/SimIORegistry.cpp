@@ -29,8 +29,9 @@ base::Dictionary SimDisplayServices::displayAttributes(Identity identity)
 
 SimDDCMonitor& SimDisplayServices::attachMonitor(DisplayID display, uint16_t maximum, uint16_t current)
 {
+    static const base::RealClock realClock;
     detachMonitor(display);
-    auto monitor = std::make_shared<SimDDCMonitor>(m_clock, maximum, current);
+    auto monitor = std::make_shared<SimDDCMonitor>(m_clock ? *m_clock : realClock, maximum, current);
     m_monitors[display] = monitor;
     return *monitor;
 }
