@@ -168,6 +168,7 @@ Window::Window(platform::Platform& platform, WindowOptions options)
     params.opaque = m_options.opaque;
     params.collectionBehavior = m_options.collectionBehavior;
     params.nonactivating = m_options.styleMask & WindowStyle::nonactivatingPanel;
+    params.sharingNone = m_options.sharingNone;
     m_number = platform.windowServer.createWindow(params);
     m_state->surfaces[m_number] = m_surface.get();
     m_state->windows.push_back(this);

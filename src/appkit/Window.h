@@ -79,6 +79,8 @@ struct WindowOptions {
     platform::Size minSize {120, 60};
     // None: follow the app's appearance (its own choice, else the system's).
     std::optional<ColorScheme> colorScheme {};
+    // Sharing type none: screen capture leaves the window out.
+    bool sharingNone = false;
 };
 
 // The properties one animation group changes, and how it runs.

@@ -2,14 +2,23 @@
 
 #include "base/Observation.h"
 #include "base/Signal.h"
+#include "displays/DDCService.h"
 #include "platform/DisplayServices.h"
 
 #include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace irvo::platform {
 struct Platform;
+}
+
+namespace irvo::ui {
+class Window;
 }
 
 namespace irvo {
@@ -36,16 +45,20 @@ struct DisplayModeOption {
     bool operator==(const DisplayModeOption& other) const { return id() == other.id(); }
 };
 
-// The external displays, their brightness levels and their modes. This part
-// keeps the list (refreshed on every screen-parameters change), remembers
-// each display's level under "externalDisplayBrightness", and lists modes;
-// it has no hardware brightness channel yet, so every display reads as
-// without DDC and a level is only stored and listed. Main thread only.
+// The external displays, their brightness levels and their modes. Keeps the
+// list (refreshed on every screen-parameters change), pairs each display
+// with a DDC/CI channel when the registry offers one, and makes a level real
+// in the monitor over DDC/CI or, without a channel, with a black
+// click-through window over the screen. Remembers each display's level under
+// "externalDisplayBrightness". A display whose channel fails a read is dimmed
+// in software until it is unplugged. Main thread only.
 class DisplayController {
 public:
     static constexpr const char* brightnessKey = "externalDisplayBrightness";
+    static constexpr const char* keysKey = "brightnessKeysForExternalDisplays";
 
     explicit DisplayController(platform::Platform& platform);
+    ~DisplayController();
     DisplayController(const DisplayController&) = delete;
     DisplayController& operator=(const DisplayController&) = delete;
 
@@ -53,16 +66,49 @@ public:
     base::Property<std::vector<ExternalDisplay>> displays;
 
     void refresh();
-    // Clamps to 0...1; ignored (and not stored) for a display not listed.
+    // The single entry of every level change. Clamps to 0...1; ignored (and
+    // not stored) for a display not listed.
     void setBrightness(double level, uint32_t display);
     // The display's usable modes, one per id (the highest refresh rate
     // wins), widest first, then tallest, HiDPI first.
     std::vector<DisplayModeOption> modes(uint32_t display) const;
     // "vendor-model-serial" in decimal.
     std::string displayKey(uint32_t display) const;
+    // Takes every dimming window off screen (at quit); hardware levels stay.
+    void restore();
+
+    // Whether the brightness keys adjust the external display under the
+    // pointer; stored, then `onKeysPreferenceChange` is called.
+    bool brightnessKeysEnabled() const { return m_keysEnabled.get(); }
+    void setBrightnessKeysEnabled(bool enabled);
+    std::function<void()> onKeysPreferenceChange;
+    // Whether the screen under the pointer is a listed display.
+    bool isExternalUnderCursor() const;
+    // Adds `step` to the level of the listed display under the pointer and
+    // returns it as it is now; none when the pointer is not on one.
+    std::optional<ExternalDisplay> adjustDisplayUnderCursor(double step);
+
+    // The paired channels and the dimming windows, by display.
+    const DDCService::Channels& services() const { return m_services; }
+    const std::map<uint32_t, std::unique_ptr<ui::Window>>& overlays() const { return m_overlays; }
+    // Blocks until the queued reads and writes of every channel still alive
+    // are done, including channels a refresh has replaced (tests, and the
+    // destructor: no channel's thread outlives the controller's platform).
+    void waitForChannels() const;
 
 private:
+    void applyOverlay(double level, uint32_t display);
+    void readCompleted(uint32_t display, const std::shared_ptr<DDCService>& channel, std::optional<double> level);
+    std::optional<uint32_t> displayUnderCursor() const;
+
     platform::Platform& m_platform;
+    std::shared_ptr<DDCFunctions> m_functions;
+    base::Property<bool> m_keysEnabled {false};
+    DDCService::Channels m_services;
+    std::vector<std::weak_ptr<DDCService>> m_channelsMade;
+    std::map<uint32_t, std::unique_ptr<ui::Window>> m_overlays;
+    // Read completions hold this weakly: none arrives after the controller.
+    std::shared_ptr<DisplayController*> m_self;
     base::Subscription m_screensChanged;
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "displays/DisplayController.h"
+#include "displays/ResolutionMenu.h"
 #include "ui/View.h"
 
 #include <cstdint>
@@ -15,31 +16,6 @@ namespace irvo {
 // DisplayController from the environment.
 struct DisplaysModule : ui::Component {
     bool operator==(const DisplaysModule&) const = default;
-    ui::View body(ui::Context& cx) const override;
-};
-
-// A display's resolutions; choosing one applies it permanently. The label
-// and the check mark show the mode in effect, read back after each choice.
-// Reads the DisplayController and the platform's DisplayServices from the
-// environment.
-struct ResolutionMenu : ui::Component {
-    explicit ResolutionMenu(uint32_t displayID)
-        : displayID(displayID)
-    {
-    }
-    uint32_t displayID;
-    // The mode read back after the latest choice.
-    ui::State<std::optional<DisplayModeOption>> current;
-
-    struct Entry {
-        std::string id;
-        std::string title;
-        bool isChecked = false;
-        bool operator==(const Entry&) const = default;
-    };
-    static std::vector<Entry>
-    entries(const std::vector<DisplayModeOption>& modes, const std::optional<DisplayModeOption>& current);
-
     ui::View body(ui::Context& cx) const override;
 };
 

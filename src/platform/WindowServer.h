@@ -62,6 +62,8 @@ struct WindowSpec {
     uint64_t collectionBehavior = 0;
     // A click in it does not activate the app (a non-activating panel, a status item).
     bool nonactivating = false;
+    // Sharing type none: screen capture leaves the window out.
+    bool sharingNone = false;
 };
 
 // Event monitors: a global one sees events that go to other apps' windows and

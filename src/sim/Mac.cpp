@@ -68,6 +68,7 @@ Mac::Mac(Options options)
     if (!options.manualClock)
         m_audio.render().startClock();
     buildDesktop();
+    m_displayServices.setClock(*m_clock);
     m_events.setDeliverySink([this](const platform::Event& event) {
         m_windowServer.route(event);
         // Keys go to the frontmost app; the Finder acts on them.

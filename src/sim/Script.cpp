@@ -1,6 +1,7 @@
 #include "sim/Script.h"
 
 #include "sim/AudioCommands.h"
+#include "sim/DisplayCommands.h"
 #include "sim/Mac.h"
 #include "sim/WindowCommands.h"
 
@@ -103,11 +104,15 @@ ScriptCommands ScriptCommands::forMac(Mac& mac)
                 return checkAudioCommand(args);
             if (isWindowCommand(args[0]))
                 return checkWindowCommand(args);
+            if (isDisplayCommand(args[0]))
+                return checkDisplayCommand(args);
             return base::fail("script.verb", "unknown sim command \"" + args[0] + "\"");
         },
         [&mac](const std::vector<std::string>& args) {
             if (isWindowCommand(args[0]))
                 return runWindowCommand(args, mac.workspace(), mac.windowServer());
+            if (isDisplayCommand(args[0]))
+                return runDisplayCommand(args, mac.screens(), mac.displayServices());
             return runAudioCommand(args, mac.audio(), mac.workspace());
         });
     return verbs;

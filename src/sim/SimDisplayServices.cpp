@@ -11,6 +11,8 @@ SimDisplayServices::SimDisplayServices(const SimScreens& screens)
 {
 }
 
+SimDisplayServices::~SimDisplayServices() = default;
+
 std::vector<SimDisplayServices::Mode> SimDisplayServices::defaultModes()
 {
     auto mode = [](uint32_t id, uint32_t w, uint32_t h, uint32_t scale, double hz, bool usable = true) {

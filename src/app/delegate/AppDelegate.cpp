@@ -393,7 +393,8 @@ void AppDelegate::applicationWillTerminate()
     SupportLog::log("irvo", "Kapandı");
     // Later here: the support session ends (waiting at most 2 s).
     m_inputMeter->stop();
-    // Later here: the pointer taps shut down, display dimming goes.
+    // Later here: the pointer taps shut down.
+    m_displays->restore();
     // Made at launch; a quit before the launch has no taps to tear down.
     if (m_mixer)
         m_mixer->shutdown();

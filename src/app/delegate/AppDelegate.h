@@ -62,6 +62,7 @@ public:
     DeviceStore& devices() const { return *m_devices; }
     InputMeter& inputMeter() const { return *m_inputMeter; }
     DisplayController& displays() const { return *m_displays; }
+    platform::Platform& platform() const { return m_platform; }
     Mixer& mixer();
     Equalizer& equalizer();
     Permissions& permissions() const { return *m_permissions; }

@@ -8,11 +8,14 @@
 #include "appkit/Application.h"
 #include "audio/DeviceStore.h"
 #include "audio/InputMeter.h"
+#include "displays/DisplayController.h"
 #include "input/FinderCutPaste.h"
 #include "maintenance/Updater.h"
 #include "mixer/Equalizer.h"
 #include "mixer/Mixer.h"
 #include "platform/Application.h"
+#include "platform/DisplayServices.h"
+#include "platform/Platform.h"
 #include "ui/Views.h"
 
 #include <utility>
@@ -49,7 +52,9 @@ void IrvoApp::declareWindows()
             .environmentObject(delegate->finderCutPaste())
             .environmentObject(delegate->languageStore())
             .environmentObject(delegate->themeStore())
-            .environmentObject(delegate->updater());
+            .environmentObject(delegate->updater())
+            .environmentObject(delegate->displays())
+            .environmentObject(delegate->platform().displayServices);
     };
     ui::WindowScene settings {
         .identifier = mainWindow,

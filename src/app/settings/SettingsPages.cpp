@@ -7,6 +7,7 @@
 #include "app/settings/GeneralView.h"
 #include "app/settings/PrivacyView.h"
 #include "audio/pages/DeviceView.h"
+#include "displays/DisplaysView.h"
 #include "input/FinderView.h"
 #include "mixer/EqualizerView.h"
 #include "mixer/MixerView.h"
@@ -42,6 +43,7 @@ namespace settings_pages_detail {
     ui::View mixer(Page) { return MixerView(); }
     ui::View equalizer(Page) { return EqualizerView(); }
     ui::View finder(Page) { return FinderView(); }
+    ui::View displays(Page) { return DisplaysView(); }
 
     // One entry per page, in catalogue order.
     constexpr std::array<PageView, 16> pageViews {
@@ -51,7 +53,7 @@ namespace settings_pages_detail {
         equalizer, // equalizer
         unbuilt, // pointer
         unbuilt, // shortcuts
-        unbuilt, // displays
+        displays, // displays
         unbuilt, // windows
         unbuilt, // island
         finder, // finder

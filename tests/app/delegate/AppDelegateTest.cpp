@@ -10,6 +10,7 @@
 #include "appkit/StatusItem.h"
 #include "audio/DeviceStore.h"
 #include "audio/InputMeter.h"
+#include "displays/DisplayController.h"
 #include "base/Defaults.h"
 #include "input/KeyboardTap.h"
 #include "island-views/IslandView.h"
@@ -372,7 +373,10 @@ TEST_F(AppDelegateTest, KeyboardTapAndSystemSwitchesAreWiredAndGivenBack)
 
     NativeTiling::setSuppressed(mac->platform(), true);
     NativeDoubleClick::setSuppressed(mac->platform(), true);
+    delegate().displays().setBrightness(0.3, 2);
+    ASSERT_EQ(delegate().displays().overlays().size(), 1u);
     delegate().applicationWillTerminate();
+    EXPECT_TRUE(delegate().displays().overlays().empty()) << "no dimming window outlives the app";
     EXPECT_FALSE(mac->defaults().has(NativeTiling::savedKey));
     EXPECT_FALSE(mac->defaults().has(NativeDoubleClick::savedKey));
 }
