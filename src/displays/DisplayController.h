@@ -5,6 +5,8 @@
 #include "platform/DisplayServices.h"
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -64,6 +66,25 @@ public:
 private:
     platform::Platform& m_platform;
     base::Subscription m_screensChanged;
+
+public:
+    // The brightness keys over an external display (stored under
+    // "brightnessKeysForExternalDisplays", off when absent). Every
+    // `setBrightnessKeysEnabled` stores the value and calls
+    // `onKeysPreferenceChange`, which the shortcut centre sets to update its
+    // media-key tap.
+    static constexpr const char* brightnessKeysKey = "brightnessKeysForExternalDisplays";
+    base::Property<bool> brightnessKeysEnabled {storedBrightnessKeysEnabled(m_platform)};
+    void setBrightnessKeysEnabled(bool enabled);
+    std::function<void()> onKeysPreferenceChange;
+    // Whether the first screen under the pointer is one of `displays`.
+    bool isExternalUnderCursor() const;
+    // Adds `step` to the level of the external display under the pointer;
+    // that display with its new level, or none off an external display.
+    std::optional<ExternalDisplay> adjustDisplayUnderCursor(double step);
+
+private:
+    static bool storedBrightnessKeysEnabled(platform::Platform& platform);
 };
 
 } // namespace irvo

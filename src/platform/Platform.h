@@ -32,6 +32,7 @@ class SymbolicHotKeys;
 class LoginItems;
 class PowerManagement;
 class DisplayServices;
+class HotKeys;
 
 // Every Mac service the app uses, by reference. Subsystems take this in their
 // constructors; only the composition root and tests know what stands behind it.
@@ -63,6 +64,7 @@ struct Platform {
     LoginItems& loginItems;
     PowerManagement& powerManagement;
     DisplayServices& displayServices;
+    HotKeys& hotKeys;
 };
 
 } // namespace irvo::platform

@@ -50,7 +50,8 @@ Mac::Mac(Options options)
           m_symbolicHotKeys,
           m_loginItems,
           m_powerManagement,
-          m_displayServices}
+          m_displayServices,
+          m_hotKeys}
 {
     base::RunLoop::setMain(m_loop.get());
     m_application.attach(m_workspace);
@@ -71,6 +72,7 @@ Mac::Mac(Options options)
     });
     m_events.setInputSources(&m_inputSources);
     m_events.setHotKeyFilter([this](const platform::Event& event) { return m_symbolicHotKeys.consume(event); });
+    m_events.setAfterTapsFilter([this](const platform::Event& event) { return m_hotKeys.consume(event); });
     m_inputSources.setOnChange([this] {
         m_loop->post([this] {
             m_distributedNotifications.post(platform::DistributedNotifications::selectedKeyboardInputSourceChanged);

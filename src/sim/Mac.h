@@ -14,6 +14,7 @@
 #include "sim/SimEventSystem.h"
 #include "sim/SimFiles.h"
 #include "sim/SimFinder.h"
+#include "sim/SimHotKeys.h"
 #include "sim/SimInputSources.h"
 #include "sim/SimLocale.h"
 #include "sim/SimLoginItems.h"
@@ -83,6 +84,7 @@ public:
     SimLoginItems& loginItems() { return m_loginItems; }
     SimPowerManagement& powerManagement() { return m_powerManagement; }
     SimDisplayServices& displayServices() { return m_displayServices; }
+    SimHotKeys& hotKeys() { return m_hotKeys; }
 
     // The app's settings domain, "app.irvo".
     base::Defaults& defaults() { return *m_defaults; }
@@ -133,6 +135,7 @@ private:
     SimLoginItems m_loginItems;
     SimPowerManagement m_powerManagement;
     SimDisplayServices m_displayServices {m_screens};
+    SimHotKeys m_hotKeys {*m_loop};
     platform::Platform m_platform;
 };
 
