@@ -155,27 +155,29 @@ bool SimHotKeys::consume(const platform::Event& event)
     if (!id)
         return false;
     if (event.type == platform::EventType::keyDown) {
-        // The newest handler first; one that answers 0 has handled the press.
-        auto report = [state = std::weak_ptr<State>(m_state), id = *id] {
-            auto s = state.lock();
-            if (!s)
-                return;
-            std::vector<Handler> handlers;
-            {
-                std::lock_guard lock(s->mutex);
-                for (auto it = s->handlers.rbegin(); it != s->handlers.rend(); ++it)
-                    handlers.push_back(it->handler);
-            }
-            for (auto& handler : handlers)
-                if (handler(id) == 0)
-                    break;
-        };
         if (base::RunLoop::isMainThread())
-            report();
+            report(*id);
         else
-            m_main.post(std::move(report));
+            m_main.post([state = std::weak_ptr<State>(m_state), this, id = *id] {
+                if (state.lock())
+                    report(id);
+            });
     }
     return true;
+}
+
+void SimHotKeys::report(HotKeyID id)
+{
+    // The newest handler first; one that answers 0 has handled the press.
+    std::vector<Handler> handlers;
+    {
+        std::lock_guard lock(m_state->mutex);
+        for (auto it = m_state->handlers.rbegin(); it != m_state->handlers.rend(); ++it)
+            handlers.push_back(it->handler);
+    }
+    for (auto& handler : handlers)
+        if (handler(id) == 0)
+            break;
 }
 
 } // namespace irvo::sim

@@ -48,6 +48,8 @@ public:
     // True when the key event belongs to one of the app's hot keys (it is
     // then removed from the stream); a key down is reported.
     bool consume(const platform::Event& event);
+    // Reports a hot-key press with any identifier, as the system would.
+    void report(platform::HotKeyID id);
     // The hot-key modifiers that event flags hold.
     static uint32_t modifiers(uint64_t flags);
 
