@@ -31,6 +31,7 @@ class KeepAwake;
 class LanguageStore;
 class Mixer;
 class NotchIsland;
+class ShortcutCenter;
 class Permissions;
 class StatusBarController;
 class ThemeStore;
@@ -61,6 +62,9 @@ public:
     DisplayController& displays() const { return *m_displays; }
     Mixer& mixer();
     Equalizer& equalizer();
+    // The global shortcuts, made (with the mixer) on first use, at the latest
+    // when the launch finishes.
+    ShortcutCenter& shortcuts();
     Permissions& permissions() const { return *m_permissions; }
     Updater& updater() const { return *m_updater; }
     HeadphoneBattery& battery() const { return *m_battery; }
@@ -118,6 +122,7 @@ private:
     void fillPanelSlots();
     void titledWindowClosed(uint32_t windowNumber);
     void permissionsChanged();
+    void toggleKeepAwake();
     std::unique_ptr<ui::StatusItem>
     makeIndicator(const std::string& symbol, const std::string& description, const std::string& toolTip);
     std::string launchLine() const;
@@ -134,6 +139,7 @@ private:
     std::unique_ptr<DisplayController> m_displays;
     std::unique_ptr<Equalizer> m_equalizer;
     std::unique_ptr<Mixer> m_mixer;
+    std::shared_ptr<ShortcutCenter> m_shortcuts;
     std::shared_ptr<Permissions> m_permissions;
     std::unique_ptr<Updater> m_updater;
     std::unique_ptr<KeepAwake> m_keepAwake;
