@@ -8,6 +8,7 @@
 #include "app/settings/PrivacyView.h"
 #include "audio/pages/DeviceView.h"
 #include "input/FinderView.h"
+#include "input/ShortcutsView.h"
 #include "mixer/EqualizerView.h"
 #include "mixer/MixerView.h"
 #include "platform/Platform.h"
@@ -41,6 +42,7 @@ namespace settings_pages_detail {
     ui::View mixer(Page) { return MixerView(); }
     ui::View equalizer(Page) { return EqualizerView(); }
     ui::View finder(Page) { return FinderView(); }
+    ui::View shortcuts(Page) { return ShortcutsView(); }
 
     // One entry per page, in catalogue order.
     constexpr std::array<PageView, 16> pageViews {
@@ -49,7 +51,7 @@ namespace settings_pages_detail {
         input, // input
         equalizer, // equalizer
         unbuilt, // pointer
-        unbuilt, // shortcuts
+        shortcuts, // shortcuts
         unbuilt, // displays
         unbuilt, // windows
         unbuilt, // island
