@@ -68,13 +68,12 @@ private:
     base::Subscription m_screensChanged;
 
 public:
-    // The brightness keys over an external display (stored under
-    // "brightnessKeysForExternalDisplays", off when absent). Every
-    // `setBrightnessKeysEnabled` stores the value and calls
-    // `onKeysPreferenceChange`, which the shortcut centre sets to update its
-    // media-key tap.
-    static constexpr const char* brightnessKeysKey = "brightnessKeysForExternalDisplays";
-    base::Property<bool> brightnessKeysEnabled {storedBrightnessKeysEnabled(m_platform)};
+    // Whether the brightness keys adjust the external display under the
+    // pointer ("brightnessKeysForExternalDisplays", off when absent); every
+    // `setBrightnessKeysEnabled` stores it, then `onKeysPreferenceChange` is
+    // called (the shortcut centre updates its media-key tap).
+    static constexpr const char* keysKey = "brightnessKeysForExternalDisplays";
+    bool brightnessKeysEnabled() const { return m_keysEnabled.get(); }
     void setBrightnessKeysEnabled(bool enabled);
     std::function<void()> onKeysPreferenceChange;
     // Whether the first screen under the pointer is one of `displays`.
@@ -84,7 +83,8 @@ public:
     std::optional<ExternalDisplay> adjustDisplayUnderCursor(double step);
 
 private:
-    static bool storedBrightnessKeysEnabled(platform::Platform& platform);
+    base::Property<bool> m_keysEnabled {storedKeysEnabled(m_platform)};
+    static bool storedKeysEnabled(platform::Platform& platform);
 };
 
 } // namespace irvo

@@ -20,15 +20,15 @@ namespace display_keys_detail {
     }
 }
 
-bool DisplayController::storedBrightnessKeysEnabled(platform::Platform& platform)
+bool DisplayController::storedKeysEnabled(platform::Platform& platform)
 {
-    return platform.defaults.boolValue(brightnessKeysKey, false);
+    return platform.defaults.boolValue(keysKey, false);
 }
 
 void DisplayController::setBrightnessKeysEnabled(bool enabled)
 {
-    brightnessKeysEnabled = enabled;
-    m_platform.defaults.set(brightnessKeysKey, base::Value(enabled));
+    m_keysEnabled = enabled;
+    m_platform.defaults.set(keysKey, base::Value(enabled));
     if (onKeysPreferenceChange)
         onKeysPreferenceChange();
 }

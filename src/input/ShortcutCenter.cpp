@@ -64,11 +64,8 @@ ShortcutCenter::ShortcutCenter(
 {
 }
 
-ShortcutCenter::~ShortcutCenter()
-{
-    m_trustTimer.invalidate();
-    displays.onKeysPreferenceChange = nullptr;
-}
+// The display controller's callback holds the centre weakly and may stay.
+ShortcutCenter::~ShortcutCenter() { m_trustTimer.invalidate(); }
 
 void ShortcutCenter::start()
 {

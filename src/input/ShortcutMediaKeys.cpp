@@ -16,7 +16,7 @@ using namespace irvo::platform;
 void ShortcutCenter::updateMediaKeyTap()
 {
     isAccessibilityTrusted = m_platform.privacy.isProcessTrusted();
-    const bool wanted = mediaKeysEnabled.peek() || displays.brightnessKeysEnabled.peek();
+    const bool wanted = mediaKeysEnabled.peek() || displays.brightnessKeysEnabled();
     if (wanted && isAccessibilityTrusted.peek()) {
         if (m_eventTap)
             return;
@@ -64,7 +64,7 @@ std::optional<Event> ShortcutCenter::handle(EventType type, Event& event)
 
 std::optional<Event> ShortcutCenter::brightnessKey(int keyType, bool down, double step, Event& event)
 {
-    if (!displays.brightnessKeysEnabled.peek() || !displays.isExternalUnderCursor())
+    if (!displays.brightnessKeysEnabled() || !displays.isExternalUnderCursor())
         return std::move(event);
     if (down) {
         auto display = displays.adjustDisplayUnderCursor(keyType == MediaKeyType::brightnessUp ? step : -step);

@@ -379,7 +379,7 @@ TEST_F(MediaKeysTest, BrightnessKeysActOnlyOverAnExternalScreen)
     start();
     EXPECT_FALSE(center->hasMediaKeyTap());
     displays->setBrightnessKeysEnabled(true);
-    EXPECT_TRUE(mac->defaults().boolValue(DisplayController::brightnessKeysKey));
+    EXPECT_TRUE(mac->defaults().boolValue(DisplayController::keysKey));
     EXPECT_TRUE(center->hasMediaKeyTap()) << "the brightness option alone wants the tap";
     ASSERT_EQ(displays->displays.peek().size(), 1u);
     const auto external = displays->displays.peek()[0];
