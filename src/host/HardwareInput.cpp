@@ -2,6 +2,7 @@
 
 #include "base/RunLoop.h"
 #include "platform/InputSources.h"
+#include "platform/SystemDefinedEvent.h"
 #include "sim/KeyCharacters.h"
 #include "sim/SimEventSystem.h"
 
@@ -201,7 +202,11 @@ void HardwareInput::pressCombo(const KeyCodes::KeyCombo& combo)
 {
     for (uint16_t m : combo.modifierKeys)
         modifier(m, true);
-    if (KeyCodes::modifierFlag(combo.keyCode)) {
+    if (combo.mediaKey) {
+        // The keyboard's media keys come as system-defined events.
+        inject(platform::SystemDefinedEvent::mediaKey(*combo.mediaKey, true));
+        inject(platform::SystemDefinedEvent::mediaKey(*combo.mediaKey, false));
+    } else if (KeyCodes::modifierFlag(combo.keyCode)) {
         modifier(combo.keyCode, true);
         modifier(combo.keyCode, false);
     } else {

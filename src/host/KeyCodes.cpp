@@ -2,6 +2,7 @@
 
 #include "base/Text.h"
 #include "platform/EventSystem.h"
+#include "platform/SystemDefinedEvent.h"
 #include "sim/KeyCharacters.h"
 
 #include <array>
@@ -156,6 +157,26 @@ uint64_t modifierFlag(uint16_t keyCode)
 
 std::string specialCharacters(uint16_t keyCode) { return sim::KeyCharacters::special(keyCode); }
 
+std::optional<int> mediaKeyNamed(std::string_view name)
+{
+    namespace M = platform::MediaKeyType;
+    constexpr std::pair<std::string_view, int> media[] = {
+        {"volumeup", M::soundUp},
+        {"volumedown", M::soundDown},
+        {"mute", M::mute},
+        {"brightnessup", M::brightnessUp},
+        {"brightnessdown", M::brightnessDown},
+        {"play", M::play},
+        {"next", M::next},
+        {"previous", M::previous},
+    };
+    const std::string lower = base::lowercased(name);
+    for (const auto& [n, type] : media)
+        if (n == lower)
+            return type;
+    return std::nullopt;
+}
+
 base::Result<KeyCombo> parseCombo(std::string_view text)
 {
     KeyCombo combo;
@@ -173,10 +194,14 @@ base::Result<KeyCombo> parseCombo(std::string_view text)
         if (word.empty())
             // append() rather than "literal" + string: g++ 12 at -O3 reports a false -Wrestrict overlap.
             return base::fail("key.combo", std::string("\"").append(text).append("\" has an empty part"));
+        const bool last = i + 1 == words.size();
+        if (auto media = mediaKeyNamed(word); media && last) {
+            combo.mediaKey = media;
+            break;
+        }
         auto code = named(word);
         if (!code)
             return base::fail("key.unknown", "unknown key \"" + word + "\"");
-        const bool last = i + 1 == words.size();
         const uint64_t flag = modifierFlag(*code);
         if (!last) {
             if (flag == 0 || *code == capsLock)

@@ -46,14 +46,21 @@ namespace KeyCodes {
     // characters, Return "\r", Escape "\x1b"); empty for the rest.
     std::string specialCharacters(uint16_t keyCode);
 
+    // A media key by name ("volumeup", "volumedown", "mute", "brightnessup",
+    // "brightnessdown", "play", "next", "previous"): its key type among the
+    // auxiliary control buttons.
+    std::optional<int> mediaKeyNamed(std::string_view name);
+
     struct KeyCombo {
         uint16_t keyCode = 0;
+        std::optional<int> mediaKey; // a media key instead of `keyCode`
         std::vector<uint16_t> modifierKeys; // held down in this order, released in reverse
         uint64_t flags = 0; // the modifiers' flags together
     };
     // "cmd+tab", "ctrl+opt+shift+left", "escape". Modifier words: cmd/command,
     // shift, opt/option/alt, ctrl/control, fn. A lone modifier ("cmd") is a
-    // press of that modifier key alone.
+    // press of that modifier key alone. The key may be a media key
+    // ("shift+opt+volumeup").
     base::Result<KeyCombo> parseCombo(std::string_view text);
 }
 

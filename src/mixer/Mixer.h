@@ -59,6 +59,9 @@ public:
     Mixer(const Mixer&) = delete;
     Mixer& operator=(const Mixer&) = delete;
 
+    DeviceStore& devices() const { return m_devices; }
+    Equalizer& equalizer() const { return m_equalizer; }
+
     // Observed by the views. `settings` may be replaced wholesale (the
     // General page's reset stores an empty table and calls `reconcile`).
     base::Property<std::vector<AudioApp>> apps; // display order

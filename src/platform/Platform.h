@@ -35,6 +35,7 @@ class DisplayServices;
 class AppleEvents;
 class PrivateWindowCalls;
 class ScreenCapture;
+class HotKeys;
 
 // Every Mac service the app uses, by reference. Subsystems take this in their
 // constructors; only the composition root and tests know what stands behind it.
@@ -69,6 +70,7 @@ struct Platform {
     AppleEvents& appleEvents;
     PrivateWindowCalls& privateWindowCalls;
     ScreenCapture& screenCapture;
+    HotKeys& hotKeys;
 };
 
 } // namespace irvo::platform

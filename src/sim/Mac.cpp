@@ -53,7 +53,8 @@ Mac::Mac(Options options)
           m_displayServices,
           m_appleEvents,
           m_privateWindowCalls,
-          m_screenCapture}
+          m_screenCapture,
+          m_hotKeys}
 {
     base::RunLoop::setMain(m_loop.get());
     m_application.attach(m_workspace);
@@ -78,6 +79,7 @@ Mac::Mac(Options options)
     });
     m_events.setInputSources(&m_inputSources);
     m_events.setHotKeyFilter([this](const platform::Event& event) { return m_symbolicHotKeys.consume(event); });
+    m_events.setAfterTapsFilter([this](const platform::Event& event) { return m_hotKeys.consume(event); });
     m_inputSources.setOnChange([this] {
         m_loop->post([this] {
             m_distributedNotifications.post(platform::DistributedNotifications::selectedKeyboardInputSourceChanged);

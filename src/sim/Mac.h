@@ -16,6 +16,7 @@
 #include "sim/SimEventSystem.h"
 #include "sim/SimFiles.h"
 #include "sim/SimFinder.h"
+#include "sim/SimHotKeys.h"
 #include "sim/SimInputSources.h"
 #include "sim/SimLocale.h"
 #include "sim/SimLoginItems.h"
@@ -96,6 +97,7 @@ public:
     SimAppWindows& appWindows() { return m_appWindows; }
     SimPrivateWindowCalls& privateWindowCalls() { return m_privateWindowCalls; }
     SimScreenCapture& screenCapture() { return m_screenCapture; }
+    SimHotKeys& hotKeys() { return m_hotKeys; }
 
     // The app's settings domain, "app.irvo".
     base::Defaults& defaults() { return *m_defaults; }
@@ -151,6 +153,7 @@ private:
     SimAppWindows m_appWindows {m_windowServer, m_workspace};
     SimPrivateWindowCalls m_privateWindowCalls {m_accessibility, m_appWindows};
     SimScreenCapture m_screenCapture {*m_loop, m_windowServer, m_appWindows, m_privacy};
+    SimHotKeys m_hotKeys {*m_loop};
     platform::Platform m_platform;
 };
 

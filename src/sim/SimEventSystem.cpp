@@ -117,6 +117,11 @@ void SimEventSystem::inject(Event event)
 
 void SimEventSystem::setHotKeyFilter(std::function<bool(const Event&)> filter) { m_hotKeyFilter = std::move(filter); }
 
+void SimEventSystem::setAfterTapsFilter(std::function<bool(const Event&)> filter)
+{
+    m_afterTapsFilter = std::move(filter);
+}
+
 void SimEventSystem::enqueue(TapLocation location, Event event)
 {
     if (event.timestamp == 0)
@@ -145,7 +150,7 @@ void SimEventSystem::drain()
             m_queue.pop_front();
         }
         auto result = runTaps(next.first, std::move(next.second));
-        if (!result)
+        if (!result || (m_afterTapsFilter && m_afterTapsFilter(*result)))
             continue;
         std::function<void(const Event&)> sink;
         {

@@ -55,6 +55,8 @@ public:
     void setInputSources(const platform::InputSources* sources);
     // The system's own hot keys, which take hardware keys before any tap.
     void setHotKeyFilter(std::function<bool(const platform::Event&)> filter);
+    // The app's global hot keys, which take what the taps pass on.
+    void setAfterTapsFilter(std::function<bool(const platform::Event&)> filter);
 
     struct TapState;
 
@@ -77,6 +79,7 @@ private:
     std::vector<platform::Event> m_posted;
     const platform::InputSources* m_inputSources = nullptr;
     std::function<bool(const platform::Event&)> m_hotKeyFilter;
+    std::function<bool(const platform::Event&)> m_afterTapsFilter;
     platform::Point m_pointer {700, 500};
     uint64_t m_flags = 0;
 };

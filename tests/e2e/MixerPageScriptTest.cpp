@@ -5,18 +5,9 @@
 
 using namespace irvo;
 using test::readJson;
+using test::speakerTone;
 
 namespace {
-
-// How loud a tone is at the built-in speakers in an `audio` dump.
-double speakerTone(const base::Json& dump, const std::string& hz)
-{
-    for (const auto& output : dump["outputs"])
-        if (output["uid"] == "BuiltInSpeakerDevice")
-            return output["tones"][hz].get<double>();
-    ADD_FAILURE() << "no speakers in " << dump.dump();
-    return -1;
-}
 
 // The launch shows the Mixer page. Music (440 Hz) and Spotify (660 Hz) play on
 // the speakers; dragging Music's slider from 100 % to about a quarter turns

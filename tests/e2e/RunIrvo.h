@@ -105,4 +105,14 @@ inline std::pair<uint32_t, uint32_t> pngSize(const std::filesystem::path& path)
     return {word(16), word(20)};
 }
 
+// How loud a tone is at the built-in speakers in an `audio` dump.
+inline double speakerTone(const base::Json& dump, const std::string& hz)
+{
+    for (const auto& output : dump["outputs"])
+        if (output["uid"] == "BuiltInSpeakerDevice")
+            return output["tones"][hz].get<double>();
+    ADD_FAILURE() << "no speakers in " << dump.dump();
+    return -1;
+}
+
 } // namespace irvo::test

@@ -1,5 +1,6 @@
 #include "host/HardwareInput.h"
 #include "host/KeyCodes.h"
+#include "platform/SystemDefinedEvent.h"
 #include "support/MacFixture.h"
 
 #include <gtest/gtest.h>
@@ -127,6 +128,22 @@ TEST_F(HardwareInputTest, CombosHoldTheirModifiersAroundTheKey)
     EXPECT_EQ(events[5].flags, EventFlags::alphaShift);
 }
 
+TEST_F(HardwareInputTest, MediaKeysComeAsSystemDefinedEventsWithTheHeldModifiers)
+{
+    input.pressCombo(*host::KeyCodes::parseCombo("shift+opt+mute"));
+    auto events = take();
+    ASSERT_EQ(events.size(), 6u);
+    EXPECT_EQ(events[2].type, EventType::systemDefined);
+    auto down = platform::SystemDefinedEvent::from(events[2]);
+    auto up = platform::SystemDefinedEvent::from(events[3]);
+    ASSERT_TRUE(down && up);
+    EXPECT_EQ(down->subtype, 8);
+    EXPECT_EQ(down->data1, (7 << 16) | 0x0A00);
+    EXPECT_EQ(up->data1, (7 << 16) | 0x0B00);
+    const uint64_t held = EventFlags::shift | EventFlags::alternate;
+    EXPECT_EQ(down->modifierFlags & held, held);
+}
+
 TEST_F(HardwareInputTest, TypingUsesTheLayoutsKeysOrKeyCodeZero)
 {
     struct Case {
@@ -202,6 +219,12 @@ TEST(KeyCodesTest, CombosParseOrSayWhatIsWrong)
     EXPECT_EQ(all->flags, EventFlags::control | EventFlags::alternate | EventFlags::shift);
     EXPECT_EQ(parseCombo("f5")->keyCode, 96);
     EXPECT_EQ(parseCombo("cmd+=")->keyCode, 24);
+    auto volume = parseCombo("shift+opt+VolumeUp");
+    ASSERT_TRUE(volume);
+    EXPECT_EQ(volume->mediaKey, 0);
+    EXPECT_EQ(volume->flags, EventFlags::shift | EventFlags::alternate);
+    EXPECT_EQ(parseCombo("brightnessdown")->mediaKey, 3);
+    EXPECT_FALSE(parseCombo("a")->mediaKey);
 
     struct Bad {
         const char* text;

@@ -7,6 +7,7 @@
 #include "app/Permissions.h"
 #include "app/SupportLog.h"
 #include "app/ThemeStore.h"
+#include "app/VolumeHUD.h"
 #include "appkit/Application.h"
 #include "appkit/Menu.h"
 #include "appkit/StatusItem.h"
@@ -19,6 +20,7 @@
 #include "input/KeyboardIndicator.h"
 #include "input/KeyboardTap.h"
 #include "island-views/IslandView.h"
+#include "input/ShortcutCenter.h"
 #include "island/NotchIsland.h"
 #include "maintenance/SystemInfo.h"
 #include "maintenance/Updater.h"
@@ -150,6 +152,16 @@ Equalizer& AppDelegate::equalizer()
     return *m_equalizer;
 }
 
+ShortcutCenter& AppDelegate::shortcuts()
+{
+    if (!m_shortcuts) {
+        Mixer& made = mixer();
+        m_shortcuts = ShortcutCenter::make(m_platform, made, *m_devices, *m_displays);
+        m_created.push_back("shortcuts");
+    }
+    return *m_shortcuts;
+}
+
 LanguageStore& AppDelegate::languageStore()
 {
     if (!m_languageStore)
@@ -179,13 +191,13 @@ void AppDelegate::applicationDidFinishLaunching()
     // delegate), the daily settings backup, the crash-report check (only with
     // an update controller) and the Dock's auto-hide.
     // A crash while the switcher had Command-Tab leaves the marker: give the
-    // keys back before anything may take them again.
-    if (m_platform.defaults.boolValue(SystemHotKeys::takenKey))
+    // keys back before anything may take them again. A shortcut centre made
+    // already (for the settings window) has set them as its switch says.
+    if (!m_shortcuts && m_platform.defaults.boolValue(SystemHotKeys::takenKey))
         SystemHotKeys::setCommandTabTakenOver(m_platform, false);
     observeWindowClosing();
-    // The shortcut centre will be made here, and the mixer with it; until it
-    // exists the mixer is made on its own.
-    mixer();
+    // With the mixer and its equaliser, if the settings window has not made them.
+    shortcuts();
     makeStatusBar();
     m_island->attach(*m_devices, *m_inputMeter, *m_keepAwake, *m_battery);
     // Later here: the clipboard banner and the clipboard shortcut (toggling
@@ -208,13 +220,38 @@ void AppDelegate::applicationDidFinishLaunching()
         },
     };
     m_keyboardTap->refresh();
-    // Later here: the snap, microphone and keep-awake shortcuts, and the
-    // support session's state to `updateSupportIndicator`.
+    // Later here: the snap shortcuts.
+    m_shortcuts->onMicrophoneMute = [weak = weak_from_this()] {
+        if (auto self = weak.lock())
+            self->m_devices->setMicrophoneMuted(!self->m_devices->microphoneMuted.peek());
+    };
+    m_shortcuts->onKeepAwake = [weak = weak_from_this()] {
+        if (auto self = weak.lock())
+            self->toggleKeepAwake();
+    };
+    // Later here: the support session's state to `updateSupportIndicator`.
     m_devices->onMicrophoneMuteChange = [weak = weak_from_this()](bool muted) {
         if (auto self = weak.lock())
             self->updateMicrophoneIndicator(muted);
-        // The volume HUD shows the new state here in every case, once it exists.
+        VolumeHUD::shared().show(
+            std::nullopt, std::string(muted ? "mic.slash.fill" : "mic.fill"),
+            muted ? L("Mikrofon kapalı") : L("Mikrofon açık"), std::nullopt, 1, false);
     };
+}
+
+// The island shows keep-awake itself where it is on screen; elsewhere the HUD says it.
+void AppDelegate::toggleKeepAwake()
+{
+    if (m_keepAwake->isActive.peek())
+        m_keepAwake->stop();
+    else
+        m_keepAwake->start(std::nullopt);
+    if (m_island->panel())
+        return;
+    const bool active = m_keepAwake->isActive.peek();
+    VolumeHUD::shared().show(
+        std::nullopt, std::string(active ? "cup.and.heat.waves.fill" : "cup.and.saucer"),
+        active ? L("Uyanık tutuluyor") : L("Uyku engelleme kapalı"), std::nullopt, 1, false);
 }
 
 // The dropdown's content follows the interface language.
@@ -303,8 +340,9 @@ void AppDelegate::titledWindowClosed(uint32_t windowNumber)
 void AppDelegate::permissionsChanged()
 {
     SupportLog::log("izin", permissionsLine());
-    // Later here, in this order, each re-checks its permissions: the
-    // shortcuts, Dock previews, the pointer, the snapper.
+    shortcuts().refreshAvailability();
+    // Later here, in this order, each re-checks its permissions: Dock
+    // previews, the pointer, the snapper.
     m_keyboardTap->refresh();
     m_closeQuitter->refresh();
 }

@@ -33,6 +33,7 @@ class LanguageStore;
 class Mixer;
 class NotchIsland;
 class OnboardingModel;
+class ShortcutCenter;
 class Permissions;
 class StatusBarController;
 class ThemeStore;
@@ -65,6 +66,9 @@ public:
     platform::Platform& platform() const { return m_platform; }
     Mixer& mixer();
     Equalizer& equalizer();
+    // The global shortcuts, made (with the mixer) on first use, at the latest
+    // when the launch finishes.
+    ShortcutCenter& shortcuts();
     Permissions& permissions() const { return *m_permissions; }
     Updater& updater() const { return *m_updater; }
     OnboardingModel& onboarding() const { return *m_onboarding; }
@@ -126,6 +130,7 @@ private:
     void fillPanelSlots();
     void titledWindowClosed(uint32_t windowNumber);
     void permissionsChanged();
+    void toggleKeepAwake();
     std::unique_ptr<ui::StatusItem>
     makeIndicator(const std::string& symbol, const std::string& description, const std::string& toolTip);
     std::string launchLine() const;
@@ -142,6 +147,7 @@ private:
     std::unique_ptr<DisplayController> m_displays;
     std::unique_ptr<Equalizer> m_equalizer;
     std::unique_ptr<Mixer> m_mixer;
+    std::shared_ptr<ShortcutCenter> m_shortcuts;
     std::shared_ptr<Permissions> m_permissions;
     std::unique_ptr<Updater> m_updater;
     std::unique_ptr<OnboardingModel> m_onboarding;

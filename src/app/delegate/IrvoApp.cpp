@@ -10,6 +10,8 @@
 #include "audio/InputMeter.h"
 #include "displays/DisplayController.h"
 #include "input/FinderCutPaste.h"
+#include "input/KeyboardIndicator.h"
+#include "input/ShortcutCenter.h"
 #include "maintenance/Updater.h"
 #include "mixer/Equalizer.h"
 #include "mixer/Mixer.h"
@@ -38,7 +40,7 @@ IrvoApp::~IrvoApp() { m_application.onReopen = nullptr; }
 // The settings window; the onboarding window joins it with the onboarding.
 void IrvoApp::declareWindows()
 {
-    // Building the content makes the mixer with its equaliser.
+    // Building the content makes the mixer with its equaliser, and the shortcut centre.
     auto content = [weak = std::weak_ptr<AppDelegate>(m_delegate)]() -> ui::View {
         auto delegate = weak.lock();
         if (!delegate)
@@ -50,6 +52,8 @@ void IrvoApp::declareWindows()
             .environmentObject(delegate->inputMeter())
             .environmentObject(delegate->permissions())
             .environmentObject(delegate->finderCutPaste())
+            .environmentObject(delegate->keyboardIndicator())
+            .environmentObject(delegate->shortcuts())
             .environmentObject(delegate->languageStore())
             .environmentObject(delegate->themeStore())
             .environmentObject(delegate->updater())

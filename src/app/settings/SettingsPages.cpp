@@ -9,6 +9,7 @@
 #include "audio/pages/DeviceView.h"
 #include "displays/DisplaysView.h"
 #include "input/FinderView.h"
+#include "input/ShortcutsView.h"
 #include "mixer/EqualizerView.h"
 #include "mixer/MixerView.h"
 #include "onboarding/SetupOverlay.h"
@@ -44,6 +45,7 @@ namespace settings_pages_detail {
     ui::View equalizer(Page) { return EqualizerView(); }
     ui::View finder(Page) { return FinderView(); }
     ui::View displays(Page) { return DisplaysView(); }
+    ui::View shortcuts(Page) { return ShortcutsView(); }
 
     // One entry per page, in catalogue order.
     constexpr std::array<PageView, 16> pageViews {
@@ -52,7 +54,7 @@ namespace settings_pages_detail {
         input, // input
         equalizer, // equalizer
         unbuilt, // pointer
-        unbuilt, // shortcuts
+        shortcuts, // shortcuts
         displays, // displays
         unbuilt, // windows
         unbuilt, // island

@@ -5,14 +5,16 @@
 #include "app/LanguageStore.h"
 #include "app/Permissions.h"
 #include "app/ThemeStore.h"
+#include "app/VolumeHUD.h"
 #include "appkit/Menu.h"
 #include "appkit/Panel.h"
 #include "appkit/StatusItem.h"
 #include "audio/DeviceStore.h"
 #include "audio/InputMeter.h"
-#include "displays/DisplayController.h"
 #include "base/Defaults.h"
+#include "displays/DisplayController.h"
 #include "input/KeyboardTap.h"
+#include "input/ShortcutCenter.h"
 #include "island-views/IslandView.h"
 #include "island/NotchIsland.h"
 #include "menu/KeepAwake.h"
@@ -67,7 +69,8 @@ TEST_F(AppDelegateTest, ServicesAreMadeInOrderAndTheMixerWithItsEqualizerOnFirst
         delegate().created(),
         (Names {
             "devices", "inputMeter", "displays", "permissions", "updater", "onboarding", "keepAwake", "battery",
-            "finderCutPaste", "closeQuitter", "keyboardIndicator", "island", "keyboardTap", "equalizer", "mixer", "statusBar"}));
+            "finderCutPaste", "closeQuitter", "keyboardIndicator", "island", "keyboardTap", "equalizer", "mixer",
+            "shortcuts", "statusBar"}));
 }
 
 TEST_F(AppDelegateTest, TheLaunchShowsOnlyTheSettingsWindowInTheChosenAppearanceAndLogsTheLaunchLine)
@@ -379,6 +382,67 @@ TEST_F(AppDelegateTest, KeyboardTapAndSystemSwitchesAreWiredAndGivenBack)
     EXPECT_TRUE(delegate().displays().overlays().empty()) << "no dimming window outlives the app";
     EXPECT_FALSE(mac->defaults().has(NativeTiling::savedKey));
     EXPECT_FALSE(mac->defaults().has(NativeDoubleClick::savedKey));
+}
+
+TEST_F(AppDelegateTest, ShortcutsFollowThePermissionsAndReachTheirServices)
+{
+    launch();
+    auto ids = [this] { return mac->hotKeys().registered().size(); };
+    EXPECT_EQ(ids(), 8u) << "untrusted: no snapping";
+    mac->privacy().setTrusted(true);
+    delegate().permissions().refresh();
+    EXPECT_EQ(ids(), 19u);
+
+    const uint64_t ctrlOptShift
+        = platform::EventFlags::control | platform::EventFlags::alternate | platform::EventFlags::shift;
+    auto press = [this](uint16_t key, uint64_t flags) {
+        for (bool down : {true, false}) {
+            auto e = platform::Event::keyboard(key, down);
+            e.flags = flags;
+            mac->events().inject(e);
+        }
+        mac->runUntilIdle();
+    };
+    auto hudTitle = [] {
+        auto* host = VolumeHUD::shared().panel()->host();
+        host->update();
+        return host->find(ui::Query::id(std::string("title"))).text();
+    };
+
+    // The microphones, with the indicator and the HUD.
+    press(46, ctrlOptShift);
+    EXPECT_TRUE(delegate().devices().microphoneMuted.peek());
+    EXPECT_NE(delegate().microphoneIndicator(), nullptr);
+    EXPECT_EQ(hudTitle(), "Mikrofon kapalı");
+    press(46, ctrlOptShift);
+    EXPECT_FALSE(delegate().devices().microphoneMuted.peek());
+    EXPECT_EQ(hudTitle(), "Mikrofon açık");
+
+    // Keep-awake without a limit; the island on screen shows it, so no HUD.
+    ASSERT_TRUE(delegate().island().panel());
+    press(32, ctrlOptShift);
+    EXPECT_TRUE(delegate().keepAwake().isActive.peek());
+    EXPECT_EQ(delegate().keepAwake().endsAt.peek(), std::nullopt);
+    EXPECT_EQ(hudTitle(), "Mikrofon açık");
+    press(32, ctrlOptShift);
+    EXPECT_FALSE(delegate().keepAwake().isActive.peek());
+}
+
+TEST_F(AppDelegateTest, KeepAwakeShortcutShowsTheHUDWithoutTheIsland)
+{
+    mac->defaults().set(NotchIsland::enabledKey, false);
+    launch();
+    ASSERT_FALSE(delegate().island().panel());
+    auto hudTitle = [] {
+        auto* host = VolumeHUD::shared().panel()->host();
+        host->update();
+        return host->find(ui::Query::id(std::string("title"))).text();
+    };
+    delegate().shortcuts().perform(Shortcut::keepAwake);
+    EXPECT_TRUE(delegate().keepAwake().isActive.peek());
+    EXPECT_EQ(hudTitle(), "Uyanık tutuluyor");
+    delegate().shortcuts().perform(Shortcut::keepAwake);
+    EXPECT_EQ(hudTitle(), "Uyku engelleme kapalı");
 }
 
 } // namespace

@@ -333,6 +333,25 @@ TEST_F(SettingsWindowTest, TheSupportPageMakesTheInstallIdWhenItIsBuilt)
     EXPECT_EQ(mac->defaults().string("irvoInstallID").value_or("").size(), 32u);
 }
 
+TEST_F(SettingsWindowTest, TheShortcutsPageFromTheSidebarAndItsOptionsFromTheSearch)
+{
+    sidebar().find(Query::text("Klavye Kısayolları")).tap();
+    settle();
+    EXPECT_EQ(content().selection.get(), Page(Page::shortcuts));
+    EXPECT_TRUE(host().find(Query::text("Öndeki uygulamanın sesini aç")));
+    EXPECT_TRUE(host().find(Query::text("Genel Kısayollar")));
+
+    sidebar().find(Query::text("Genel")).tap();
+    settle();
+    clickSearch();
+    type("yazılımsal");
+    tapHit("shortcuts|Ses tuşlarını yazılımsal ses için kullan");
+    EXPECT_EQ(content().selection.get(), Page(Page::shortcuts));
+    ASSERT_TRUE(content().reveal.get());
+    EXPECT_TRUE(host().find(Query::anchor("Ses tuşlarını yazılımsal ses için kullan")));
+    EXPECT_TRUE(host().find(Query::anchor("Caps Lock ve klavye dili göstergesi")));
+}
+
 } // namespace
 
 namespace {
