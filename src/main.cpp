@@ -1,6 +1,7 @@
 // The composition root: reads the command line, builds the simulated Mac and
 // runs the main loop, in a window or headless.
 #include "app/AppContext.h"
+#include "app/Site.h"
 #include "app/delegate/IrvoApp.h"
 #include "appkit/Application.h"
 #include "appkit/Compositor.h"
@@ -178,6 +179,10 @@ int main(int argc, char** argv)
     // The bundle carries the build's version, as an app's Info.plist does.
     mac.application().setInfoDictionaryValue("CFBundleShortVersionString", base::Value(IRVO_VERSION));
     mac.application().setInfoDictionaryValue("CFBundleVersion", base::Value(IRVO_BUILD));
+    // The vendor's web service, as a stand-in on 127.0.0.1: nothing leaves
+    // this machine. It also names the update feed and its key in the bundle.
+    if (auto started = mac.startVendorService(std::string(Site::host())); !started)
+        std::cerr << "irvo: " << started.error().message << "; running without the vendor's service\n";
     AppContext::Installation context(mac.platform());
 
     ui::Application application(mac.platform());

@@ -32,6 +32,8 @@ class SymbolicHotKeys;
 class LoginItems;
 class PowerManagement;
 class DisplayServices;
+class Network;
+class SoftwareUpdate;
 
 // Every Mac service the app uses, by reference. Subsystems take this in their
 // constructors; only the composition root and tests know what stands behind it.
@@ -63,6 +65,8 @@ struct Platform {
     LoginItems& loginItems;
     PowerManagement& powerManagement;
     DisplayServices& displayServices;
+    Network& network;
+    SoftwareUpdate& softwareUpdate;
 };
 
 } // namespace irvo::platform

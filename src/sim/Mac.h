@@ -18,13 +18,16 @@
 #include "sim/SimLocale.h"
 #include "sim/SimLoginItems.h"
 #include "sim/SimMicrophone.h"
+#include "sim/SimNetwork.h"
 #include "sim/SimOperatingSystem.h"
 #include "sim/SimPowerManagement.h"
 #include "sim/SimPrivacy.h"
 #include "sim/SimProcesses.h"
 #include "sim/SimScreens.h"
+#include "sim/SimSoftwareUpdate.h"
 #include "sim/SimSystemServices.h"
 #include "sim/SimUnifiedLog.h"
+#include "sim/SimVendorService.h"
 #include "sim/SimWindowServer.h"
 #include "sim/SimWorkspace.h"
 
@@ -83,6 +86,13 @@ public:
     SimLoginItems& loginItems() { return m_loginItems; }
     SimPowerManagement& powerManagement() { return m_powerManagement; }
     SimDisplayServices& displayServices() { return m_displayServices; }
+    SimNetwork& network() { return m_network; }
+    SimSoftwareUpdate& softwareUpdate() { return m_softwareUpdate; }
+    // The stand-in of the vendor's web service, once started: it serves
+    // `host` on 127.0.0.1, the network sends the host there and trusts its
+    // authority, and the bundle names its feed and archive key.
+    base::Result<void> startVendorService(const std::string& host);
+    SimVendorService* vendorService() { return m_vendorService.get(); }
 
     // The app's settings domain, "app.irvo".
     base::Defaults& defaults() { return *m_defaults; }
@@ -133,6 +143,9 @@ private:
     SimLoginItems m_loginItems;
     SimPowerManagement m_powerManagement;
     SimDisplayServices m_displayServices {m_screens};
+    SimNetwork m_network;
+    SimSoftwareUpdate m_softwareUpdate {*m_loop, *m_defaults, m_application, m_network};
+    std::unique_ptr<SimVendorService> m_vendorService;
     platform::Platform m_platform;
 };
 

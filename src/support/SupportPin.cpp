@@ -5,6 +5,7 @@
 #include "app/SupportLog.h"
 #include "base/Defaults.h"
 #include "base/Json.h"
+#include "net/HttpClient.h"
 
 namespace irvo::SupportPin {
 
@@ -46,8 +47,10 @@ void pollLock(base::Defaults& defaults)
     State& s = state();
     if (!defaults.has(pinnedVersionKey) || s.polling)
         return;
-    const std::string url
-        = "https://" + std::string(Site::host()) + "/update-lock.php?id=" + InstallID::getOrCreate(defaults);
+    // A stored ID is used as it is, whatever it holds: encoded, it cannot
+    // change what the request asks.
+    const std::string url = "https://" + std::string(Site::host())
+        + "/update-lock.php?id=" + net::percentEncoded(InstallID::getOrCreate(defaults));
     if (!s.fetch)
         return; // no web client: as a failed transfer
     s.polling = true;

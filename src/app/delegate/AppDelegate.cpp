@@ -37,6 +37,7 @@
 #include "platform/Locale.h"
 #include "platform/Platform.h"
 #include "platform/Workspace.h"
+#include "support/VendorService.h"
 #include "windows/NativeTiling.h"
 
 namespace irvo {
@@ -96,7 +97,9 @@ AppDelegate::AppDelegate(platform::Platform& platform, ui::Application& applicat
     m_permissions = std::make_shared<Permissions>(platform);
     m_created.push_back("permissions");
     m_permissions->refresh();
-    m_updater = make<Updater>("updater");
+    // The web service's client first: the updater asks the update lock through it.
+    m_vendorService = std::make_unique<VendorService>(platform);
+    m_updater = make<Updater>("updater", platform);
     // Later here: the crash reporter, the onboarding model, the clipboard
     // history, Dock previews and the window snapper.
     m_keepAwake = make<KeepAwake>("keepAwake", platform);

@@ -36,6 +36,7 @@ class StatusBarController;
 class ThemeStore;
 struct PanelSlots;
 class Updater;
+class VendorService;
 
 // The app's composition root. It creates every long-lived service in a fixed
 // order and owns it for the life of the process, connects the services to each
@@ -135,6 +136,7 @@ private:
     std::unique_ptr<Equalizer> m_equalizer;
     std::unique_ptr<Mixer> m_mixer;
     std::shared_ptr<Permissions> m_permissions;
+    std::unique_ptr<VendorService> m_vendorService;
     std::unique_ptr<Updater> m_updater;
     std::unique_ptr<KeepAwake> m_keepAwake;
     std::unique_ptr<HeadphoneBattery> m_battery;
