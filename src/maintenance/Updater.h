@@ -17,6 +17,7 @@ struct Platform;
 
 namespace irvo {
 
+class UpdateAlert;
 class UpdateDelegate;
 
 // The self-update framework's controller, by the roles the app uses.
@@ -65,6 +66,8 @@ public:
     void refreshCanCheck();
 
     UpdateDelegate* delegate() const { return m_delegate.get(); }
+    // The framework's dialogs; none without a controller.
+    UpdateAlert* alerts() const { return m_userDriver.get(); }
     // The early check after launch, while it is scheduled or once it ran.
     const std::shared_ptr<base::WorkItem>& launchCheck() const { return m_launchCheck; }
 
@@ -77,7 +80,7 @@ private:
     void scheduleLaunchCheck(platform::Platform& platform);
 
     std::shared_ptr<UpdateDelegate> m_delegate;
-    std::shared_ptr<platform::UpdateUserDriver> m_userDriver;
+    std::shared_ptr<UpdateAlert> m_userDriver;
     std::shared_ptr<platform::SoftwareUpdater> m_component;
     std::shared_ptr<void> m_observation;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

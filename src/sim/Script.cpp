@@ -2,6 +2,7 @@
 
 #include "sim/AudioCommands.h"
 #include "sim/Mac.h"
+#include "sim/VendorCommands.h"
 
 #include <charconv>
 #include <cmath>
@@ -100,9 +101,15 @@ ScriptCommands ScriptCommands::forMac(Mac& mac)
                 return base::fail("script.argument", "sim needs a command");
             if (isAudioCommand(args[0]))
                 return checkAudioCommand(args);
+            if (isVendorCommand(args))
+                return checkVendorCommand(args);
             return base::fail("script.verb", "unknown sim command \"" + args[0] + "\"");
         },
-        [&mac](const std::vector<std::string>& args) { return runAudioCommand(args, mac.audio(), mac.workspace()); });
+        [&mac](const std::vector<std::string>& args) {
+            if (isVendorCommand(args))
+                return runVendorCommand(args, mac);
+            return runAudioCommand(args, mac.audio(), mac.workspace());
+        });
     return verbs;
 }
 

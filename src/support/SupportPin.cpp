@@ -35,7 +35,13 @@ namespace support_pin_detail {
 
 } // namespace support_pin_detail
 
-void setFetch(Fetch fetch) { support_pin_detail::state().fetch = std::move(fetch); }
+// A new client (or none) starts with no request out: one still in flight on
+// the old client can no longer hold up the next poll.
+void setFetch(Fetch fetch)
+{
+    support_pin_detail::state().fetch = std::move(fetch);
+    support_pin_detail::state().polling = false;
+}
 
 void setOnRelease(std::function<void()> onRelease) { support_pin_detail::state().onRelease = std::move(onRelease); }
 
