@@ -12,8 +12,7 @@ base::Result<void> checkVendorCommand(const std::vector<std::string>& args)
         return {};
     if (args.size() == 2 && args[1] == "unlock")
         return {};
-    return base::fail(
-        "script.argument", "sim vendor takes \"publish VERSION BUILD [critical]\" or \"unlock\"");
+    return base::fail("script.argument", "sim vendor takes \"publish VERSION BUILD [critical]\" or \"unlock\"");
 }
 
 base::Result<void> runVendorCommand(const std::vector<std::string>& args, Mac& mac)

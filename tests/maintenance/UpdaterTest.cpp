@@ -120,11 +120,13 @@ TEST_F(UpdaterTest, FeedRequestsCarryTheProfileAndEachMilestoneUntilALoadSucceed
     quiet();
     EXPECT_EQ(check(ok), "Irvo güncel | Irvo 1.6 en yeni sürümdür.");
     const std::string id = *defaults().string(InstallID::settingsKey);
-    EXPECT_EQ(lastFeedQuery(),
+    EXPECT_EQ(
+        lastFeedQuery(),
         (Query {{"arch", "arm64"}, {"first", "1"}, {"id", id}, {"lang", "en"}, {"model", "Mac15,6"}, {"os", "15.5"}}))
         << "\"theme\" only once an appearance was chosen";
     ASSERT_EQ(component().feedRequests().size(), 1u);
-    EXPECT_TRUE(component().feedRequests()[0].ends_with("?os=15.5&model=Mac15%2C6&arch=arm64&id=" + id + "&lang=en&first=1"))
+    EXPECT_TRUE(
+        component().feedRequests()[0].ends_with("?os=15.5&model=Mac15%2C6&arch=arm64&id=" + id + "&lang=en&first=1"))
         << "in the profile's order";
     EXPECT_EQ(defaults().string(UpdateDelegate::reportedVersionKey), "1.6");
 
@@ -167,7 +169,8 @@ TEST_F(UpdaterTest, APinHoldsOnlyTheVersionItNames)
     EXPECT_EQ(log().find("Yeni sürüm bulundu"), std::string::npos);
 
     defaults().set(SupportPin::pinnedVersionKey, std::string("1.5"));
-    EXPECT_EQ(check(later),
+    EXPECT_EQ(
+        check(later),
         "Irvo'nun yeni bir sürümü var | Irvo 1.7 yüklenebilir; sizdeki sürüm 1.6. Şimdi yüklemek ister misiniz?")
         << "offered in the same check";
     EXPECT_FALSE(defaults().has(SupportPin::pinnedVersionKey));
@@ -237,8 +240,8 @@ TEST_F(UpdaterTest, TheLaunchCheckRunsWhenTheFeedHasNotHeardFromThisVersionLatel
         else
             defaults().remove(UpdateDelegate::reportedVersionKey);
         if (c.lastCheckAgo >= 0)
-            defaults().set(platform::SoftwareUpdate::lastCheckTimeKey,
-                mac->clock().now() - base::seconds(c.lastCheckAgo));
+            defaults().set(
+                platform::SoftwareUpdate::lastCheckTimeKey, mac->clock().now() - base::seconds(c.lastCheckAgo));
         else
             defaults().remove(platform::SoftwareUpdate::lastCheckTimeKey);
         defaults().set(platform::SoftwareUpdate::automaticChecksKey, c.automatic);
