@@ -217,6 +217,10 @@ base::Result<std::unique_ptr<SimVendorService>> SimVendorService::start(const st
     if (service->m_port <= 0)
         return base::fail("vendorService", "no port on 127.0.0.1 for the vendor service");
     impl.thread = std::thread([server = impl.server.get()] { server->listen_after_bind(); });
+    // Until it listens, a stop would not reach it and the thread would wait on.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!impl.server->is_running() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return service;
 }
 

@@ -167,6 +167,7 @@ TEST_F(UpdaterTest, APinHoldsOnlyTheVersionItNames)
     EXPECT_EQ(check(ok), "Irvo güncel | Irvo 1.6 en yeni sürümdür.") << "nothing offered";
     EXPECT_TRUE(defaults().has(SupportPin::pinnedVersionKey));
     EXPECT_EQ(log().find("Yeni sürüm bulundu"), std::string::npos);
+    ASSERT_TRUE(pump([] { return !SupportPin::polling(); }));
 
     defaults().set(SupportPin::pinnedVersionKey, std::string("1.5"));
     EXPECT_EQ(
