@@ -42,7 +42,8 @@ using HttpResult = base::Result<HttpResponse>;
 
 // An HTTPS client: libcurl on a thread of its own. Certificates are always
 // verified; each request starts afresh (no cookies, no connection or session
-// reused, nothing cached). Safe from any thread.
+// reused, nothing cached). Safe from any thread. Completions go to the loop
+// a request names: the client must end before that loop does.
 //
 // `routes` sends a host's connections to another address ("irvo.app" →
 // 127.0.0.1:port) while the URL keeps its host and no port, so the host's

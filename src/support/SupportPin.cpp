@@ -1,11 +1,11 @@
 #include "support/SupportPin.h"
 
 #include "app/InstallID.h"
-#include "app/Site.h"
 #include "app/SupportLog.h"
 #include "base/Defaults.h"
 #include "base/Json.h"
 #include "net/HttpClient.h"
+#include "support/VendorService.h"
 
 namespace irvo::SupportPin {
 
@@ -55,8 +55,8 @@ void pollLock(base::Defaults& defaults)
         return;
     // A stored ID is used as it is, whatever it holds: encoded, it cannot
     // change what the request asks.
-    const std::string url = "https://" + std::string(Site::host())
-        + "/update-lock.php?id=" + net::percentEncoded(InstallID::getOrCreate(defaults));
+    const std::string url
+        = VendorService::url("/update-lock.php?id=" + net::percentEncoded(InstallID::getOrCreate(defaults)));
     if (!s.fetch)
         return; // no web client: as a failed transfer
     s.polling = true;
