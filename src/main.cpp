@@ -2,6 +2,7 @@
 // runs the main loop, in a window or headless.
 #include "app/AppContext.h"
 #include "app/delegate/AppDelegate.h"
+#include "app/Site.h"
 #include "app/delegate/IrvoApp.h"
 #include "appkit/Application.h"
 #include "appkit/Compositor.h"
@@ -184,6 +185,10 @@ int main(int argc, char** argv)
     for (const char* name : {"IRVO_SHOW_PERMISSIONS"})
         if (const char* value = std::getenv(name))
             mac.application().setEnvironmentValue(name, std::string(value));
+    // The vendor's web service, as a stand-in on 127.0.0.1: nothing leaves
+    // this machine. It also names the update feed and its key in the bundle.
+    if (auto started = mac.startVendorService(std::string(Site::host())); !started)
+        std::cerr << "irvo: " << started.error().message << "; running without the vendor's service\n";
     AppContext::Installation context(mac.platform());
 
     ui::Application application(mac.platform());

@@ -25,6 +25,8 @@ public:
     // it (its length first, then a zero-filled buffer taken as a C string);
     // none when the name is unknown or its length is 0.
     virtual std::optional<std::string> systemControlString(const std::string& name) const = 0;
+    // The installed memory in bytes. (The system's uptime is the clock's.)
+    virtual uint64_t physicalMemory() const = 0;
 };
 
 } // namespace irvo::platform

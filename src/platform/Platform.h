@@ -36,6 +36,8 @@ class AppleEvents;
 class PrivateWindowCalls;
 class ScreenCapture;
 class HotKeys;
+class Network;
+class SoftwareUpdate;
 
 // Every Mac service the app uses, by reference. Subsystems take this in their
 // constructors; only the composition root and tests know what stands behind it.
@@ -71,6 +73,8 @@ struct Platform {
     PrivateWindowCalls& privateWindowCalls;
     ScreenCapture& screenCapture;
     HotKeys& hotKeys;
+    Network& network;
+    SoftwareUpdate& softwareUpdate;
 };
 
 } // namespace irvo::platform

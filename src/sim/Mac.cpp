@@ -54,7 +54,9 @@ Mac::Mac(Options options)
           m_appleEvents,
           m_privateWindowCalls,
           m_screenCapture,
-          m_hotKeys}
+          m_hotKeys,
+          m_network,
+          m_softwareUpdate}
 {
     base::RunLoop::setMain(m_loop.get());
     m_application.attach(m_workspace);
@@ -90,6 +92,9 @@ Mac::Mac(Options options)
 Mac::~Mac()
 {
     flush();
+    // Transfers still in flight report to the loop: they end first.
+    m_softwareUpdate.shutdown();
+    m_vendorService.reset();
     m_domains.clear();
     m_defaults.reset();
     m_loop.reset();
@@ -107,6 +112,22 @@ void Mac::buildDesktop()
         m_finder.attach(*finder);
         m_finder.showFolder(m_files.folder(platform::Files::Folder::downloads));
     }
+}
+
+base::Result<void> Mac::startVendorService(const std::string& host)
+{
+    if (m_vendorService)
+        return {};
+    auto service = SimVendorService::start(host);
+    if (!service)
+        return std::unexpected(service.error());
+    m_vendorService = std::move(*service);
+    m_network.setRoute(host, {"127.0.0.1", m_vendorService->port()});
+    m_network.setExtraAuthority(m_vendorService->authorityPem());
+    m_application.setInfoDictionaryValue(platform::SoftwareUpdate::feedURLKey, base::Value(m_vendorService->feedURL()));
+    m_application.setInfoDictionaryValue(
+        platform::SoftwareUpdate::publicKeyKey, base::Value(m_vendorService->publicKeyBase64()));
+    return {};
 }
 
 base::Defaults& Mac::domain(const std::string& name)

@@ -21,6 +21,7 @@
 #include "sim/SimLocale.h"
 #include "sim/SimLoginItems.h"
 #include "sim/SimMicrophone.h"
+#include "sim/SimNetwork.h"
 #include "sim/SimOperatingSystem.h"
 #include "sim/SimPowerManagement.h"
 #include "sim/SimPrivacy.h"
@@ -28,9 +29,11 @@
 #include "sim/SimProcesses.h"
 #include "sim/SimScreenCapture.h"
 #include "sim/SimScreens.h"
+#include "sim/SimSoftwareUpdate.h"
 #include "sim/SimSystemServices.h"
 #include "sim/SimTccUtil.h"
 #include "sim/SimUnifiedLog.h"
+#include "sim/SimVendorService.h"
 #include "sim/SimWindowServer.h"
 #include "sim/SimWorkspace.h"
 
@@ -98,6 +101,13 @@ public:
     SimPrivateWindowCalls& privateWindowCalls() { return m_privateWindowCalls; }
     SimScreenCapture& screenCapture() { return m_screenCapture; }
     SimHotKeys& hotKeys() { return m_hotKeys; }
+    SimNetwork& network() { return m_network; }
+    SimSoftwareUpdate& softwareUpdate() { return m_softwareUpdate; }
+    // The stand-in of the vendor's web service, once started: it serves
+    // `host` on 127.0.0.1, the network sends the host there and trusts its
+    // authority, and the bundle names its feed and archive key.
+    base::Result<void> startVendorService(const std::string& host);
+    SimVendorService* vendorService() { return m_vendorService.get(); }
 
     // The app's settings domain, "app.irvo".
     base::Defaults& defaults() { return *m_defaults; }
@@ -154,6 +164,9 @@ private:
     SimPrivateWindowCalls m_privateWindowCalls {m_accessibility, m_appWindows};
     SimScreenCapture m_screenCapture {*m_loop, m_windowServer, m_appWindows, m_privacy};
     SimHotKeys m_hotKeys {*m_loop};
+    SimNetwork m_network;
+    SimSoftwareUpdate m_softwareUpdate {*m_loop, *m_defaults, m_application, m_network};
+    std::unique_ptr<SimVendorService> m_vendorService;
     platform::Platform m_platform;
 };
 

@@ -4,6 +4,7 @@
 #include "sim/DisplayCommands.h"
 #include "sim/Mac.h"
 #include "sim/WindowCommands.h"
+#include "sim/VendorCommands.h"
 
 #include <charconv>
 #include <cmath>
@@ -106,6 +107,8 @@ ScriptCommands ScriptCommands::forMac(Mac& mac)
                 return checkWindowCommand(args);
             if (isDisplayCommand(args[0]))
                 return checkDisplayCommand(args);
+            if (isVendorCommand(args))
+                return checkVendorCommand(args);
             return base::fail("script.verb", "unknown sim command \"" + args[0] + "\"");
         },
         [&mac](const std::vector<std::string>& args) {
@@ -113,6 +116,8 @@ ScriptCommands ScriptCommands::forMac(Mac& mac)
                 return runWindowCommand(args, mac.workspace(), mac.windowServer());
             if (isDisplayCommand(args[0]))
                 return runDisplayCommand(args, mac.screens(), mac.displayServices());
+            if (isVendorCommand(args))
+                return runVendorCommand(args, mac);
             return runAudioCommand(args, mac.audio(), mac.workspace());
         });
     return verbs;

@@ -35,4 +35,16 @@ void SimOperatingSystem::setSystemControlString(const std::string& name, std::st
     m_values[name] = std::move(value);
 }
 
+uint64_t SimOperatingSystem::physicalMemory() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_memory;
+}
+
+void SimOperatingSystem::setPhysicalMemory(uint64_t bytes)
+{
+    std::lock_guard lock(m_mutex);
+    m_memory = bytes;
+}
+
 } // namespace irvo::sim

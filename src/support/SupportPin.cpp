@@ -1,10 +1,11 @@
 #include "support/SupportPin.h"
 
 #include "app/InstallID.h"
-#include "app/Site.h"
 #include "app/SupportLog.h"
 #include "base/Defaults.h"
 #include "base/Json.h"
+#include "net/HttpClient.h"
+#include "support/VendorService.h"
 
 namespace irvo::SupportPin {
 
@@ -34,7 +35,13 @@ namespace support_pin_detail {
 
 } // namespace support_pin_detail
 
-void setFetch(Fetch fetch) { support_pin_detail::state().fetch = std::move(fetch); }
+// A new client (or none) starts with no request out: one still in flight on
+// the old client can no longer hold up the next poll.
+void setFetch(Fetch fetch)
+{
+    support_pin_detail::state().fetch = std::move(fetch);
+    support_pin_detail::state().polling = false;
+}
 
 void setOnRelease(std::function<void()> onRelease) { support_pin_detail::state().onRelease = std::move(onRelease); }
 
@@ -46,8 +53,10 @@ void pollLock(base::Defaults& defaults)
     State& s = state();
     if (!defaults.has(pinnedVersionKey) || s.polling)
         return;
+    // A stored ID is used as it is, whatever it holds: encoded, it cannot
+    // change what the request asks.
     const std::string url
-        = "https://" + std::string(Site::host()) + "/update-lock.php?id=" + InstallID::getOrCreate(defaults);
+        = VendorService::url("/update-lock.php?id=" + net::percentEncoded(InstallID::getOrCreate(defaults)));
     if (!s.fetch)
         return; // no web client: as a failed transfer
     s.polling = true;

@@ -177,4 +177,31 @@ TEST_F(MacTest, SimWindowOpensAWindowOfAnAppLaunchedWhenNeeded)
     EXPECT_EQ(list.front().bounds, (platform::Rect {10, 20, 300, 200}));
 }
 
+TEST_F(MacTest, VendorCommandsPublishReleasesAndReleaseTheLock)
+{
+    auto verbs = sim::ScriptCommands::forMac(*mac);
+    for (const char* bad : {"sim vendor publish 1.7\n", "sim vendor publish 1.7 43 urgent\n", "sim vendor lock\n"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(sim::Script::parse(bad, "t.irvo", verbs));
+    }
+    auto script = sim::Script::parse("sim vendor publish 1.7 43 critical\nsim vendor unlock\n", "t.irvo", verbs);
+    ASSERT_TRUE(script) << script.error().message;
+    std::optional<std::optional<base::Error>> done;
+    base::launch(loop(), sim::runScript(*script, verbs, [&](std::optional<base::Error> error) { done = error; }));
+    loop().runUntilIdle();
+    ASSERT_TRUE(done && *done) << "no stand-in running yet";
+
+    ASSERT_TRUE(mac->startVendorService("irvo.app"));
+    done.reset();
+    base::launch(loop(), sim::runScript(*script, verbs, [&](std::optional<base::Error> error) { done = error; }));
+    loop().runUntilIdle();
+    ASSERT_TRUE(done && !*done) << (*done)->message;
+    auto releases = mac->vendorService()->releases();
+    ASSERT_EQ(releases.size(), 1u);
+    EXPECT_EQ(releases[0].version, "43");
+    EXPECT_EQ(releases[0].displayVersion, "1.7");
+    EXPECT_TRUE(releases[0].critical);
+    EXPECT_EQ(mac->application().infoDictionaryValue("SUFeedURL"), base::Value("https://irvo.app/feed.xml"));
+}
+
 } // namespace

@@ -42,6 +42,7 @@
 #include "platform/Platform.h"
 #include "platform/Workspace.h"
 #include "windows/CloseButtonQuitter.h"
+#include "support/VendorService.h"
 #include "windows/NativeTiling.h"
 #include "windows/WindowCatalog.h"
 
@@ -102,7 +103,9 @@ AppDelegate::AppDelegate(platform::Platform& platform, ui::Application& applicat
     m_permissions = std::make_shared<Permissions>(platform);
     m_created.push_back("permissions");
     m_permissions->refresh();
-    m_updater = make<Updater>("updater");
+    // The web service's client first: the updater asks the update lock through it.
+    m_vendorService = std::make_unique<VendorService>(platform);
+    m_updater = make<Updater>("updater", platform);
     // Later here: the crash reporter.
     m_onboarding = make<OnboardingModel>("onboarding", platform);
     // Later here: the clipboard history, Dock previews and the window snapper.

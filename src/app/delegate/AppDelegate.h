@@ -40,6 +40,7 @@ class ThemeStore;
 struct PanelSlots;
 class Updater;
 class WindowCatalog;
+class VendorService;
 
 // The app's composition root. It creates every long-lived service in a fixed
 // order and owns it for the life of the process, connects the services to each
@@ -149,6 +150,7 @@ private:
     std::unique_ptr<Mixer> m_mixer;
     std::shared_ptr<ShortcutCenter> m_shortcuts;
     std::shared_ptr<Permissions> m_permissions;
+    std::unique_ptr<VendorService> m_vendorService;
     std::unique_ptr<Updater> m_updater;
     std::unique_ptr<OnboardingModel> m_onboarding;
     std::unique_ptr<KeepAwake> m_keepAwake;

@@ -4,6 +4,7 @@
 #include "app/AppTheme.h"
 #include "app/LanguageStore.h"
 #include "app/Permissions.h"
+#include "app/Site.h"
 #include "app/ThemeStore.h"
 #include "app/VolumeHUD.h"
 #include "appkit/Menu.h"
@@ -20,7 +21,9 @@
 #include "menu/KeepAwake.h"
 #include "mixer/Mixer.h"
 #include "platform/Appearance.h"
+#include "platform/SoftwareUpdate.h"
 #include "sim/SimAudioRender.h"
+#include "support/Pump.h"
 #include "ui/Color.h"
 #include "ui/Inspect.h"
 #include "windows/CloseButtonQuitter.h"
@@ -446,3 +449,20 @@ TEST_F(AppDelegateTest, KeepAwakeShortcutShowsTheHUDWithoutTheIsland)
 }
 
 } // namespace
+
+TEST_F(AppDelegateTest, WithTheVendorsFeedAChoiceStartsARealCheck)
+{
+    ASSERT_TRUE(mac->startVendorService(std::string(Site::host())));
+    mac->defaults().set(platform::SoftwareUpdate::automaticChecksKey, false); // no launch check
+    launch();
+    ASSERT_TRUE(delegate().updater().controller);
+    delegate().themeStore().set(AppTheme::dark);
+    advance(4.9);
+    EXPECT_EQ(mac->softwareUpdate().checksStarted(), 0);
+    advance(0.1);
+    EXPECT_EQ(mac->softwareUpdate().checksStarted(), 1);
+    ASSERT_TRUE(test::pumpUntil(loop(), [&] { return !delegate().updater().controller->sessionInProgress(); }));
+    auto asked = mac->vendorService()->requests("/feed.xml");
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].query.find("theme")->second, "dark");
+}

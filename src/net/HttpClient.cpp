@@ -1,0 +1,355 @@
+#include "net/HttpClient.h"
+
+#include "base/RunLoop.h"
+
+#include <curl/curl.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+namespace irvo::net {
+
+namespace http_client_detail {
+
+    // The system's own authorities, which an extra one joins.
+    constexpr const char* systemBundle = "/etc/ssl/certs/ca-certificates.crt";
+
+    std::string readSystemBundle()
+    {
+        std::ifstream in(systemBundle, std::ios::binary);
+        std::ostringstream out;
+        out << in.rdbuf();
+        return out.str();
+    }
+
+    void initCurlOnce()
+    {
+        static std::once_flag once;
+        std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    }
+
+    struct Transfer final : HttpClient::Call {
+        std::weak_ptr<HttpClient::Impl> owner;
+        HttpRequest request;
+        std::function<void(HttpResult)> completion;
+        CURL* easy = nullptr;
+        curl_slist* headers = nullptr;
+        curl_slist* routes = nullptr;
+        HttpResponse response;
+        bool tooLarge = false;
+        std::atomic<bool> cancelled {false};
+        std::atomic<bool> completed {false};
+        char errorText[CURL_ERROR_SIZE] {};
+
+        ~Transfer() override;
+        void cancel() override;
+        void finish(HttpResult result)
+        {
+            if (completed.exchange(true))
+                return;
+            auto fn = std::move(completion);
+            if (fn)
+                fn(std::move(result));
+        }
+    };
+
+    size_t writeBody(char* data, size_t size, size_t count, void* user)
+    {
+        auto* t = static_cast<Transfer*>(user);
+        const size_t n = size * count;
+        if (t->request.maxBodyBytes && t->response.body.size() + n > *t->request.maxBodyBytes) {
+            t->tooLarge = true;
+            return 0; // aborts the transfer
+        }
+        t->response.body.append(data, n);
+        return n;
+    }
+
+    int progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+    {
+        return static_cast<Transfer*>(user)->cancelled.load() ? 1 : 0;
+    }
+
+} // namespace http_client_detail
+
+using namespace http_client_detail;
+
+struct HttpClient::Impl : std::enable_shared_from_this<Impl> {
+    Options options;
+    std::string authorities; // the system's plus the extra one; empty: the system's alone
+    CURLM* multi = nullptr;
+    std::mutex mutex;
+    std::vector<std::shared_ptr<Transfer>> incoming;
+    std::vector<std::shared_ptr<Transfer>> running;
+    bool stopping = false;
+    std::thread thread;
+
+    void wake()
+    {
+        if (multi)
+            curl_multi_wakeup(multi);
+    }
+
+    void configure(Transfer& t)
+    {
+        CURL* e = t.easy;
+        curl_easy_setopt(e, CURLOPT_URL, t.request.url.c_str());
+        curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "https");
+        curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+        curl_easy_setopt(e, CURLOPT_FRESH_CONNECT, 1L);
+        curl_easy_setopt(e, CURLOPT_FORBID_REUSE, 1L);
+        curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(base::toSeconds(t.request.timeout) * 1000));
+        curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t.errorText);
+        curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, writeBody);
+        curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
+        curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, progress);
+        curl_easy_setopt(e, CURLOPT_XFERINFODATA, &t);
+        if (!authorities.empty()) {
+            curl_blob blob {authorities.data(), authorities.size(), CURL_BLOB_NOCOPY};
+            curl_easy_setopt(e, CURLOPT_CAINFO_BLOB, &blob);
+        }
+        for (const auto& [host, target] : options.routes)
+            t.routes = curl_slist_append(
+                t.routes, (host + ":443:" + target.first + ":" + std::to_string(target.second)).c_str());
+        if (t.routes)
+            curl_easy_setopt(e, CURLOPT_CONNECT_TO, t.routes);
+        for (const auto& [name, value] : t.request.headers)
+            t.headers = curl_slist_append(t.headers, (name + ": " + value).c_str());
+        if (t.request.ignoreCache) {
+            t.headers = curl_slist_append(t.headers, "Cache-Control: no-cache");
+            t.headers = curl_slist_append(t.headers, "Pragma: no-cache");
+        }
+        if (t.headers)
+            curl_easy_setopt(e, CURLOPT_HTTPHEADER, t.headers);
+        if (t.request.method == "GET") {
+            curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+        } else {
+            if (t.request.method == "POST") {
+                curl_easy_setopt(e, CURLOPT_POST, 1L);
+            } else {
+                curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, t.request.method.c_str());
+            }
+            curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t.request.body.size()));
+            curl_easy_setopt(e, CURLOPT_POSTFIELDS, t.request.body.data());
+        }
+    }
+
+    HttpResult resultOf(Transfer& t, CURLcode code)
+    {
+        if (code == CURLE_OK) {
+            curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &t.response.status);
+            return std::move(t.response);
+        }
+        if (t.cancelled.load())
+            return base::fail("cancelled", "the request was cancelled: " + t.request.url);
+        if (t.tooLarge)
+            return base::fail("tooLarge", "the answer is longer than expected: " + t.request.url);
+        if (code == CURLE_OPERATION_TIMEDOUT)
+            return base::fail("timeout", "no answer in time: " + t.request.url);
+        std::string detail = t.errorText[0] ? t.errorText : curl_easy_strerror(code);
+        return base::fail("transport", detail + ": " + t.request.url);
+    }
+
+    void run()
+    {
+        for (;;) {
+            std::vector<std::shared_ptr<Transfer>> added;
+            bool stop;
+            {
+                std::lock_guard lock(mutex);
+                added.swap(incoming);
+                stop = stopping;
+            }
+            for (auto& t : added) {
+                if (t->cancelled.load() || stop) {
+                    t->finish(base::fail("cancelled", "the request was cancelled: " + t->request.url));
+                    continue;
+                }
+                t->easy = curl_easy_init();
+                configure(*t);
+                curl_multi_add_handle(multi, t->easy);
+                running.push_back(t);
+            }
+            if (stop && running.empty())
+                return;
+            if (stop)
+                for (auto& t : running)
+                    t->cancelled = true;
+            int still = 0;
+            curl_multi_perform(multi, &still);
+            int left = 0;
+            while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
+                if (msg->msg != CURLMSG_DONE)
+                    continue;
+                auto it = std::find_if(
+                    running.begin(), running.end(), [&](auto& t) { return t->easy == msg->easy_handle; });
+                if (it == running.end())
+                    continue;
+                auto t = *it;
+                running.erase(it);
+                const CURLcode code = msg->data.result;
+                curl_multi_remove_handle(multi, t->easy);
+                auto result = resultOf(*t, code);
+                t->finish(std::move(result));
+            }
+            curl_multi_poll(multi, nullptr, 0, running.empty() ? 1000 : 50, nullptr);
+        }
+    }
+};
+
+Transfer::~Transfer()
+{
+    if (easy)
+        curl_easy_cleanup(easy);
+    curl_slist_free_all(headers);
+    curl_slist_free_all(routes);
+}
+
+void Transfer::cancel()
+{
+    cancelled = true;
+    if (auto impl = owner.lock())
+        impl->wake();
+}
+
+HttpClient::HttpClient(Options options)
+    : m_impl(std::make_shared<Impl>())
+{
+    initCurlOnce();
+    m_impl->options = std::move(options);
+    if (!m_impl->options.extraAuthorityPem.empty())
+        m_impl->authorities = readSystemBundle() + "\n" + m_impl->options.extraAuthorityPem;
+    m_impl->multi = curl_multi_init();
+    m_impl->thread = std::thread([impl = m_impl.get()] { impl->run(); });
+}
+
+HttpClient::~HttpClient()
+{
+    {
+        std::lock_guard lock(m_impl->mutex);
+        m_impl->stopping = true;
+    }
+    m_impl->wake();
+    m_impl->thread.join();
+    curl_multi_cleanup(m_impl->multi);
+    m_impl->multi = nullptr;
+}
+
+std::shared_ptr<HttpClient::Call> HttpClient::start(HttpRequest request, std::function<void(HttpResult)> completion)
+{
+    auto t = std::make_shared<Transfer>();
+    t->owner = m_impl;
+    t->request = std::move(request);
+    t->completion = std::move(completion);
+    {
+        std::lock_guard lock(m_impl->mutex);
+        if (!m_impl->stopping) {
+            m_impl->incoming.push_back(t);
+            m_impl->wake();
+            return t;
+        }
+    }
+    t->finish(base::fail("cancelled", "the client is shutting down: " + t->request.url));
+    return t;
+}
+
+std::shared_ptr<HttpClient::Call>
+HttpClient::send(base::RunLoop& loop, HttpRequest request, std::function<void(HttpResult)> completion)
+{
+    return start(std::move(request), [&loop, completion = std::move(completion)](HttpResult result) mutable {
+        loop.post([completion = std::move(completion), result = std::move(result)]() mutable {
+            completion(std::move(result));
+        });
+    });
+}
+
+HttpResult HttpClient::sendAndWait(HttpRequest request, base::Duration wait)
+{
+    struct Slot {
+        std::mutex mutex;
+        std::condition_variable ready;
+        std::optional<HttpResult> result;
+    };
+    auto slot = std::make_shared<Slot>();
+    const std::string url = request.url;
+    auto call = start(std::move(request), [slot](HttpResult result) {
+        std::lock_guard lock(slot->mutex);
+        slot->result = std::move(result);
+        slot->ready.notify_all();
+    });
+    std::unique_lock lock(slot->mutex);
+    if (!slot->ready.wait_for(lock, wait, [&] { return slot->result.has_value(); })) {
+        lock.unlock();
+        call->cancel();
+        return base::fail("timeout", "no answer in time: " + url);
+    }
+    return std::move(*slot->result);
+}
+
+namespace http_client_detail {
+
+    // Resumes the task on its loop with the transfer's result; the task's
+    // cancellation aborts the transfer, which then ends as "cancelled".
+    struct FetchAwaiter {
+        HttpClient& client;
+        HttpRequest request;
+        std::optional<HttpResult> result;
+
+        bool await_ready() const noexcept { return false; }
+        template <class P> void await_suspend(std::coroutine_handle<P> h)
+        {
+            auto& promise = base::detail::promiseOf(h);
+            base::RunLoop* loop = promise.loop;
+            auto cancelState = promise.cancel;
+            if (cancelState->isCancelled()) {
+                result = base::fail("cancelled", "the request was cancelled: " + request.url);
+                loop->post([h] { h.resume(); });
+                return;
+            }
+            auto handlerId = std::make_shared<uint64_t>(0);
+            auto call = client.start(std::move(request), [this, h, loop, cancelState, handlerId](HttpResult r) {
+                loop->post([this, h, cancelState, handlerId, r = std::move(r)]() mutable {
+                    cancelState->removeHandler(*handlerId);
+                    result = std::move(r);
+                    h.resume();
+                });
+            });
+            *handlerId = cancelState->onCancel([call] { call->cancel(); });
+        }
+        HttpResult await_resume() { return std::move(*result); }
+    };
+
+} // namespace http_client_detail
+
+base::Task<HttpResult> HttpClient::fetch(HttpRequest request)
+{
+    FetchAwaiter awaiter {*this, std::move(request), std::nullopt};
+    HttpResult result = co_await awaiter;
+    co_return result;
+}
+
+std::string percentEncoded(std::string_view text)
+{
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : text) {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.'
+            || c == '_' || c == '~') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 0xF];
+        }
+    }
+    return out;
+}
+
+} // namespace irvo::net
