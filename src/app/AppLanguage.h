@@ -41,6 +41,9 @@ public:
     static std::optional<AppLanguage> fromRawValue(std::string_view raw);
     constexpr std::string_view rawValue() const;
     constexpr std::string_view id() const { return rawValue(); }
+    // The language's name in itself ("Türkçe", "English", "Español"), as
+    // pickers list it whatever the interface language is.
+    constexpr std::string_view nativeName() const;
 
     static constexpr const char* settingsKey = "appLanguage";
 
@@ -86,6 +89,19 @@ constexpr std::string_view AppLanguage::rawValue() const
         return "es";
     }
     return "tr";
+}
+
+constexpr std::string_view AppLanguage::nativeName() const
+{
+    switch (m_value) {
+    case tr:
+        return "Türkçe";
+    case en:
+        return "English";
+    case es:
+        return "Español";
+    }
+    return "Türkçe";
 }
 
 } // namespace irvo

@@ -73,7 +73,7 @@ namespace language_step_detail {
                   {.alignment = HAlign::leading, .spacing = 6},
                   {HStack(std::move(top)),
                    Text(LanguageStep::greeting(language)).font(Font::system(24, FontWeight::bold)),
-                   Text(LanguageStep::nativeName(language)).font(Font::callout()).foregroundStyle(Color::secondary())})
+                   Text(std::string(language.nativeName())).font(Font::callout()).foregroundStyle(Color::secondary())})
                   .padding(16)
                   .frame(200, 128, Alignment::topLeading())
                   .background(ZStack(
@@ -100,19 +100,6 @@ std::string LanguageStep::greeting(AppLanguage language)
         return "Hello";
     case AppLanguage::es:
         return "Hola";
-    }
-    return {};
-}
-
-std::string LanguageStep::nativeName(AppLanguage language)
-{
-    switch (AppLanguage::Value(language)) {
-    case AppLanguage::tr:
-        return "Türkçe";
-    case AppLanguage::en:
-        return "English";
-    case AppLanguage::es:
-        return "Español";
     }
     return {};
 }

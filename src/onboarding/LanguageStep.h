@@ -21,9 +21,8 @@ struct LanguageStep : ui::Component {
     ui::Binding<AppLanguage::Value> selection;
     ui::View body(ui::Context& cx) const override;
 
-    // The greeting on a language's card and its own name, neither localized.
+    // The greeting on a language's card, not localized.
     static std::string greeting(AppLanguage language);
-    static std::string nativeName(AppLanguage language);
     // The language the system's preferences suggest (English without any).
     static AppLanguage detected();
     // What a host starts with: the stored language, else the suggested one.

@@ -38,19 +38,6 @@ namespace general_view_detail {
         return Text(std::move(text)).font(Font::caption()).foregroundColor(Color::secondary());
     }
 
-    std::string languageName(AppLanguage language)
-    {
-        switch (AppLanguage::Value(language)) {
-        case AppLanguage::tr:
-            return "Türkçe";
-        case AppLanguage::en:
-            return "English";
-        case AppLanguage::es:
-            return "Español";
-        }
-        return {};
-    }
-
     View languageSection(platform::Platform& platform, LanguageStore* store)
     {
         if (store)
@@ -59,7 +46,7 @@ namespace general_view_detail {
                                       .value_or(AppLanguage::detected(platform.locale.preferredLanguages()));
         Children options;
         for (AppLanguage language : AppLanguage::allCases())
-            options.push_back(Text(languageName(language)).tag(std::string(language.rawValue())));
+            options.push_back(Text(std::string(language.nativeName())).tag(std::string(language.rawValue())));
         Binding<std::string> selection(std::string(shown.rawValue()), [store](std::string raw) {
             if (auto language = AppLanguage::fromRawValue(raw); language && store)
                 store->set(*language);
