@@ -2,6 +2,7 @@
 
 #include "appkit/EventMonitor.h"
 #include "appkit/Panel.h"
+#include "audio/AudioProcess.h"
 #include "base/Defaults.h"
 #include "island/AppWindowWatcher.h"
 #include "island/IslandOutline.h"
@@ -81,6 +82,8 @@ NotchIsland::NotchIsland(platform::Platform& platform, Options options)
     m_pinned.set(std::move(pinned));
 
     m_screenObserver = platform.screens.didChangeScreenParameters().connect([this] { refresh(); });
+    pollCall = [this](const std::vector<AudioProcess>& processes) { detectCall(processes); };
+    m_callObserver = call.observe([this](const std::optional<Call>& now) { callChanged(now.has_value()); });
     watchFrontApps();
     observeMode();
     refresh();

@@ -4,6 +4,7 @@
 #include "base/RunLoop.h"
 #include "base/Signal.h"
 #include "base/Task.h"
+#include "island/ClockWatcher.h"
 #include "island/IslandPlayer.h"
 #include "island/IslandTypes.h"
 #include "platform/EventSystem.h"
@@ -106,6 +107,14 @@ public:
     static constexpr int hoverMissLimit = 4; // the miss after these ends hovering
     static constexpr double bannerHoverPoll = 0.3;
     static constexpr double bannerGrace = 1.2;
+    static constexpr double alarmRepeat = 1.4; // seconds between the alarm's plays
+    static constexpr int alarmPlays = 43;
+    static constexpr double clockBannerSeconds = 8;
+    // A call whose app identifier begins so is simulated; polls leave it alone.
+    static constexpr const char* demoCallPrefix = "demo";
+    // The daemon that carries FaceTime's audio.
+    static constexpr const char* faceTimeDaemon = "com.apple.avconferenced";
+    static constexpr const char* faceTimeApp = "com.apple.FaceTime";
 
     using Options = NotchIslandOptions;
 
@@ -149,10 +158,27 @@ public:
 
     // ---- Poll and level tap --------------------------------------------------------
     // The call check: given the audio processes on every second poll tick
-    // while a call is set or a call app runs.
+    // while a call is set or a call app runs. Starts, keeps or ends `call`.
     std::function<void(const std::vector<AudioProcess>&)> pollCall;
     // Apps whose running justifies the call check, by bundle identifier.
     static bool isCallApp(const std::string& bundleID);
+    // The name shown for a call app; none for other apps.
+    static std::optional<std::string> callAppName(const std::string& bundleID);
+    // Whether the island itself started the input meter for a call.
+    bool startedMeter() const { return m_startedMeter; }
+
+    // ---- Countdown -----------------------------------------------------------------
+    // Makes `countdown` the own countdown and times it; ringing when it ends.
+    void start(const Countdown& countdown);
+    // An own alarm at `at`, or at the same time tomorrow when `at` has passed.
+    void setAlarm(base::Date at);
+    // Sixty seconds more for the own countdown; the Clock app's cannot be lengthened.
+    void addMinute();
+    // Ends the own countdown; without one, opens the Clock app.
+    void cancelCountdown();
+    bool isAlarmSounding() const { return m_alarmSound.isValid(); }
+    // The Clock watcher, made by `attach`.
+    ClockWatcher* clock() const { return m_clock.get(); }
     int pollTick() const { return m_pollTick; }
     bool isPolling() const { return m_callTimer.isValid(); }
     // Measures the sound of the player app whose music the island shows.
@@ -230,6 +256,13 @@ private:
     void observeMode();
     void updateLevels();
     void stopLevelTap();
+    void detectCall(const std::vector<AudioProcess>& processes);
+    void callChanged(bool isSet);
+    void watchClock();
+    void clockTimersChanged(const std::vector<ClockWatcher::Timer>& timers);
+    void clockRang(const std::string& text);
+    void countdownFinished();
+    void startAlarmSound();
     base::Task<void> removeBanner(std::weak_ptr<bool> alive, std::string id, base::Duration after);
 
     platform::Platform& m_platform;
@@ -255,6 +288,12 @@ private:
     int m_pollTick = 0;
     std::optional<std::string> m_levelTapPlayer;
     base::ObservationToken m_modeObservation;
+    base::Timer m_countdownTimer;
+    int m_alarmPlays = 0; // plays of the alarm sound after the first
+    std::unique_ptr<ClockWatcher> m_clock;
+    base::Subscription m_callObserver;
+    bool m_hadCall = false;
+    bool m_startedMeter = false;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 

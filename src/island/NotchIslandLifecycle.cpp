@@ -17,11 +17,23 @@
 namespace irvo {
 
 namespace islandlifecycle_detail {
-    constexpr std::array<std::string_view, 11> callApps {
-        "us.zoom.xos",           "com.microsoft.teams2",      "com.microsoft.teams",   "com.apple.FaceTime",
-        "com.hnc.Discord",       "com.tinyspeck.slackmacgap", "net.whatsapp.WhatsApp", "desktop.WhatsApp",
-        "ru.keepcoder.Telegram", "com.skype.skype",           "Cisco-Systems.Spark",
+    struct CallApp {
+        std::string_view id;
+        std::string_view name;
     };
+    constexpr std::array<CallApp, 11> callApps {{
+        {"us.zoom.xos", "Zoom"},
+        {"com.microsoft.teams2", "Teams"},
+        {"com.microsoft.teams", "Teams"},
+        {"com.apple.FaceTime", "FaceTime"},
+        {"com.hnc.Discord", "Discord"},
+        {"com.tinyspeck.slackmacgap", "Slack"},
+        {"net.whatsapp.WhatsApp", "WhatsApp"},
+        {"desktop.WhatsApp", "WhatsApp"},
+        {"ru.keepcoder.Telegram", "Telegram"},
+        {"com.skype.skype", "Skype"},
+        {"Cisco-Systems.Spark", "Webex"},
+    }};
 
     std::vector<AudioApp> audioApps(platform::Platform& platform)
     {
@@ -29,9 +41,15 @@ namespace islandlifecycle_detail {
     }
 }
 
-bool NotchIsland::isCallApp(const std::string& bundleID)
+bool NotchIsland::isCallApp(const std::string& bundleID) { return callAppName(bundleID).has_value(); }
+
+std::optional<std::string> NotchIsland::callAppName(const std::string& bundleID)
 {
-    return std::ranges::find(islandlifecycle_detail::callApps, bundleID) != islandlifecycle_detail::callApps.end();
+    using islandlifecycle_detail::callApps;
+    auto app = std::ranges::find(callApps, std::string_view(bundleID), &islandlifecycle_detail::CallApp::id);
+    if (app == callApps.end())
+        return std::nullopt;
+    return std::string(app->name);
 }
 
 void NotchIsland::watchFrontApps()
@@ -62,7 +80,8 @@ void NotchIsland::attach(
     battery = &battery_;
     // Later here, in this order: the keep-awake observation, the Bluetooth
     // and power watches of the announcements, the Downloads watcher while
-    // transfers are on, and the Clock watcher.
+    // transfers are on.
+    watchClock();
     m_callTimer = base::Timer::schedule(
         m_platform.mainLoop, base::seconds(pollInterval), true,
         [this, alive = std::weak_ptr<bool>(m_alive)] {

@@ -38,6 +38,7 @@ class ScreenCapture;
 class HotKeys;
 class Network;
 class SoftwareUpdate;
+class Sounds;
 
 // Every Mac service the app uses, by reference. Subsystems take this in their
 // constructors; only the composition root and tests know what stands behind it.
@@ -75,6 +76,7 @@ struct Platform {
     HotKeys& hotKeys;
     Network& network;
     SoftwareUpdate& softwareUpdate;
+    Sounds& sounds;
 };
 
 } // namespace irvo::platform

@@ -56,7 +56,8 @@ Mac::Mac(Options options)
           m_screenCapture,
           m_hotKeys,
           m_network,
-          m_softwareUpdate}
+          m_softwareUpdate,
+          m_sounds}
 {
     base::RunLoop::setMain(m_loop.get());
     m_application.attach(m_workspace);

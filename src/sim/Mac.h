@@ -30,6 +30,7 @@
 #include "sim/SimScreenCapture.h"
 #include "sim/SimScreens.h"
 #include "sim/SimSoftwareUpdate.h"
+#include "sim/SimSounds.h"
 #include "sim/SimSystemServices.h"
 #include "sim/SimTccUtil.h"
 #include "sim/SimUnifiedLog.h"
@@ -108,6 +109,7 @@ public:
     // authority, and the bundle names its feed and archive key.
     base::Result<void> startVendorService(const std::string& host);
     SimVendorService* vendorService() { return m_vendorService.get(); }
+    SimSounds& sounds() { return m_sounds; }
 
     // The app's settings domain, "app.irvo".
     base::Defaults& defaults() { return *m_defaults; }
@@ -167,6 +169,7 @@ private:
     SimNetwork m_network;
     SimSoftwareUpdate m_softwareUpdate {*m_loop, *m_defaults, m_application, m_network};
     std::unique_ptr<SimVendorService> m_vendorService;
+    SimSounds m_sounds {*m_clock};
     platform::Platform m_platform;
 };
 
