@@ -20,15 +20,11 @@ namespace about_view_detail {
 
     // Texts of this build.
     constexpr const char* supportAddress = "destek@irvo.app";
-    constexpr const char* makerSentence = " Irvo'yu Deniz Aksoy geliştirir; Irvo Yazılım yayımlar.";
-    constexpr const char* copyrightLine = "© 2026 Irvo Yazılım. Tüm hakları saklıdır.";
+    constexpr const char* copyrightLine = "© 2026 Irvo Labs";
 
     View identity(const platform::Platform* platform)
     {
-        const std::string description
-            = L(std::string("Irvo, Mac'i daha kullanışlı hale getirmek için geliştirilen ücretsiz bir uygulamadır; "
-                            "kaynak kodu GitHub'da.")
-                + makerSentence);
+        const std::string description = L(aboutDescription);
         return VStack(
                    {.alignment = HAlign::center, .spacing = 8},
                    {
