@@ -9,20 +9,18 @@
 
 namespace irvo {
 
-namespace vendor_service_detail {
-    net::HttpClient::Options clientOptions(const platform::Network& network)
-    {
-        net::HttpClient::Options options;
-        for (const auto& [host, route] : network.routes())
-            options.routes[host] = {route.address, route.port};
-        options.extraAuthorityPem = network.extraAuthorityPem();
-        return options;
-    }
+net::HttpClient::Options VendorService::clientOptions(const platform::Network& network)
+{
+    net::HttpClient::Options options;
+    for (const auto& [host, route] : network.routes())
+        options.routes[host] = {route.address, route.port};
+    options.extraAuthorityPem = network.extraAuthorityPem();
+    return options;
 }
 
 VendorService::VendorService(platform::Platform& platform)
     : m_platform(platform)
-    , m_client(std::make_unique<net::HttpClient>(vendor_service_detail::clientOptions(platform.network)))
+    , m_client(std::make_unique<net::HttpClient>(clientOptions(platform.network)))
 {
     SupportPin::setFetch([this](const std::string& url, std::function<void(std::optional<std::string>)> done) {
         net::HttpRequest request {.url = url, .timeout = base::seconds(10), .ignoreCache = true};

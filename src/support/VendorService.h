@@ -6,11 +6,10 @@
 
 namespace irvo::platform {
 struct Platform;
+class Network;
 }
 
-namespace irvo::net {
-class HttpClient;
-}
+#include "net/HttpClient.h"
 
 namespace irvo {
 
@@ -29,6 +28,10 @@ public:
     static std::string url(std::string_view pathAndQuery);
 
     net::HttpClient& client() { return *m_client; }
+
+    // What a client for the vendor's host needs from the platform's network:
+    // its route and the authority it trusts.
+    static net::HttpClient::Options clientOptions(const platform::Network& network);
 
 private:
     platform::Platform& m_platform;

@@ -22,6 +22,7 @@
 #include "island-views/IslandView.h"
 #include "input/ShortcutCenter.h"
 #include "island/NotchIsland.h"
+#include "maintenance/CrashReporter.h"
 #include "maintenance/SystemInfo.h"
 #include "maintenance/Updater.h"
 #include "menu/AppsModule.h"
@@ -106,7 +107,7 @@ AppDelegate::AppDelegate(platform::Platform& platform, ui::Application& applicat
     // The web service's client first: the updater asks the update lock through it.
     m_vendorService = std::make_unique<VendorService>(platform);
     m_updater = make<Updater>("updater", platform);
-    // Later here: the crash reporter.
+    m_crashReporter = make<CrashReporter>("crashReporter", platform, m_vendorService->client());
     m_onboarding = make<OnboardingModel>("onboarding", platform);
     // Later here: the clipboard history, Dock previews and the window snapper.
     m_keepAwake = make<KeepAwake>("keepAwake", platform);
@@ -191,8 +192,9 @@ void AppDelegate::applicationDidFinishLaunching()
     observeAppearanceChoice();
     SupportLog::log("irvo", launchLine());
     // Later here: the support session (made, with its back-reference to the
-    // delegate), the daily settings backup, the crash-report check (only with
-    // an update controller) and the Dock's auto-hide.
+    // delegate) and the daily settings backup.
+    m_crashReporter->checkAfterLaunch(m_updater->controller != nullptr);
+    // Later here: the Dock's auto-hide.
     // A crash while the switcher had Command-Tab leaves the marker: give the
     // keys back before anything may take them again. A shortcut centre made
     // already (for the settings window) has set them as its switch says.

@@ -39,6 +39,7 @@ class StatusBarController;
 class ThemeStore;
 struct PanelSlots;
 class Updater;
+class CrashReporter;
 class WindowCatalog;
 class VendorService;
 
@@ -72,6 +73,7 @@ public:
     ShortcutCenter& shortcuts();
     Permissions& permissions() const { return *m_permissions; }
     Updater& updater() const { return *m_updater; }
+    CrashReporter& crashReporter() const { return *m_crashReporter; }
     OnboardingModel& onboarding() const { return *m_onboarding; }
     HeadphoneBattery& battery() const { return *m_battery; }
     KeepAwake& keepAwake() const { return *m_keepAwake; }
@@ -152,6 +154,7 @@ private:
     std::shared_ptr<Permissions> m_permissions;
     std::unique_ptr<VendorService> m_vendorService;
     std::unique_ptr<Updater> m_updater;
+    std::unique_ptr<CrashReporter> m_crashReporter;
     std::unique_ptr<OnboardingModel> m_onboarding;
     std::unique_ptr<KeepAwake> m_keepAwake;
     std::unique_ptr<HeadphoneBattery> m_battery;

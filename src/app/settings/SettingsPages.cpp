@@ -4,6 +4,7 @@
 #include "app/InstallID.h"
 #include "app/PageFooter.h"
 #include "app/PageHeader.h"
+#include "app/settings/AboutView.h"
 #include "app/settings/GeneralView.h"
 #include "app/settings/PrivacyView.h"
 #include "audio/pages/DeviceView.h"
@@ -40,6 +41,7 @@ namespace settings_pages_detail {
     ui::View input(Page) { return ui::View(DeviceView(AudioScope::input)); }
     ui::View general(Page) { return ui::View(GeneralView()); }
     ui::View privacy(Page) { return ui::View(PrivacyView()); }
+    ui::View about(Page) { return ui::View(AboutView()); }
 
     ui::View mixer(Page) { return MixerView(); }
     ui::View equalizer(Page) { return EqualizerView(); }
@@ -64,7 +66,7 @@ namespace settings_pages_detail {
         general, // general
         privacy, // privacy
         support, // support
-        unbuilt, // about
+        about, // about
     };
 
 } // namespace settings_pages_detail

@@ -46,7 +46,7 @@ TEST_F(AppDelegateTest, ServicesAreMadeInOrderAndTheMixerWithItsEqualizerOnFirst
     EXPECT_EQ(
         delegate().created(),
         (Names {
-            "devices", "inputMeter", "displays", "permissions", "updater", "onboarding", "keepAwake", "battery",
+            "devices", "inputMeter", "displays", "permissions", "updater", "crashReporter", "onboarding", "keepAwake", "battery",
             "finderCutPaste", "closeQuitter", "keyboardIndicator", "island", "keyboardTap"}));
     EXPECT_TRUE(delegate().island().panel()) << "the island hangs over the built-in screen's notch";
     auto* islandHost = delegate().island().panel()->host();
@@ -61,7 +61,7 @@ TEST_F(AppDelegateTest, ServicesAreMadeInOrderAndTheMixerWithItsEqualizerOnFirst
     EXPECT_EQ(
         delegate().created(),
         (Names {
-            "devices", "inputMeter", "displays", "permissions", "updater", "onboarding", "keepAwake", "battery",
+            "devices", "inputMeter", "displays", "permissions", "updater", "crashReporter", "onboarding", "keepAwake", "battery",
             "finderCutPaste", "closeQuitter", "keyboardIndicator", "island", "keyboardTap", "equalizer", "mixer"}));
 
     // Launched, the settings window's content makes them before the delegate
@@ -71,7 +71,7 @@ TEST_F(AppDelegateTest, ServicesAreMadeInOrderAndTheMixerWithItsEqualizerOnFirst
     EXPECT_EQ(
         delegate().created(),
         (Names {
-            "devices", "inputMeter", "displays", "permissions", "updater", "onboarding", "keepAwake", "battery",
+            "devices", "inputMeter", "displays", "permissions", "updater", "crashReporter", "onboarding", "keepAwake", "battery",
             "finderCutPaste", "closeQuitter", "keyboardIndicator", "island", "keyboardTap", "equalizer", "mixer",
             "shortcuts", "statusBar"}));
 }
