@@ -15,12 +15,13 @@
 #include "audio/InputMeter.h"
 #include "base/Defaults.h"
 #include "base/NotificationCenter.h"
+#include "clipboard/ClipboardHistory.h"
 #include "displays/DisplayController.h"
 #include "input/FinderCutPaste.h"
 #include "input/KeyboardIndicator.h"
 #include "input/KeyboardTap.h"
-#include "island-views/IslandView.h"
 #include "input/ShortcutCenter.h"
+#include "island-views/IslandView.h"
 #include "island/NotchIsland.h"
 #include "maintenance/SystemInfo.h"
 #include "maintenance/Updater.h"
@@ -41,8 +42,8 @@
 #include "platform/Locale.h"
 #include "platform/Platform.h"
 #include "platform/Workspace.h"
-#include "windows/CloseButtonQuitter.h"
 #include "support/VendorService.h"
+#include "windows/CloseButtonQuitter.h"
 #include "windows/NativeTiling.h"
 #include "windows/WindowCatalog.h"
 
@@ -108,7 +109,8 @@ AppDelegate::AppDelegate(platform::Platform& platform, ui::Application& applicat
     m_updater = make<Updater>("updater", platform);
     // Later here: the crash reporter.
     m_onboarding = make<OnboardingModel>("onboarding", platform);
-    // Later here: the clipboard history, Dock previews and the window snapper.
+    m_clipboard = make<ClipboardHistory>("clipboard", platform);
+    // Later here: Dock previews and the window snapper.
     m_keepAwake = make<KeepAwake>("keepAwake", platform);
     m_battery = make<HeadphoneBattery>("battery", platform);
     m_finderCutPaste = make<FinderCutPaste>("finderCutPaste", platform);
@@ -203,8 +205,16 @@ void AppDelegate::applicationDidFinishLaunching()
     shortcuts();
     makeStatusBar();
     m_island->attach(*m_devices, *m_inputMeter, *m_keepAwake, *m_battery);
-    // Later here: the clipboard banner and the clipboard shortcut (toggling
-    // the panel in clipboard mode while clipboard history is on).
+    m_clipboard->onCopy = [weak = weak_from_this()](const std::string& text) {
+        if (auto self = weak.lock())
+            self->m_island->show(island::Banner::Copied {text}, 1.8);
+    };
+    // ⌘⇧V toggles the dropdown in clipboard mode, only while capture is on.
+    m_shortcuts->onClipboard = [weak = weak_from_this()] {
+        auto self = weak.lock();
+        if (self && self->m_clipboard->isEnabled() && self->m_statusBar)
+            self->m_statusBar->toggle(PanelMode::clipboard);
+    };
     m_permissions->onChange = [weak = weak_from_this()] {
         if (auto self = weak.lock())
             self->permissionsChanged();
