@@ -16,6 +16,7 @@
 #include "base/Defaults.h"
 #include "base/NotificationCenter.h"
 #include "clipboard/ClipboardHistory.h"
+#include "clipboard/ClipboardPanelView.h"
 #include "displays/DisplayController.h"
 #include "input/FinderCutPaste.h"
 #include "input/KeyboardIndicator.h"
@@ -138,6 +139,8 @@ void AppDelegate::fillPanelSlots()
     slots.displays = [] { return ui::View(DisplaysModule()).id("displays"); };
     slots.equalizer = [] { return ui::View(EqualizerModule()).id("equalizer"); };
     slots.apps = [] { return ui::View(AppsModule()).id("apps"); };
+    slots.clipboardEnabled = [this] { return m_clipboard->isEnabled(); };
+    slots.clipboardList = [] { return ui::View(ClipboardPanelView()); };
 }
 
 AppDelegate::~AppDelegate() = default;
@@ -285,6 +288,7 @@ void AppDelegate::makeStatusBar()
             .environmentObject(*self->m_keepAwake)
             .environmentObject(*self->m_displays)
             .environmentObject(self->m_platform.displayServices)
+            .environmentObject(*self->m_clipboard)
             .environmentObject(*self->m_panelSlots);
     };
     m_statusBar = StatusBarController::make(m_platform, m_application, std::move(content));

@@ -14,6 +14,7 @@
 #include "audio/InputMeter.h"
 #include "base/Defaults.h"
 #include "clipboard/ClipboardHistory.h"
+#include "clipboard/ClipboardPanelView.h"
 #include "displays/DisplayController.h"
 #include "input/KeyboardTap.h"
 #include "input/ShortcutCenter.h"
@@ -465,6 +466,22 @@ TEST_F(AppDelegateTest, ACopyShowsTheBannerAndTheShortcutOpensTheClipboardOnlyWh
     delegate().shortcuts().perform(Shortcut::clipboardHistory);
     EXPECT_TRUE(bar.isOpen());
     EXPECT_EQ(bar.state().mode.peek(), PanelMode::clipboard);
+    // Typing finds the record, Return closes the dropdown and pastes it.
+    mac->pasteboard().copyText("ikinci kayıt");
+    advance(0.4);
+    auto* host = bar.panel().host();
+    host->update();
+    ASSERT_TRUE(host->find(ui::Query::type<ClipboardPanelView>()));
+    host->find(ui::Query::id(std::string("search"))).type("merhaba");
+    mac->runUntilIdle();
+    host->update();
+    host->pressKey("Return");
+    mac->runUntilIdle();
+    EXPECT_FALSE(bar.isOpen());
+    EXPECT_EQ(mac->pasteboard().text(), "  merhaba dünya\nikinci");
+
+    delegate().shortcuts().perform(Shortcut::clipboardHistory);
+    EXPECT_TRUE(bar.isOpen());
     delegate().shortcuts().perform(Shortcut::clipboardHistory);
     EXPECT_FALSE(bar.isOpen());
 
