@@ -21,6 +21,8 @@ public:
     virtual ~Files() = default;
     virtual std::filesystem::path home() const = 0;
     virtual std::filesystem::path folder(Folder folder) const = 0;
+    // Marks a file as left out of backups; false when the mark cannot be set.
+    virtual bool setExcludedFromBackup(const std::filesystem::path& file) = 0;
 };
 
 } // namespace irvo::platform

@@ -1,10 +1,11 @@
 #include "sim/Script.h"
 
 #include "sim/AudioCommands.h"
+#include "sim/ClipboardCommands.h"
 #include "sim/DisplayCommands.h"
 #include "sim/Mac.h"
-#include "sim/WindowCommands.h"
 #include "sim/VendorCommands.h"
+#include "sim/WindowCommands.h"
 
 #include <charconv>
 #include <cmath>
@@ -109,6 +110,8 @@ ScriptCommands ScriptCommands::forMac(Mac& mac)
                 return checkDisplayCommand(args);
             if (isVendorCommand(args))
                 return checkVendorCommand(args);
+            if (isClipboardCommand(args))
+                return checkClipboardCommand(args);
             return base::fail("script.verb", "unknown sim command \"" + args[0] + "\"");
         },
         [&mac](const std::vector<std::string>& args) {
@@ -118,6 +121,8 @@ ScriptCommands ScriptCommands::forMac(Mac& mac)
                 return runDisplayCommand(args, mac.screens(), mac.displayServices());
             if (isVendorCommand(args))
                 return runVendorCommand(args, mac);
+            if (isClipboardCommand(args))
+                return runClipboardCommand(args, mac.pasteboard());
             return runAudioCommand(args, mac.audio(), mac.workspace());
         });
     return verbs;

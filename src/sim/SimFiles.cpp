@@ -40,4 +40,13 @@ void SimFiles::createStandardFolders() const
     }
 }
 
+bool SimFiles::setExcludedFromBackup(const std::filesystem::path& file)
+{
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec))
+        return false;
+    m_excluded.insert(file);
+    return true;
+}
+
 } // namespace irvo::sim

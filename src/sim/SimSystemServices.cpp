@@ -4,18 +4,50 @@
 
 namespace irvo::sim {
 
+std::vector<std::string> SimPasteboard::types()
+{
+    ++m_typeReads;
+    std::vector<std::string> out;
+    if (!m_content.files.empty())
+        out.emplace_back(platform::PasteboardType::fileURL);
+    if (m_content.text)
+        out.emplace_back(platform::PasteboardType::string);
+    if (m_content.image)
+        out.emplace_back(platform::PasteboardType::tiff);
+    out.insert(out.end(), m_content.extraTypes.begin(), m_content.extraTypes.end());
+    return out;
+}
+
+void SimPasteboard::clearContents()
+{
+    m_content = {};
+    ++m_changeCount;
+}
+
+void SimPasteboard::copy(Content content)
+{
+    m_content = std::move(content);
+    ++m_changeCount;
+}
+
 void SimPasteboard::copyText(std::string text)
 {
-    m_text = std::move(text);
-    m_files.clear();
-    ++m_changeCount;
+    copy({.files = {}, .text = std::move(text), .image = nullptr, .extraTypes = {}});
 }
 
 void SimPasteboard::copyFiles(std::vector<std::filesystem::path> files)
 {
-    m_files = std::move(files);
-    m_text.clear();
-    ++m_changeCount;
+    std::string names;
+    for (const auto& file : files)
+        names += (names.empty() ? "" : "\r") + file.filename().string();
+    copy({.files = std::move(files), .text = std::move(names), .image = nullptr, .extraTypes = {}});
+}
+
+void SimPasteboard::copyImage(double width, double height, std::string data)
+{
+    auto image = std::make_shared<platform::PasteboardImage>(
+        platform::PasteboardImage {.data = std::move(data), .width = width, .height = height});
+    copy({.files = {}, .text = std::nullopt, .image = std::move(image), .extraTypes = {}});
 }
 
 SimPreferences::SimPreferences(std::function<base::Defaults&(const std::string&)> domains)

@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,20 +22,48 @@ struct Event;
 
 namespace irvo::sim {
 
-// The general pasteboard: text another app copied, or files the Finder copied.
+// The general pasteboard. Drivers stand for another app's copy, which may
+// carry several representations at once (files plus their names as text, text
+// plus a concealed marker type); the app's own writes go through the interface.
 class SimPasteboard final : public platform::Pasteboard {
 public:
+    // One copy by another app.
+    struct Content {
+        std::vector<std::filesystem::path> files;
+        std::optional<std::string> text;
+        std::shared_ptr<const platform::PasteboardImage> image;
+        std::vector<std::string> extraTypes; // marker types ("org.nspasteboard.ConcealedType")
+    };
+
     int64_t changeCount() override { return m_changeCount; }
+    std::vector<std::string> types() override;
+    std::vector<std::filesystem::path> fileURLs() override { return m_content.files; }
+    std::optional<std::string> string() override { return m_content.text; }
+    std::shared_ptr<const platform::PasteboardImage> image() override { return m_content.image; }
+    void clearContents() override;
+    void writeString(const std::string& text) override { m_content.text = text; }
+    void writeImage(std::shared_ptr<const platform::PasteboardImage> image) override
+    {
+        m_content.image = std::move(image);
+    }
+    void writeFileURLs(const std::vector<std::filesystem::path>& files) override { m_content.files = files; }
+
     // Drivers: a new content, each raising the count by one.
+    void copy(Content content);
     void copyText(std::string text);
+    // As the Finder copies: the files, and their names as text, one a line.
     void copyFiles(std::vector<std::filesystem::path> files);
-    const std::vector<std::filesystem::path>& files() const { return m_files; }
-    const std::string& text() const { return m_text; }
+    // An image of `width` × `height` points.
+    void copyImage(double width, double height, std::string data = "image");
+    const std::vector<std::filesystem::path>& files() const { return m_content.files; }
+    std::string text() const { return m_content.text.value_or(""); }
+    // How often an app asked for the types, which it does only for a new content.
+    int typeReads() const { return m_typeReads; }
 
 private:
     int64_t m_changeCount = 0;
-    std::vector<std::filesystem::path> m_files;
-    std::string m_text;
+    Content m_content;
+    int m_typeReads = 0;
 };
 
 // Other domains, kept by the simulated Mac; a synchronize is counted.

@@ -818,6 +818,7 @@ namespace {
             auto binding = info->text;
             auto caretState = caret;
             bool multi = multiline;
+            const bool arrowsLeave = !multiline && env.get(keys::arrowKeysLeaveField);
             View field = fieldWidget(text, labelled ? std::string() : info->title, at, multiline, bordered);
             auto input = std::make_shared<TextInputMod>();
             input->insert = [binding, caretState](const std::string& s) {
@@ -840,7 +841,7 @@ namespace {
                 };
             }
             field = withMod(std::move(field), input);
-            field = std::move(field).onKeyPress([binding, caretState, submit, multi](const KeyEvent& k) {
+            field = std::move(field).onKeyPress([binding, caretState, submit, multi, arrowsLeave](const KeyEvent& k) {
                 std::string t = binding.get();
                 int c = caretState.get();
                 size_t pos = c < 0 || size_t(c) > t.size() ? t.size() : size_t(c);
@@ -882,11 +883,11 @@ namespace {
                 }
                 if (k.key == "Home" || k.key == "Up") {
                     caretState.set(0);
-                    return true;
+                    return k.key == "Home" || !arrowsLeave;
                 }
                 if (k.key == "End" || k.key == "Down") {
                     caretState.set(-1);
-                    return true;
+                    return k.key == "End" || !arrowsLeave;
                 }
                 return false;
             });

@@ -44,6 +44,9 @@ inline const EnvironmentKey<bool> menuIndicatorHidden {false};
 // Set by a grouped form on its rows: controls put their label on the leading side
 // and the control on the trailing side.
 inline const EnvironmentKey<bool> inGroupedForm {false};
+// A one-line text field passes Up and Down on to the views around it (a list
+// that moves its selection), after moving the caret to its start or end.
+inline const EnvironmentKey<bool> arrowKeysLeaveField {false};
 // Set on the rows of a sidebar list: the row is selected (drawn on the accent colour).
 inline const EnvironmentKey<bool> isSelectedRow {false};
 inline const EnvironmentKey<std::function<void()>> onSubmit {};

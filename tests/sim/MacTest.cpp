@@ -177,6 +177,37 @@ TEST_F(MacTest, SimWindowOpensAWindowOfAnAppLaunchedWhenNeeded)
     EXPECT_EQ(list.front().bounds, (platform::Rect {10, 20, 300, 200}));
 }
 
+TEST_F(MacTest, CopyCommandsPutAnotherAppsContentOnThePasteboard)
+{
+    auto verbs = sim::ScriptCommands::forMac(*mac);
+    for (const char* bad : {"sim copy text\n", "sim copy image 10\n", "sim copy image 0 5\n", "sim copy sound x\n"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(sim::Script::parse(bad, "t.irvo", verbs));
+    }
+    auto run = [&](const char* text) {
+        auto script = sim::Script::parse(text, "t.irvo", verbs);
+        ASSERT_TRUE(script) << script.error().message;
+        std::optional<std::optional<base::Error>> done;
+        base::launch(loop(), sim::runScript(*script, verbs, [&](std::optional<base::Error> error) { done = error; }));
+        loop().runUntilIdle();
+        ASSERT_TRUE(done && !*done);
+    };
+    auto& board = mac->pasteboard();
+    const int64_t before = board.changeCount();
+    run("sim copy text merhaba dünya\n");
+    EXPECT_EQ(board.string(), "merhaba dünya");
+    run("sim copy concealed gizli\n");
+    EXPECT_EQ(board.types(), (std::vector<std::string> {"public.utf8-plain-text", "org.nspasteboard.ConcealedType"}));
+    run("sim copy files /tmp/a.txt /tmp/b.png\n");
+    EXPECT_EQ(board.fileURLs(), (std::vector<std::filesystem::path> {"/tmp/a.txt", "/tmp/b.png"}));
+    EXPECT_EQ(board.string(), "a.txt\rb.png");
+    run("sim copy image 1024 768\n");
+    ASSERT_TRUE(board.image());
+    EXPECT_EQ(board.image()->width, 1024);
+    EXPECT_FALSE(board.string());
+    EXPECT_EQ(board.changeCount(), before + 4);
+}
+
 TEST_F(MacTest, VendorCommandsPublishReleasesAndReleaseTheLock)
 {
     auto verbs = sim::ScriptCommands::forMac(*mac);

@@ -15,12 +15,14 @@
 #include "audio/InputMeter.h"
 #include "base/Defaults.h"
 #include "base/NotificationCenter.h"
+#include "clipboard/ClipboardHistory.h"
+#include "clipboard/ClipboardPanelView.h"
 #include "displays/DisplayController.h"
 #include "input/FinderCutPaste.h"
 #include "input/KeyboardIndicator.h"
 #include "input/KeyboardTap.h"
-#include "island-views/IslandView.h"
 #include "input/ShortcutCenter.h"
+#include "island-views/IslandView.h"
 #include "island/NotchIsland.h"
 #include "maintenance/CrashReporter.h"
 #include "maintenance/SystemInfo.h"
@@ -42,8 +44,8 @@
 #include "platform/Locale.h"
 #include "platform/Platform.h"
 #include "platform/Workspace.h"
-#include "windows/CloseButtonQuitter.h"
 #include "support/VendorService.h"
+#include "windows/CloseButtonQuitter.h"
 #include "windows/NativeTiling.h"
 #include "windows/WindowCatalog.h"
 
@@ -109,7 +111,8 @@ AppDelegate::AppDelegate(platform::Platform& platform, ui::Application& applicat
     m_updater = make<Updater>("updater", platform);
     m_crashReporter = make<CrashReporter>("crashReporter", platform, m_vendorService->client());
     m_onboarding = make<OnboardingModel>("onboarding", platform);
-    // Later here: the clipboard history, Dock previews and the window snapper.
+    m_clipboard = make<ClipboardHistory>("clipboard", platform);
+    // Later here: Dock previews and the window snapper.
     m_keepAwake = make<KeepAwake>("keepAwake", platform);
     m_battery = make<HeadphoneBattery>("battery", platform);
     m_finderCutPaste = make<FinderCutPaste>("finderCutPaste", platform);
@@ -137,6 +140,8 @@ void AppDelegate::fillPanelSlots()
     slots.displays = [] { return ui::View(DisplaysModule()).id("displays"); };
     slots.equalizer = [] { return ui::View(EqualizerModule()).id("equalizer"); };
     slots.apps = [] { return ui::View(AppsModule()).id("apps"); };
+    slots.clipboardEnabled = [this] { return m_clipboard->isEnabled(); };
+    slots.clipboardList = [] { return ui::View(ClipboardPanelView()); };
 }
 
 AppDelegate::~AppDelegate() = default;
@@ -205,8 +210,16 @@ void AppDelegate::applicationDidFinishLaunching()
     shortcuts();
     makeStatusBar();
     m_island->attach(*m_devices, *m_inputMeter, *m_keepAwake, *m_battery);
-    // Later here: the clipboard banner and the clipboard shortcut (toggling
-    // the panel in clipboard mode while clipboard history is on).
+    m_clipboard->onCopy = [weak = weak_from_this()](const std::string& text) {
+        if (auto self = weak.lock())
+            self->m_island->show(island::Banner::Copied {text}, 1.8);
+    };
+    // ⌘⇧V toggles the dropdown in clipboard mode, only while capture is on.
+    m_shortcuts->onClipboard = [weak = weak_from_this()] {
+        auto self = weak.lock();
+        if (self && self->m_clipboard->isEnabled() && self->m_statusBar)
+            self->m_statusBar->toggle(PanelMode::clipboard);
+    };
     m_permissions->onChange = [weak = weak_from_this()] {
         if (auto self = weak.lock())
             self->permissionsChanged();
@@ -277,6 +290,7 @@ void AppDelegate::makeStatusBar()
             .environmentObject(*self->m_keepAwake)
             .environmentObject(*self->m_displays)
             .environmentObject(self->m_platform.displayServices)
+            .environmentObject(*self->m_clipboard)
             .environmentObject(*self->m_panelSlots);
     };
     m_statusBar = StatusBarController::make(m_platform, m_application, std::move(content));

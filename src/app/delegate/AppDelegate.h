@@ -36,6 +36,7 @@ class OnboardingModel;
 class ShortcutCenter;
 class Permissions;
 class StatusBarController;
+class ClipboardHistory;
 class ThemeStore;
 struct PanelSlots;
 class Updater;
@@ -75,6 +76,7 @@ public:
     Updater& updater() const { return *m_updater; }
     CrashReporter& crashReporter() const { return *m_crashReporter; }
     OnboardingModel& onboarding() const { return *m_onboarding; }
+    ClipboardHistory& clipboard() const { return *m_clipboard; }
     HeadphoneBattery& battery() const { return *m_battery; }
     KeepAwake& keepAwake() const { return *m_keepAwake; }
     // The menu-bar item and its dropdown panel, from the end of the launch on.
@@ -156,6 +158,7 @@ private:
     std::unique_ptr<Updater> m_updater;
     std::unique_ptr<CrashReporter> m_crashReporter;
     std::unique_ptr<OnboardingModel> m_onboarding;
+    std::unique_ptr<ClipboardHistory> m_clipboard;
     std::unique_ptr<KeepAwake> m_keepAwake;
     std::unique_ptr<HeadphoneBattery> m_battery;
     std::unique_ptr<FinderCutPaste> m_finderCutPaste;

@@ -8,6 +8,7 @@
 #include "appkit/Application.h"
 #include "audio/DeviceStore.h"
 #include "audio/InputMeter.h"
+#include "clipboard/ClipboardHistory.h"
 #include "displays/DisplayController.h"
 #include "input/FinderCutPaste.h"
 #include "input/KeyboardIndicator.h"
@@ -54,6 +55,7 @@ void IrvoApp::declareWindows()
             .environmentObject(delegate->finderCutPaste())
             .environmentObject(delegate->keyboardIndicator())
             .environmentObject(delegate->shortcuts())
+            .environmentObject(delegate->clipboard())
             .environmentObject(delegate->languageStore())
             .environmentObject(delegate->themeStore())
             .environmentObject(delegate->updater())

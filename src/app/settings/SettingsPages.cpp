@@ -8,6 +8,7 @@
 #include "app/settings/GeneralView.h"
 #include "app/settings/PrivacyView.h"
 #include "audio/pages/DeviceView.h"
+#include "clipboard/ClipboardSettingsView.h"
 #include "displays/DisplaysView.h"
 #include "input/FinderView.h"
 #include "input/ShortcutsView.h"
@@ -48,6 +49,7 @@ namespace settings_pages_detail {
     ui::View finder(Page) { return FinderView(); }
     ui::View displays(Page) { return DisplaysView(); }
     ui::View shortcuts(Page) { return ShortcutsView(); }
+    ui::View clipboard(Page) { return ClipboardSettingsView(); }
 
     // One entry per page, in catalogue order.
     constexpr std::array<PageView, 16> pageViews {
@@ -61,7 +63,7 @@ namespace settings_pages_detail {
         unbuilt, // windows
         unbuilt, // island
         finder, // finder
-        unbuilt, // clipboard
+        clipboard, // clipboard
         unbuilt, // battery
         general, // general
         privacy, // privacy

@@ -13,12 +13,15 @@
 #include "audio/DeviceStore.h"
 #include "audio/InputMeter.h"
 #include "base/Defaults.h"
+#include "clipboard/ClipboardHistory.h"
+#include "clipboard/ClipboardPanelView.h"
 #include "displays/DisplayController.h"
 #include "input/KeyboardTap.h"
 #include "input/ShortcutCenter.h"
 #include "island-views/IslandView.h"
 #include "island/NotchIsland.h"
 #include "menu/KeepAwake.h"
+#include "menu/StatusBarController.h"
 #include "mixer/Mixer.h"
 #include "platform/Appearance.h"
 #include "platform/SoftwareUpdate.h"
@@ -46,8 +49,8 @@ TEST_F(AppDelegateTest, ServicesAreMadeInOrderAndTheMixerWithItsEqualizerOnFirst
     EXPECT_EQ(
         delegate().created(),
         (Names {
-            "devices", "inputMeter", "displays", "permissions", "updater", "crashReporter", "onboarding", "keepAwake", "battery",
-            "finderCutPaste", "closeQuitter", "keyboardIndicator", "island", "keyboardTap"}));
+            "devices", "inputMeter", "displays", "permissions", "updater", "crashReporter", "onboarding", "clipboard",
+            "keepAwake", "battery", "finderCutPaste", "closeQuitter", "keyboardIndicator", "island", "keyboardTap"}));
     EXPECT_TRUE(delegate().island().panel()) << "the island hangs over the built-in screen's notch";
     auto* islandHost = delegate().island().panel()->host();
     islandHost->update();
@@ -61,8 +64,9 @@ TEST_F(AppDelegateTest, ServicesAreMadeInOrderAndTheMixerWithItsEqualizerOnFirst
     EXPECT_EQ(
         delegate().created(),
         (Names {
-            "devices", "inputMeter", "displays", "permissions", "updater", "crashReporter", "onboarding", "keepAwake", "battery",
-            "finderCutPaste", "closeQuitter", "keyboardIndicator", "island", "keyboardTap", "equalizer", "mixer"}));
+            "devices", "inputMeter", "displays", "permissions", "updater", "crashReporter", "onboarding", "clipboard",
+            "keepAwake", "battery", "finderCutPaste", "closeQuitter", "keyboardIndicator", "island", "keyboardTap",
+            "equalizer", "mixer"}));
 
     // Launched, the settings window's content makes them before the delegate
     // finishes launching, which ends with the menu-bar item and its panel.
@@ -71,9 +75,9 @@ TEST_F(AppDelegateTest, ServicesAreMadeInOrderAndTheMixerWithItsEqualizerOnFirst
     EXPECT_EQ(
         delegate().created(),
         (Names {
-            "devices", "inputMeter", "displays", "permissions", "updater", "crashReporter", "onboarding", "keepAwake", "battery",
-            "finderCutPaste", "closeQuitter", "keyboardIndicator", "island", "keyboardTap", "equalizer", "mixer",
-            "shortcuts", "statusBar"}));
+            "devices", "inputMeter", "displays", "permissions", "updater", "crashReporter", "onboarding", "clipboard",
+            "keepAwake", "battery", "finderCutPaste", "closeQuitter", "keyboardIndicator", "island", "keyboardTap",
+            "equalizer", "mixer", "shortcuts", "statusBar"}));
 }
 
 TEST_F(AppDelegateTest, TheLaunchShowsOnlyTheSettingsWindowInTheChosenAppearanceAndLogsTheLaunchLine)
@@ -446,6 +450,44 @@ TEST_F(AppDelegateTest, KeepAwakeShortcutShowsTheHUDWithoutTheIsland)
     EXPECT_EQ(hudTitle(), "Uyanık tutuluyor");
     delegate().shortcuts().perform(Shortcut::keepAwake);
     EXPECT_EQ(hudTitle(), "Uyku engelleme kapalı");
+}
+
+TEST_F(AppDelegateTest, ACopyShowsTheBannerAndTheShortcutOpensTheClipboardOnlyWhileCapturing)
+{
+    launch();
+    mac->pasteboard().copyText("  merhaba dünya\nikinci");
+    advance(0.4);
+    ASSERT_TRUE(delegate().island().banner());
+    EXPECT_EQ(delegate().island().banner()->kind, NotchIsland::Banner::Kind(island::Banner::Copied {"merhaba dünya"}));
+    advance(1.9);
+    EXPECT_FALSE(delegate().island().banner()) << "gone after 1.8 s";
+
+    auto& bar = *delegate().statusBar();
+    delegate().shortcuts().perform(Shortcut::clipboardHistory);
+    EXPECT_TRUE(bar.isOpen());
+    EXPECT_EQ(bar.state().mode.peek(), PanelMode::clipboard);
+    // Typing finds the record, Return closes the dropdown and pastes it.
+    mac->pasteboard().copyText("ikinci kayıt");
+    advance(0.4);
+    auto* host = bar.panel().host();
+    host->update();
+    ASSERT_TRUE(host->find(ui::Query::type<ClipboardPanelView>()));
+    host->find(ui::Query::id(std::string("search"))).type("merhaba");
+    mac->runUntilIdle();
+    host->update();
+    host->pressKey("Return");
+    mac->runUntilIdle();
+    EXPECT_FALSE(bar.isOpen());
+    EXPECT_EQ(mac->pasteboard().text(), "  merhaba dünya\nikinci");
+
+    delegate().shortcuts().perform(Shortcut::clipboardHistory);
+    EXPECT_TRUE(bar.isOpen());
+    delegate().shortcuts().perform(Shortcut::clipboardHistory);
+    EXPECT_FALSE(bar.isOpen());
+
+    delegate().clipboard().setEnabled(false);
+    delegate().shortcuts().perform(Shortcut::clipboardHistory);
+    EXPECT_FALSE(bar.isOpen());
 }
 
 } // namespace

@@ -1,0 +1,115 @@
+#pragma once
+
+#include "base/Clock.h"
+#include "base/Observation.h"
+#include "base/RunLoop.h"
+#include "platform/Pasteboard.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace irvo::platform {
+struct Platform;
+}
+
+namespace irvo {
+
+// One record of the clipboard history. Two records are the same record only
+// when their ids are equal.
+struct ClipItem {
+    enum class Kind { text, image, files };
+    using Image = std::shared_ptr<const platform::PasteboardImage>;
+    using Files = std::vector<std::filesystem::path>;
+    // In this order: a text exactly as copied, an image (memory only), a file list.
+    using Content = std::variant<std::string, Image, Files>;
+
+    std::string id;
+    Content content;
+    base::Date date; // captured or last pasted back
+    std::optional<std::string> sourceApp; // the app in front when it was noticed
+
+    Kind kind() const { return Kind(content.index()); }
+    const std::string* text() const { return std::get_if<std::string>(&content); }
+    const Image* image() const { return std::get_if<Image>(&content); }
+    const Files* files() const { return std::get_if<Files>(&content); }
+    bool operator==(const ClipItem& other) const { return id == other.id; }
+};
+
+// The history of what the user copies in any app: polls the general
+// pasteboard's change count, keeps texts, file lists and images newest first,
+// stores texts and file lists in "clipboard.json" and pastes a record back
+// with a synthetic Command-V. One instance, made by the app delegate; main
+// thread only. Storage failures are silent: the records stay in memory.
+class ClipboardHistory {
+public:
+    static constexpr int64_t defaultLimit = 50;
+    static constexpr size_t maxImages = 15;
+    static constexpr base::Duration pollInterval = base::seconds(0.4);
+    static constexpr base::Duration pasteDelay = base::seconds(0.15);
+
+    explicit ClipboardHistory(platform::Platform& platform);
+    ~ClipboardHistory();
+    ClipboardHistory(const ClipboardHistory&) = delete;
+    ClipboardHistory& operator=(const ClipboardHistory&) = delete;
+
+    // Newest first. Only the store changes it.
+    const std::vector<ClipItem>& items() const { return m_items.get(); }
+    const base::Observable& itemsObservable() const { return m_items; }
+
+    bool isEnabled() const { return m_enabled.get(); }
+    const base::Observable& enabledObservable() const { return m_enabled; }
+    // Stores "clipboardHistory" (also when unchanged) and starts or stops polling.
+    void setEnabled(bool enabled);
+
+    int64_t limit() const { return m_limit.get(); }
+    const base::Observable& limitObservable() const { return m_limit; }
+    // Stores "clipboardLimit" and trims at once; the file follows at the next
+    // save. A value below 1 is taken as 50, as at start.
+    void setLimit(int64_t limit);
+
+    // Called after each capture with a one-line summary.
+    std::function<void(const std::string&)> onCopy;
+
+    // Puts the record back on the pasteboard, moves it to the top and sends
+    // Command-V to the frontmost app 0.15 s later. Close the panel first.
+    void paste(const ClipItem& item);
+    void remove(const ClipItem& item);
+    void clear();
+
+    // Whether the poll timer runs.
+    bool isPolling() const { return m_timer.isValid(); }
+    // One poll tick, as the timer runs it.
+    void poll();
+    // Where the records are stored.
+    std::filesystem::path storeURL() const;
+
+    // The summary `onCopy` receives for a content.
+    static std::string summary(const ClipItem::Content& content);
+    // A file URL string ("file:///Users/a/b%20c.txt") and back; none for a
+    // string that is not a file URL.
+    static std::string fileURLString(const std::filesystem::path& path);
+    static std::optional<std::filesystem::path> pathFromFileURL(std::string_view url);
+
+private:
+    void start();
+    void add(ClipItem item);
+    void trim(std::vector<ClipItem>& items) const;
+    void save();
+    void load();
+
+    platform::Platform& m_platform;
+    base::Property<std::vector<ClipItem>> m_items;
+    base::Property<bool> m_enabled {true};
+    base::Property<int64_t> m_limit {defaultLimit};
+    base::Timer m_timer;
+    int64_t m_lastChangeCount = 0;
+};
+
+} // namespace irvo

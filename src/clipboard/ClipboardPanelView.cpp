@@ -1,0 +1,297 @@
+#include "clipboard/ClipboardPanelView.h"
+
+#include "app/AppContext.h"
+#include "app/Localization.h"
+#include "base/NotificationCenter.h"
+#include "base/RunLoop.h"
+#include "base/Text.h"
+#include "menu/PanelState.h"
+#include "platform/Locale.h"
+#include "platform/Platform.h"
+
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace irvo {
+
+using namespace ui;
+
+namespace clipboard_panel_detail {
+
+    std::string folded(std::string_view text, const icu::Locale& locale)
+    {
+        std::string out;
+        icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), int32_t(text.size())))
+            .toLower(locale)
+            .toUTF8String(out);
+        return out;
+    }
+
+    std::string searchText(const ClipItem& item)
+    {
+        if (const auto* text = item.text())
+            return *text;
+        if (item.image())
+            return "görsel resim image";
+        std::string names;
+        for (const auto& file : *item.files())
+            names += (names.empty() ? "" : " ") + file.filename().string();
+        return names;
+    }
+
+    std::string language()
+    {
+        if (auto* platform = AppContext::platform()) {
+            auto languages = platform->locale.preferredLanguages();
+            if (!languages.empty())
+                return languages.front();
+        }
+        return "en";
+    }
+
+    std::string subtitle(const ClipItem& item, base::Date now)
+    {
+        const double age = std::chrono::duration<double>(item.date - now).count();
+        std::string when = base::relativeTime(age, language());
+        return item.sourceApp ? *item.sourceApp + " · " + when : when;
+    }
+
+    View preview(const ClipItem& item)
+    {
+        const auto square = RoundedRectangle(6);
+        if (item.text())
+            return ZStack({square.fill(Color::primary().opacity(0.07)),
+                           SystemImage("text.alignleft").font(Font::system(13)).foregroundStyle(Color::secondary())})
+                .frame(32, 32);
+        if (item.image())
+            return square.fill(Color::secondary().opacity(0.3)).frame(32, 32);
+        return SystemImage("doc.fill").font(Font::system(22)).foregroundStyle(Color::secondary()).frame(32, 32);
+    }
+
+} // namespace clipboard_panel_detail
+
+namespace cpd = clipboard_panel_detail;
+
+std::vector<const ClipItem*>
+ClipboardPanelView::results(const std::vector<ClipItem>& items, std::string_view query, const std::string& language)
+{
+    std::vector<const ClipItem*> out;
+    const auto first = query.find_first_not_of(" \t");
+    if (first == std::string_view::npos) {
+        for (const auto& item : items)
+            out.push_back(&item);
+        return out;
+    }
+    query = query.substr(first, query.find_last_not_of(" \t") - first + 1);
+    const icu::Locale locale(language.c_str());
+    const std::string needle = cpd::folded(query, locale);
+    for (const auto& item : items) {
+        if (cpd::folded(cpd::searchText(item), locale).find(needle) != std::string::npos)
+            out.push_back(&item);
+    }
+    return out;
+}
+
+int ClipboardPanelView::moved(int selection, int step, size_t count)
+{
+    const int n = int(std::min(count, maxRows));
+    if (n == 0)
+        return selection;
+    return std::min(n - 1, std::max(0, selection + step));
+}
+
+View ClipboardPanelView::body(Context& cx) const
+{
+    auto& history = cx.env<ClipboardHistory>();
+    auto& state = cx.env<PanelState>();
+    const auto& actions = cx.env(menuActions);
+    const auto& items = history.items();
+    const auto shown = results(items, query.get(), cpd::language());
+    const int selected = selection.get();
+
+    auto querySt = query;
+    auto selectionSt = selection;
+    auto focus = searchFocused;
+    ClipboardHistory* store = &history;
+    auto close = actions.close;
+    // Close first, so that Command-V reaches the app in front.
+    auto pasteItem = [store, close](const ClipItem& item) {
+        close();
+        store->paste(item);
+    };
+    std::vector<ClipItem> visible;
+    for (size_t i = 0; i < shown.size() && i < maxRows; ++i)
+        visible.push_back(*shown[i]);
+    auto pasteSelected = [visible, selectionSt, pasteItem] {
+        const int index = selectionSt.get();
+        if (index < 0 || size_t(index) >= visible.size())
+            return;
+        pasteItem(visible[size_t(index)]);
+    };
+    auto reset = [querySt, selectionSt, focus, loop = &cx.loop()] {
+        querySt.set(std::string());
+        selectionSt.set(0);
+        loop->post([focus] { focus.set(true); });
+    };
+
+    Children header {
+        Button(
+            SystemImage("chevron.left").font(Font::system(12, FontWeight::semibold)).frame(28, 28),
+            [&state] { withAnimation(ui::Animation::spring(0.25, 0.85), [&] { state.mode.set(PanelMode::mixer); }); })
+            .help(L("Miksere dön"))
+            .id("back"),
+        VStack(
+            {.alignment = HAlign::leading, .spacing = 0},
+            {
+                Text(L("Pano Geçmişi")).font(Font::headline()),
+                Text(base::format(L("%d öğe"), {base::arg(int64_t(items.size()))}))
+                    .font(Font::caption())
+                    .foregroundStyle(Color::secondary())
+                    .id("count"),
+            }),
+        Spacer(),
+    };
+    if (!items.empty())
+        header.push_back(Button(L("Temizle"), [store] { store->clear(); })
+                             .font(Font::system(12))
+                             .foregroundStyle(Color::secondary())
+                             .id("clear"));
+
+    const size_t count = shown.size();
+    auto search = HStack(
+                      {.spacing = 6},
+                      {
+                          SystemImage("magnifyingglass").foregroundStyle(Color::secondary()),
+                          TextField(
+                              L("Ara"),
+                              Binding<std::string>(
+                                  query.get(),
+                                  [querySt, selectionSt](std::string text) {
+                                      if (text == querySt.get())
+                                          return;
+                                      querySt.set(std::move(text));
+                                      selectionSt.set(0);
+                                  }))
+                              .focused(Binding<bool>(searchFocused.get(), [focus](bool on) { focus.set(on); }))
+                              .onKeyPress([selectionSt, count, pasteSelected](const KeyEvent& key) {
+                                  if (key.key == "Up" || key.key == "Down") {
+                                      selectionSt.set(moved(selectionSt.get(), key.key == "Up" ? -1 : 1, count));
+                                      return true;
+                                  }
+                                  if (key.key == "Return") {
+                                      pasteSelected();
+                                      return true;
+                                  }
+                                  return false;
+                              })
+                              .environment(ui::keys::arrowKeysLeaveField, true)
+                              .id("search"),
+                      })
+                      .padding({.top = 7, .leading = 10, .bottom = 7, .trailing = 10})
+                      .background(RoundedRectangle(10).fill(Color::primary().opacity(0.07)));
+
+    View list;
+    if (visible.empty()) {
+        list = VStack(
+                   {.spacing = 6},
+                   {
+                       SystemImage("doc.on.clipboard").font(Font::title2()).foregroundStyle(Color::tertiary()),
+                       Text(items.empty() ? L("Henüz bir şey kopyalanmadı") : L("Sonuç yok"))
+                           .font(Font::caption())
+                           .foregroundStyle(Color::secondary()),
+                   })
+                   .frame({.maxWidth = infinity})
+                   .padding({.top = 24, .bottom = 24})
+                   .id("empty");
+    } else {
+        Children rows;
+        for (size_t i = 0; i < visible.size(); ++i) {
+            const ClipItem& item = visible[i];
+            rows.push_back(View(ClipRow(
+                                    item, int(i), int(i) == selected, [pasteItem, item] { pasteItem(item); },
+                                    [store, item] { store->remove(item); }))
+                               .onHover([selectionSt, i](bool inside) {
+                                   if (inside)
+                                       selectionSt.set(int(i));
+                               })
+                               .id(item.id));
+        }
+        const double height = visible.size() < 7 ? double(visible.size()) * 48.0 : 380.0;
+        list = ScrollReader([rows = std::move(rows), selected, visible](const ScrollProxy& proxy) {
+                   if (selected >= 0 && size_t(selected) < visible.size())
+                       proxy.scrollTo(visible[size_t(selected)].id, ScrollAnchor::center, true);
+                   return ScrollView(VStack({.spacing = 2}, rows));
+               })
+                   .frame({.maxHeight = height})
+                   .id("rows");
+    }
+
+    auto hint = [](const char* title, const char* symbol) {
+        return Label(L(title), symbol).font(Font::system(10)).foregroundStyle(Color::tertiary());
+    };
+    return VStack(
+               {.spacing = 10},
+               {
+                   HStack({.spacing = 8}, std::move(header)).padding({.leading = 4, .trailing = 4}),
+                   search,
+                   list,
+                   HStack(
+                       {.spacing = 12},
+                       {hint("Seç", "arrow.up.arrow.down"), hint("Yapıştır", "return"), hint("Kapat", "escape")}),
+               })
+        .padding(12)
+        .frame({.width = 340})
+        .onAppear(reset)
+        .onReceive(irvoPanelWillOpen, [reset](const base::Notification&) { reset(); });
+}
+
+std::string ClipRow::title(const ClipItem& item)
+{
+    if (const auto* text = item.text())
+        return base::trimmed(*text);
+    if (const auto* image = item.image())
+        return base::format(
+            L("Görsel · %d×%d"),
+            {base::arg(int64_t(std::trunc((*image)->width))), base::arg(int64_t(std::trunc((*image)->height)))});
+    const auto& files = *item.files();
+    // A hand-made file can hold an empty list; the row then names no file.
+    if (files.empty())
+        return L("Dosya");
+    if (files.size() == 1)
+        return files.front().filename().string();
+    return base::format(
+        L("%@ ve %d dosya daha"), {base::arg(files.front().filename().string()), base::arg(int64_t(files.size() - 1))});
+}
+
+View ClipRow::body(Context& cx) const
+{
+    auto hover = hovering;
+    Children content {
+        cpd::preview(item),
+        VStack(
+            {.alignment = HAlign::leading, .spacing = 2},
+            {
+                Text(title(item)).font(Font::system(12)).lineLimit(2).truncationMode(TruncationMode::tail).id("title"),
+                Text(cpd::subtitle(item, cx.loop().clock().now()))
+                    .font(Font::system(10))
+                    .foregroundStyle(Color::secondary())
+                    .lineLimit(1)
+                    .id("subtitle"),
+            }),
+        Spacer(4),
+    };
+    if (hovering.get())
+        content.push_back(Button(SystemImage("xmark.circle.fill").foregroundStyle(Color::secondary()), onDelete)
+                              .help(L("Geçmişten sil"))
+                              .id("delete"));
+    return HStack({.alignment = VAlign::center, .spacing = 10}, std::move(content))
+        .padding({.top = 7, .leading = 8, .bottom = 7, .trailing = 8})
+        .background(RoundedRectangle(10).fill(isSelected ? Color::accent().opacity(0.25) : Color::clear()))
+        .onTapGesture(onPaste)
+        .onHover([hover](bool inside) { hover.set(inside); });
+}
+
+} // namespace irvo

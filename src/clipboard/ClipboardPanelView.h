@@ -1,0 +1,65 @@
+#pragma once
+
+#include "clipboard/ClipboardHistory.h"
+#include "ui/EnvironmentKeys.h"
+#include "ui/State.h"
+#include "ui/Views.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace irvo {
+
+// The dropdown's clipboard mode: the history with a search field, arrow-key
+// and pointer selection, Return or a click to paste, deletion and Clear.
+// Reads `ClipboardHistory`, `PanelState` and the panel's `MenuActions`.
+struct ClipboardPanelView : ui::Component {
+    static constexpr size_t maxRows = 100;
+
+    ui::State<std::string> query {std::string()};
+    ui::State<int> selection {0};
+    ui::State<bool> searchFocused {false};
+
+    bool operator==(const ClipboardPanelView&) const { return true; }
+    ui::View body(ui::Context& cx) const override;
+
+    // The records whose search text holds the query, ignoring case the way
+    // `language` ("tr", "en") does; a blank query keeps all.
+    static std::vector<const ClipItem*>
+    results(const std::vector<ClipItem>& items, std::string_view query, const std::string& language);
+    // The selection after an arrow key (+1 down, −1 up) over `count` results.
+    static int moved(int selection, int step, size_t count);
+};
+
+// One record of the panel: preview, title, source app and age, and a delete
+// button while the pointer is over it.
+struct ClipRow : ui::Component {
+    ClipRow(ClipItem item, int index, bool isSelected, std::function<void()> onPaste, std::function<void()> onDelete)
+        : item(std::move(item))
+        , index(index)
+        , isSelected(isSelected)
+        , onPaste(std::move(onPaste))
+        , onDelete(std::move(onDelete))
+    {
+    }
+    ClipItem item;
+    int index;
+    bool isSelected;
+    std::function<void()> onPaste;
+    std::function<void()> onDelete;
+    ui::State<bool> hovering {false};
+
+    bool operator==(const ClipRow& other) const
+    {
+        return item.id == other.item.id && item.date == other.item.date && index == other.index
+            && isSelected == other.isSelected;
+    }
+    ui::View body(ui::Context& cx) const override;
+
+    // The row's title: a text trimmed, "Görsel · 1024×768", a file name or
+    // "a ve 2 dosya daha".
+    static std::string title(const ClipItem& item);
+};
+
+} // namespace irvo

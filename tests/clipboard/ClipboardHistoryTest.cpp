@@ -1,0 +1,371 @@
+#include "clipboard/ClipboardHistory.h"
+
+#include "app/AppContext.h"
+#include "base/Defaults.h"
+#include "base/Json.h"
+#include "platform/EventSystem.h"
+#include "support/MacFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+
+using namespace irvo;
+using platform::PasteboardImage;
+using sim::SimPasteboard;
+
+namespace {
+
+std::string readFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void writeFile(const std::filesystem::path& path, const std::string& bytes)
+{
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+mode_t modeOf(const std::filesystem::path& path)
+{
+    struct stat st { };
+    ::stat(path.c_str(), &st);
+    return st.st_mode & 0777;
+}
+
+struct ClipboardHistoryTest : test::MacFixture {
+    AppContext::Installation installation {mac->platform()};
+    std::unique_ptr<ClipboardHistory> store;
+    std::vector<std::string> summaries;
+
+    SimPasteboard& board() { return mac->pasteboard(); }
+    std::filesystem::path file()
+    {
+        return mac->files().folder(platform::Files::Folder::applicationSupport) / "clipboard.json";
+    }
+
+    ClipboardHistory& make()
+    {
+        store.reset();
+        store = std::make_unique<ClipboardHistory>(mac->platform());
+        store->onCopy = [this](const std::string& s) { summaries.push_back(s); };
+        return *store;
+    }
+    // Another app copies, then a poll tick passes.
+    void copyText(const std::string& text)
+    {
+        board().copyText(text);
+        advance(0.4);
+    }
+    std::vector<std::string> texts() const
+    {
+        std::vector<std::string> out;
+        for (const auto& item : store->items())
+            out.push_back(item.text() ? *item.text() : "<other>");
+        return out;
+    }
+};
+
+TEST_F(ClipboardHistoryTest, CapturesWhatAnotherAppCopies)
+{
+    const auto home = mac->files().home();
+    auto image = std::make_shared<PasteboardImage>(PasteboardImage {"png", 1024, 768});
+    struct Case {
+        const char* name;
+        SimPasteboard::Content content;
+        std::optional<ClipItem::Kind> kind; // none: nothing captured
+        std::string summary;
+    };
+    const std::vector<Case> cases {
+        {"text, untrimmed", {{}, "  merhaba\n", nullptr, {}}, ClipItem::Kind::text, "merhaba"},
+        {"first non-blank line", {{}, "\n \n  ilk satır\nikinci", nullptr, {}}, ClipItem::Kind::text, "ilk satır"},
+        {"blank text", {{}, " \n\t", nullptr, {}}, std::nullopt, ""},
+        {"blank text with an image", {{}, "  ", image, {}}, ClipItem::Kind::image, "Görsel"},
+        {"files with their names as text",
+         {{home / "a.txt", home / "b"}, "a.txt\rb", nullptr, {}},
+         ClipItem::Kind::files,
+         "2 dosya"},
+        {"one file", {{home / "rapor 1.pdf"}, "rapor 1.pdf", nullptr, {}}, ClipItem::Kind::files, "rapor 1.pdf"},
+        {"concealed text", {{}, "parola", nullptr, {"org.nspasteboard.ConcealedType"}}, std::nullopt, ""},
+        {"transient text", {{}, "geçici", nullptr, {"org.nspasteboard.TransientType"}}, std::nullopt, ""},
+        {"password manager", {{}, "gizli", nullptr, {"com.agilebits.onepassword"}}, std::nullopt, ""},
+        {"nothing readable", {{}, std::nullopt, nullptr, {"public.rtf"}}, std::nullopt, ""},
+    };
+    make();
+    const auto front = mac->platform().workspace.frontmostApplication();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        store->clear();
+        summaries.clear();
+        board().copy(c.content);
+        advance(0.4);
+        if (!c.kind) {
+            EXPECT_TRUE(store->items().empty());
+            EXPECT_TRUE(summaries.empty());
+            continue;
+        }
+        ASSERT_EQ(store->items().size(), 1u);
+        const auto& item = store->items()[0];
+        EXPECT_EQ(item.kind(), *c.kind);
+        EXPECT_EQ(summaries, std::vector<std::string> {c.summary});
+        EXPECT_EQ(item.date, mac->clock().now());
+        EXPECT_EQ(item.sourceApp, front ? front->localizedName : std::nullopt);
+        if (item.text()) {
+            EXPECT_EQ(*item.text(), *c.content.text);
+        }
+        if (item.files()) {
+            EXPECT_EQ(*item.files(), c.content.files);
+        }
+    }
+}
+
+TEST_F(ClipboardHistoryTest, DedupesTextsByCanonicalEqualityButNeverImages)
+{
+    make();
+    copyText("bir");
+    copyText("Café"); // composed é
+    copyText("bir");
+    copyText("Cafe\xCC\x81"); // e and a combining acute
+    copyText(" bir ");
+    EXPECT_EQ(texts(), (std::vector<std::string> {" bir ", "Cafe\xCC\x81", "bir"}));
+    EXPECT_EQ(summaries[2], summaries[4]) << "texts that differ only at the ends sum up alike";
+
+    const auto before = store->items()[2].date;
+    advance(5);
+    copyText("bir");
+    EXPECT_EQ(texts().front(), "bir");
+    EXPECT_GT(store->items().front().date, before);
+    EXPECT_EQ(store->items().size(), 3u);
+
+    board().copyImage(10, 10);
+    advance(0.4);
+    board().copyImage(10, 10);
+    advance(0.4);
+    EXPECT_EQ(store->items().size(), 5u);
+}
+
+TEST_F(ClipboardHistoryTest, KeepsTheLimitAndFifteenImages)
+{
+    make();
+    store->setLimit(25);
+    for (int i = 0; i < 25; ++i)
+        copyText("t" + std::to_string(i));
+    copyText("new");
+    ASSERT_EQ(store->items().size(), 25u);
+    EXPECT_EQ(texts().back(), "t1");
+
+    store->setLimit(200);
+    for (int i = 0; i < 16; ++i) {
+        board().copyImage(4, 4);
+        advance(0.4);
+    }
+    size_t images = 0;
+    for (const auto& item : store->items())
+        images += item.image() != nullptr;
+    EXPECT_EQ(images, 15u);
+    EXPECT_EQ(store->items().size(), 40u);
+}
+
+TEST_F(ClipboardHistoryTest, LoweringTheLimitTrimsMemoryAtOnceAndTheFileAtTheNextSave)
+{
+    make();
+    store->setLimit(100);
+    for (int i = 0; i < 60; ++i)
+        copyText("t" + std::to_string(i));
+    store->setLimit(25);
+    EXPECT_EQ(store->items().size(), 25u);
+    EXPECT_EQ(texts().front(), "t59");
+    EXPECT_EQ(base::parseJson(readFile(file()))->size(), 60u);
+    EXPECT_EQ(mac->defaults().integer("clipboardLimit"), 25);
+
+    make();
+    EXPECT_EQ(store->items().size(), 60u) << "loading applies no limit";
+    copyText("next");
+    EXPECT_EQ(store->items().size(), 25u);
+    EXPECT_EQ(base::parseJson(readFile(file()))->size(), 25u);
+}
+
+TEST_F(ClipboardHistoryTest, ALimitBelowOneReadsAsFifty)
+{
+    mac->defaults().set("clipboardLimit", int64_t(0));
+    make();
+    EXPECT_EQ(store->limit(), 50);
+    for (int i = 0; i < 30; ++i)
+        copyText("t" + std::to_string(i));
+    for (int64_t bad : {0, -3}) {
+        store->setLimit(bad);
+        EXPECT_EQ(store->limit(), 50);
+        EXPECT_EQ(store->items().size(), 30u);
+        EXPECT_EQ(mac->defaults().integer("clipboardLimit"), 50);
+    }
+    copyText("one more");
+    EXPECT_EQ(store->items().size(), 31u);
+}
+
+TEST_F(ClipboardHistoryTest, StoresTextsAndFilesCompactOwnerOnlyAndOutOfBackups)
+{
+    const auto folder = file().parent_path();
+    std::filesystem::remove_all(folder);
+    make();
+    copyText("a\"b");
+    board().copyImage(2, 2);
+    advance(0.4);
+    board().copyFiles({"/Users/ayşe/Belgeler/rapor 1.pdf"});
+    advance(0.4);
+
+    const auto json = base::parseJson(readFile(file()));
+    ASSERT_TRUE(json);
+    ASSERT_EQ(json->size(), 2u) << "the image is left out";
+    const std::string bytes = readFile(file());
+    EXPECT_EQ(bytes.find('\n'), std::string::npos);
+    EXPECT_EQ(bytes.find("null"), std::string::npos);
+    EXPECT_EQ((*json)[0]["files"], base::Json::array({"file:///Users/ay%C5%9Fe/Belgeler/rapor%201.pdf"}));
+    EXPECT_EQ((*json)[1]["text"], "a\"b");
+    const double expected
+        = std::chrono::duration<double>(mac->clock().now().time_since_epoch()).count() - 978'307'200.0;
+    EXPECT_DOUBLE_EQ((*json)[0]["date"].get<double>(), expected);
+    EXPECT_EQ(modeOf(folder), 0700u);
+    EXPECT_EQ(modeOf(file()), 0600u);
+    EXPECT_TRUE(mac->files().isExcludedFromBackup(file()));
+
+    // A restart drops images and gives new ids.
+    const auto oldId = store->items()[0].id;
+    const auto app = store->items()[0].sourceApp;
+    make();
+    ASSERT_EQ(store->items().size(), 2u);
+    EXPECT_NE(store->items()[0].id, oldId);
+    EXPECT_EQ(*store->items()[0].files(), ClipItem::Files {"/Users/ayşe/Belgeler/rapor 1.pdf"});
+    EXPECT_EQ(store->items()[0].sourceApp, app);
+
+    store->clear();
+    EXPECT_EQ(readFile(file()), "[]");
+}
+
+TEST_F(ClipboardHistoryTest, LoadsTheWholeFileOrNothing)
+{
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::vector<std::string> expected; // texts, "<other>" for a file record
+    };
+    const std::vector<Case> cases {
+        {"valid, unknown keys ignored",
+         R"([{"text":"a","date":1.5,"x":1},{"files":["file:///f"],"date":2}])",
+         {"a", "<other>"}},
+        {"text wins over files", R"([{"text":"a","files":["file:///f"],"date":1}])", {"a"}},
+        {"neither is skipped", R"([{"date":1},{"text":"b","date":1}])", {"b"}},
+        {"an empty file list is skipped", R"([{"files":[],"date":1},{"text":"b","date":1}])", {"b"}},
+        {"a record without a date", R"([{"text":"a","date":1},{"text":"b"}])", {}},
+        {"a date that is text", R"([{"text":"a","date":"1"}])", {}},
+        {"a file that is no URL", R"([{"files":["f i le"],"date":1}])", {}},
+        {"a broken escape", R"([{"files":["file:///a%2"],"date":1}])", {}},
+        {"text of the wrong type", R"([{"text":3,"date":1}])", {}},
+        {"not an array", R"({"text":"a","date":1})", {}},
+        {"not JSON", "[{", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(file(), c.bytes);
+        make();
+        EXPECT_EQ(texts(), c.expected);
+        EXPECT_EQ(readFile(file()), c.bytes) << "loading never writes";
+    }
+}
+
+TEST_F(ClipboardHistoryTest, CapturesOnlyChangesMadeWhileOn)
+{
+    board().copyText("before launch");
+    make();
+    advance(1);
+    EXPECT_TRUE(store->items().empty());
+
+    const int reads = board().typeReads();
+    advance(2);
+    EXPECT_EQ(board().typeReads(), reads) << "an unchanged count reads nothing more";
+
+    store->setEnabled(false);
+    EXPECT_FALSE(store->isPolling());
+    EXPECT_FALSE(mac->defaults().boolValue("clipboardHistory", true));
+    board().copyText("while off");
+    advance(1);
+    store->setEnabled(true);
+    advance(1);
+    EXPECT_TRUE(store->items().empty());
+    copyText("on");
+    EXPECT_EQ(texts(), std::vector<std::string> {"on"});
+
+    mac->defaults().set("clipboardHistory", false);
+    make();
+    EXPECT_FALSE(store->isEnabled());
+    EXPECT_FALSE(store->isPolling());
+    EXPECT_EQ(texts(), std::vector<std::string> {"on"}) << "turning off keeps the records";
+}
+
+TEST_F(ClipboardHistoryTest, PastesBackWithCommandVAfterAFractionOfASecond)
+{
+    mac->privacy().setTrusted(true);
+    ASSERT_TRUE(mac->inputSources().select(sim::SimInputSources::turkishF));
+    std::vector<std::pair<platform::Event, base::Duration>> seen;
+    auto tap = mac->events().createTap(
+        platform::TapLocation::session, platform::TapPlacement::headInsert, platform::TapOptions::listenOnly, ~0ull,
+        [&](platform::EventType, platform::Event& e) {
+            seen.emplace_back(e, mac->clock().uptime());
+            return std::optional<platform::Event>(e);
+        });
+    tap->addToRunLoop(loop());
+
+    make();
+    copyText("eski");
+    copyText("yeni");
+    summaries.clear();
+    advance(3);
+    const auto old = store->items()[1];
+    const auto pastedAt = mac->clock().uptime();
+    store->paste(old);
+
+    EXPECT_EQ(board().text(), "eski");
+    EXPECT_EQ(texts(), (std::vector<std::string> {"eski", "yeni"}));
+    EXPECT_NE(store->items()[0].id, old.id);
+    EXPECT_EQ(store->items()[0].date, mac->clock().now());
+    advance(1);
+    EXPECT_EQ(store->items().size(), 2u) << "the store's own write is not captured";
+    EXPECT_TRUE(summaries.empty());
+
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].first.type, platform::EventType::keyDown);
+    EXPECT_EQ(seen[1].first.type, platform::EventType::keyUp);
+    for (const auto& [event, at] : seen) {
+        EXPECT_EQ(event.keyCode(), 8) << "the key that types v on this layout";
+        EXPECT_EQ(event.flags, platform::EventFlags::command);
+        EXPECT_EQ(event.integerField(platform::EventField::eventSourceUserData), 0x4952564F);
+        EXPECT_EQ(at - pastedAt, base::seconds(0.15));
+    }
+}
+
+TEST_F(ClipboardHistoryTest, PastesFilesAndImagesAndRemoves)
+{
+    make();
+    board().copyFiles({"/a", "/b"});
+    advance(0.4);
+    board().copyImage(3, 4);
+    advance(0.4);
+    const auto files = store->items()[1];
+    const auto image = store->items()[0];
+    store->paste(files);
+    EXPECT_EQ(board().files(), (ClipItem::Files {"/a", "/b"}));
+    EXPECT_EQ(board().text(), "");
+    store->paste(image);
+    EXPECT_EQ(board().image(), *image.image());
+    EXPECT_EQ(store->items().size(), 3u) << "an image pasted back is a second record";
+    store->remove(image);
+    EXPECT_EQ(store->items().size(), 2u);
+    EXPECT_EQ(base::parseJson(readFile(file()))->size(), 1u);
+}
+
+} // namespace
