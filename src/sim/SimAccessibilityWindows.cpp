@@ -53,34 +53,35 @@ std::optional<AXError> SimAccessibility::admit(AXElement element, int32_t pid)
     return std::nullopt;
 }
 
+namespace axwindows_detail {
+
+    // The element that stands for `key`, made (with its reverse entry) on first use.
+    template <class Key>
+    AXElement elementFor(Key key, std::map<Key, uint64_t>& elements, std::map<uint64_t, Key>& keys, uint64_t& next)
+    {
+        auto& id = elements[key];
+        if (!id) {
+            id = next++;
+            keys[id] = key;
+        }
+        return {id};
+    }
+
+} // namespace axwindows_detail
+
 AXElement SimAccessibility::application(int32_t pid)
 {
-    auto& id = m_appElements[pid];
-    if (!id) {
-        id = m_next++;
-        m_appPIDs[id] = pid;
-    }
-    return {id};
+    return axwindows_detail::elementFor(pid, m_appElements, m_appPIDs, m_next);
 }
 
 AXElement SimAccessibility::windowElement(uint32_t number)
 {
-    auto& id = m_windowElements[number];
-    if (!id) {
-        id = m_next++;
-        m_elementWindows[id] = number;
-    }
-    return {id};
+    return axwindows_detail::elementFor(number, m_windowElements, m_elementWindows, m_next);
 }
 
 AXElement SimAccessibility::closeButtonElement(uint32_t number)
 {
-    auto& id = m_closeElements[number];
-    if (!id) {
-        id = m_next++;
-        m_closeWindows[id] = number;
-    }
-    return {id};
+    return axwindows_detail::elementFor(number, m_closeElements, m_closeWindows, m_next);
 }
 
 std::optional<uint32_t> SimAccessibility::windowNumber(AXElement element) const
