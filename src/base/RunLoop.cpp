@@ -87,7 +87,7 @@ void RunLoop::scheduleEntry(Duration deadline, std::shared_ptr<TimerState> timer
     wakeLocked();
 }
 
-bool RunLoop::runOne()
+bool RunLoop::runOne(Duration dueBy)
 {
     std::function<void()> fn;
     std::shared_ptr<TimerState> timer;
@@ -100,7 +100,7 @@ bool RunLoop::runOne()
         } else {
             while (!m_timers.empty() && !m_timers.top().timer->valid.load())
                 m_timers.pop();
-            if (m_timers.empty() || m_timers.top().deadline > m_clock.uptime())
+            if (m_timers.empty() || m_timers.top().deadline > std::min(m_clock.uptime(), dueBy))
                 return false;
             timer = m_timers.top().timer;
             deadline = m_timers.top().deadline;
@@ -127,8 +127,11 @@ bool RunLoop::runOne()
 size_t RunLoop::runUntilIdle()
 {
     CurrentScope scope(this);
+    // Only what is due now: a repeating timer whose work takes longer than its
+    // interval is due again at once, and would otherwise never let this return.
+    const Duration dueBy = m_clock.uptime();
     size_t count = 0;
-    while (runOne())
+    while (runOne(dueBy))
         ++count;
     return count;
 }
@@ -177,9 +180,18 @@ void RunLoop::run()
 void RunLoop::runUntil(const std::function<bool()>& done)
 {
     CurrentScope scope(this);
+    // A stop is honoured between items, not only once idle: animation frames
+    // slower than their interval keep a timer always due.
+    auto stopRequested = [this] {
+        std::lock_guard lock(m_mutex);
+        if (m_stopRequests == 0)
+            return false;
+        --m_stopRequests;
+        return true;
+    };
     for (;;) {
         while (runOne()) {
-            if (done())
+            if (done() || stopRequested())
                 return;
         }
         if (done())

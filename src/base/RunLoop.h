@@ -74,7 +74,7 @@ public:
     void postAfter(Duration delay, std::function<void()> fn);
     void postAfter(Duration delay, std::shared_ptr<WorkItem> item);
 
-    // Runs every posted item and every timer already due; returns how many ran.
+    // Runs every posted item and every timer due when called; returns how many ran.
     size_t runUntilIdle();
     // Manual clock only: moves time forward by `d`, firing what falls due in
     // deadline order with the clock set to each deadline, then runs until idle.
@@ -124,7 +124,8 @@ private:
     // With the lock held: wakes the loop where it waits.
     void wakeLocked();
     void scheduleEntry(Duration deadline, std::shared_ptr<TimerState> timer);
-    bool runOne();
+    // Runs one posted item, else the earliest timer due by both now and `dueBy`.
+    bool runOne(Duration dueBy = Duration::max());
 
     Clock& m_clock;
     mutable std::mutex m_mutex;

@@ -68,6 +68,33 @@ TEST_F(RunLoopTest, RepeatingTimerFiresEachIntervalUntilInvalidated)
     EXPECT_EQ(ticks, 3);
 }
 
+// Work slower than its timer's interval (an animation frame on a slow build)
+// is due again as soon as it ends: settling the loop must still return.
+TEST_F(RunLoopTest, RunUntilIdleRunsOnlyWhatWasDueWhenCalled)
+{
+    int frames = 0;
+    auto timer = Timer::schedule(loop, seconds(1.0 / 60), true, [&] {
+        ++frames;
+        clock.setUptime(clock.uptime() + seconds(0.05));
+    });
+    clock.setUptime(seconds(0.02));
+    loop.runUntilIdle();
+    EXPECT_EQ(frames, 1);
+}
+
+TEST_F(RunLoopTest, StopEndsARunWhoseTimerIsAlwaysDue)
+{
+    int frames = 0;
+    auto timer = Timer::schedule(loop, seconds(1.0 / 60), true, [&] {
+        clock.setUptime(clock.uptime() + seconds(0.05));
+        if (++frames == 3)
+            loop.stop();
+    });
+    clock.setUptime(seconds(0.02));
+    loop.run();
+    EXPECT_EQ(frames, 3);
+}
+
 TEST_F(RunLoopTest, TimerWhoseOwnerIsGoneDoesNothing)
 {
     int ticks = 0;
