@@ -16,10 +16,13 @@ namespace irvo {
 // Reads `ClipboardHistory`, `PanelState` and the panel's `MenuActions`.
 struct ClipboardPanelView : ui::Component {
     static constexpr size_t maxRows = 100;
+    static constexpr double maxListHeight = 380;
+    static constexpr double rowHeightGuess = 46; // a one-line title
 
     ui::State<std::string> query {std::string()};
     ui::State<int> selection {0};
     ui::State<bool> searchFocused {false};
+    ui::State<double> rowsHeight {0}; // the rows as last laid out
 
     bool operator==(const ClipboardPanelView&) const { return true; }
     ui::View body(ui::Context& cx) const override;
