@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <memory>
 #include <string_view>
+#include <unordered_map>
 
 namespace irvo {
 
@@ -36,6 +37,12 @@ namespace clipboard_panel_detail {
             .toUTF8String(out);
         return out;
     }
+
+    // The search texts as last folded, by record id, for one language.
+    struct FoldedTexts {
+        std::string language;
+        std::unordered_map<std::string, std::string> byID;
+    };
 
     std::string searchText(const ClipItem& item)
     {
@@ -166,10 +173,28 @@ ClipboardPanelView::results(const std::vector<ClipItem>& items, std::string_view
     query = query.substr(first, query.find_last_not_of(" \t") - first + 1);
     const icu::Locale locale(language.c_str());
     const std::string needle = cpd::folded(query, locale);
-    for (const auto& item : items) {
-        if (cpd::folded(cpd::searchText(item), locale).find(needle) != std::string::npos)
-            out.push_back(&item);
+    // Folding 200 long texts on every keystroke is what typing would wait for;
+    // a record's content never changes, so its folded text is kept by id for
+    // as long as the record is in the history.
+    static cpd::FoldedTexts cache;
+    if (cache.language != language) {
+        cache.language = language;
+        cache.byID.clear();
     }
+    std::unordered_map<std::string, std::string> kept;
+    kept.reserve(items.size());
+    for (const auto& item : items) {
+        std::string text;
+        if (auto known = cache.byID.find(item.id); !item.id.empty() && known != cache.byID.end())
+            text = std::move(known->second);
+        else
+            text = cpd::folded(cpd::searchText(item), locale);
+        if (text.find(needle) != std::string::npos)
+            out.push_back(&item);
+        if (!item.id.empty())
+            kept.insert_or_assign(item.id, std::move(text));
+    }
+    cache.byID = std::move(kept);
     return out;
 }
 

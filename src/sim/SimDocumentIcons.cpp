@@ -15,19 +15,22 @@ namespace document_icons_detail {
         uint32_t rgba;
     };
 
+    // The colours the Finder's own window uses for these kinds.
     constexpr uint32_t folderBlue = 0x3FA9F5FF;
-    constexpr uint32_t plainGrey = 0xA1A1A6FF;
+    constexpr uint32_t plainGrey = 0x8E8E93FF;
+    constexpr uint32_t red = 0xE5534BFF, blue = 0x3478F6FF, green = 0x30B15AFF, photo = 0x34C759FF, music = 0xFF2D55FF,
+                       video = 0xAF52DEFF, orange = 0xF59E0BFF;
 
     constexpr std::array kinds {
-        Kind {"pdf", "PDF", 0xE5483AFF},     Kind {"txt", "TXT", plainGrey},    Kind {"md", "MD", plainGrey},
-        Kind {"rtf", "RTF", plainGrey},      Kind {"doc", "DOC", 0x2B6CD8FF},   Kind {"docx", "DOC", 0x2B6CD8FF},
-        Kind {"pages", "DOC", 0xF59E0BFF},   Kind {"xls", "XLS", 0x1F9D55FF},   Kind {"xlsx", "XLS", 0x1F9D55FF},
-        Kind {"numbers", "XLS", 0x22C55EFF}, Kind {"csv", "CSV", 0x1F9D55FF},   Kind {"key", "KEY", 0x3B82F6FF},
-        Kind {"pptx", "PPT", 0xD9541EFF},    Kind {"png", "PNG", 0x8B5CF6FF},   Kind {"jpg", "JPG", 0x8B5CF6FF},
-        Kind {"jpeg", "JPG", 0x8B5CF6FF},    Kind {"heic", "HEIC", 0x8B5CF6FF}, Kind {"gif", "GIF", 0x8B5CF6FF},
-        Kind {"mov", "MOV", 0x6366F1FF},     Kind {"mp4", "MP4", 0x6366F1FF},   Kind {"mp3", "MP3", 0xEC4899FF},
-        Kind {"m4a", "M4A", 0xEC4899FF},     Kind {"wav", "WAV", 0xEC4899FF},   Kind {"zip", "ZIP", 0x78716CFF},
-        Kind {"dmg", "DMG", 0x78716CFF},
+        Kind {"pdf", "PDF", red},       Kind {"txt", "TXT", plainGrey}, Kind {"md", "MD", plainGrey},
+        Kind {"rtf", "RTF", plainGrey}, Kind {"doc", "DOC", blue},      Kind {"docx", "DOC", blue},
+        Kind {"pages", "DOC", orange},  Kind {"xls", "XLS", green},     Kind {"xlsx", "XLS", green},
+        Kind {"numbers", "XLS", green}, Kind {"csv", "CSV", green},     Kind {"key", "KEY", blue},
+        Kind {"pptx", "PPT", orange},   Kind {"png", "PNG", photo},     Kind {"jpg", "JPG", photo},
+        Kind {"jpeg", "JPG", photo},    Kind {"heic", "HEIC", photo},   Kind {"gif", "GIF", photo},
+        Kind {"mov", "MOV", video},     Kind {"mp4", "MP4", video},     Kind {"mp3", "MP3", music},
+        Kind {"m4a", "M4A", music},     Kind {"wav", "WAV", music},     Kind {"zip", "ZIP", plainGrey},
+        Kind {"dmg", "DMG", plainGrey},
     };
 
     std::string lowered(std::string text)
