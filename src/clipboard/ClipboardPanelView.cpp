@@ -316,9 +316,11 @@ View ClipboardPanelView::body(Context& cx) const
             rows.push_back(View(ClipRow(
                                     item, int(i), int(i) == selected, [pasteItem, item] { pasteItem(item); },
                                     [store, item] { store->remove(item); }))
-                               .onHover([selectionSt, i](bool inside) {
-                                   if (inside)
-                                       selectionSt.set(int(i));
+                               .onHover([selectionSt, shown = followed.get(), i](bool inside) {
+                                   if (!inside)
+                                       return;
+                                   *shown = int(i);
+                                   selectionSt.set(int(i));
                                })
                                .id(item.id));
         }
@@ -328,9 +330,12 @@ View ClipboardPanelView::body(Context& cx) const
         const double guess = double(visible.size()) * (rowHeightGuess + 2) - 2;
         const double height = std::min(maxListHeight, measured > 0 ? measured : guess);
         auto rowsHeightSt = rowsHeight;
-        list = ScrollReader([rows = std::move(rows), selected, visible, rowsHeightSt](const ScrollProxy& proxy) {
-                   if (selected >= 0 && size_t(selected) < visible.size())
+        list = ScrollReader([rows = std::move(rows), selected, visible, rowsHeightSt,
+                             shown = followed.get()](const ScrollProxy& proxy) {
+                   if (selected != *shown && selected >= 0 && size_t(selected) < visible.size()) {
+                       *shown = selected;
                        proxy.scrollTo(visible[size_t(selected)].id, ScrollAnchor::center, true);
+                   }
                    return ScrollView(VStack({.spacing = 2}, rows).onGeometryChange([rowsHeightSt](Size size) {
                        rowsHeightSt.set(size.height);
                    }));

@@ -240,6 +240,28 @@ namespace {
         EXPECT_DOUBLE_EQ(h->find(Query::id(std::string("rows"))).frame().height, ClipboardPanelView::maxListHeight);
     }
 
+    TEST_F(ClipboardPanelViewTest, ArrowKeysScrollTheSelectionIntoViewButTheRowUnderThePointerStays)
+    {
+        copy(20);
+        auto h = panel();
+        settle(*h);
+        auto row = [&](size_t i) { return h->findAll(Query::type<ClipRow>())[i].frame(); };
+        const ui::Rect list = h->find(Query::id(std::string("rows"))).frame();
+        const double sixth = row(5).y;
+        h->findAll(Query::type<ClipRow>())[5].hover();
+        settle(*h);
+        advance(1);
+        settle(*h);
+        EXPECT_EQ(row(5).y, sixth) << "the list stays still under the pointer";
+
+        for (int i = 0; i < 14; ++i)
+            key(*h, "Down");
+        advance(1);
+        settle(*h);
+        EXPECT_GE(row(19).y, list.y);
+        EXPECT_LE(row(19).maxY(), list.maxY() + 0.5) << "the last row, selected, is in view";
+    }
+
     TEST_F(ClipboardPanelViewTest, RendersInLightAndDark)
     {
         copy(3);
