@@ -242,11 +242,11 @@ std::string ClipboardHistory::summary(const ClipItem::Content& content)
 
 void ClipboardHistory::add(ClipItem item)
 {
-    auto items = m_items.peek();
-    std::erase_if(items, [&](const ClipItem& old) { return chd::sameContent(old.content, item.content); });
-    items.insert(items.begin(), std::move(item));
-    trim(items);
-    m_items.set(std::move(items));
+    m_items.modify([&](std::vector<ClipItem>& items) {
+        std::erase_if(items, [&](const ClipItem& old) { return chd::sameContent(old.content, item.content); });
+        items.insert(items.begin(), std::move(item));
+        trim(items);
+    });
     save();
 }
 
@@ -278,9 +278,9 @@ void ClipboardHistory::paste(const ClipItem& item)
 
 void ClipboardHistory::remove(const ClipItem& item)
 {
-    auto items = m_items.peek();
-    std::erase(items, item);
-    m_items.set(std::move(items));
+    // In place: copying up to 200 records to drop one is what a removal would wait for.
+    if (std::ranges::find(m_items.peek(), item) != m_items.peek().end())
+        m_items.modify([&](std::vector<ClipItem>& items) { std::erase(items, item); });
     save();
 }
 
@@ -303,7 +303,10 @@ std::filesystem::path ClipboardHistory::storeURL() const
 
 void ClipboardHistory::save()
 {
-    base::Json array = base::Json::array();
+    // Record by record into a buffer kept between saves: one document of up
+    // to 200 records built and copied whole is what every change would wait for.
+    std::string& bytes = m_saveBuffer;
+    bytes.assign(1, '[');
     for (const auto& item : m_items.peek()) {
         base::Json object = base::Json::object();
         if (const auto* text = item.text()) {
@@ -319,13 +322,19 @@ void ClipboardHistory::save()
         object["date"] = chd::referenceSeconds(item.date);
         if (item.sourceApp)
             object["sourceApp"] = *item.sourceApp;
-        array.push_back(std::move(object));
+        auto encoded = base::encodeJson(object);
+        if (!encoded)
+            return;
+        if (bytes.size() > 1)
+            bytes += ',';
+        bytes += *encoded;
     }
-    auto bytes = base::encodeJson(array);
-    if (!bytes)
-        return;
+    bytes += ']';
+    // A huge copy that has left the history leaves no huge buffer behind.
+    if (bytes.capacity() > 2 * bytes.size() + 65536)
+        bytes.shrink_to_fit();
     const auto path = storeURL();
-    if (!base::writeFileAtomically(path, *bytes))
+    if (!base::writeFileAtomically(path, bytes))
         return;
     std::error_code ec;
     std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write, ec);

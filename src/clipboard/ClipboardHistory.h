@@ -110,6 +110,7 @@ private:
     base::Property<int64_t> m_limit {defaultLimit};
     base::Timer m_timer;
     int64_t m_lastChangeCount = 0;
+    std::string m_saveBuffer; // the file's bytes, reused from save to save
 };
 
 } // namespace irvo

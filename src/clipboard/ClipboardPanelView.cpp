@@ -2,18 +2,26 @@
 
 #include "app/AppContext.h"
 #include "app/Localization.h"
+#include "appkit/Desktop.h"
 #include "base/NotificationCenter.h"
 #include "base/RunLoop.h"
 #include "base/Text.h"
 #include "menu/PanelState.h"
 #include "platform/Locale.h"
 #include "platform/Platform.h"
+#include "platform/Workspace.h"
+#include "ui/Canvas.h"
 
+#include <cairo.h>
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <memory>
+#include <string_view>
+#include <unordered_map>
 
 namespace irvo {
 
@@ -29,6 +37,12 @@ namespace clipboard_panel_detail {
             .toUTF8String(out);
         return out;
     }
+
+    // The search texts as last folded, by record id, for one language.
+    struct FoldedTexts {
+        std::string language;
+        std::unordered_map<std::string, std::string> byID;
+    };
 
     std::string searchText(const ClipItem& item)
     {
@@ -59,16 +73,87 @@ namespace clipboard_panel_detail {
         return item.sourceApp ? *item.sourceApp + " · " + when : when;
     }
 
+    // The PNG in `bytes`, scaled to fill a 32-point square at 2× and cut to it;
+    // empty when the bytes are no PNG (not every app copies one), so that the
+    // row keeps its placeholder.
+    Bitmap squareThumbnail(std::string_view bytes)
+    {
+        auto read = [](void* closure, unsigned char* data, unsigned int length) {
+            auto* rest = static_cast<std::string_view*>(closure);
+            if (rest->size() < length)
+                return CAIRO_STATUS_READ_ERROR;
+            std::copy_n(rest->data(), length, data);
+            rest->remove_prefix(length);
+            return CAIRO_STATUS_SUCCESS;
+        };
+        cairo_surface_t* source = cairo_image_surface_create_from_png_stream(read, &bytes);
+        if (cairo_surface_status(source) != CAIRO_STATUS_SUCCESS) {
+            cairo_surface_destroy(source);
+            return {};
+        }
+        constexpr int side = 64;
+        const int w = cairo_image_surface_get_width(source), h = cairo_image_surface_get_height(source);
+        const double factor = std::max(double(side) / w, double(side) / h);
+        Bitmap thumb = Bitmap::create(side, side, 2);
+        cairo_t* cr = cairo_create(thumb.surface());
+        cairo_translate(cr, (side - w * factor) / 2, (side - h * factor) / 2);
+        cairo_scale(cr, factor, factor);
+        cairo_set_source_surface(cr, source, 0, 0);
+        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+        cairo_paint(cr);
+        cairo_destroy(cr);
+        cairo_surface_destroy(source);
+        cairo_surface_flush(thumb.surface());
+        return thumb;
+    }
+
+    // A decoded, square-cut copy of each image, made once: decoding a
+    // screenshot on every rebuild of the list would stall typing. Entries go
+    // with their images, and the history holds at most 15 of those.
+    Bitmap thumbnail(const ClipItem::Image& image)
+    {
+        struct Entry {
+            std::weak_ptr<const platform::PasteboardImage> source;
+            Bitmap thumb;
+        };
+        static std::vector<Entry> cache;
+        std::erase_if(cache, [](const Entry& entry) { return entry.source.expired(); });
+        for (const auto& entry : cache)
+            if (entry.source.lock() == image)
+                return entry.thumb;
+        Bitmap thumb = squareThumbnail(image->data);
+        cache.push_back({image, thumb});
+        return thumb;
+    }
+
+    platform::AppIcon fileIcon(const ClipItem::Files& files)
+    {
+        const std::filesystem::path path = files.empty() ? std::filesystem::path("/") : files.front();
+        if (auto* platform = AppContext::platform())
+            return platform->workspace.icon(path);
+        return {};
+    }
+
     View preview(const ClipItem& item)
     {
         const auto square = RoundedRectangle(6);
-        if (item.text())
+        auto symbolTile = [&](const char* symbol) {
             return ZStack({square.fill(Color::primary().opacity(0.07)),
-                           SystemImage("text.alignleft").font(Font::system(13)).foregroundStyle(Color::secondary())})
+                           SystemImage(symbol).font(Font::system(13)).foregroundStyle(Color::secondary())})
                 .frame(32, 32);
-        if (item.image())
-            return square.fill(Color::secondary().opacity(0.3)).frame(32, 32);
-        return SystemImage("doc.fill").font(Font::system(22)).foregroundStyle(Color::secondary()).frame(32, 32);
+        };
+        if (item.text())
+            return symbolTile("text.alignleft");
+        if (const auto* image = item.image()) {
+            if (Bitmap thumb = thumbnail(*image))
+                return Image(thumb).resizable().frame(32, 32).clipShape(square).id("thumbnail");
+            return symbolTile("photo");
+        }
+        return Canvas([icon = fileIcon(*item.files())](GraphicsContext& g, Size s) {
+                   desktop::drawAppIcon(g.cairo(), Rect(0, 0, s.width, s.height), icon);
+               })
+            .frame(32, 32)
+            .id("fileIcon");
     }
 
 } // namespace clipboard_panel_detail
@@ -88,10 +173,28 @@ ClipboardPanelView::results(const std::vector<ClipItem>& items, std::string_view
     query = query.substr(first, query.find_last_not_of(" \t") - first + 1);
     const icu::Locale locale(language.c_str());
     const std::string needle = cpd::folded(query, locale);
-    for (const auto& item : items) {
-        if (cpd::folded(cpd::searchText(item), locale).find(needle) != std::string::npos)
-            out.push_back(&item);
+    // Folding 200 long texts on every keystroke is what typing would wait for;
+    // a record's content never changes, so its folded text is kept by id for
+    // as long as the record is in the history.
+    static cpd::FoldedTexts cache;
+    if (cache.language != language) {
+        cache.language = language;
+        cache.byID.clear();
     }
+    std::unordered_map<std::string, std::string> kept;
+    kept.reserve(items.size());
+    for (const auto& item : items) {
+        std::string text;
+        if (auto known = cache.byID.find(item.id); !item.id.empty() && known != cache.byID.end())
+            text = std::move(known->second);
+        else
+            text = cpd::folded(cpd::searchText(item), locale);
+        if (text.find(needle) != std::string::npos)
+            out.push_back(&item);
+        if (!item.id.empty())
+            kept.insert_or_assign(item.id, std::move(text));
+    }
+    cache.byID = std::move(kept);
     return out;
 }
 
@@ -213,19 +316,31 @@ View ClipboardPanelView::body(Context& cx) const
             rows.push_back(View(ClipRow(
                                     item, int(i), int(i) == selected, [pasteItem, item] { pasteItem(item); },
                                     [store, item] { store->remove(item); }))
-                               .onHover([selectionSt, i](bool inside) {
-                                   if (inside)
-                                       selectionSt.set(int(i));
+                               .onHover([selectionSt, shown = followed.get(), i](bool inside) {
+                                   if (!inside)
+                                       return;
+                                   *shown = int(i);
+                                   selectionSt.set(int(i));
                                })
                                .id(item.id));
         }
-        const double height = visible.size() < 7 ? double(visible.size()) * 48.0 : 380.0;
-        list = ScrollReader([rows = std::move(rows), selected, visible](const ScrollProxy& proxy) {
-                   if (selected >= 0 && size_t(selected) < visible.size())
+        // The rows' own height (titles take one or two lines), up to the cap;
+        // a first guess until they have been laid out once.
+        const double measured = rowsHeight.get();
+        const double guess = double(visible.size()) * (rowHeightGuess + 2) - 2;
+        const double height = std::min(maxListHeight, measured > 0 ? measured : guess);
+        auto rowsHeightSt = rowsHeight;
+        list = ScrollReader([rows = std::move(rows), selected, visible, rowsHeightSt,
+                             shown = followed.get()](const ScrollProxy& proxy) {
+                   if (selected != *shown && selected >= 0 && size_t(selected) < visible.size()) {
+                       *shown = selected;
                        proxy.scrollTo(visible[size_t(selected)].id, ScrollAnchor::center, true);
-                   return ScrollView(VStack({.spacing = 2}, rows));
+                   }
+                   return ScrollView(VStack({.spacing = 2}, rows).onGeometryChange([rowsHeightSt](Size size) {
+                       rowsHeightSt.set(size.height);
+                   }));
                })
-                   .frame({.maxHeight = height})
+                   .frame({.height = height})
                    .id("rows");
     }
 

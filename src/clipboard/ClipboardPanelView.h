@@ -6,6 +6,7 @@
 #include "ui/Views.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,10 +17,17 @@ namespace irvo {
 // Reads `ClipboardHistory`, `PanelState` and the panel's `MenuActions`.
 struct ClipboardPanelView : ui::Component {
     static constexpr size_t maxRows = 100;
+    static constexpr double maxListHeight = 380;
+    static constexpr double rowHeightGuess = 46; // a one-line title
 
     ui::State<std::string> query {std::string()};
     ui::State<int> selection {0};
     ui::State<bool> searchFocused {false};
+    ui::State<double> rowsHeight {0}; // the rows as last laid out
+    // The selection the list last scrolled to or the pointer chose; a row under
+    // the pointer is in view already, and scrolling it would move the list
+    // under the pointer.
+    ui::State<std::shared_ptr<int>> followed {std::make_shared<int>(0)};
 
     bool operator==(const ClipboardPanelView&) const { return true; }
     ui::View body(ui::Context& cx) const override;

@@ -14,6 +14,7 @@ class SimPasteboard;
 //   sim copy concealed WORDS…        text marked as a password manager's secret
 //   sim copy files PATH…             files, as the Finder copies them (names as text too)
 //   sim copy image WIDTH HEIGHT      an image of that size in points
+//   sim copy image FILE.png          that picture, one point a pixel
 bool isClipboardCommand(const std::vector<std::string>& args);
 base::Result<void> checkClipboardCommand(const std::vector<std::string>& args);
 base::Result<void> runClipboardCommand(const std::vector<std::string>& args, SimPasteboard& pasteboard);

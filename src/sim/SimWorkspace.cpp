@@ -1,6 +1,7 @@
 #include "sim/SimWorkspace.h"
 
 #include "base/RunLoop.h"
+#include "sim/SimDocumentIcons.h"
 
 #include <algorithm>
 #include <array>
@@ -118,6 +119,8 @@ platform::AppIcon SimWorkspace::icon(const std::filesystem::path& path)
     for (const auto& app : knownApps)
         if (path == app.path)
             return {app.label, app.rgba, false};
+    if (path.extension() != ".app")
+        return documentIcon(path);
     return genericApplicationIcon();
 }
 

@@ -197,6 +197,71 @@ namespace {
         EXPECT_FALSE(h->find(Query::id(std::string("clear"))));
     }
 
+    // The list takes its rows' own heights (a two-line title makes a taller
+    // row) up to 380 points; an image shows its own picture and a file the
+    // workspace's icon for its kind.
+    TEST_F(ClipboardPanelViewTest, RowsSizeTheListAndShowTheirPreviews)
+    {
+        const auto png = std::filesystem::path(::testing::TempDir()) / "irvo-clip-green.png";
+        ASSERT_TRUE(ui::renderView(ui::Rectangle().fill(ui::Color::rgb8(0, 200, 0)), {40, 20}).writePNG(png));
+        mac->pasteboard().copyImage(40, 20, readFile(png));
+        advance(0.4);
+        mac->pasteboard().copyFiles({"/Users/Shared/rapor.pdf"});
+        advance(0.4);
+        copy(1, "bir satır ");
+        mac->pasteboard().copyText("birinci satır\nikinci satır\nüçüncü");
+        advance(0.4);
+        auto h = panel();
+        settle(*h); // the rows report their height after the first layout
+
+        auto rowFrames = h->findAll(Query::type<ClipRow>());
+        ASSERT_EQ(rowFrames.size(), 4u);
+        double sum = 0;
+        for (const auto& row : rowFrames)
+            sum += row.frame().height;
+        EXPECT_GT(rowFrames[0].frame().height, rowFrames[1].frame().height) << "two lines of title";
+        EXPECT_DOUBLE_EQ(h->find(Query::id(std::string("rows"))).frame().height, sum + 3 * 2);
+
+        auto bitmap = h->render();
+        auto centre = [&](const char* id) {
+            ui::Rect f = h->find(Query::id(std::string(id))).frame();
+            return bitmap.colorAt({f.midX(), f.midY()});
+        };
+        const auto green = centre("thumbnail");
+        EXPECT_NEAR(green.g, 200 / 255.0, 0.05);
+        EXPECT_LT(green.r, 0.1);
+        const auto pdf = centre("fileIcon");
+        EXPECT_GT(pdf.r, 0.7) << "a PDF's red tile, not the generic icon";
+        EXPECT_LT(pdf.b, 0.4);
+
+        copy(10);
+        settle(*h);
+        settle(*h);
+        EXPECT_DOUBLE_EQ(h->find(Query::id(std::string("rows"))).frame().height, ClipboardPanelView::maxListHeight);
+    }
+
+    TEST_F(ClipboardPanelViewTest, ArrowKeysScrollTheSelectionIntoViewButTheRowUnderThePointerStays)
+    {
+        copy(20);
+        auto h = panel();
+        settle(*h);
+        auto row = [&](size_t i) { return h->findAll(Query::type<ClipRow>())[i].frame(); };
+        const ui::Rect list = h->find(Query::id(std::string("rows"))).frame();
+        const double sixth = row(5).y;
+        h->findAll(Query::type<ClipRow>())[5].hover();
+        settle(*h);
+        advance(1);
+        settle(*h);
+        EXPECT_EQ(row(5).y, sixth) << "the list stays still under the pointer";
+
+        for (int i = 0; i < 14; ++i)
+            key(*h, "Down");
+        advance(1);
+        settle(*h);
+        EXPECT_GE(row(19).y, list.y);
+        EXPECT_LE(row(19).maxY(), list.maxY() + 0.5) << "the last row, selected, is in view";
+    }
+
     TEST_F(ClipboardPanelViewTest, RendersInLightAndDark)
     {
         copy(3);

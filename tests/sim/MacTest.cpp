@@ -184,12 +184,18 @@ TEST_F(MacTest, CopyCommandsPutAnotherAppsContentOnThePasteboard)
         SCOPED_TRACE(bad);
         EXPECT_FALSE(sim::Script::parse(bad, "t.irvo", verbs));
     }
-    auto run = [&](const char* text) {
+    auto outcome = [&](const std::string& text) {
         auto script = sim::Script::parse(text, "t.irvo", verbs);
-        ASSERT_TRUE(script) << script.error().message;
+        EXPECT_TRUE(script) << script.error().message;
         std::optional<std::optional<base::Error>> done;
-        base::launch(loop(), sim::runScript(*script, verbs, [&](std::optional<base::Error> error) { done = error; }));
+        if (script)
+            base::launch(
+                loop(), sim::runScript(*script, verbs, [&](std::optional<base::Error> error) { done = error; }));
         loop().runUntilIdle();
+        return done;
+    };
+    auto run = [&](const std::string& text) {
+        auto done = outcome(text);
         ASSERT_TRUE(done && !*done);
     };
     auto& board = mac->pasteboard();
@@ -206,6 +212,46 @@ TEST_F(MacTest, CopyCommandsPutAnotherAppsContentOnThePasteboard)
     EXPECT_EQ(board.image()->width, 1024);
     EXPECT_FALSE(board.string());
     EXPECT_EQ(board.changeCount(), before + 4);
+
+    // A PNG file: its bytes, and its size from the header.
+    const auto png = std::filesystem::path(::testing::TempDir()) / "irvo-copy-3x2.png";
+    const std::string header("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x03\0\0\0\x02", 24);
+    test::writeFile(png, header);
+    run("sim copy image " + png.string() + "\n");
+    ASSERT_TRUE(board.image());
+    EXPECT_EQ(board.image()->data, header);
+    EXPECT_EQ(board.image()->width, 3);
+    EXPECT_EQ(board.image()->height, 2);
+    auto missing = outcome("sim copy image /nonexistent/a.png\n");
+    ASSERT_TRUE(missing && *missing);
+    EXPECT_EQ(board.changeCount(), before + 5) << "nothing copied";
+}
+
+// Files get the icon of their kind; bundles keep the applications' icons.
+TEST_F(MacTest, TheWorkspaceGivesFilesTheIconOfTheirKind)
+{
+    auto& workspace = mac->platform().workspace;
+    const auto folder = workspace.icon("/");
+    struct Case {
+        const char* path;
+        std::string label;
+        bool generic;
+    };
+    for (const auto& c : std::vector<Case> {
+             {"/Users/a/Projeler", "", false},
+             {"/Users/a/rapor.PDF", "PDF", false},
+             {"/tmp/Bütçe.xlsx", "XLS", false},
+             {"/tmp/x.weird", "WEIR", false},
+             {"/Applications/Safari.app", "S", false},
+             {"/Applications/Unknown.app", "", true},
+         }) {
+        SCOPED_TRACE(c.path);
+        const auto icon = workspace.icon(c.path);
+        EXPECT_EQ(icon.label, c.label);
+        EXPECT_EQ(icon.generic, c.generic);
+    }
+    EXPECT_EQ(workspace.icon("/Users/a/Projeler"), folder);
+    EXPECT_NE(workspace.icon("/a.pdf").rgba, workspace.icon("/a.txt").rgba);
 }
 
 TEST_F(MacTest, VendorCommandsPublishReleasesAndReleaseTheLock)
