@@ -43,7 +43,7 @@ Mac::Mac(Options options)
           m_operatingSystem,
           m_unifiedLog,
           m_audioFiles,
-          m_accessibility,
+          m_menuBars,
           m_pasteboard,
           m_preferences,
           m_distributedNotifications,
@@ -57,7 +57,9 @@ Mac::Mac(Options options)
           m_hotKeys,
           m_network,
           m_softwareUpdate,
-          m_sounds}
+          m_sounds,
+          m_hidEventSystem,
+          m_multitouch}
 {
     base::RunLoop::setMain(m_loop.get());
     m_application.attach(m_workspace);
@@ -88,6 +90,10 @@ Mac::Mac(Options options)
             m_distributedNotifications.post(platform::DistributedNotifications::selectedKeyboardInputSourceChanged);
         });
     });
+    // Pointer devices, and the menus of the apps running and to come.
+    m_hidEventSystem.connectDefaultDevices();
+    m_multitouch.connectDefaultDevices();
+    m_menuBars.followWorkspace(m_workspace);
 }
 
 Mac::~Mac()
