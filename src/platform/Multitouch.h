@@ -29,6 +29,7 @@ public:
     // The devices connected when it was made. Destroying it releases it;
     // the devices stay valid.
     struct DeviceList {
+        virtual ~DeviceList() = default;
         std::vector<DeviceRef> devices;
     };
 
