@@ -75,12 +75,20 @@ Mac::Mac(Options options)
         m_audio.render().startClock();
     buildDesktop();
     m_displayServices.setClock(*m_clock);
-    m_events.setDeliverySink([this](const platform::Event& event) {
+    auto deliver = [this](const platform::Event& event) {
         m_windowServer.route(event);
         // Keys go to the frontmost app; the Finder acts on them.
         auto front = m_workspace.frontmostApplication();
         if (front && m_finder.pid() && front->processIdentifier == m_finder.pid())
             m_finder.receive(event);
+    };
+    // Events posted from other threads (a click from the multitouch thread, a
+    // mouse button from a queue) reach the apps on the main loop.
+    m_events.setDeliverySink([this, deliver](const platform::Event& event) {
+        if (base::RunLoop::isMainThread())
+            deliver(event);
+        else
+            m_loop->post([deliver, event] { deliver(event); });
     });
     m_events.setInputSources(&m_inputSources);
     m_events.setHotKeyFilter([this](const platform::Event& event) { return m_symbolicHotKeys.consume(event); });

@@ -70,6 +70,11 @@ void SimHIDEventSystem::disconnect(uint64_t service)
     std::erase_if(m_services, [service](const Service& s) { return s.id == service; });
 }
 
+bool SimHIDEventSystem::disconnect(const std::string& product)
+{
+    return std::erase_if(m_services, [&product](const Service& s) { return s.device.product == product; }) > 0;
+}
+
 void SimHIDEventSystem::disconnectAll() { m_services.clear(); }
 
 void SimHIDEventSystem::connectDefaultDevices()

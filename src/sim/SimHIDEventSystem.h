@@ -40,6 +40,8 @@ public:
     // Connects a device; returns its service id.
     uint64_t connect(Device device);
     void disconnect(uint64_t service);
+    // Unplugs the devices of that product name; false when there was none.
+    bool disconnect(const std::string& product);
     // The Mac's own: the built-in trackpad, and an external mouse.
     void connectDefaultDevices();
     void disconnectAll();
