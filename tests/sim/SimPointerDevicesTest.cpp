@@ -91,6 +91,10 @@ TEST_F(SimPointerDevicesTest, ScriptVerbsTapTheTrackpadAndPlugMice)
     auto list = framework->createList();
     ASSERT_EQ(list->devices.size(), 1u);
     EXPECT_TRUE(framework->isBuiltIn(list->devices[0]));
+    {
+        std::lock_guard lock(g_framesLock);
+        g_frames.clear();
+    }
     framework->registerContactFrameCallback(list->devices[0], &recordFrame);
     framework->start(list->devices[0], 0);
     EXPECT_TRUE(run("sim trackpad tap 3\n"));
