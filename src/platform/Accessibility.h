@@ -42,7 +42,8 @@ public:
 using AXObserverCallback = std::function<void(AXElement element, const std::string& notification)>;
 
 // Other processes' user interfaces, as the Accessibility API exposes them.
-// Main thread. Every read fails with `apiDisabled` without trust; a process that
+// Any thread, as on a Mac (most callers are on the main thread; menu searches
+// run on a queue of their own). Every read fails with `apiDisabled` without trust; a process that
 // does not answer costs the element's messaging time-out and fails with
 // `cannotComplete`.
 class Accessibility {

@@ -22,6 +22,13 @@ struct AppIcon {
     bool operator==(const AppIcon&) const = default;
 };
 
+// How an application is opened: its launch arguments, and whether it comes
+// to the front.
+struct OpenConfiguration {
+    std::vector<std::string> arguments;
+    bool activates = true;
+};
+
 // One running application as the workspace reports it.
 struct RunningApplication {
     int32_t processIdentifier = 0;
@@ -88,6 +95,9 @@ public:
     // The standard (not forced) request to quit: the application decides
     // whether and when it quits. False when it is not running.
     virtual bool requestTerminate(int32_t pid) = 0;
+    // Opens the application bundle at `url` with `configuration` and returns
+    // at once. Failure is not reported.
+    virtual void openApplication(const std::filesystem::path& url, const OpenConfiguration& configuration) = 0;
 };
 
 } // namespace irvo::platform

@@ -43,7 +43,7 @@ Mac::Mac(Options options)
           m_operatingSystem,
           m_unifiedLog,
           m_audioFiles,
-          m_accessibility,
+          m_menuBars,
           m_pasteboard,
           m_preferences,
           m_distributedNotifications,
@@ -57,7 +57,9 @@ Mac::Mac(Options options)
           m_hotKeys,
           m_network,
           m_softwareUpdate,
-          m_sounds}
+          m_sounds,
+          m_hidEventSystem,
+          m_multitouch}
 {
     base::RunLoop::setMain(m_loop.get());
     m_application.attach(m_workspace);
@@ -73,12 +75,20 @@ Mac::Mac(Options options)
         m_audio.render().startClock();
     buildDesktop();
     m_displayServices.setClock(*m_clock);
-    m_events.setDeliverySink([this](const platform::Event& event) {
+    auto deliver = [this](const platform::Event& event) {
         m_windowServer.route(event);
         // Keys go to the frontmost app; the Finder acts on them.
         auto front = m_workspace.frontmostApplication();
         if (front && m_finder.pid() && front->processIdentifier == m_finder.pid())
             m_finder.receive(event);
+    };
+    // Events posted from other threads (a click from the multitouch thread, a
+    // mouse button from a queue) reach the apps on the main loop.
+    m_events.setDeliverySink([this, deliver](const platform::Event& event) {
+        if (base::RunLoop::isMainThread())
+            deliver(event);
+        else
+            m_loop->post([deliver, event] { deliver(event); });
     });
     m_events.setInputSources(&m_inputSources);
     m_events.setHotKeyFilter([this](const platform::Event& event) { return m_symbolicHotKeys.consume(event); });
@@ -88,6 +98,10 @@ Mac::Mac(Options options)
             m_distributedNotifications.post(platform::DistributedNotifications::selectedKeyboardInputSourceChanged);
         });
     });
+    // Pointer devices, and the menus of the apps running and to come.
+    m_hidEventSystem.connectDefaultDevices();
+    m_multitouch.connectDefaultDevices();
+    m_menuBars.followWorkspace(m_workspace);
 }
 
 Mac::~Mac()

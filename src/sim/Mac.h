@@ -16,11 +16,14 @@
 #include "sim/SimEventSystem.h"
 #include "sim/SimFiles.h"
 #include "sim/SimFinder.h"
+#include "sim/SimHIDEventSystem.h"
 #include "sim/SimHotKeys.h"
 #include "sim/SimInputSources.h"
 #include "sim/SimLocale.h"
 #include "sim/SimLoginItems.h"
+#include "sim/SimMenuBars.h"
 #include "sim/SimMicrophone.h"
+#include "sim/SimMultitouch.h"
 #include "sim/SimNetwork.h"
 #include "sim/SimOperatingSystem.h"
 #include "sim/SimPowerManagement.h"
@@ -110,6 +113,12 @@ public:
     base::Result<void> startVendorService(const std::string& host);
     SimVendorService* vendorService() { return m_vendorService.get(); }
     SimSounds& sounds() { return m_sounds; }
+    // Pointer devices as the HID event system lists them.
+    SimHIDEventSystem& hidEventSystem() { return m_hidEventSystem; }
+    // Multitouch devices and their finger frames.
+    SimMultitouch& multitouch() { return m_multitouch; }
+    // The apps' menu bars; also the Accessibility the app is given.
+    SimMenuBars& menuBars() { return m_menuBars; }
 
     // The app's settings domain, "app.irvo".
     base::Defaults& defaults() { return *m_defaults; }
@@ -170,6 +179,9 @@ private:
     SimSoftwareUpdate m_softwareUpdate {*m_loop, *m_defaults, m_application, m_network};
     std::unique_ptr<SimVendorService> m_vendorService;
     SimSounds m_sounds {*m_clock};
+    SimHIDEventSystem m_hidEventSystem;
+    SimMultitouch m_multitouch {*m_clock};
+    SimMenuBars m_menuBars {m_accessibility, m_privacy};
     platform::Platform m_platform;
 };
 

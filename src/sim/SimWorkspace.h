@@ -101,6 +101,17 @@ public:
     static std::optional<ProcessSpec> knownApplication(const std::string& bundleIdentifier);
     static std::optional<ProcessSpec> knownApplicationAt(const std::filesystem::path& bundlePath);
 
+    // Opening with a configuration (SimWorkspaceOpen.cpp): recorded, then
+    // opened in front or in the background as the configuration says.
+    void openApplication(const std::filesystem::path& url, const platform::OpenConfiguration& configuration) override;
+    struct ConfiguredOpen {
+        std::filesystem::path url;
+        std::vector<std::string> arguments;
+        bool activates = true;
+        bool operator==(const ConfiguredOpen&) const = default;
+    };
+    const std::vector<ConfiguredOpen>& configuredOpens() const { return m_configuredOpens; }
+
 private:
     platform::RunningApplication record(const ProcessSpec& params) const;
     void announce(base::Signal<const platform::RunningApplication&>& signal, platform::RunningApplication app);
@@ -131,6 +142,7 @@ private:
     };
     std::map<int32_t, TerminateAnswer> m_terminateReplies;
     std::map<int32_t, int> m_terminateRequests;
+    std::vector<ConfiguredOpen> m_configuredOpens;
 };
 
 } // namespace irvo::sim
