@@ -20,6 +20,7 @@
 #include "sim/SimInputSources.h"
 #include "sim/SimLocale.h"
 #include "sim/SimLoginItems.h"
+#include "sim/SimMediaPlayers.h"
 #include "sim/SimMicrophone.h"
 #include "sim/SimNetwork.h"
 #include "sim/SimOperatingSystem.h"
@@ -110,6 +111,12 @@ public:
     base::Result<void> startVendorService(const std::string& host);
     SimVendorService* vendorService() { return m_vendorService.get(); }
     SimSounds& sounds() { return m_sounds; }
+    // The Spotify and Music apps' playback.
+    SimMediaPlayers& mediaPlayers() { return m_mediaPlayers; }
+    // The stand-in of the public artwork services, once started: one server
+    // for all of `hosts` on 127.0.0.1, answering as the players' covers.
+    base::Result<void> startArtworkService(const std::vector<std::string>& hosts);
+    SimVendorService* artworkService() { return m_artworkService.get(); }
 
     // The app's settings domain, "app.irvo".
     base::Defaults& defaults() { return *m_defaults; }
@@ -170,6 +177,8 @@ private:
     SimSoftwareUpdate m_softwareUpdate {*m_loop, *m_defaults, m_application, m_network};
     std::unique_ptr<SimVendorService> m_vendorService;
     SimSounds m_sounds {*m_clock};
+    SimMediaPlayers m_mediaPlayers {*m_clock, m_workspace, m_audio, m_distributedNotifications, m_windowServer};
+    std::unique_ptr<SimVendorService> m_artworkService;
     platform::Platform m_platform;
 };
 

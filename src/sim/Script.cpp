@@ -3,6 +3,7 @@
 #include "sim/AudioCommands.h"
 #include "sim/ClipboardCommands.h"
 #include "sim/DisplayCommands.h"
+#include "sim/MediaCommands.h"
 #include "sim/Mac.h"
 #include "sim/VendorCommands.h"
 #include "sim/WindowCommands.h"
@@ -102,6 +103,8 @@ ScriptCommands ScriptCommands::forMac(Mac& mac)
         [](const std::vector<std::string>& args) -> base::Result<void> {
             if (args.empty())
                 return base::fail("script.argument", "sim needs a command");
+            if (isMediaCommand(args))
+                return checkMediaCommand(args);
             if (isAudioCommand(args[0]))
                 return checkAudioCommand(args);
             if (isWindowCommand(args[0]))
@@ -115,6 +118,8 @@ ScriptCommands ScriptCommands::forMac(Mac& mac)
             return base::fail("script.verb", "unknown sim command \"" + args[0] + "\"");
         },
         [&mac](const std::vector<std::string>& args) {
+            if (isMediaCommand(args))
+                return runMediaCommand(args, mac.mediaPlayers());
             if (isWindowCommand(args[0]))
                 return runWindowCommand(args, mac.workspace(), mac.windowServer());
             if (isDisplayCommand(args[0]))
