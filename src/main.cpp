@@ -1,6 +1,5 @@
 // The composition root: reads the command line, builds the simulated Mac and
 // runs the main loop, in a window or headless.
-#include "media/ArtworkLoader.h"
 #include "app/AppContext.h"
 #include "app/delegate/AppDelegate.h"
 #include "app/Site.h"
@@ -13,6 +12,7 @@
 #include "host/QuitCommands.h"
 #include "host/ScriptVerbs.h"
 #include "host/WindowHost.h"
+#include "media/ArtworkLoader.h"
 #include "sim/Mac.h"
 #include "sim/Script.h"
 

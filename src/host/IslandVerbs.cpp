@@ -71,8 +71,7 @@ namespace island_verbs_detail {
                 return std::unexpected(b.error());
             return {};
         }
-        return base::fail(
-            "script.argument", "island takes pin PATH, banner KIND …, dismiss or expect media \"TITLE\"");
+        return base::fail("script.argument", "island takes pin PATH, banner KIND …, dismiss or expect media \"TITLE\"");
     }
 
     // Whether the island lists a media activity whose track has this title.

@@ -28,8 +28,7 @@ void ArtworkLoader::get(const std::string& url, std::function<void(std::optional
         options.extraAuthorityPem = m_platform.network.extraAuthorityPem();
         m_client = std::make_unique<net::HttpClient>(std::move(options));
     }
-    net::HttpRequest request {
-        .url = url, .timeout = base::seconds(timeoutSeconds), .maxBodyBytes = maxBodyBytes};
+    net::HttpRequest request {.url = url, .timeout = base::seconds(timeoutSeconds), .maxBodyBytes = maxBodyBytes};
     m_client->send(m_platform.mainLoop, std::move(request), [done = std::move(done)](net::HttpResult result) {
         done(result ? std::optional<std::string>(std::move(result->body)) : std::nullopt);
     });

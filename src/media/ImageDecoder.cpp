@@ -11,7 +11,10 @@ namespace irvo {
 
 namespace image_decoder_detail {
 
-    bool isPNG(std::string_view b) { return b.size() >= 8 && b.substr(0, 8) == std::string_view("\x89PNG\r\n\x1a\n", 8); }
+    bool isPNG(std::string_view b)
+    {
+        return b.size() >= 8 && b.substr(0, 8) == std::string_view("\x89PNG\r\n\x1a\n", 8);
+    }
     bool isJPEG(std::string_view b) { return b.size() >= 3 && uint8_t(b[0]) == 0xFF && uint8_t(b[1]) == 0xD8; }
 
     uint32_t bigEndian(std::string_view b, size_t at)
@@ -59,10 +62,7 @@ namespace image_decoder_detail {
         std::jmp_buf jump;
     };
 
-    [[noreturn]] void jpegFailed(j_common_ptr info)
-    {
-        std::longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1);
-    }
+    [[noreturn]] void jpegFailed(j_common_ptr info) { std::longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1); }
     void jpegQuiet(j_common_ptr, int) { }
 
     // Fills `pixels` (RGB rows) and the size; false on any failure. No C++

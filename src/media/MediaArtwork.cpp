@@ -89,9 +89,8 @@ void MediaPlayer::loadArtwork(const Track& forTrack, bool keepCurrent)
             auto client = loader.lock();
             if (!client)
                 return done(std::nullopt);
-            client->get(url, [done](std::optional<std::string> body) {
-                done(body ? embedThumbnail(*body) : std::nullopt);
-            });
+            client->get(
+                url, [done](std::optional<std::string> body) { done(body ? embedThumbnail(*body) : std::nullopt); });
         });
         return;
     }
@@ -107,14 +106,14 @@ void MediaPlayer::searchArtwork(const std::string& artist, const std::string& ti
     const std::string url = "https://" + m_artworkLoader->hosts().store
         + "/search?term=" + net::percentEncoded(artist + " " + title) + "&entity=song&limit=1";
     std::weak_ptr<ArtworkLoader> loader = m_artworkLoader;
-    fetch("search:" + artist + "|" + title, trackID, [loader, url](std::function<void(std::optional<std::string>)> done) {
-        auto client = loader.lock();
-        if (!client)
-            return done(std::nullopt);
-        client->get(url, [done](std::optional<std::string> body) {
-            done(body ? searchArtworkURL(*body) : std::nullopt);
+    fetch(
+        "search:" + artist + "|" + title, trackID, [loader, url](std::function<void(std::optional<std::string>)> done) {
+            auto client = loader.lock();
+            if (!client)
+                return done(std::nullopt);
+            client->get(
+                url, [done](std::optional<std::string> body) { done(body ? searchArtworkURL(*body) : std::nullopt); });
         });
-    });
 }
 
 void MediaPlayer::fetch(const std::string& key, const std::string& trackID, ImageURLStep imageURL)
@@ -134,15 +133,18 @@ void MediaPlayer::fetch(const std::string& key, const std::string& trackID, Imag
             auto self = weak.lock();
             if (!self || !body)
                 return;
-            auto image = ImageDecoder::decode(*body);
-            if (!image)
-                return;
-            self->m_artworkCache.insert(key, *image);
-            // An answer for a track that is gone only fills the cache.
-            if (self->track.peek() && self->track.peek()->id == trackID)
-                self->artwork.set(*image);
+            if (auto image = ImageDecoder::decode(*body))
+                self->store(key, trackID, std::move(*image));
         });
     });
+}
+
+void MediaPlayer::store(const std::string& key, const std::string& trackID, ui::Bitmap image)
+{
+    m_artworkCache.insert(key, image);
+    // An answer for a track that is gone only fills the cache.
+    if (track.peek() && track.peek()->id == trackID)
+        artwork.set(std::move(image));
 }
 
 } // namespace irvo

@@ -20,22 +20,39 @@ namespace irvo {
 
 MediaPlayer::Source MediaPlayer::Source::spotify()
 {
-    return {"com.spotify.client", "com.spotify.client.PlaybackStateChanged", "Track ID", "Duration",
-        "Playback Position", true, "Spotify", false, false};
+    return {
+        "com.spotify.client",
+        "com.spotify.client.PlaybackStateChanged",
+        "Track ID",
+        "Duration",
+        "Playback Position",
+        true,
+        "Spotify",
+        false,
+        false};
 }
 
 MediaPlayer::Source MediaPlayer::Source::music()
 {
-    return {"com.apple.Music", "com.apple.Music.playerInfo", "PersistentID", "Total Time", std::nullopt, false,
-        "Music", true, false};
+    return {
+        "com.apple.Music",
+        "com.apple.Music.playerInfo",
+        "PersistentID",
+        "Total Time",
+        std::nullopt,
+        false,
+        "Music",
+        true,
+        false};
 }
 
 const std::vector<MediaPlayer::Source>& MediaPlayer::Source::browsers()
 {
     static const std::vector<Source> list = [] {
         std::vector<Source> out;
-        for (const char* id : {"com.apple.Safari", "com.google.Chrome", "company.thebrowser.Browser",
-                 "com.microsoft.edgemac", "com.brave.Browser", "org.mozilla.firefox", "com.operasoftware.Opera"})
+        for (const char* id :
+             {"com.apple.Safari", "com.google.Chrome", "company.thebrowser.Browser", "com.microsoft.edgemac",
+              "com.brave.Browser", "org.mozilla.firefox", "com.operasoftware.Opera"})
             out.push_back({id, "", "", "", std::nullopt, false, "", false, true});
         return out;
     }();
@@ -201,8 +218,8 @@ namespace media_player_detail {
 void MediaPlayer::observeNotifications()
 {
     std::weak_ptr<MediaPlayer> weak = weak_from_this();
-    m_observers.push_back(m_platform.distributedNotifications.observeWithInfo(
-        m_source.notification, [weak](const UserInfo& info) {
+    m_observers.push_back(
+        m_platform.distributedNotifications.observeWithInfo(m_source.notification, [weak](const UserInfo& info) {
             if (auto self = weak.lock())
                 self->apply(info);
         }));
@@ -280,8 +297,9 @@ void MediaPlayer::pollUntilNotified()
         std::optional<std::pair<std::string, std::string>> fromWindow;
         if (m_source.titleFromWindow)
             fromWindow = windowTitle(m_platform, app->processIdentifier);
-        Track placeholder {"", fromWindow ? fromWindow->second : app->localizedName.value_or(""),
-            fromWindow ? fromWindow->first : "", 0};
+        Track placeholder {
+            "", fromWindow ? fromWindow->second : app->localizedName.value_or(""), fromWindow ? fromWindow->first : "",
+            0};
         if (track.peek() != placeholder) {
             track.set(placeholder);
             artwork.set(ui::Bitmap());

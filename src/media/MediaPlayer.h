@@ -119,12 +119,16 @@ public:
     const ArtworkCache& artworkCache() const { return m_artworkCache; }
     // The window title's two sides around the first " - " of the first
     // window that has one; none when no title has it or the app cannot be read.
-    static std::optional<std::pair<std::string, std::string>>
-    windowTitle(platform::Platform& platform, int32_t pid);
+    static std::optional<std::pair<std::string, std::string>> windowTitle(platform::Platform& platform, int32_t pid);
     // Takes a notification's information dictionary as the observer does.
     void apply(const UserInfo& info);
     // The state update that notifications make, for benchmarks.
     void updateForTesting(const Track& track, bool playing, double position) { update(track, playing, position); }
+    // What a finished download does with its image.
+    void storeArtworkForTesting(const std::string& key, const std::string& trackID, ui::Bitmap image)
+    {
+        store(key, trackID, std::move(image));
+    }
 
 private:
     MediaPlayer(platform::Platform& platform, Source source, std::shared_ptr<ArtworkLoader> artwork);
@@ -139,6 +143,7 @@ private:
     void searchArtwork(const std::string& artist, const std::string& title, const std::string& trackID);
     using ImageURLStep = std::function<void(std::function<void(std::optional<std::string>)>)>;
     void fetch(const std::string& key, const std::string& trackID, ImageURLStep imageURL);
+    void store(const std::string& key, const std::string& trackID, ui::Bitmap image);
 
     platform::Platform& m_platform;
     Source m_source;

@@ -25,7 +25,8 @@ public:
     // sender, so nothing in it can be trusted. Empty when it carries none.
     using UserInfo = base::Dictionary;
     [[nodiscard]] virtual base::Subscription
-    observeWithInfo(const std::string& name, std::function<void(const UserInfo&)> callback) = 0;
+    observeWithInfo(const std::string& name, std::function<void(const UserInfo&)> callback)
+        = 0;
     virtual void post(const std::string& name, const UserInfo& userInfo) = 0;
 };
 

@@ -45,9 +45,10 @@ base::Result<void> checkMediaCommand(const std::vector<std::string>& args)
     if (args[0] == "play") {
         if (args.size() < 4 || args.size() > 5 || (args.size() == 5 && !(seconds(args[4]).value_or(0) > 0)))
             return base::fail("script.argument", "sim play takes an app, \"TITLE\", \"ARTIST\" and optionally seconds");
-    } else if (args.size() != 3
-               || (args[2] != "pause" && args[2] != "resume" && args[2] != "stop" && args[2] != "next"
-                   && args[2] != "previous")) {
+    } else if (
+        args.size() != 3
+        || (args[2] != "pause" && args[2] != "resume" && args[2] != "stop" && args[2] != "next"
+            && args[2] != "previous")) {
         return base::fail("script.argument", "sim playback takes an app and pause, resume, stop, next or previous");
     }
     if (!SimMediaPlayers::isPlayer(bundleOf(args[1])))

@@ -3,8 +3,8 @@
 #include "sim/AudioCommands.h"
 #include "sim/ClipboardCommands.h"
 #include "sim/DisplayCommands.h"
-#include "sim/MediaCommands.h"
 #include "sim/Mac.h"
+#include "sim/MediaCommands.h"
 #include "sim/VendorCommands.h"
 #include "sim/WindowCommands.h"
 

@@ -294,7 +294,8 @@ std::string SimMediaPlayers::coverPNG(uint32_t rgb, int side)
     }
     uLongf size = compressBound(uLong(raw.size()));
     std::string packed(size, '\0');
-    compress(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(raw.data()), uLong(raw.size()));
+    compress(
+        reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(raw.data()), uLong(raw.size()));
     packed.resize(size);
     std::string png("\x89PNG\r\n\x1a\n", 8);
     appendChunk(png, "IHDR", bigEndian(uint32_t(side)) + bigEndian(uint32_t(side)) + std::string("\x08\x02\0\0\0", 5));
@@ -324,7 +325,8 @@ std::optional<SimVendorService::Reply> SimMediaPlayers::artworkReply(const SimVe
         for (char c : term->second)
             code += std::isalnum(static_cast<unsigned char>(c)) ? c : '-';
         return SimVendorService::Reply {
-            200, R"({"resultCount":1,"results":[{"artworkUrl100":")" + origin + "/cover/" + code + R"(/100x100bb.png"}]})"};
+            200,
+            R"({"resultCount":1,"results":[{"artworkUrl100":")" + origin + "/cover/" + code + R"(/100x100bb.png"}]})"};
     }
     if (request.path.starts_with("/cover/"))
         return SimVendorService::Reply {200, coverPNG(colourOf(request.path)), "image/png"};

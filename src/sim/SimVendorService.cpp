@@ -191,8 +191,9 @@ SimVendorService::start(const std::string& host, const std::vector<std::string>&
          {NID_key_usage, "critical,digitalSignature"},
          {NID_ext_key_usage, "serverAuth"},
          {NID_subject_alt_name,
-          std::accumulate(aliases.begin(), aliases.end(), "DNS:" + host,
-                          [](std::string all, const std::string& alias) { return all + ",DNS:" + alias; })},
+          std::accumulate(
+              aliases.begin(), aliases.end(), "DNS:" + host,
+              [](std::string all, const std::string& alias) { return all + ",DNS:" + alias; })},
          {NID_authority_key_identifier, "keyid:always"}});
     if (!impl.certificate)
         return base::fail("vendorService", "the service's certificate could not be made");

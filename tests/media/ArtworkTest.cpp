@@ -27,12 +27,14 @@ protected:
     sim::SimVendorService& service() { return *mac->artworkService(); }
     void spotifyTrack(const std::string& id, const std::string& artist = "Band")
     {
-        mac->distributedNotifications().post("com.spotify.client.PlaybackStateChanged",
+        mac->distributedNotifications().post(
+            "com.spotify.client.PlaybackStateChanged",
             Info {{"Player State", "Playing"}, {"Track ID", id}, {"Name", "Song"}, {"Artist", artist}});
     }
     void musicTrack(int64_t id, const std::string& title, const std::string& artist)
     {
-        mac->distributedNotifications().post("com.apple.Music.playerInfo",
+        mac->distributedNotifications().post(
+            "com.apple.Music.playerInfo",
             Info {{"Player State", "Playing"}, {"PersistentID", id}, {"Name", title}, {"Artist", artist}});
     }
     bool waitFor(const std::function<bool()>& done) { return test::pumpUntil(loop(), done); }
@@ -71,7 +73,8 @@ TEST_F(ArtworkTest, EmbedLookupForStreamingTracks)
 TEST_F(ArtworkTest, SearchLookupByArtistAndTitle)
 {
     auto player = make(MediaPlayer::Source::music());
-    service().script("/search",
+    service().script(
+        "/search",
         Reply {200, R"({"results":[{"artworkUrl100":"https://store.test/cover/100x100/a100x100bb.png"},{}]})"});
     musicTrack(1234, "Aria & Co", "Soprano");
     ASSERT_TRUE(waitFor([&] { return bool(player->artwork.get()); }));
@@ -106,8 +109,8 @@ TEST_F(ArtworkTest, HostileIdsAndAnswersAreRefused)
 {
     auto player = make(MediaPlayer::Source::spotify());
     for (const char* id :
-        {"spotify:track:abc?x=1#f", "spotify:track:..%2F..", "spotify:a/b:c", "spotify:track:abc&u=1",
-            "spotify:track:12345678901234567890123456789012345678901234567890123456789012345"}) {
+         {"spotify:track:abc?x=1#f", "spotify:track:..%2F..", "spotify:a/b:c", "spotify:track:abc&u=1",
+          "spotify:track:12345678901234567890123456789012345678901234567890123456789012345"}) {
         SCOPED_TRACE(id);
         spotifyTrack(id, "");
     }
@@ -180,8 +183,9 @@ TEST(ImageDecoderTest, DecodesPNGAndJPEGWithinTheLimit)
     auto huge = sim::SimMediaPlayers::coverPNG(0, 2);
     huge[16] = huge[20] = '\x7f';
     EXPECT_FALSE(ImageDecoder::decode(huge));
-    for (const std::string& junk : {std::string(), std::string("GIF89a"), jpegOf(8, 8).substr(0, 40),
-             sim::SimMediaPlayers::coverPNG(0, 8).substr(0, 50)}) {
+    for (const std::string& junk :
+         {std::string(), std::string("GIF89a"), jpegOf(8, 8).substr(0, 40),
+          sim::SimMediaPlayers::coverPNG(0, 8).substr(0, 50)}) {
         EXPECT_FALSE(ImageDecoder::decode(junk));
     }
 }

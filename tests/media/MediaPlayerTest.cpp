@@ -30,8 +30,10 @@ TEST_F(MediaPlayerTest, NinePlayersInTheIslandsOrder)
     std::vector<std::string> ids;
     for (const auto& s : MediaPlayer::Source::all())
         ids.push_back(s.bundleID);
-    EXPECT_EQ(ids,
-        (std::vector<std::string> {"com.spotify.client", "com.apple.Music", "com.apple.Safari", "com.google.Chrome",
+    EXPECT_EQ(
+        ids,
+        (std::vector<std::string> {
+            "com.spotify.client", "com.apple.Music", "com.apple.Safari", "com.google.Chrome",
             "company.thebrowser.Browser", "com.microsoft.edgemac", "com.brave.Browser", "org.mozilla.firefox",
             "com.operasoftware.Opera"}));
     const auto spotify = MediaPlayer::Source::spotify();
@@ -65,10 +67,8 @@ TEST_F(MediaPlayerTest, ElapsedRunsWhilePlayingWithinTheTrack)
         double position;
         double expected;
     } cases[] = {
-        {"playing, 5 s after 10 s", 200, true, 10, 15},
-        {"capped at the duration", 12, true, 10, 12},
-        {"paused stays put", 200, false, 10, 10},
-        {"a negative position reads 0", 200, false, -3, 0},
+        {"playing, 5 s after 10 s", 200, true, 10, 15}, {"capped at the duration", 12, true, 10, 12},
+        {"paused stays put", 200, false, 10, 10},       {"a negative position reads 0", 200, false, -3, 0},
         {"unknown duration reads 0", 0, true, 10, 0},
     };
     for (const auto& c : cases) {
@@ -85,26 +85,42 @@ TEST_F(MediaPlayerTest, NotificationsBecomeTheTrackAndState)
     auto musicPlayer = make(MediaPlayer::Source::music());
     auto& center = mac->distributedNotifications();
 
-    center.post("com.spotify.client.PlaybackStateChanged",
-        Info {{"Player State", "Playing"}, {"Track ID", "spotify:track:4uLU6hMCjMI75M1A2tKUQC"}, {"Name", "Song"},
-            {"Artist", "Band"}, {"Duration", int64_t(200000)}, {"Playback Position", 12.5}});
+    center.post(
+        "com.spotify.client.PlaybackStateChanged",
+        Info {
+            {"Player State", "Playing"},
+            {"Track ID", "spotify:track:4uLU6hMCjMI75M1A2tKUQC"},
+            {"Name", "Song"},
+            {"Artist", "Band"},
+            {"Duration", int64_t(200000)},
+            {"Playback Position", 12.5}});
     EXPECT_EQ(spotifyPlayer->track.get(), (Track {"spotify:track:4uLU6hMCjMI75M1A2tKUQC", "Song", "Band", 200}));
     EXPECT_TRUE(spotifyPlayer->isPlaying.get());
     EXPECT_DOUBLE_EQ(spotifyPlayer->position.get(), 12.5);
     EXPECT_EQ(spotifyPlayer->lastChange.get(), now());
 
     // A number as the identifier, and the second display line as the artist.
-    center.post("com.apple.Music.playerInfo",
-        Info {{"Player State", "Playing"}, {"PersistentID", int64_t(1234)}, {"Name", "Aria"},
-            {"Display Line 1", "Soprano"}, {"Total Time", 90000.0}});
+    center.post(
+        "com.apple.Music.playerInfo",
+        Info {
+            {"Player State", "Playing"},
+            {"PersistentID", int64_t(1234)},
+            {"Name", "Aria"},
+            {"Display Line 1", "Soprano"},
+            {"Total Time", 90000.0}});
     EXPECT_EQ(musicPlayer->track.get(), (Track {"com.apple.Music:1234", "Aria", "Soprano", 90}));
     EXPECT_DOUBLE_EQ(musicPlayer->position.get(), 0);
 
     // Music has no position key: the same track keeps its running position.
     advance(7);
-    center.post("com.apple.Music.playerInfo",
-        Info {{"Player State", "Paused"}, {"PersistentID", int64_t(1234)}, {"Name", "Aria"},
-            {"Display Line 1", "Soprano"}, {"Total Time", 90000.0}});
+    center.post(
+        "com.apple.Music.playerInfo",
+        Info {
+            {"Player State", "Paused"},
+            {"PersistentID", int64_t(1234)},
+            {"Name", "Aria"},
+            {"Display Line 1", "Soprano"},
+            {"Total Time", 90000.0}});
     EXPECT_FALSE(musicPlayer->isPlaying.get());
     EXPECT_DOUBLE_EQ(musicPlayer->position.get(), 7);
 
@@ -127,7 +143,8 @@ TEST_F(MediaPlayerTest, NotificationsBecomeTheTrackAndState)
     EXPECT_TRUE(spotifyPlayer->isPlaying.get());
 
     // Values of the wrong type count as absent; a title without an id names the track.
-    center.post("com.apple.Music.playerInfo",
+    center.post(
+        "com.apple.Music.playerInfo",
         Info {{"Player State", "Playing"}, {"Name", "Radio"}, {"Artist", int64_t(5)}, {"Total Time", "long"}});
     EXPECT_EQ(musicPlayer->track.get(), (Track {"com.apple.Music:Radio", "Radio", "", 0}));
 }
