@@ -95,6 +95,22 @@ TEST_F(ArtworkTest, SearchLookupByArtistAndTitle)
     EXPECT_EQ(service().requests("/search").back().query.find("term")->second, "Nobody Nothing");
 }
 
+TEST_F(ArtworkTest, ThePollsPlaceholderIsSearchedForByItsWindowTitle)
+{
+    // Music shows its name and searches nothing; Spotify's window names the song.
+    mac->audio().setRunningOutput(*mac->workspace().pid(music), true);
+    auto musicPlayer = make(MediaPlayer::Source::music());
+    EXPECT_EQ(musicPlayer->track.get()->title, "Music");
+    const auto pid = *mac->workspace().pid(spotify);
+    mac->windowServer().addAppWindow(pid, "Band - Song", platform::Rect(0, 0, 400, 300));
+    mac->audio().setRunningOutput(pid, true);
+    auto player = make(MediaPlayer::Source::spotify());
+    ASSERT_TRUE(waitFor([&] { return bool(player->artwork.get()); }));
+    ASSERT_EQ(service().requests("/search").size(), 1u);
+    EXPECT_EQ(service().requests("/search")[0].query.find("term")->second, "Band Song");
+    EXPECT_TRUE(player->artworkCache().contains("search:Band|Song"));
+}
+
 TEST_F(ArtworkTest, AnAnswerForAnOldTrackOnlyFillsTheCache)
 {
     auto player = make(MediaPlayer::Source::music());
