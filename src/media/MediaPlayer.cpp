@@ -328,6 +328,7 @@ std::optional<std::pair<std::string, std::string>> MediaPlayer::windowTitle(plat
     if (!windows)
         return std::nullopt;
     for (const auto& window : *windows) {
+        ax.setMessagingTimeout(window, accessibilityTimeout); // each element has its own
         auto title = ax.copyAttribute(window, "AXTitle");
         if (!title)
             continue;
