@@ -45,9 +45,10 @@ public:
     {
         mac = std::make_unique<sim::Mac>(sim::Mac::Options {m_home.path(), true, sim::Scenario::makeDefault()});
         NotchIsland::Options options;
+        options.players.emplace();
         if (busy)
             for (int i = 0; i < 9; ++i)
-                options.players.push_back(
+                options.players->push_back(
                     std::make_shared<BenchPlayer>("com.example.player" + std::to_string(i), i % 2 == 0, i));
         island = std::make_unique<NotchIsland>(mac->platform(), std::move(options));
         if (busy) {

@@ -26,7 +26,8 @@ public:
     IslandWorld()
     {
         mac = std::make_unique<sim::Mac>(sim::Mac::Options {m_home.path(), true, sim::Scenario::makeDefault()});
-        island = std::make_unique<NotchIsland>(mac->platform());
+        island = std::make_unique<NotchIsland>(
+            mac->platform(), NotchIsland::Options {.players = std::vector<std::shared_ptr<IslandPlayer>> {}});
         island->call = NotchIsland::Call {"us.zoom.xos", "Zoom", mac->clock().now() - base::seconds(75)};
         island->transfer = NotchIsland::Transfer {"a.zip", std::nullopt, false, 0.4};
         mac->runUntilIdle();

@@ -12,6 +12,7 @@
 #include "host/QuitCommands.h"
 #include "host/ScriptVerbs.h"
 #include "host/WindowHost.h"
+#include "media/ArtworkLoader.h"
 #include "sim/Mac.h"
 #include "sim/Script.h"
 
@@ -189,6 +190,11 @@ int main(int argc, char** argv)
     // this machine. It also names the update feed and its key in the bundle.
     if (auto started = mac.startVendorService(std::string(Site::host())); !started)
         std::cerr << "irvo: " << started.error().message << "; running without the vendor's service\n";
+    // The public artwork services, likewise: the simulated players' covers.
+    const auto artworkHosts = ArtworkLoader::Hosts::standard();
+    if (auto started = mac.startArtworkService({artworkHosts.store, artworkHosts.web, artworkHosts.thumbnails});
+        !started)
+        std::cerr << "irvo: " << started.error().message << "; running without artwork\n";
     AppContext::Installation context(mac.platform());
 
     ui::Application application(mac.platform());

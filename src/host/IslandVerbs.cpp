@@ -2,6 +2,7 @@
 
 #include "app/Localization.h"
 #include "island/NotchIsland.h"
+#include "media/MediaPlayer.h"
 #include "sim/Script.h"
 
 #include <charconv>
@@ -63,12 +64,30 @@ namespace island_verbs_detail {
             return {};
         if (a.size() == 1 && a[0] == "dismiss")
             return {};
+        if (a.size() == 3 && a[0] == "expect" && a[1] == "media")
+            return {};
         if (!a.empty() && a[0] == "banner") {
             if (auto b = banner(a); !b)
                 return std::unexpected(b.error());
             return {};
         }
-        return base::fail("script.argument", "island takes pin PATH, banner KIND … or dismiss");
+        return base::fail("script.argument", "island takes pin PATH, banner KIND …, dismiss or expect media \"TITLE\"");
+    }
+
+    // Whether the island lists a media activity whose track has this title.
+    base::Result<void> expectMedia(const NotchIsland& island, const std::string& title)
+    {
+        std::string seen;
+        for (const auto& live : island.activities()) {
+            auto* player = live.isMedia() ? island.mediaPlayer(live.bundleID) : nullptr;
+            if (!player || !player->track.peek())
+                continue;
+            if (player->track.peek()->title == title)
+                return {};
+            seen += (seen.empty() ? " (it shows \"" : ", \"") + player->track.peek()->title + "\"";
+        }
+        return base::fail(
+            "script.expect", "the island shows no track \"" + title + "\"" + (seen.empty() ? "" : seen + ")"));
     }
 }
 
@@ -82,6 +101,8 @@ void addIslandVerbs(sim::ScriptCommands& verbs, NotchIsland& island)
             island.add({a[1]});
         } else if (a[0] == "dismiss") {
             island.dismissBanner();
+        } else if (a[0] == "expect") {
+            return d::expectMedia(island, a[2]);
         } else {
             auto kind = *d::banner(a);
             const bool alarm = std::holds_alternative<island::Banner::Alarm>(kind);

@@ -20,6 +20,7 @@ namespace irvo::host {
 //   island banner received "NAME" [airdrop]
 //   island banner alarm "TEXT" [ringing]    stays until dismissed
 //   island dismiss                          ends the banner shown
+//   island expect media "TITLE"             fails unless a media activity shows that track
 // A timed banner shows for 10 seconds.
 void addIslandVerbs(sim::ScriptCommands& verbs, NotchIsland& island);
 

@@ -6,10 +6,10 @@
 
 namespace irvo {
 
-// What the island reads of a now-playing player. The now-playing engine's
-// players answer it; until that engine exists the island has no players.
-// Reads of the changing members are tracked, so the island's views follow
-// them. Main thread only.
+// What the island reads of a now-playing player: `MediaPlayer` answers it
+// through `MediaIslandPlayer`, and tests stand in for it. Reads of the
+// changing members are tracked, so the island's views follow them. Main
+// thread only.
 class IslandPlayer {
 public:
     virtual ~IslandPlayer() = default;

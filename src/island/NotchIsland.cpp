@@ -7,6 +7,8 @@
 #include "island/AppWindowWatcher.h"
 #include "island/IslandOutline.h"
 #include "island/IslandPermissions.h"
+#include "island/MediaIslandPlayer.h"
+#include "media/ArtworkLoader.h"
 #include "mixer/LevelTap.h"
 #include "platform/Platform.h"
 #include "platform/Privacy.h"
@@ -49,6 +51,17 @@ namespace notchisland_detail {
     }
 }
 
+namespace notchisland_detail {
+    // Spotify, Music and the seven browsers, sharing one way to the artwork.
+    std::vector<std::shared_ptr<IslandPlayer>> mediaPlayers(platform::Platform& platform)
+    {
+        std::vector<std::shared_ptr<IslandPlayer>> players;
+        for (auto& player : MediaPlayer::makeAll(platform, std::make_shared<ArtworkLoader>(platform)))
+            players.push_back(std::make_shared<MediaIslandPlayer>(std::move(player)));
+        return players;
+    }
+}
+
 NotchIsland::NotchIsland(platform::Platform& platform, Options options)
     : isEnabled(
         platform.defaults.boolValue(enabledKey, true),
@@ -68,7 +81,7 @@ NotchIsland::NotchIsland(platform::Platform& platform, Options options)
           [this](bool on) { m_platform.defaults.set(showsSiriKey, on); })
     , m_platform(platform)
     , m_content(std::move(options.content))
-    , m_players(std::move(options.players))
+    , m_players(options.players ? std::move(*options.players) : notchisland_detail::mediaPlayers(platform))
 {
     if (!m_content)
         m_content = [](NotchIsland& island) { return ui::View(IslandOutline(island)); };
@@ -246,6 +259,13 @@ void NotchIsland::toggleExpanded(const Live& live)
     if (const auto& open = expanded.peek(); open && open->isMedia())
         if (auto* p = player(open->bundleID))
             p->refreshProgress();
+}
+
+MediaPlayer* NotchIsland::mediaPlayer(const std::string& bundleID) const
+{
+    if (auto* found = dynamic_cast<MediaIslandPlayer*>(player(bundleID)))
+        return found->media().get();
+    return nullptr;
 }
 
 IslandPlayer* NotchIsland::player(const std::string& bundleID) const

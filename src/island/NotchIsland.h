@@ -38,14 +38,16 @@ class HeadphoneBattery;
 class InputMeter;
 class KeepAwake;
 class LevelTap;
+class MediaPlayer;
 struct AudioProcess;
 
 // What the island is made with.
 struct NotchIslandOptions {
     // Builds the panel's content over the island.
     using ContentFactory = std::function<ui::View(NotchIsland&)>;
-    // The now-playing players, in the order the island ranks equal ones.
-    std::vector<std::shared_ptr<IslandPlayer>> players {};
+    // The now-playing players, in the order the island ranks equal ones;
+    // none given: the nine players of Spotify, Music and the browsers.
+    std::optional<std::vector<std::shared_ptr<IslandPlayer>>> players {};
     // The panel's content; none: the plain outline of the island's size.
     ContentFactory content {};
 };
@@ -201,6 +203,8 @@ public:
     // The first player of this bundle identifier.
     IslandPlayer* player(const std::string& bundleID) const;
     const std::vector<std::shared_ptr<IslandPlayer>>& players() const { return m_players; }
+    // The now-playing model behind a player the island made itself.
+    MediaPlayer* mediaPlayer(const std::string& bundleID) const;
 
     // ---- Panel, notch and hover --------------------------------------------------
     // The first screen with a notch (a top safe area and the area left of it).

@@ -1,14 +1,15 @@
 #pragma once
 
 #include "base/Signal.h"
+#include "base/Value.h"
 
 #include <functional>
 #include <string>
 
 namespace irvo::platform {
 
-// The notifications processes send each other, by name, without payload as
-// far as the app needs. Observers are called on the main loop.
+// The notifications processes send each other, by name, some with an
+// information dictionary. Observers are called on the main loop.
 class DistributedNotifications {
 public:
     // The system's "selected keyboard input source changed".
@@ -19,6 +20,14 @@ public:
     [[nodiscard]] virtual base::Subscription observe(const std::string& name, std::function<void()> callback) = 0;
     // Delivered at once to every observer, in every process.
     virtual void post(const std::string& name) = 0;
+
+    // A notification's information dictionary: texts and numbers, from any
+    // sender, so nothing in it can be trusted. Empty when it carries none.
+    using UserInfo = base::Dictionary;
+    [[nodiscard]] virtual base::Subscription
+    observeWithInfo(const std::string& name, std::function<void(const UserInfo&)> callback)
+        = 0;
+    virtual void post(const std::string& name, const UserInfo& userInfo) = 0;
 };
 
 } // namespace irvo::platform

@@ -81,6 +81,7 @@ Mac::Mac(Options options)
         auto front = m_workspace.frontmostApplication();
         if (front && m_finder.pid() && front->processIdentifier == m_finder.pid())
             m_finder.receive(event);
+        m_mediaPlayers.receive(event);
     };
     // Events posted from other threads (a click from the multitouch thread, a
     // mouse button from a queue) reach the apps on the main loop.
@@ -110,6 +111,7 @@ Mac::~Mac()
     // Transfers still in flight report to the loop: they end first.
     m_softwareUpdate.shutdown();
     m_vendorService.reset();
+    m_artworkService.reset();
     m_domains.clear();
     m_defaults.reset();
     m_loop.reset();
@@ -138,10 +140,26 @@ base::Result<void> Mac::startVendorService(const std::string& host)
         return std::unexpected(service.error());
     m_vendorService = std::move(*service);
     m_network.setRoute(host, {"127.0.0.1", m_vendorService->port()});
-    m_network.setExtraAuthority(m_vendorService->authorityPem());
+    m_network.setExtraAuthority(m_network.extraAuthorityPem() + m_vendorService->authorityPem());
     m_application.setInfoDictionaryValue(platform::SoftwareUpdate::feedURLKey, base::Value(m_vendorService->feedURL()));
     m_application.setInfoDictionaryValue(
         platform::SoftwareUpdate::publicKeyKey, base::Value(m_vendorService->publicKeyBase64()));
+    return {};
+}
+
+base::Result<void> Mac::startArtworkService(const std::vector<std::string>& hosts)
+{
+    if (m_artworkService || hosts.empty())
+        return {};
+    auto service = SimVendorService::start(hosts.front(), std::vector(hosts.begin() + 1, hosts.end()));
+    if (!service)
+        return std::unexpected(service.error());
+    m_artworkService = std::move(*service);
+    m_artworkService->setFallback(
+        [this](const SimVendorService::Request& request) { return m_mediaPlayers.artworkReply(request); });
+    for (const auto& host : hosts)
+        m_network.setRoute(host, {"127.0.0.1", m_artworkService->port()});
+    m_network.setExtraAuthority(m_network.extraAuthorityPem() + m_artworkService->authorityPem());
     return {};
 }
 

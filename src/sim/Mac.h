@@ -22,6 +22,7 @@
 #include "sim/SimLocale.h"
 #include "sim/SimLoginItems.h"
 #include "sim/SimMenuBars.h"
+#include "sim/SimMediaPlayers.h"
 #include "sim/SimMicrophone.h"
 #include "sim/SimMultitouch.h"
 #include "sim/SimNetwork.h"
@@ -119,6 +120,12 @@ public:
     SimMultitouch& multitouch() { return m_multitouch; }
     // The apps' menu bars; also the Accessibility the app is given.
     SimMenuBars& menuBars() { return m_menuBars; }
+    // The Spotify and Music apps' playback.
+    SimMediaPlayers& mediaPlayers() { return m_mediaPlayers; }
+    // The stand-in of the public artwork services, once started: one server
+    // for all of `hosts` on 127.0.0.1, answering as the players' covers.
+    base::Result<void> startArtworkService(const std::vector<std::string>& hosts);
+    SimVendorService* artworkService() { return m_artworkService.get(); }
 
     // The app's settings domain, "app.irvo".
     base::Defaults& defaults() { return *m_defaults; }
@@ -182,6 +189,8 @@ private:
     SimHIDEventSystem m_hidEventSystem;
     SimMultitouch m_multitouch {*m_clock};
     SimMenuBars m_menuBars {m_accessibility, m_privacy};
+    SimMediaPlayers m_mediaPlayers {*m_clock, m_workspace, m_audio, m_distributedNotifications, m_windowServer};
+    std::unique_ptr<SimVendorService> m_artworkService;
     platform::Platform m_platform;
 };
 

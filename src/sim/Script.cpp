@@ -5,6 +5,7 @@
 #include "sim/DisplayCommands.h"
 #include "sim/Mac.h"
 #include "sim/PointerCommands.h"
+#include "sim/MediaCommands.h"
 #include "sim/VendorCommands.h"
 #include "sim/WindowCommands.h"
 
@@ -103,6 +104,8 @@ ScriptCommands ScriptCommands::forMac(Mac& mac)
         [](const std::vector<std::string>& args) -> base::Result<void> {
             if (args.empty())
                 return base::fail("script.argument", "sim needs a command");
+            if (isMediaCommand(args))
+                return checkMediaCommand(args);
             if (isAudioCommand(args[0]))
                 return checkAudioCommand(args);
             if (isWindowCommand(args[0]))
@@ -118,6 +121,8 @@ ScriptCommands ScriptCommands::forMac(Mac& mac)
             return base::fail("script.verb", "unknown sim command \"" + args[0] + "\"");
         },
         [&mac](const std::vector<std::string>& args) {
+            if (isMediaCommand(args))
+                return runMediaCommand(args, mac.mediaPlayers());
             if (isWindowCommand(args[0]))
                 return runWindowCommand(args, mac.workspace(), mac.windowServer());
             if (isDisplayCommand(args[0]))

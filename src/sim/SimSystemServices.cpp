@@ -69,6 +69,12 @@ int SimPreferences::synchronizations(const std::string& name) const
 
 base::Subscription SimDistributedNotifications::observe(const std::string& name, std::function<void()> callback)
 {
+    return observeWithInfo(name, [callback = std::move(callback)](const UserInfo&) { callback(); });
+}
+
+base::Subscription
+SimDistributedNotifications::observeWithInfo(const std::string& name, std::function<void(const UserInfo&)> callback)
+{
     const uint64_t token = m_next++;
     m_observers->push_back({token, name, std::move(callback)});
     return base::Subscription([weak = std::weak_ptr(m_observers), token] {
@@ -77,13 +83,16 @@ base::Subscription SimDistributedNotifications::observe(const std::string& name,
     });
 }
 
-void SimDistributedNotifications::post(const std::string& name)
+void SimDistributedNotifications::post(const std::string& name) { post(name, {}); }
+
+void SimDistributedNotifications::post(const std::string& name, const UserInfo& userInfo)
 {
     m_posted.push_back(name);
+    m_postedInfo.push_back(userInfo);
     auto observers = *m_observers; // a callback may observe or cancel
     for (auto& o : observers)
         if (o.name == name)
-            o.callback();
+            o.callback(userInfo);
 }
 
 SimSymbolicHotKeys::Setter SimSymbolicHotKeys::lookUpSetEnabled()

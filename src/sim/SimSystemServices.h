@@ -84,17 +84,22 @@ class SimDistributedNotifications final : public platform::DistributedNotificati
 public:
     base::Subscription observe(const std::string& name, std::function<void()> callback) override;
     void post(const std::string& name) override;
+    base::Subscription observeWithInfo(const std::string& name, std::function<void(const UserInfo&)> callback) override;
+    void post(const std::string& name, const UserInfo& userInfo) override;
     const std::vector<std::string>& posted() const { return m_posted; }
+    // The information dictionary of each post, in the order of `posted`.
+    const std::vector<UserInfo>& postedInfo() const { return m_postedInfo; }
 
 private:
     struct Observer {
         uint64_t token;
         std::string name;
-        std::function<void()> callback;
+        std::function<void(const UserInfo&)> callback;
     };
     std::shared_ptr<std::vector<Observer>> m_observers = std::make_shared<std::vector<Observer>>();
     uint64_t m_next = 1;
     std::vector<std::string> m_posted;
+    std::vector<UserInfo> m_postedInfo;
 };
 
 // Symbolic hot keys 1 (Command-Tab) and 2 (Command-Shift-Tab): while enabled,

@@ -8,6 +8,7 @@
 #include <sodium.h>
 
 #include <algorithm>
+#include <numeric>
 #include <thread>
 
 namespace irvo::sim {
@@ -122,6 +123,7 @@ struct SimVendorService::Impl {
         std::string signature;
     };
     std::vector<Published> releases;
+    std::function<std::optional<Reply>(const Request&)> fallback;
 
     std::string feed(const std::string& host) const
     {
@@ -146,6 +148,9 @@ struct SimVendorService::Impl {
             it->second.pop_front();
             return reply;
         }
+        if (fallback)
+            if (auto reply = fallback(request))
+                return std::move(*reply);
         if (request.path == "/update-lock.php")
             return {200, R"({"unlock":false})"};
         if (request.path == "/crash.php" || request.path == "/feedback.php")
@@ -159,7 +164,8 @@ struct SimVendorService::Impl {
     }
 };
 
-base::Result<std::unique_ptr<SimVendorService>> SimVendorService::start(const std::string& host)
+base::Result<std::unique_ptr<SimVendorService>>
+SimVendorService::start(const std::string& host, const std::vector<std::string>& aliases)
 {
     if (sodium_init() < 0)
         return base::fail("vendorService", "libsodium could not start");
@@ -184,7 +190,10 @@ base::Result<std::unique_ptr<SimVendorService>> SimVendorService::start(const st
         {{NID_basic_constraints, "critical,CA:FALSE"},
          {NID_key_usage, "critical,digitalSignature"},
          {NID_ext_key_usage, "serverAuth"},
-         {NID_subject_alt_name, "DNS:" + host},
+         {NID_subject_alt_name,
+          std::accumulate(
+              aliases.begin(), aliases.end(), "DNS:" + host,
+              [](std::string all, const std::string& alias) { return all + ",DNS:" + alias; })},
          {NID_authority_key_identifier, "keyid:always"}});
     if (!impl.certificate)
         return base::fail("vendorService", "the service's certificate could not be made");
@@ -232,6 +241,12 @@ SimVendorService::~SimVendorService()
     if (m_impl->thread.joinable())
         m_impl->thread.join();
     sodium_memzero(m_impl->secretKey, sizeof m_impl->secretKey);
+}
+
+void SimVendorService::setFallback(std::function<std::optional<Reply>(const Request&)> fallback)
+{
+    std::lock_guard lock(m_impl->mutex);
+    m_impl->fallback = std::move(fallback);
 }
 
 void SimVendorService::script(const std::string& path, Reply reply)

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -44,7 +45,9 @@ public:
     };
 
     // Fails when the certificate cannot be made or no port can be bound.
-    static base::Result<std::unique_ptr<SimVendorService>> start(const std::string& host);
+    // The certificate also names `aliases`, other hosts served alike.
+    static base::Result<std::unique_ptr<SimVendorService>>
+    start(const std::string& host, const std::vector<std::string>& aliases = {});
     ~SimVendorService();
     SimVendorService(const SimVendorService&) = delete;
     SimVendorService& operator=(const SimVendorService&) = delete;
@@ -66,6 +69,9 @@ public:
     // same version replaces it. `badSignature` signs other bytes.
     void publish(Release release, bool badSignature = false);
     std::vector<Release> releases() const;
+    // Answers what no scripted reply answers, before the defaults; none
+    // leaves the request to them. Called on the service's threads.
+    void setFallback(std::function<std::optional<Reply>(const Request&)> fallback);
 
     std::vector<Request> requests() const;
     std::vector<Request> requests(const std::string& path) const;
