@@ -142,7 +142,8 @@ void DropEngine::startAudio(const SiriGlassAudio& audio, double clock)
 
 base::Task<void> DropEngine::startMicrophone(std::weak_ptr<DropEngine> weak, std::shared_ptr<MicListener> mic)
 {
-    if (!co_await mic->start())
+    const bool started = co_await mic->start();
+    if (!started)
         co_return;
     auto engine = weak.lock();
     const bool wanted = engine && engine->mode == SiriGlassState::listening && engine->listeningTo

@@ -1,6 +1,7 @@
 #include "siri/DropFrame.h"
 
 #include "siri/DropEngine.h"
+#include "siri/DropShaders.h"
 #include "ui/Shader.h"
 
 #include <algorithm>
@@ -48,6 +49,7 @@ std::vector<Float4> DropFrame::shaderArguments() const
 
 ui::Shader DropFrame::shader() const
 {
+    dropshaders::library();
     ui::Shader s {"siriGlassDrop", {}};
     for (const Float4& a : shaderArguments())
         s.arguments.emplace_back(a.begin(), a.end());
