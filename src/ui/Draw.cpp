@@ -481,6 +481,11 @@ namespace {
         const double padY = layer ? std::ceil(sm.maxSampleOffset.height) : 0;
         const Rect area(content.x - padX, content.y - padY, content.width + 2 * padX, content.height + 2 * padY);
         const std::span<const ShaderArgument> arguments(sm.shader.arguments);
+        // A layer effect samples beyond the view but draws only within it.
+        cairo_t* cr = g.cairo();
+        cairo_save(cr);
+        cairo_rectangle(cr, content.x, content.y, content.width, content.height);
+        cairo_clip(cr);
         drawFilteredArea(n, level, g, area, [&](Bitmap& b) {
             cairo_surface_flush(b.surface());
             unsigned char* data = cairo_image_surface_get_data(b.surface());
@@ -505,6 +510,7 @@ namespace {
             }
             cairo_surface_mark_dirty(b.surface());
         });
+        cairo_restore(cr);
         return true;
     }
 
