@@ -22,14 +22,17 @@ double DropField::bead(Point q) const
 {
     const double ex = std::max(std::abs(q.x - center.x) / radii.x, 0.0001);
     const double ey = std::max(std::abs(q.y - center.y) / radii.y, 0.0001);
-    const double f = std::pow(ex, power);
-    const double g = std::pow(ey, power);
+    // The powers through logarithms: two logs and three exponentials where
+    // four powers would do the same (this runs ~10,000 times a frame).
+    const double lx = std::log(ex), ly = std::log(ey);
+    const double f = std::exp(power * lx);
+    const double g = std::exp(power * ly);
     const double sum = f + g;
-    const double F = std::pow(sum, 1 / power);
-    const double k = std::pow(sum, 1 / power - 1);
+    const double F = std::exp(std::log(sum) / power);
+    const double k = F / sum; // sum^(1/power - 1)
     const double gx = f / ex * k / radii.x;
     const double gy = g / ey * k / radii.y;
-    return (F - 1) / std::max(std::hypot(gx, gy), 0.00001);
+    return (F - 1) / std::max(std::sqrt(gx * gx + gy * gy), 0.00001);
 }
 
 double DropField::capsule(Point q) const
@@ -37,7 +40,8 @@ double DropField::capsule(Point q) const
     const double r = std::min(island.width, island.height) / 2;
     const double dx = std::abs(q.x - island.midX()) - (island.width / 2 - r);
     const double dy = std::abs(q.y - island.midY()) - (island.height / 2 - r);
-    return std::hypot(std::max(dx, 0.0), std::max(dy, 0.0)) + std::min(std::max(dx, dy), 0.0) - r;
+    const double ox = std::max(dx, 0.0), oy = std::max(dy, 0.0);
+    return std::sqrt(ox * ox + oy * oy) + std::min(std::max(dx, dy), 0.0) - r;
 }
 
 double DropField::field(Point q) const
