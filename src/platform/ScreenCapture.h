@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace irvo::platform {
@@ -33,6 +34,15 @@ struct CaptureConfiguration {
     int height = 2;
     bool showsCursor = false;
     bool ignoreShadowsSingleWindow = true;
+    // For a display: the part captured, in the display's points (top-left
+    // origin); the whole display when absent.
+    std::optional<Rect> sourceRect {};
+};
+
+// A content filter of one display that leaves the given windows out.
+struct DisplayCaptureFilter {
+    uint32_t displayID = 0;
+    std::vector<uint32_t> excludingWindows;
 };
 
 // A captured picture: premultiplied ARGB pixels, row by row.
@@ -44,8 +54,9 @@ struct CapturedImage {
     size_t byteCount() const { return pixels.size() * sizeof(uint32_t); }
 };
 
-// The screen-capture framework: what may be captured, and single-window
-// screenshots (a content filter of one window, independent of the desktop).
+// The screen-capture framework: what may be captured, single-window
+// screenshots (a content filter of one window, independent of the desktop) and
+// screenshots of part of a display without some windows.
 // Callable from any thread; completions run on a thread of the service's
 // choosing, exactly once. Both fail without the Screen Recording permission.
 class ScreenCapture {
@@ -57,6 +68,11 @@ public:
         = 0;
     virtual void captureWindow(
         uint32_t windowID, CaptureConfiguration configuration,
+        std::function<void(base::Result<std::shared_ptr<const CapturedImage>>)> completion)
+        = 0;
+    // A screenshot of what a display shows, without the filter's windows.
+    virtual void captureDisplay(
+        DisplayCaptureFilter filter, CaptureConfiguration configuration,
         std::function<void(base::Result<std::shared_ptr<const CapturedImage>>)> completion)
         = 0;
 };

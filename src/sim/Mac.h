@@ -180,7 +180,7 @@ private:
     SimTccUtil m_tccUtil {m_files.home(), m_processes, m_privacy};
     SimAppWindows m_appWindows {m_windowServer, m_workspace};
     SimPrivateWindowCalls m_privateWindowCalls {m_accessibility, m_appWindows};
-    SimScreenCapture m_screenCapture {*m_loop, m_windowServer, m_appWindows, m_privacy};
+    SimScreenCapture m_screenCapture {*m_loop, m_windowServer, m_appWindows, m_privacy, m_screens};
     SimHotKeys m_hotKeys {*m_loop};
     SimNetwork m_network;
     SimSoftwareUpdate m_softwareUpdate {*m_loop, *m_defaults, m_application, m_network};

@@ -3,16 +3,18 @@
 #include "base/RunLoop.h"
 #include "sim/SimAppWindows.h"
 #include "sim/SimPrivacy.h"
+#include "sim/SimScreens.h"
 #include "sim/SimWindowServer.h"
 
 namespace irvo::sim {
 
 SimScreenCapture::SimScreenCapture(
-    base::RunLoop& loop, SimWindowServer& windows, SimAppWindows& appWindows, SimPrivacy& privacy)
+    base::RunLoop& loop, SimWindowServer& windows, SimAppWindows& appWindows, SimPrivacy& privacy, SimScreens& screens)
     : m_loop(loop)
     , m_windows(windows)
     , m_appWindows(appWindows)
     , m_privacy(privacy)
+    , m_screens(screens)
 {
 }
 
@@ -70,7 +72,8 @@ void SimScreenCapture::shareableContent(
         if (fails)
             return completion(base::fail("capture.content", "Paylaşılabilir içerik alınamadı"));
         platform::ShareableContent content;
-        content.displays = {1};
+        for (const auto& screen : m_screens.screens())
+            content.displays.push_back(screen.number);
         const uint32_t options = onScreenWindowsOnly ? platform::WindowListOption::onScreenOnly : 0;
         for (const auto& w : m_windows.windowList(options))
             content.windows.push_back({w.number, w.ownerPID, w.bounds, w.isOnscreen});
@@ -102,7 +105,7 @@ void SimScreenCapture::captureWindow(
         image->pixelWidth = std::max(configuration.width, 1);
         image->pixelHeight = std::max(configuration.height, 1);
         // The window's own face: a colour of its own under a light title bar.
-        const uint32_t face = 0xFF000000u | ((windowID * 2654435761u) & 0x00FFFFFFu);
+        const uint32_t face = faceColor(windowID);
         const int bar = image->pixelHeight / 12;
         image->pixels.assign(size_t(image->pixelWidth) * image->pixelHeight, face);
         for (int y = 0; y < bar; ++y)

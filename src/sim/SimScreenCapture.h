@@ -15,6 +15,7 @@ namespace irvo::sim {
 
 class SimAppWindows;
 class SimPrivacy;
+class SimScreens;
 class SimWindowServer;
 
 // Screen capture over the simulated window server. A request may come from any
@@ -23,7 +24,9 @@ class SimWindowServer;
 // whatever covers it; a minimized window cannot be captured.
 class SimScreenCapture final : public platform::ScreenCapture {
 public:
-    SimScreenCapture(base::RunLoop& loop, SimWindowServer& windows, SimAppWindows& appWindows, SimPrivacy& privacy);
+    SimScreenCapture(
+        base::RunLoop& loop, SimWindowServer& windows, SimAppWindows& appWindows, SimPrivacy& privacy,
+        SimScreens& screens);
 
     void shareableContent(
         bool excludingDesktopWindows, bool onScreenWindowsOnly,
@@ -31,6 +34,14 @@ public:
     void captureWindow(
         uint32_t windowID, platform::CaptureConfiguration configuration,
         std::function<void(base::Result<std::shared_ptr<const platform::CapturedImage>>)> completion) override;
+    // Paints the display's desktop as a vertical gradient and every on-screen
+    // window the filter keeps, back to front, in its own colour (the one its
+    // single-window captures show). The cursor is never painted.
+    void captureDisplay(
+        platform::DisplayCaptureFilter filter, platform::CaptureConfiguration configuration,
+        std::function<void(base::Result<std::shared_ptr<const platform::CapturedImage>>)> completion) override;
+    // The colour a window shows in captures.
+    static uint32_t faceColor(uint32_t windowID) { return 0xFF000000u | ((windowID * 2654435761u) & 0x00FFFFFFu); }
 
     // Drivers.
     void setLatency(base::Duration latency);
@@ -44,6 +55,12 @@ public:
         base::Duration requestedAt; // uptime
     };
     std::vector<Capture> captures() const;
+    struct DisplayCapture {
+        platform::DisplayCaptureFilter filter;
+        platform::CaptureConfiguration configuration;
+        base::Duration requestedAt; // uptime
+    };
+    std::vector<DisplayCapture> displayCaptures() const;
     int contentFetches() const;
 
 private:
@@ -56,6 +73,8 @@ private:
     bool m_contentFails = false;
     std::set<uint32_t> m_failing;
     std::vector<Capture> m_captures;
+    SimScreens& m_screens;
+    std::vector<DisplayCapture> m_displayCaptures;
     int m_contentFetches = 0;
 };
 

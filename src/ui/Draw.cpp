@@ -6,8 +6,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <numbers>
+#include <optional>
+#include <span>
 
 namespace irvo::ui {
 
@@ -394,11 +397,9 @@ namespace {
         cairo_restore(cr);
     }
 
-    void drawFiltered(
-        Node& n, size_t level, GraphicsContext& g, const Rect& content, const std::function<void(Bitmap&)>& filter,
-        double pad)
+    void drawFilteredArea(
+        Node& n, size_t level, GraphicsContext& g, const Rect& area, const std::function<void(Bitmap&)>& filter)
     {
-        Rect area = content.insetBy(-pad, -pad);
         Bitmap b = rasterize(n, level, g, area);
         if (!b)
             return;
@@ -410,6 +411,107 @@ namespace {
         cairo_set_source_surface(cr, b.surface(), 0, 0);
         cairo_paint_with_alpha(cr, g.opacity());
         cairo_restore(cr);
+    }
+
+    void drawFiltered(
+        Node& n, size_t level, GraphicsContext& g, const Rect& content, const std::function<void(Bitmap&)>& filter,
+        double pad)
+    {
+        drawFilteredArea(n, level, g, content.insetBy(-pad, -pad), filter);
+    }
+
+    namespace shaderdetail {
+        Rgba unpremultiplied(uint32_t p)
+        {
+            const double a = ((p >> 24) & 255) / 255.0;
+            if (a <= 0)
+                return {};
+            return {((p >> 16) & 255) / 255.0 / a, ((p >> 8) & 255) / 255.0 / a, (p & 255) / 255.0 / a, a};
+        }
+
+        uint32_t premultiplied(const Rgba& c)
+        {
+            auto byte = [](double v) { return uint32_t(std::lround(std::clamp(v, 0.0, 1.0) * 255)); };
+            const double a = std::isfinite(c.a) ? std::clamp(c.a, 0.0, 1.0) : 0.0;
+            auto channel = [&](double v) { return byte(std::isfinite(v) ? std::clamp(v, 0.0, 1.0) * a : 0.0); };
+            return (byte(a) << 24) | (channel(c.r) << 16) | (channel(c.g) << 8) | channel(c.b);
+        }
+
+        // Reads a copy of the rendered layer; `origin` is where the layer's
+        // local origin lies in the copy, in points.
+        class CopySampler final : public LayerSampler {
+        public:
+            CopySampler(std::vector<uint32_t> pixels, int width, int height, double scale, Point origin)
+                : m_pixels(std::move(pixels))
+                , m_width(width)
+                , m_height(height)
+                , m_scale(scale)
+                , m_origin(origin)
+            {
+            }
+            Rgba sample(Point p) const override
+            {
+                const int x = int(std::floor((p.x + m_origin.x) * m_scale));
+                const int y = int(std::floor((p.y + m_origin.y) * m_scale));
+                if (x < 0 || y < 0 || x >= m_width || y >= m_height)
+                    return {};
+                return unpremultiplied(m_pixels[size_t(y) * size_t(m_width) + size_t(x)]);
+            }
+
+        private:
+            std::vector<uint32_t> m_pixels;
+            int m_width;
+            int m_height;
+            double m_scale;
+            Point m_origin;
+        };
+    }
+
+    // Draws the level below through a shader of the default library, pixel by
+    // pixel; false when the library has no such function.
+    bool runShader(Node& n, size_t level, GraphicsContext& g, const Rect& content, const ShaderMod& sm, bool layer)
+    {
+        using namespace shaderdetail;
+        auto& library = ShaderLibrary::defaultLibrary();
+        ColorEffectFunction color = layer ? ColorEffectFunction {} : library.colorEffect(sm.shader.function);
+        LayerEffectFunction effect = layer ? library.layerEffect(sm.shader.function) : LayerEffectFunction {};
+        if (!color && !effect)
+            return false;
+        const double padX = layer ? std::ceil(sm.maxSampleOffset.width) : 0;
+        const double padY = layer ? std::ceil(sm.maxSampleOffset.height) : 0;
+        const Rect area(content.x - padX, content.y - padY, content.width + 2 * padX, content.height + 2 * padY);
+        const std::span<const ShaderArgument> arguments(sm.shader.arguments);
+        // A layer effect samples beyond the view but draws only within it.
+        cairo_t* cr = g.cairo();
+        cairo_save(cr);
+        cairo_rectangle(cr, content.x, content.y, content.width, content.height);
+        cairo_clip(cr);
+        drawFilteredArea(n, level, g, area, [&](Bitmap& b) {
+            cairo_surface_flush(b.surface());
+            unsigned char* data = cairo_image_surface_get_data(b.surface());
+            const int stride = cairo_image_surface_get_stride(b.surface());
+            const int w = b.pixelWidth(), h = b.pixelHeight();
+            const double scale = b.scale();
+            std::optional<CopySampler> sampler;
+            if (effect) {
+                std::vector<uint32_t> copy(size_t(w) * size_t(h));
+                for (int y = 0; y < h; ++y)
+                    std::memcpy(&copy[size_t(y) * size_t(w)], data + y * stride, size_t(w) * 4);
+                sampler.emplace(std::move(copy), w, h, scale, Point {padX, padY});
+            }
+            for (int y = 0; y < h; ++y) {
+                auto* row = reinterpret_cast<uint32_t*>(data + y * stride);
+                for (int x = 0; x < w; ++x) {
+                    // Local to the view: the padding lies before its origin.
+                    const Point p {(x + 0.5) / scale - padX, (y + 0.5) / scale - padY};
+                    row[x] = premultiplied(
+                        effect ? effect(p, *sampler, arguments) : color(p, unpremultiplied(row[x]), arguments));
+                }
+            }
+            cairo_surface_mark_dirty(b.surface());
+        });
+        cairo_restore(cr);
+        return true;
     }
 
     void drawLevel(Node& n, size_t level, GraphicsContext& g, const Rect& clip)
@@ -557,6 +659,15 @@ namespace {
                     cairo_surface_mark_dirty(b.surface());
                 },
                 0);
+            return;
+        }
+        case Mod::colorEffect:
+        case Mod::layerEffect: {
+            auto& sm = static_cast<const ShaderMod&>(m);
+            const Rect content = levelRect(n, level - 1, presented);
+            const bool layer = m.kind == Mod::layerEffect;
+            if (!sm.enabled || !runShader(n, level - 1, g, content, sm, layer))
+                drawLevel(n, level - 1, g, clip);
             return;
         }
         case Mod::blendMode: {

@@ -379,6 +379,29 @@ std::vector<std::string> NodeRef::symbolEffects() const
     return out;
 }
 
+std::vector<Shader> NodeRef::shaders() const
+{
+    std::vector<Shader> out;
+    if (Node* n = get())
+        for (auto& m : n->el->mods)
+            if ((m->kind == Mod::colorEffect || m->kind == Mod::layerEffect)
+                && static_cast<const ShaderMod&>(*m).enabled)
+                out.push_back(static_cast<const ShaderMod&>(*m).shader);
+    return out;
+}
+
+Size NodeRef::maxSampleOffset() const
+{
+    Size out;
+    if (Node* n = get())
+        for (auto& m : n->el->mods)
+            if (m->kind == Mod::layerEffect && static_cast<const ShaderMod&>(*m).enabled) {
+                out.width = std::max(out.width, static_cast<const ShaderMod&>(*m).maxSampleOffset.width);
+                out.height = std::max(out.height, static_cast<const ShaderMod&>(*m).maxSampleOffset.height);
+            }
+    return out;
+}
+
 bool NodeRef::hasTapGesture() const { return get() && get()->el->has(Mod::tap); }
 bool NodeRef::hasDragGesture() const { return get() && get()->el->has(Mod::drag); }
 bool NodeRef::hasHover() const { return get() && (get()->el->has(Mod::hover) || get()->el->has(Mod::continuousHover)); }

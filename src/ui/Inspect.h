@@ -98,6 +98,10 @@ public:
     std::optional<Transition> transition() const;
     ContentTransition contentTransition() const;
     std::vector<std::string> symbolEffects() const;
+    // The enabled colour and layer effects on this node, outermost last.
+    std::vector<Shader> shaders() const;
+    // The largest sample offset of its layer effects.
+    Size maxSampleOffset() const;
     bool hasTapGesture() const;
     bool hasDragGesture() const;
     bool hasHover() const;

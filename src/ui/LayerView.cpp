@@ -98,8 +98,27 @@ void LayerView::setNeedsDisplay()
         m_displayHook();
 }
 
+void LayerView::setSize(Size size)
+{
+    if (size == m_size)
+        return;
+    m_size = size;
+    setNeedsDisplay();
+}
+
+void LayerView::setMask(std::optional<Path> mask)
+{
+    if (mask == m_mask)
+        return;
+    m_mask = std::move(mask);
+    setNeedsDisplay();
+}
+
 void LayerView::draw(GraphicsContext& g, Point origin) const
 {
+    cairo_save(g.cairo());
+    if (m_mask)
+        g.clip(m_mask->translated(origin.x, origin.y));
     for (size_t i = 0; i < m_layers.size(); ++i) {
         const Layer& l = m_layers[i].model;
         Rect f = presentedFrame(i);
@@ -107,6 +126,7 @@ void LayerView::draw(GraphicsContext& g, Point origin) const
         p.addRoundedRect({origin.x + f.x, origin.y + f.y, f.width, f.height}, l.cornerRadius, false);
         g.fill(p, Paint(l.background));
     }
+    cairo_restore(g.cairo());
 }
 
 namespace detail {

@@ -4,6 +4,7 @@
 #include "base/RunLoop.h"
 #include "ui/Color.h"
 #include "ui/Geometry.h"
+#include "ui/Path.h"
 #include "ui/View.h"
 
 #include <functional>
@@ -43,6 +44,12 @@ public:
     LayerView& operator=(const LayerView&) = delete;
 
     Size size() const { return m_size; }
+    // Resizes the view; its layers keep their frames.
+    void setSize(Size size);
+    // Cuts everything the view draws to `mask` (view coordinates), at once,
+    // without animation; none shows the whole view.
+    void setMask(std::optional<Path> mask);
+    const std::optional<Path>& mask() const { return m_mask; }
     // Appends a sublayer (drawn in order) and returns its index.
     size_t addLayer(const Color& background, double cornerRadius);
     size_t layerCount() const { return m_layers.size(); }
@@ -84,6 +91,7 @@ private:
     void setNeedsDisplay();
 
     Size m_size;
+    std::optional<Path> m_mask;
     std::vector<Entry> m_layers;
     std::optional<LayerTransaction> m_transaction;
     bool m_inWindow = false;

@@ -7,6 +7,7 @@
 #include "ui/EnvironmentKeys.h"
 #include "ui/Host.h"
 #include "ui/Inspect.h"
+#include "ui/Shader.h"
 #include "ui/Views.h"
 
 #include <array>
@@ -133,6 +134,8 @@ enum class Mod : uint8_t {
     blur,
     saturation,
     blendMode,
+    colorEffect,
+    layerEffect,
     // Environment.
     env,
     envObject,
@@ -267,6 +270,15 @@ struct ShadowMod final : Modifier {
     {
     }
     Shadow shadow;
+};
+struct ShaderMod final : Modifier {
+    explicit ShaderMod(Mod k)
+        : Modifier(k)
+    {
+    }
+    Shader shader;
+    Size maxSampleOffset {};
+    bool enabled = true;
 };
 struct BlendMod final : Modifier {
     BlendMod()
@@ -725,6 +737,8 @@ struct Host::Impl {
 void reconcile(Node& node, const ElementPtr& el, const Environment& parentEnv, const std::optional<Animation>& tx);
 void rebuildComponent(Node& node, const std::optional<Animation>& tx);
 void rebuildBuilder(Node& node, const std::optional<Animation>& tx); // geometry, timeline, scroll reader
+// Starts the timeline's timer, or stops it while its schedule is paused.
+void restartTimeline(Node& node);
 void runAppear(Node& node);
 void runDisappear(Node& node);
 Environment environmentAbove(const Node& node, size_t modIndex); // for views attached at a level

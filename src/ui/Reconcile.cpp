@@ -408,7 +408,18 @@ void reconcile(Node& node, const ElementPtr& el, const Environment& parentEnv, c
         else
             node.host.layoutNeeded = true;
         break;
-    case Kind::timeline:
+    case Kind::timeline: {
+        // A schedule that pauses, resumes or changes pace takes effect at once.
+        const auto& schedule = el->as<TimelineProps>().schedule;
+        if (!fresh && node.appeared && old->kind == Kind::timeline) {
+            const auto& before = old->as<TimelineProps>().schedule;
+            if (before.paused != schedule.paused || before.interval != schedule.interval
+                || before.kind != schedule.kind)
+                restartTimeline(node);
+        }
+        rebuildBuilder(node, tx);
+        break;
+    }
     case Kind::scrollReader:
         rebuildBuilder(node, tx);
         break;
@@ -477,19 +488,17 @@ void rebuildBuilder(Node& node, const std::optional<Animation>& tx)
     reconcileChildren(node, Children {std::move(content)}, node.env, tx);
 }
 
-namespace {
-    void startTimeline(Node& node)
-    {
-        auto& p = node.el->as<TimelineProps>();
-        if (p.schedule.paused) {
-            node.timer.invalidate();
-            return;
-        }
-        Node* n = &node;
-        double interval = std::max(p.schedule.interval, 1.0 / 120);
-        node.timer = base::Timer::schedule(
-            node.host.loop, base::seconds(interval), true, [n] { n->host.markDirty(n, std::nullopt); });
+void restartTimeline(Node& node)
+{
+    auto& p = node.el->as<TimelineProps>();
+    if (p.schedule.paused) {
+        node.timer.invalidate();
+        return;
     }
+    Node* n = &node;
+    double interval = std::max(p.schedule.interval, 1.0 / 120);
+    node.timer = base::Timer::schedule(
+        node.host.loop, base::seconds(interval), true, [n] { n->host.markDirty(n, std::nullopt); });
 }
 
 void runAppear(Node& node)
@@ -528,7 +537,7 @@ void runAppear(Node& node)
             }
         }
         if (node.kind == Kind::timeline)
-            startTimeline(node);
+            restartTimeline(node);
     }
     for (auto& [i, a] : node.attached)
         runAppear(*a);

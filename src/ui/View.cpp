@@ -385,6 +385,25 @@ View View::blendMode(BlendMode mode) &&
     return addModifier(std::move(*this), std::move(m));
 }
 IRVO_UI_LVALUE(blendMode(BlendMode mode), blendMode(mode))
+View View::colorEffect(Shader shader, bool isEnabled) &&
+{
+    auto m = mod<ShaderMod>(Mod::colorEffect);
+    m->shader = std::move(shader);
+    m->enabled = isEnabled;
+    return addModifier(std::move(*this), std::move(m));
+}
+IRVO_UI_LVALUE(colorEffect(Shader shader, bool isEnabled), colorEffect(std::move(shader), isEnabled))
+View View::layerEffect(Shader shader, Size maxSampleOffset, bool isEnabled) &&
+{
+    auto m = mod<ShaderMod>(Mod::layerEffect);
+    m->shader = std::move(shader);
+    m->maxSampleOffset = maxSampleOffset;
+    m->enabled = isEnabled;
+    return addModifier(std::move(*this), std::move(m));
+}
+IRVO_UI_LVALUE(
+    layerEffect(Shader shader, Size maxSampleOffset, bool isEnabled),
+    layerEffect(std::move(shader), maxSampleOffset, isEnabled))
 
 View View::font(const Font& f) && { return env(std::move(*this), keys::font, f); }
 IRVO_UI_LVALUE(font(const Font& f), font(f))

@@ -9,6 +9,7 @@
 #include "ui/Font.h"
 #include "ui/Geometry.h"
 #include "ui/Path.h"
+#include "ui/Shader.h"
 #include "ui/State.h"
 #include "ui/Styles.h"
 #include "ui/Tag.h"
@@ -164,6 +165,15 @@ public:
     View saturation(double amount) const&;
     View blendMode(BlendMode mode) &&;
     View blendMode(BlendMode mode) const&;
+    // Runs `shader`, a colour effect of the default shader library, over every
+    // pixel of this view: it gets the pixel's position (points, local to the
+    // view) and colour, then the shader's arguments.
+    View colorEffect(Shader shader, bool isEnabled = true) &&;
+    View colorEffect(Shader shader, bool isEnabled = true) const&;
+    // Runs `shader`, a layer effect, over this view drawn as one layer that it
+    // may sample up to `maxSampleOffset` beyond each pixel.
+    View layerEffect(Shader shader, Size maxSampleOffset, bool isEnabled = true) &&;
+    View layerEffect(Shader shader, Size maxSampleOffset, bool isEnabled = true) const&;
 
     // Text and symbols (they apply to the whole subtree).
     View font(const Font& font) &&;

@@ -1,6 +1,7 @@
 #include "DemoSettings.h"
 #include "UiFixture.h"
 
+#include "ui/LayerView.h"
 #include "ui/Node.h"
 #include "ui/TextEngine.h"
 
@@ -224,4 +225,81 @@ TEST_F(RenderTest, RenderViewDrawsAnyTreeAtEitherScale)
         EXPECT_TRUE(near(b->colorAt({20, 15}), Color::rgb8(255, 69, 58))) << "the dark appearance's red";
         EXPECT_TRUE(near(b->colorAt({2, 2}), Color::rgb8(41, 41, 41)));
     }
+}
+
+namespace {
+
+// Tints every pixel by its first argument, and marks the left half by position.
+Rgba tintLeft(Point p, Rgba color, std::span<const ShaderArgument> args)
+{
+    if (p.x < 50)
+        return {args[0][0], args[0][1], args[0][2], 1};
+    return color;
+}
+
+// Shows the layer as seen 10 points to the right.
+Rgba shiftRight(Point p, const LayerSampler& layer, std::span<const ShaderArgument>)
+{
+    return layer.sample({p.x + 10, p.y});
+}
+
+} // namespace
+
+TEST_F(RenderTest, ColourAndLayerEffectsRunTheLibrarysFunctionsOnEveryPixel)
+{
+    auto& library = ShaderLibrary::defaultLibrary();
+    library.registerColorEffect("test.tintLeft", tintLeft);
+    library.registerLayerEffect("test.shiftRight", shiftRight);
+
+    const Shader tint {"test.tintLeft", {{0, 0, 1, 1}}};
+    auto h = host(
+        HStack(
+            {.spacing = 0},
+            {
+                View(Color(1, 0, 0)).frame(100, 40).colorEffect(tint).id(1),
+                HStack({.spacing = 0}, {View(Color(0, 1, 0)).frame(10, 40), View(Color(1, 1, 0)).frame(90, 40)})
+                    .layerEffect(Shader {"test.shiftRight", {}}, {10, 0})
+                    .id(2),
+                View(Color(1, 0, 0)).frame(50, 40).colorEffect(Shader {"test.missing", {}}),
+                View(Color(1, 0, 0)).frame(50, 40).colorEffect(tint, false),
+            }),
+        {300, 40});
+    h->update();
+    Bitmap b = h->render(2);
+    // Positions are local to the view: its left half is tinted.
+    EXPECT_TRUE(near(b.colorAt({10, 20}), Color(0, 0, 1))) << str(b.colorAt({10, 20}));
+    EXPECT_TRUE(near(b.colorAt({90, 20}), Color(1, 0, 0)));
+    // The layer effect reads the green strip 10 points away, and its padding.
+    EXPECT_TRUE(near(b.colorAt({100 + 1, 20}), Color(1, 1, 0))) << str(b.colorAt({101, 20}));
+    // An unknown function or a disabled effect leaves the content as it is.
+    EXPECT_TRUE(near(b.colorAt({210, 20}), Color(1, 0, 0)));
+    EXPECT_TRUE(near(b.colorAt({260, 20}), Color(1, 0, 0)));
+
+    // The view tree keeps each call's arguments.
+    auto tinted = h->find(Query::id(1));
+    ASSERT_EQ(tinted.shaders().size(), 1u);
+    EXPECT_EQ(tinted.shaders()[0], tint);
+    EXPECT_EQ(h->find(Query::id(2)).maxSampleOffset(), Size(10, 0));
+}
+
+TEST_F(RenderTest, AHostedViewIsCutByItsMask)
+{
+    struct Plate : LayerView {
+        Plate()
+            : LayerView({100, 100})
+        {
+            addLayer(Color(0, 0, 1), 0);
+            setFrame(0, {0, 0, 100, 100});
+        }
+    };
+    Path circle;
+    circle.addEllipse({0, 0, 100, 100});
+    auto h = host(
+        Representable<Plate>([] { return std::make_shared<Plate>(); }, [circle](Plate& p) { p.setMask(circle); })
+            .background(Color(1, 1, 1)),
+        {100, 100});
+    h->update();
+    Bitmap b = h->render(1);
+    EXPECT_TRUE(near(b.colorAt({50, 50}), Color(0, 0, 1)));
+    EXPECT_TRUE(near(b.colorAt({3, 3}), Color(1, 1, 1))) << "outside the mask";
 }

@@ -376,3 +376,39 @@ TEST_F(StateTest, TimelineRebuildsOnItsSchedule)
     advance(2.0);
     EXPECT_EQ(ticks, 5);
 }
+
+TEST_F(StateTest, ATimelinePausesAndResumesWithItsSchedule)
+{
+    base::Property<bool> paused {false};
+    int ticks = 0;
+    struct Ticking : Component {
+        base::Property<bool>* paused;
+        int* ticks;
+        View body(Context&) const override
+        {
+            return TimelineView(TimelineSchedule::animation(0.1, paused->get()), [t = ticks](const TimelineContext&) {
+                ++*t;
+                return Text("tik");
+            });
+        }
+    };
+    Ticking view;
+    view.paused = &paused;
+    view.ticks = &ticks;
+    auto h = host(view);
+    advance(1.0);
+    EXPECT_EQ(ticks, 11);
+    EXPECT_TRUE(h->isAnimating());
+
+    paused = true;
+    settle();
+    const int atPause = ticks;
+    advance(1.0);
+    EXPECT_EQ(ticks, atPause) << "no frames while paused";
+    EXPECT_FALSE(h->isAnimating());
+
+    paused = false;
+    settle();
+    advance(1.0);
+    EXPECT_GE(ticks, atPause + 10);
+}

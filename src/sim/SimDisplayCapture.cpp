@@ -1,0 +1,94 @@
+#include "base/RunLoop.h"
+#include "platform/WindowServer.h"
+#include "sim/SimPrivacy.h"
+#include "sim/SimScreenCapture.h"
+#include "sim/SimScreens.h"
+#include "sim/SimWindowServer.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace irvo::sim {
+
+std::vector<SimScreenCapture::DisplayCapture> SimScreenCapture::displayCaptures() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_displayCaptures;
+}
+
+namespace displaycapturedetail {
+    // The desktop at a height fraction: deep blue at the top to violet below.
+    uint32_t desktopColor(double f)
+    {
+        auto mix = [f](double top, double bottom) { return uint32_t(std::lround(top + (bottom - top) * f)); };
+        return 0xFF000000u | (mix(28, 120) << 16) | (mix(60, 70) << 8) | mix(140, 160);
+    }
+
+    uint32_t blend(uint32_t over, uint32_t under, double alpha)
+    {
+        auto channel = [&](int shift) {
+            const double a = double((over >> shift) & 255), b = double((under >> shift) & 255);
+            return uint32_t(std::lround(b + (a - b) * alpha)) << shift;
+        };
+        return 0xFF000000u | channel(16) | channel(8) | channel(0);
+    }
+}
+
+void SimScreenCapture::captureDisplay(
+    platform::DisplayCaptureFilter filter, platform::CaptureConfiguration configuration,
+    std::function<void(base::Result<std::shared_ptr<const platform::CapturedImage>>)> completion)
+{
+    base::Duration latency;
+    {
+        std::lock_guard lock(m_mutex);
+        m_displayCaptures.push_back({filter, configuration, m_loop.clock().uptime()});
+        latency = m_latency;
+    }
+    m_loop.postAfter(latency, [this, filter = std::move(filter), configuration, completion = std::move(completion)] {
+        using namespace displaycapturedetail;
+        if (!m_privacy.preflightScreenCaptureAccess())
+            return completion(base::fail("capture.denied", "Ekran kaydı izni yok"));
+        const auto screens = m_screens.screens();
+        auto screen = std::find_if(screens.begin(), screens.end(), [&](const platform::ScreenInfo& s) {
+            return s.number == filter.displayID;
+        });
+        if (screen == screens.end())
+            return completion(base::fail("capture.display", "Ekran bulunamadı"));
+        // Everything in global top-left points.
+        const platform::Rect display = platform::toTopLeft(screen->frame, screens);
+        const platform::Rect local
+            = configuration.sourceRect.value_or(platform::Rect(0, 0, display.width, display.height));
+        const platform::Rect source(display.x + local.x, display.y + local.y, local.width, local.height);
+
+        auto image = std::make_shared<platform::CapturedImage>();
+        const int w = image->pixelWidth = std::max(configuration.width, 1);
+        const int h = image->pixelHeight = std::max(configuration.height, 1);
+        image->pixels.resize(size_t(w) * size_t(h));
+        const double sx = source.width / w, sy = source.height / h;
+        for (int y = 0; y < h; ++y) {
+            const double gy = source.y + (y + 0.5) * sy;
+            std::fill_n(
+                image->pixels.begin() + size_t(y) * w, w,
+                desktopColor(std::clamp((gy - display.y) / display.height, 0.0, 1.0)));
+        }
+        auto windows = m_windows.windowList(platform::WindowListOption::onScreenOnly);
+        for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
+            if (std::ranges::find(filter.excludingWindows, it->number) != filter.excludingWindows.end())
+                continue;
+            const platform::Rect& b = it->bounds;
+            const int x0 = std::max(0, int(std::floor((b.x - source.x) / sx)));
+            const int x1 = std::min(w, int(std::ceil((b.maxX() - source.x) / sx)));
+            const int y0 = std::max(0, int(std::floor((b.y - source.y) / sy)));
+            const int y1 = std::min(h, int(std::ceil((b.maxY() - source.y) / sy)));
+            const uint32_t face = faceColor(it->number);
+            for (int y = y0; y < y1; ++y)
+                for (int x = x0; x < x1; ++x) {
+                    uint32_t& p = image->pixels[size_t(y) * w + x];
+                    p = blend(face, p, std::clamp(it->alpha, 0.0, 1.0));
+                }
+        }
+        completion(std::shared_ptr<const platform::CapturedImage>(std::move(image)));
+    });
+}
+
+} // namespace irvo::sim
