@@ -3,6 +3,7 @@
 #include "base/Signal.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace irvo::platform {
@@ -19,6 +20,12 @@ public:
     [[nodiscard]] virtual base::Subscription observe(const std::string& name, std::function<void()> callback) = 0;
     // Delivered at once to every observer, in every process.
     virtual void post(const std::string& name) = 0;
+
+    // With the notification's object: its text when it is a string, none
+    // otherwise (or without one).
+    using ObjectCallback = std::function<void(const std::optional<std::string>& object)>;
+    [[nodiscard]] virtual base::Subscription observeWithObject(const std::string& name, ObjectCallback callback) = 0;
+    virtual void post(const std::string& name, std::optional<std::string> object) = 0;
 };
 
 } // namespace irvo::platform

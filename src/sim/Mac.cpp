@@ -57,7 +57,8 @@ Mac::Mac(Options options)
           m_hotKeys,
           m_network,
           m_softwareUpdate,
-          m_sounds}
+          m_sounds,
+          m_powerSources}
 {
     base::RunLoop::setMain(m_loop.get());
     m_application.attach(m_workspace);

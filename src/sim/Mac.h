@@ -24,6 +24,7 @@
 #include "sim/SimNetwork.h"
 #include "sim/SimOperatingSystem.h"
 #include "sim/SimPowerManagement.h"
+#include "sim/SimPowerSources.h"
 #include "sim/SimPrivacy.h"
 #include "sim/SimPrivateWindowCalls.h"
 #include "sim/SimProcesses.h"
@@ -110,6 +111,8 @@ public:
     base::Result<void> startVendorService(const std::string& host);
     SimVendorService* vendorService() { return m_vendorService.get(); }
     SimSounds& sounds() { return m_sounds; }
+    // The adapter, the battery's registry entry and their notifications.
+    SimPowerSources& powerSources() { return m_powerSources; }
 
     // The app's settings domain, "app.irvo".
     base::Defaults& defaults() { return *m_defaults; }
@@ -170,6 +173,7 @@ private:
     SimSoftwareUpdate m_softwareUpdate {*m_loop, *m_defaults, m_application, m_network};
     std::unique_ptr<SimVendorService> m_vendorService;
     SimSounds m_sounds {*m_clock};
+    SimPowerSources m_powerSources {*m_loop};
     platform::Platform m_platform;
 };
 

@@ -69,6 +69,13 @@ int SimPreferences::synchronizations(const std::string& name) const
 
 base::Subscription SimDistributedNotifications::observe(const std::string& name, std::function<void()> callback)
 {
+    return observeWithObject(name, [callback = std::move(callback)](const auto&) { callback(); });
+}
+
+void SimDistributedNotifications::post(const std::string& name) { post(name, std::nullopt); }
+
+base::Subscription SimDistributedNotifications::observeWithObject(const std::string& name, ObjectCallback callback)
+{
     const uint64_t token = m_next++;
     m_observers->push_back({token, name, std::move(callback)});
     return base::Subscription([weak = std::weak_ptr(m_observers), token] {
@@ -77,13 +84,13 @@ base::Subscription SimDistributedNotifications::observe(const std::string& name,
     });
 }
 
-void SimDistributedNotifications::post(const std::string& name)
+void SimDistributedNotifications::post(const std::string& name, std::optional<std::string> object)
 {
     m_posted.push_back(name);
     auto observers = *m_observers; // a callback may observe or cancel
     for (auto& o : observers)
         if (o.name == name)
-            o.callback();
+            o.callback(object);
 }
 
 SimSymbolicHotKeys::Setter SimSymbolicHotKeys::lookUpSetEnabled()

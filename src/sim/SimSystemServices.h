@@ -84,13 +84,15 @@ class SimDistributedNotifications final : public platform::DistributedNotificati
 public:
     base::Subscription observe(const std::string& name, std::function<void()> callback) override;
     void post(const std::string& name) override;
+    base::Subscription observeWithObject(const std::string& name, ObjectCallback callback) override;
+    void post(const std::string& name, std::optional<std::string> object) override;
     const std::vector<std::string>& posted() const { return m_posted; }
 
 private:
     struct Observer {
         uint64_t token;
         std::string name;
-        std::function<void()> callback;
+        ObjectCallback callback;
     };
     std::shared_ptr<std::vector<Observer>> m_observers = std::make_shared<std::vector<Observer>>();
     uint64_t m_next = 1;
