@@ -260,6 +260,14 @@ public:
     // True on AC power, false on battery, none when unknown.
     const std::optional<bool>& pluggedIn() const { return m_pluggedIn; }
 
+    // ---- Demo hook ---------------------------------------------------------------
+    static constexpr double demoCallSeconds = 30;
+    static constexpr double demoSiriSeconds = 5;
+    // A made-up Zoom call that ends after 30 s.
+    void simulateCall();
+    // Siri's glow for 5 s.
+    void simulateSiri();
+
 private:
     // The activities and the mode, derived once for the reads that need both.
     struct Shown {
@@ -295,6 +303,7 @@ private:
     void watchPower();
     void powerChanged();
     static std::optional<bool> isPluggedIn(const platform::PowerSources& sources);
+    void installDemoHook();
 
     platform::Platform& m_platform;
     ContentFactory m_content;
@@ -331,6 +340,7 @@ private:
     std::set<std::string> m_bluetoothOutputs;
     std::optional<base::Subscription> m_powerSource;
     std::optional<bool> m_pluggedIn;
+    base::Subscription m_demoHook;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 

@@ -90,7 +90,8 @@ void NotchIsland::attach(
                 pollAudioApps();
         },
         base::seconds(pollTolerance));
-    // Later here: the Siri watch and the demo hook.
+    // Later here: the Siri watch.
+    installDemoHook();
 }
 
 void NotchIsland::pollAudioApps()

@@ -44,8 +44,9 @@ struct CapturedImage {
     size_t byteCount() const { return pixels.size() * sizeof(uint32_t); }
 };
 
-// The screen-capture framework: what may be captured, and single-window
-// screenshots (a content filter of one window, independent of the desktop).
+// The screen-capture framework: what may be captured, single-window
+// screenshots (a content filter of one window, independent of the desktop)
+// and screenshots of a display.
 // Callable from any thread; completions run on a thread of the service's
 // choosing, exactly once. Both fail without the Screen Recording permission.
 class ScreenCapture {
@@ -57,6 +58,13 @@ public:
         = 0;
     virtual void captureWindow(
         uint32_t windowID, CaptureConfiguration configuration,
+        std::function<void(base::Result<std::shared_ptr<const CapturedImage>>)> completion)
+        = 0;
+    // A screenshot of part of a display without some windows: `sourceRect`
+    // in points from the display's top left, scaled to the configuration's
+    // pixel size.
+    virtual void captureDisplay(
+        uint32_t displayID, std::vector<uint32_t> excludingWindows, Rect sourceRect, CaptureConfiguration configuration,
         std::function<void(base::Result<std::shared_ptr<const CapturedImage>>)> completion)
         = 0;
 };

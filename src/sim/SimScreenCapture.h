@@ -32,8 +32,23 @@ public:
         uint32_t windowID, platform::CaptureConfiguration configuration,
         std::function<void(base::Result<std::shared_ptr<const platform::CapturedImage>>)> completion) override;
 
+    // The desktop as it shows (wallpaper and the windows that are not
+    // hidden), without the excluded windows; display 1 only.
+    void captureDisplay(
+        uint32_t displayID, std::vector<uint32_t> excludingWindows, platform::Rect sourceRect,
+        platform::CaptureConfiguration configuration,
+        std::function<void(base::Result<std::shared_ptr<const platform::CapturedImage>>)> completion) override;
+
     // Drivers.
     void setLatency(base::Duration latency);
+    void setDisplayCaptureFails(bool fails);
+    struct DisplayCapture {
+        uint32_t displayID;
+        std::vector<uint32_t> excluded;
+        platform::Rect sourceRect;
+        platform::CaptureConfiguration configuration;
+    };
+    std::vector<DisplayCapture> displayCaptures() const;
     void setContentFails(bool fails);
     void setCaptureFails(uint32_t windowID, bool fails);
 
@@ -57,6 +72,8 @@ private:
     std::set<uint32_t> m_failing;
     std::vector<Capture> m_captures;
     int m_contentFetches = 0;
+    bool m_displayFails = false;
+    std::vector<DisplayCapture> m_displayCaptures;
 };
 
 } // namespace irvo::sim
