@@ -4,6 +4,7 @@
 #include "sim/ClipboardCommands.h"
 #include "sim/DisplayCommands.h"
 #include "sim/Mac.h"
+#include "sim/PowerCommands.h"
 #include "sim/VendorCommands.h"
 #include "sim/WindowCommands.h"
 
@@ -112,6 +113,8 @@ ScriptCommands ScriptCommands::forMac(Mac& mac)
                 return checkVendorCommand(args);
             if (isClipboardCommand(args))
                 return checkClipboardCommand(args);
+            if (isPowerCommand(args))
+                return checkPowerCommand(args);
             return base::fail("script.verb", "unknown sim command \"" + args[0] + "\"");
         },
         [&mac](const std::vector<std::string>& args) {
@@ -123,6 +126,8 @@ ScriptCommands ScriptCommands::forMac(Mac& mac)
                 return runVendorCommand(args, mac);
             if (isClipboardCommand(args))
                 return runClipboardCommand(args, mac.pasteboard());
+            if (isPowerCommand(args))
+                return runPowerCommand(args, mac);
             return runAudioCommand(args, mac.audio(), mac.workspace());
         });
     return verbs;
