@@ -5,6 +5,7 @@
 #include "app/Localization.h"
 #include "base/Text.h"
 #include "platform/Platform.h"
+#include "platform/PowerSources.h"
 #include "platform/Screens.h"
 
 #include <algorithm>
@@ -147,6 +148,7 @@ OfferedPages OfferedPages::current()
         for (const auto& screen : platform->screens.screens())
             if (screen.hasNotch())
                 offered.island = true;
+        offered.battery = platform::smartBatteryProperties(platform->powerSources).has_value();
     }
     return offered;
 }

@@ -42,8 +42,8 @@ struct OfferedPages {
 
     bool offers(Page page) const;
     // Read from the installed platform (a notched screen is the first screen
-    // with a top safe-area inset and an area left of the notch). The app has
-    // no battery reading yet, so every Mac counts as having one.
+    // with a top safe-area inset and an area left of the notch; a battery is
+    // one whose registry entry can be read).
     static OfferedPages current();
 };
 

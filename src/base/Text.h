@@ -50,6 +50,10 @@ std::string formatNumber(double value, int minFraction, int maxFraction, const s
 // named where the language has a name for it.
 std::string relativeTime(double seconds, const std::string& locale);
 
+// A fraction as a whole percentage in a locale's own form ("%91" in Turkish,
+// "91%" in English, "91 %" in Spanish).
+std::string formatPercent(double fraction, const std::string& locale);
+
 // A random (version 4) UUID in upper-case text, as the Mac writes them.
 std::string uuidString();
 

@@ -3,6 +3,7 @@
 #include "appkit/EventMonitor.h"
 #include "appkit/Panel.h"
 #include "audio/AudioProcess.h"
+#include "audio/PropertyListener.h"
 #include "base/Defaults.h"
 #include "island/AppWindowWatcher.h"
 #include "island/IslandOutline.h"

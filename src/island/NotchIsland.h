@@ -22,6 +22,8 @@
 
 namespace irvo::platform {
 struct Platform;
+class AudioHardware;
+class PowerSources;
 }
 namespace irvo::ui {
 class EventMonitor;
@@ -39,6 +41,7 @@ class InputMeter;
 class KeepAwake;
 class LevelTap;
 class MediaPlayer;
+class PropertyListener;
 struct AudioProcess;
 
 // What the island is made with.
@@ -239,6 +242,36 @@ public:
     // A tap on the island while a banner shows.
     void tapBanner();
 
+    // ---- Announcements: headphones, charging, keep-awake --------------------------
+    struct BluetoothOutput {
+        std::string uid;
+        std::string name;
+        bool operator==(const BluetoothOutput&) const = default;
+    };
+    static constexpr double headphonesSeconds = 5.0;
+    static constexpr double chargingSeconds = 3.5;
+    static constexpr double keepAwakeSeconds = 2.2;
+    // The headphones banner for `name`. Without levels, the headphone battery
+    // is read at once and its next list fills the same banner in.
+    void announceHeadphones(const std::string& name, std::vector<island::HeadphoneBatteryLevel> levels);
+    static std::string symbol(const std::string& forHeadphones);
+    // The headphones banner of a made-up pair of AirPods Pro with levels.
+    void demoAirPods();
+    // The Bluetooth outputs among the audio devices, in the system's order.
+    static std::vector<BluetoothOutput> bluetoothOutputs(platform::AudioHardware& audio);
+    // The UIDs of the Bluetooth outputs at the last look.
+    const std::set<std::string>& knownBluetoothOutputs() const { return m_bluetoothOutputs; }
+    // True on AC power, false on battery, none when unknown.
+    const std::optional<bool>& pluggedIn() const { return m_pluggedIn; }
+
+    // ---- Demo hook ---------------------------------------------------------------
+    static constexpr double demoCallSeconds = 30;
+    static constexpr double demoSiriSeconds = 5;
+    // A made-up Zoom call that ends after 30 s.
+    void simulateCall();
+    // Siri's glow for 5 s.
+    void simulateSiri();
+
 private:
     // The activities and the mode, derived once for the reads that need both.
     struct Shown {
@@ -268,6 +301,13 @@ private:
     void countdownFinished();
     void startAlarmSound();
     base::Task<void> removeBanner(std::weak_ptr<bool> alive, std::string id, base::Duration after);
+    void observeKeepAwake();
+    void watchBluetooth();
+    void bluetoothChanged();
+    void watchPower();
+    void powerChanged();
+    static std::optional<bool> isPluggedIn(const platform::PowerSources& sources);
+    void installDemoHook();
 
     platform::Platform& m_platform;
     ContentFactory m_content;
@@ -298,6 +338,13 @@ private:
     base::Subscription m_callObserver;
     bool m_hadCall = false;
     bool m_startedMeter = false;
+    base::ObservationToken m_keepAwakeObservation;
+    base::ObservationToken m_headphonesObservation;
+    std::unique_ptr<PropertyListener> m_deviceListener;
+    std::set<std::string> m_bluetoothOutputs;
+    std::optional<base::Subscription> m_powerSource;
+    std::optional<bool> m_pluggedIn;
+    base::Subscription m_demoHook;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 

@@ -78,9 +78,10 @@ void NotchIsland::attach(
     inputMeter = &inputMeter_;
     keepAwake = &keepAwake_;
     battery = &battery_;
-    // Later here, in this order: the keep-awake observation, the Bluetooth
-    // and power watches of the announcements, the Downloads watcher while
-    // transfers are on.
+    observeKeepAwake();
+    watchBluetooth();
+    watchPower();
+    // Later here: the Downloads watcher while transfers are on.
     watchClock();
     m_callTimer = base::Timer::schedule(
         m_platform.mainLoop, base::seconds(pollInterval), true,
@@ -89,7 +90,8 @@ void NotchIsland::attach(
                 pollAudioApps();
         },
         base::seconds(pollTolerance));
-    // Later here: the Siri watch and the demo hook.
+    // Later here: the Siri watch.
+    installDemoHook();
 }
 
 void NotchIsland::pollAudioApps()

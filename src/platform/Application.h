@@ -54,6 +54,11 @@ public:
 
     // A variable of the process environment; none when it is not set.
     virtual std::optional<std::string> environmentValue(const std::string& name) const = 0;
+
+    // Hides every other application ("Hide Others").
+    virtual void hideOtherApplications() = 0;
+    // Shows every hidden application again, this one's included ("Show All").
+    virtual void unhideAllApplications() = 0;
 };
 
 } // namespace irvo::platform

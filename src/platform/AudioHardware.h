@@ -101,6 +101,7 @@ namespace hal {
         inline constexpr uint32_t name = fourCC("lnam");
         inline constexpr uint32_t transportType = fourCC("tran");
         inline constexpr uint32_t streamConfiguration = fourCC("slay");
+        inline constexpr uint32_t streams = fourCC("stm#"); // the stream objects of a direction
         inline constexpr uint32_t volume = fourCC("vmvc");
         inline constexpr uint32_t mute = fourCC("mute");
         inline constexpr uint32_t balance = fourCC("vmbc");

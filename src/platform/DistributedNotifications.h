@@ -4,6 +4,7 @@
 #include "base/Value.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace irvo::platform {
@@ -28,6 +29,12 @@ public:
     observeWithInfo(const std::string& name, std::function<void(const UserInfo&)> callback)
         = 0;
     virtual void post(const std::string& name, const UserInfo& userInfo) = 0;
+
+    // With the notification's object: its text when it is a string, none
+    // otherwise (or without one).
+    using ObjectCallback = std::function<void(const std::optional<std::string>& object)>;
+    [[nodiscard]] virtual base::Subscription observeWithObject(const std::string& name, ObjectCallback callback) = 0;
+    virtual void post(const std::string& name, std::optional<std::string> object) = 0;
 };
 
 } // namespace irvo::platform

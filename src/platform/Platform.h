@@ -41,6 +41,7 @@ class SoftwareUpdate;
 class Sounds;
 class HIDEventSystem;
 class Multitouch;
+class PowerSources;
 
 // Every Mac service the app uses, by reference. Subsystems take this in their
 // constructors; only the composition root and tests know what stands behind it.
@@ -81,6 +82,7 @@ struct Platform {
     Sounds& sounds;
     HIDEventSystem& hidEventSystem;
     Multitouch& multitouch; // the private multitouch framework
+    PowerSources& powerSources;
 };
 
 } // namespace irvo::platform

@@ -59,7 +59,8 @@ Mac::Mac(Options options)
           m_softwareUpdate,
           m_sounds,
           m_hidEventSystem,
-          m_multitouch}
+          m_multitouch,
+          m_powerSources}
 {
     base::RunLoop::setMain(m_loop.get());
     m_application.attach(m_workspace);

@@ -28,6 +28,7 @@
 #include "sim/SimNetwork.h"
 #include "sim/SimOperatingSystem.h"
 #include "sim/SimPowerManagement.h"
+#include "sim/SimPowerSources.h"
 #include "sim/SimPrivacy.h"
 #include "sim/SimPrivateWindowCalls.h"
 #include "sim/SimProcesses.h"
@@ -126,6 +127,8 @@ public:
     // for all of `hosts` on 127.0.0.1, answering as the players' covers.
     base::Result<void> startArtworkService(const std::vector<std::string>& hosts);
     SimVendorService* artworkService() { return m_artworkService.get(); }
+    // The adapter, the battery's registry entry and their notifications.
+    SimPowerSources& powerSources() { return m_powerSources; }
 
     // The app's settings domain, "app.irvo".
     base::Defaults& defaults() { return *m_defaults; }
@@ -191,6 +194,7 @@ private:
     SimMenuBars m_menuBars {m_accessibility, m_privacy};
     SimMediaPlayers m_mediaPlayers {*m_clock, m_workspace, m_audio, m_distributedNotifications, m_windowServer};
     std::unique_ptr<SimVendorService> m_artworkService;
+    SimPowerSources m_powerSources {*m_loop};
     platform::Platform m_platform;
 };
 

@@ -6,6 +6,7 @@
 #include "sim/Mac.h"
 #include "sim/PointerCommands.h"
 #include "sim/MediaCommands.h"
+#include "sim/PowerCommands.h"
 #include "sim/VendorCommands.h"
 #include "sim/WindowCommands.h"
 
@@ -118,6 +119,8 @@ ScriptCommands ScriptCommands::forMac(Mac& mac)
                 return checkClipboardCommand(args);
             if (isPointerCommand(args))
                 return checkPointerCommand(args);
+            if (isPowerCommand(args))
+                return checkPowerCommand(args);
             return base::fail("script.verb", "unknown sim command \"" + args[0] + "\"");
         },
         [&mac](const std::vector<std::string>& args) {
@@ -133,6 +136,8 @@ ScriptCommands ScriptCommands::forMac(Mac& mac)
                 return runClipboardCommand(args, mac.pasteboard());
             if (isPointerCommand(args))
                 return runPointerCommand(args, mac);
+            if (isPowerCommand(args))
+                return runPowerCommand(args, mac);
             return runAudioCommand(args, mac.audio(), mac.workspace());
         });
     return verbs;

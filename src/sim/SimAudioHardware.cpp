@@ -20,8 +20,8 @@ namespace status = platform::hal::status;
 namespace {
     bool isScoped(uint32_t selector)
     {
-        return selector == sel::streamConfiguration || selector == sel::volume || selector == sel::mute
-            || selector == sel::balance;
+        return selector == sel::streamConfiguration || selector == sel::streams || selector == sel::volume
+            || selector == sel::mute || selector == sel::balance;
     }
 
     bool isDirection(uint32_t scope) { return scope == hal::scope::output || scope == hal::scope::input; }
@@ -351,6 +351,14 @@ std::optional<SimAudioHardware::Value> SimAudioHardware::valueLocked(
             switch (address.selector) {
             case sel::streamConfiguration:
                 return Value::buffers(direction.streams);
+            case sel::streams: {
+                // Streams are no objects of their own here: their IDs only
+                // count them, in a range no other object uses.
+                std::vector<AudioObjectID> ids;
+                for (size_t i = 0; i < direction.streams.size(); ++i)
+                    ids.push_back(0x40000000u | (object << 8) | uint32_t(i + 1));
+                return Value::array(ids);
+            }
             case sel::volume:
                 return direction.volume ? std::optional(Value::of(direction.volume->value)) : unknown();
             case sel::mute:

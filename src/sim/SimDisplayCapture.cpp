@@ -16,6 +16,12 @@ std::vector<SimScreenCapture::DisplayCapture> SimScreenCapture::displayCaptures(
     return m_displayCaptures;
 }
 
+void SimScreenCapture::setDisplayCaptureFails(bool fails)
+{
+    std::lock_guard lock(m_mutex);
+    m_displayFails = fails;
+}
+
 namespace displaycapturedetail {
     // The desktop at a height fraction: deep blue at the top to violet below.
     uint32_t desktopColor(double f)
@@ -52,7 +58,12 @@ void SimScreenCapture::captureDisplay(
         auto screen = std::find_if(screens.begin(), screens.end(), [&](const platform::ScreenInfo& s) {
             return s.number == filter.displayID;
         });
-        if (screen == screens.end())
+        bool fails;
+        {
+            std::lock_guard lock(m_mutex);
+            fails = m_displayFails;
+        }
+        if (screen == screens.end() || fails)
             return completion(base::fail("capture.display", "Ekran bulunamadı"));
         // Everything in global top-left points.
         const platform::Rect display = platform::toTopLeft(screen->frame, screens);

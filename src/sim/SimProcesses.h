@@ -67,6 +67,8 @@ public:
     bool isActive() const override;
     std::optional<platform::AlertAnswer> takeScriptedAlertAnswer() override;
     std::optional<std::string> environmentValue(const std::string& name) const override;
+    void hideOtherApplications() override;
+    void unhideAllApplications() override;
 
     void setTerminateHandler(std::function<void()> handler) { m_onTerminate = std::move(handler); }
     int terminateRequests() const { return m_terminateRequests; }

@@ -45,6 +45,8 @@ public:
 
     // Drivers.
     void setLatency(base::Duration latency);
+    // Display captures fail as a display that cannot be read.
+    void setDisplayCaptureFails(bool fails);
     void setContentFails(bool fails);
     void setCaptureFails(uint32_t windowID, bool fails);
 
@@ -76,6 +78,7 @@ private:
     SimScreens& m_screens;
     std::vector<DisplayCapture> m_displayCaptures;
     int m_contentFetches = 0;
+    bool m_displayFails = false;
 };
 
 } // namespace irvo::sim

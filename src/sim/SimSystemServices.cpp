@@ -69,11 +69,21 @@ int SimPreferences::synchronizations(const std::string& name) const
 
 base::Subscription SimDistributedNotifications::observe(const std::string& name, std::function<void()> callback)
 {
-    return observeWithInfo(name, [callback = std::move(callback)](const UserInfo&) { callback(); });
+    return add(name, [callback = std::move(callback)](const auto&, const auto&) { callback(); });
 }
 
 base::Subscription
 SimDistributedNotifications::observeWithInfo(const std::string& name, std::function<void(const UserInfo&)> callback)
+{
+    return add(name, [callback = std::move(callback)](const auto&, const UserInfo& info) { callback(info); });
+}
+
+base::Subscription SimDistributedNotifications::observeWithObject(const std::string& name, ObjectCallback callback)
+{
+    return add(name, [callback = std::move(callback)](const auto& object, const auto&) { callback(object); });
+}
+
+base::Subscription SimDistributedNotifications::add(const std::string& name, Callback callback)
 {
     const uint64_t token = m_next++;
     m_observers->push_back({token, name, std::move(callback)});
@@ -83,16 +93,27 @@ SimDistributedNotifications::observeWithInfo(const std::string& name, std::funct
     });
 }
 
-void SimDistributedNotifications::post(const std::string& name) { post(name, {}); }
+void SimDistributedNotifications::post(const std::string& name) { deliver(name, std::nullopt, {}); }
 
 void SimDistributedNotifications::post(const std::string& name, const UserInfo& userInfo)
+{
+    deliver(name, std::nullopt, userInfo);
+}
+
+void SimDistributedNotifications::post(const std::string& name, std::optional<std::string> object)
+{
+    deliver(name, object, {});
+}
+
+void SimDistributedNotifications::deliver(
+    const std::string& name, const std::optional<std::string>& object, const UserInfo& userInfo)
 {
     m_posted.push_back(name);
     m_postedInfo.push_back(userInfo);
     auto observers = *m_observers; // a callback may observe or cancel
     for (auto& o : observers)
         if (o.name == name)
-            o.callback(userInfo);
+            o.callback(object, userInfo);
 }
 
 SimSymbolicHotKeys::Setter SimSymbolicHotKeys::lookUpSetEnabled()

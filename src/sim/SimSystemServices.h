@@ -86,15 +86,20 @@ public:
     void post(const std::string& name) override;
     base::Subscription observeWithInfo(const std::string& name, std::function<void(const UserInfo&)> callback) override;
     void post(const std::string& name, const UserInfo& userInfo) override;
+    base::Subscription observeWithObject(const std::string& name, ObjectCallback callback) override;
+    void post(const std::string& name, std::optional<std::string> object) override;
     const std::vector<std::string>& posted() const { return m_posted; }
     // The information dictionary of each post, in the order of `posted`.
     const std::vector<UserInfo>& postedInfo() const { return m_postedInfo; }
 
 private:
+    using Callback = std::function<void(const std::optional<std::string>& object, const UserInfo& userInfo)>;
+    base::Subscription add(const std::string& name, Callback callback);
+    void deliver(const std::string& name, const std::optional<std::string>& object, const UserInfo& userInfo);
     struct Observer {
         uint64_t token;
         std::string name;
-        std::function<void(const UserInfo&)> callback;
+        Callback callback;
     };
     std::shared_ptr<std::vector<Observer>> m_observers = std::make_shared<std::vector<Observer>>();
     uint64_t m_next = 1;

@@ -12,6 +12,7 @@
 #include "displays/DisplaysView.h"
 #include "input/FinderView.h"
 #include "input/ShortcutsView.h"
+#include "island-views/BatteryView.h"
 #include "mixer/EqualizerView.h"
 #include "mixer/MixerView.h"
 #include "onboarding/SetupOverlay.h"
@@ -50,6 +51,7 @@ namespace settings_pages_detail {
     ui::View displays(Page) { return DisplaysView(); }
     ui::View shortcuts(Page) { return ShortcutsView(); }
     ui::View clipboard(Page) { return ClipboardSettingsView(); }
+    ui::View battery(Page) { return BatteryView(); }
 
     // One entry per page, in catalogue order.
     constexpr std::array<PageView, 16> pageViews {
@@ -64,7 +66,7 @@ namespace settings_pages_detail {
         unbuilt, // island
         finder, // finder
         clipboard, // clipboard
-        unbuilt, // battery
+        battery, // battery
         general, // general
         privacy, // privacy
         support, // support

@@ -6,6 +6,7 @@
 #include "app/PageFooter.h"
 #include "app/PageHeader.h"
 #include "app/PercentText.h"
+#include "app/SystemLocale.h"
 #include "app/VolumeSlider.h"
 #include "audio/AudioObject.h"
 #include "audio/DevicePrioritySection.h"
@@ -70,16 +71,7 @@ namespace device_view_detail {
 
     View info(std::string text) { return View(NoticeRow("info.circle.fill", Color::blue(), std::move(text))); }
 
-    std::string currentLocale()
-    {
-        platform::Platform* platform = AppContext::platform();
-        if (!platform)
-            return "en_US";
-        auto languages = platform->locale.preferredLanguages();
-        std::string tag = languages.empty() ? std::string("en-US") : languages.front();
-        std::replace(tag.begin(), tag.end(), '-', '_');
-        return tag;
-    }
+    std::string currentLocale() { return systemLocale(); }
 
     void volumeRows(
         Children& rows, AudioScope scope, const AudioDevice& current, const DeviceControls& controls,

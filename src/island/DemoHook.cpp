@@ -1,0 +1,53 @@
+#include "island/DemoHook.h"
+
+#include "app/Localization.h"
+#include "base/Defaults.h"
+#include "island/IslandCapture.h"
+#include "island/MacBattery.h"
+#include "island/NotchIsland.h"
+#include "platform/DistributedNotifications.h"
+#include "platform/Platform.h"
+
+namespace irvo {
+
+base::Subscription DemoHook::install(NotchIsland& island)
+{
+    auto& platform = island.platform();
+    if (!platform.defaults.boolValue(settingKey, false))
+        return {};
+    // The subscription lives in the island, so no command outlives it.
+    return platform.distributedNotifications.observeWithObject(
+        notification, [&island](const std::optional<std::string>& object) { run(object.value_or(""), island); });
+}
+
+void DemoHook::run(const std::string& command, NotchIsland& island)
+{
+    using Banner = NotchIsland::Banner;
+    auto& platform = island.platform();
+    const base::Date now = platform.clock.now();
+    if (command == "airpods") {
+        island.demoAirPods();
+    } else if (command == "charging") {
+        const MacBattery battery(platform);
+        const auto& info = battery.info.peek();
+        island.show(Banner::Charging {info ? info->percent : 64}, NotchIsland::chargingSeconds);
+    } else if (command == "copied") {
+        island.show(Banner::Copied {"Merhaba, bu bir deneme metni."}, 1.8);
+    } else if (command == "keepawake") {
+        island.show(Banner::KeepAwake {true, L("1 saat")}, NotchIsland::keepAwakeSeconds);
+    } else if (command == "timer") {
+        island.start(NotchIsland::Countdown {now + base::seconds(15), 15, false, false});
+    } else if (command == "alarm") {
+        island.setAlarm(now + base::seconds(8));
+    } else if (command == "call") {
+        island.simulateCall();
+    } else if (command == "siri") {
+        island.simulateSiri();
+    } else if (command == "capture") {
+        IslandCapture::desktop(platform);
+    }
+    // Later here: "airdrop" and "download" (made-up transfers), "watchnc" (the
+    // Siri watcher's window log) and "slider" (the players' slider dumps).
+}
+
+} // namespace irvo
