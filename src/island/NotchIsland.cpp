@@ -5,6 +5,7 @@
 #include "audio/AudioProcess.h"
 #include "base/Defaults.h"
 #include "island/AppWindowWatcher.h"
+#include "island/DownloadsWatcher.h"
 #include "island/IslandOutline.h"
 #include "island/IslandPermissions.h"
 #include "mixer/LevelTap.h"

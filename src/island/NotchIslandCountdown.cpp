@@ -90,7 +90,8 @@ void NotchIsland::countdownFinished()
         ? base::format(L("Alarm · %@"), {QuickTogglesModule::shortTime(own->end, m_platform.locale.uses24HourTime())})
         : L("Zamanlayıcı bitti");
     if (m_panel) {
-        m_banner.set(Banner {base::uuidString(), Banner::Alarm {text, true}});
+        std::optional<Banner> ringing(std::in_place, base::uuidString(), Banner::Alarm {text, true});
+        m_banner.set(std::move(ringing));
         m_bannerTask.cancel();
     }
     startAlarmSound();

@@ -81,6 +81,8 @@ void NotchIsland::attach(
     // Later here, in this order: the keep-awake observation, the Bluetooth
     // and power watches of the announcements, the Downloads watcher while
     // transfers are on.
+    if (transfersEnabled.peek())
+        watchTransfers();
     watchClock();
     m_callTimer = base::Timer::schedule(
         m_platform.mainLoop, base::seconds(pollInterval), true,

@@ -39,6 +39,8 @@ class HotKeys;
 class Network;
 class SoftwareUpdate;
 class Sounds;
+class FileEvents;
+class ExtendedAttributes;
 
 // Every Mac service the app uses, by reference. Subsystems take this in their
 // constructors; only the composition root and tests know what stands behind it.
@@ -77,6 +79,8 @@ struct Platform {
     Network& network;
     SoftwareUpdate& softwareUpdate;
     Sounds& sounds;
+    FileEvents& fileEvents;
+    ExtendedAttributes& extendedAttributes;
 };
 
 } // namespace irvo::platform

@@ -57,7 +57,9 @@ Mac::Mac(Options options)
           m_hotKeys,
           m_network,
           m_softwareUpdate,
-          m_sounds}
+          m_sounds,
+          m_fileEvents,
+          m_extendedAttributes}
 {
     base::RunLoop::setMain(m_loop.get());
     m_application.attach(m_workspace);
@@ -71,6 +73,8 @@ Mac::Mac(Options options)
     // On real time the audio clock runs on a thread of its own; tests step it.
     if (!options.manualClock)
         m_audio.render().startClock();
+    if (!options.manualClock)
+        m_fileEvents.startReader();
     buildDesktop();
     m_displayServices.setClock(*m_clock);
     m_events.setDeliverySink([this](const platform::Event& event) {

@@ -13,7 +13,10 @@
 #include "sim/SimAudioHardware.h"
 #include "sim/SimBluetooth.h"
 #include "sim/SimDisplayServices.h"
+#include "sim/SimDownloads.h"
 #include "sim/SimEventSystem.h"
+#include "sim/SimExtendedAttributes.h"
+#include "sim/SimFileEvents.h"
 #include "sim/SimFiles.h"
 #include "sim/SimFinder.h"
 #include "sim/SimHotKeys.h"
@@ -110,6 +113,11 @@ public:
     base::Result<void> startVendorService(const std::string& host);
     SimVendorService* vendorService() { return m_vendorService.get(); }
     SimSounds& sounds() { return m_sounds; }
+    // File-system event streams over inotify; tests drain them by hand.
+    SimFileEvents& fileEvents() { return m_fileEvents; }
+    SimExtendedAttributes& extendedAttributes() { return m_extendedAttributes; }
+    // Browser downloads and AirDrops arriving in the Downloads folder.
+    SimDownloads& downloads() { return m_downloads; }
 
     // The app's settings domain, "app.irvo".
     base::Defaults& defaults() { return *m_defaults; }
@@ -170,6 +178,10 @@ private:
     SimSoftwareUpdate m_softwareUpdate {*m_loop, *m_defaults, m_application, m_network};
     std::unique_ptr<SimVendorService> m_vendorService;
     SimSounds m_sounds {*m_clock};
+    SimFileEvents m_fileEvents {*m_loop, *m_clock};
+    SimExtendedAttributes m_extendedAttributes;
+    SimDownloads m_downloads {
+        m_files.folder(platform::Files::Folder::downloads), m_extendedAttributes, m_fileEvents, *m_clock};
     platform::Platform m_platform;
 };
 
