@@ -280,6 +280,21 @@ std::string formatNumber(double value, int minFraction, int maxFraction, const s
     return out;
 }
 
+std::string formatPercent(double fraction, const std::string& locale)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::NumberFormat> formatter(
+        icu::NumberFormat::createPercentInstance(icu::Locale(locale.c_str()), status));
+    if (U_FAILURE(status) || !formatter)
+        return std::to_string(int(std::lround(fraction * 100))) + "%";
+    formatter->setMaximumFractionDigits(0);
+    icu::UnicodeString text;
+    formatter->format(fraction, text);
+    std::string out;
+    text.toUTF8String(out);
+    return out;
+}
+
 std::string uuidString()
 {
     static std::mutex mutex;
