@@ -41,6 +41,7 @@ class SoftwareUpdate;
 class Sounds;
 class FileEvents;
 class ExtendedAttributes;
+class OpenPanels;
 
 // Every Mac service the app uses, by reference. Subsystems take this in their
 // constructors; only the composition root and tests know what stands behind it.
@@ -81,6 +82,7 @@ struct Platform {
     Sounds& sounds;
     FileEvents& fileEvents;
     ExtendedAttributes& extendedAttributes;
+    OpenPanels& openPanels;
 };
 
 } // namespace irvo::platform

@@ -59,7 +59,8 @@ Mac::Mac(Options options)
           m_softwareUpdate,
           m_sounds,
           m_fileEvents,
-          m_extendedAttributes}
+          m_extendedAttributes,
+          m_openPanels}
 {
     base::RunLoop::setMain(m_loop.get());
     m_application.attach(m_workspace);

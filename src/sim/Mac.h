@@ -25,6 +25,7 @@
 #include "sim/SimLoginItems.h"
 #include "sim/SimMicrophone.h"
 #include "sim/SimNetwork.h"
+#include "sim/SimOpenPanels.h"
 #include "sim/SimOperatingSystem.h"
 #include "sim/SimPowerManagement.h"
 #include "sim/SimPrivacy.h"
@@ -118,6 +119,8 @@ public:
     SimExtendedAttributes& extendedAttributes() { return m_extendedAttributes; }
     // Browser downloads and AirDrops arriving in the Downloads folder.
     SimDownloads& downloads() { return m_downloads; }
+    // Open panels, answered from a queue.
+    SimOpenPanels& openPanels() { return m_openPanels; }
 
     // The app's settings domain, "app.irvo".
     base::Defaults& defaults() { return *m_defaults; }
@@ -182,6 +185,7 @@ private:
     SimExtendedAttributes m_extendedAttributes;
     SimDownloads m_downloads {
         m_files.folder(platform::Files::Folder::downloads), m_extendedAttributes, m_fileEvents, *m_clock};
+    SimOpenPanels m_openPanels;
     platform::Platform m_platform;
 };
 

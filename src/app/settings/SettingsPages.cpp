@@ -12,6 +12,7 @@
 #include "displays/DisplaysView.h"
 #include "input/FinderView.h"
 #include "input/ShortcutsView.h"
+#include "island-views/IslandSettingsView.h"
 #include "mixer/EqualizerView.h"
 #include "mixer/MixerView.h"
 #include "onboarding/SetupOverlay.h"
@@ -50,6 +51,7 @@ namespace settings_pages_detail {
     ui::View displays(Page) { return DisplaysView(); }
     ui::View shortcuts(Page) { return ShortcutsView(); }
     ui::View clipboard(Page) { return ClipboardSettingsView(); }
+    ui::View island(Page) { return IslandSettingsView(); }
 
     // One entry per page, in catalogue order.
     constexpr std::array<PageView, 16> pageViews {
@@ -61,7 +63,7 @@ namespace settings_pages_detail {
         shortcuts, // shortcuts
         displays, // displays
         unbuilt, // windows
-        unbuilt, // island
+        island, // island
         finder, // finder
         clipboard, // clipboard
         unbuilt, // battery
