@@ -1,6 +1,7 @@
 #include "sim/DownloadCommands.h"
 
 #include "sim/SimDownloads.h"
+#include "sim/SimPrivacy.h"
 
 #include <charconv>
 #include <optional>
@@ -33,7 +34,7 @@ namespace download_commands_detail {
         return base::fail(
             "script.argument",
             "sim download takes \"start NAME BYTES [safari|chrome|firefox]\", \"progress NAME PERCENT\", "
-            "\"finish NAME\" or \"cancel NAME\"; sim airdrop takes \"start NAME BYTES\" or \"grow NAME BYTES\"");
+            "\"finish NAME\", \"cancel NAME\" or \"access on|off\"; sim airdrop takes \"start NAME BYTES\" or \"grow NAME BYTES\"");
     }
 }
 
@@ -45,6 +46,8 @@ bool isDownloadCommand(const std::vector<std::string>& args)
 base::Result<void> checkDownloadCommand(const std::vector<std::string>& args)
 {
     namespace detail = download_commands_detail;
+    if (args.size() == 3 && args[0] == "download" && args[1] == "access" && (args[2] == "on" || args[2] == "off"))
+        return {};
     if (args.size() < 3 || !SimDownloads::isFileName(args[2]))
         return detail::usage();
     const auto& what = args[1];
@@ -63,11 +66,16 @@ base::Result<void> checkDownloadCommand(const std::vector<std::string>& args)
     return detail::usage();
 }
 
-base::Result<void> runDownloadCommand(const std::vector<std::string>& args, SimDownloads& downloads)
+base::Result<void>
+runDownloadCommand(const std::vector<std::string>& args, SimDownloads& downloads, SimPrivacy& privacy)
 {
     namespace detail = download_commands_detail;
     if (auto checked = checkDownloadCommand(args); !checked)
         return checked;
+    if (args[1] == "access") {
+        privacy.setDownloadsFolder(args[2] == "on");
+        return {};
+    }
     const auto& what = args[1];
     const auto& name = args[2];
     bool ok = false;

@@ -127,7 +127,7 @@ ScriptCommands ScriptCommands::forMac(Mac& mac)
             if (isClipboardCommand(args))
                 return runClipboardCommand(args, mac.pasteboard());
             if (isDownloadCommand(args))
-                return runDownloadCommand(args, mac.downloads());
+                return runDownloadCommand(args, mac.downloads(), mac.privacy());
             return runAudioCommand(args, mac.audio(), mac.workspace());
         });
     return verbs;
