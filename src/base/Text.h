@@ -44,6 +44,8 @@ std::string format(std::string_view fmt, std::initializer_list<FormatArg> args);
 // A number in a locale's own digits and separators, with 0..maxFraction
 // fraction digits ("88,2" in "tr_TR").
 std::string formatNumber(double value, int minFraction, int maxFraction, const std::string& locale);
+// A fraction as a whole percentage in a locale's own format ("%40" in "tr_TR", "40%" in "en_US").
+std::string formatPercent(double fraction, const std::string& locale);
 
 // How long ago (or ahead) `seconds` from now is, in words of the language
 // ("3 saat önce", "yesterday"): the largest whole unit from seconds to years,

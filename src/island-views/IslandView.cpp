@@ -2,9 +2,12 @@
 
 #include "island-views/AppsRow.h"
 #include "island-views/BannerView.h"
+#include "island-views/CallView.h"
 #include "island-views/CompactRow.h"
 #include "island-views/IslandShape.h"
 #include "island-views/LiquidBubble.h"
+#include "island-views/TimerView.h"
+#include "island-views/TransferView.h"
 #include "ui/Views.h"
 
 #include <algorithm>
@@ -21,9 +24,23 @@ namespace island_view_detail {
             effect.animation(ui::Animation::spring(0.46, 0.82)), effect.animation(ui::Animation::easeIn(removal)));
     }
 
-    // The expanded views of calls, timers and transfers, and the now-playing
-    // player, fill this place once they exist.
-    ui::View expandedSlot() { return ui::EmptyView(); }
+    // The expanded views of calls, timers and transfers; the now-playing
+    // player fills this place for media once it exists.
+    ui::View expandedSlot(NotchIsland& island, const NotchIsland::Live& live)
+    {
+        using LK = NotchIsland::Live::Kind;
+        switch (live.kind) {
+        case LK::call:
+            return CallView(island);
+        case LK::timer:
+            return TimerView(island);
+        case LK::transfer:
+            return TransferView(island);
+        case LK::media:
+            break;
+        }
+        return ui::EmptyView();
+    }
 }
 
 ui::Transition::Effect Spread::effect() const
@@ -161,7 +178,7 @@ ui::View IslandView::content(const Mode& mode) const
     }
     case K::expanded:
         // A media activity whose player is gone leaves the island empty.
-        return island_view_detail::expandedSlot().transition(islandTall());
+        return island_view_detail::expandedSlot(*island, *mode.live).transition(islandTall());
     case K::banner: {
         const bool alarm = std::holds_alternative<island::Banner::Alarm>(mode.banner->kind);
         return ui::View(BannerView(*island, *mode.banner)).transition(alarm ? islandTall() : islandWide());

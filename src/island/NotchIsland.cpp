@@ -6,6 +6,7 @@
 #include "audio/PropertyListener.h"
 #include "base/Defaults.h"
 #include "island/AppWindowWatcher.h"
+#include "island/DownloadsWatcher.h"
 #include "island/IslandOutline.h"
 #include "island/IslandPermissions.h"
 #include "island/MediaIslandPlayer.h"

@@ -12,6 +12,7 @@
 #include "platform/Screens.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -36,6 +37,7 @@ namespace irvo {
 class NotchIsland;
 class AppWindowWatcher;
 class DeviceStore;
+class DownloadsWatcher;
 class HeadphoneBattery;
 class InputMeter;
 class KeepAwake;
@@ -234,6 +236,26 @@ public:
     // list as it was before the move. Offsets outside the list are ignored.
     void move(const std::vector<size_t>& offsets, size_t destination);
 
+    // ---- Transfers and seeking ------------------------------------------------------
+    // The "İndirmeler ve AirDrop" switch. On asks for the Downloads folder
+    // first and switches on only when granted; off ends the watcher and the
+    // transfer at once. "On" while an answer is pending is ignored, and an
+    // answer that comes after an "off" or a newer request is dropped.
+    void setTransfers(bool on);
+    // The seek switch: on asks to automate the seek player first, with the
+    // same rules for late answers; off stores false at once.
+    void setSeek(bool on);
+    bool isAskingForTransfers() const { return m_transfersAsk.pending; }
+    bool isAskingForSeek() const { return m_seekAsk.pending; }
+    // Ends the transfer activity; a completed one with a URL shows the received banner.
+    void finishTransfer(const Transfer& transfer, bool completed);
+    // A made-up transfer of about 4 s into the Downloads folder, for the demo.
+    void simulateTransfer(bool airdrop);
+    DownloadsWatcher* downloads() const { return m_downloads.get(); }
+    static constexpr double receivedBannerSeconds = 5;
+    static constexpr int demoSteps = 20;
+    static constexpr double demoStep = 0.2;
+
     // ---- Banners -----------------------------------------------------------------
     const std::optional<Banner>& banner() const { return m_banner.get(); }
     // Shows a banner of `kind`, for `seconds` or (none) until dismissed.
@@ -308,6 +330,20 @@ private:
     void powerChanged();
     static std::optional<bool> isPluggedIn(const platform::PowerSources& sources);
     void installDemoHook();
+    // A permission request of a switch: the generation tells a late answer.
+    struct PermissionAsk {
+        uint64_t generation = 0;
+        bool pending = false;
+    };
+    void watchTransfers();
+    // Whether `on` starts a request: "off" outdates the one under way, and
+    // "on" while one is under way is ignored.
+    static bool startAsking(PermissionAsk& ask, bool on);
+    // Applies the request's answer, unless a later click outdated it.
+    base::Task<void> askPermission(
+        std::weak_ptr<bool> alive, PermissionAsk* ask, uint64_t generation, base::Task<bool> request,
+        std::function<void(bool)> apply);
+    base::Task<void> playDemoTransfer(std::weak_ptr<bool> alive);
 
     platform::Platform& m_platform;
     ContentFactory m_content;
@@ -345,6 +381,9 @@ private:
     std::optional<base::Subscription> m_powerSource;
     std::optional<bool> m_pluggedIn;
     base::Subscription m_demoHook;
+    std::unique_ptr<DownloadsWatcher> m_downloads;
+    PermissionAsk m_transfersAsk;
+    PermissionAsk m_seekAsk;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 

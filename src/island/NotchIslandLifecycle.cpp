@@ -81,7 +81,8 @@ void NotchIsland::attach(
     observeKeepAwake();
     watchBluetooth();
     watchPower();
-    // Later here: the Downloads watcher while transfers are on.
+    if (transfersEnabled.peek())
+        watchTransfers();
     watchClock();
     m_callTimer = base::Timer::schedule(
         m_platform.mainLoop, base::seconds(pollInterval), true,

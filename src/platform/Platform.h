@@ -42,6 +42,9 @@ class Sounds;
 class HIDEventSystem;
 class Multitouch;
 class PowerSources;
+class FileEvents;
+class ExtendedAttributes;
+class OpenPanels;
 
 // Every Mac service the app uses, by reference. Subsystems take this in their
 // constructors; only the composition root and tests know what stands behind it.
@@ -83,6 +86,9 @@ struct Platform {
     HIDEventSystem& hidEventSystem;
     Multitouch& multitouch; // the private multitouch framework
     PowerSources& powerSources;
+    FileEvents& fileEvents;
+    ExtendedAttributes& extendedAttributes;
+    OpenPanels& openPanels;
 };
 
 } // namespace irvo::platform

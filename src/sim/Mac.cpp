@@ -60,7 +60,10 @@ Mac::Mac(Options options)
           m_sounds,
           m_hidEventSystem,
           m_multitouch,
-          m_powerSources}
+          m_powerSources,
+          m_fileEvents,
+          m_extendedAttributes,
+          m_openPanels}
 {
     base::RunLoop::setMain(m_loop.get());
     m_application.attach(m_workspace);
@@ -74,6 +77,8 @@ Mac::Mac(Options options)
     // On real time the audio clock runs on a thread of its own; tests step it.
     if (!options.manualClock)
         m_audio.render().startClock();
+    if (!options.manualClock)
+        m_fileEvents.startReader();
     buildDesktop();
     m_displayServices.setClock(*m_clock);
     auto deliver = [this](const platform::Event& event) {

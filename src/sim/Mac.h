@@ -13,7 +13,10 @@
 #include "sim/SimAudioHardware.h"
 #include "sim/SimBluetooth.h"
 #include "sim/SimDisplayServices.h"
+#include "sim/SimDownloads.h"
 #include "sim/SimEventSystem.h"
+#include "sim/SimExtendedAttributes.h"
+#include "sim/SimFileEvents.h"
 #include "sim/SimFiles.h"
 #include "sim/SimFinder.h"
 #include "sim/SimHIDEventSystem.h"
@@ -26,6 +29,7 @@
 #include "sim/SimMicrophone.h"
 #include "sim/SimMultitouch.h"
 #include "sim/SimNetwork.h"
+#include "sim/SimOpenPanels.h"
 #include "sim/SimOperatingSystem.h"
 #include "sim/SimPowerManagement.h"
 #include "sim/SimPowerSources.h"
@@ -129,6 +133,13 @@ public:
     SimVendorService* artworkService() { return m_artworkService.get(); }
     // The adapter, the battery's registry entry and their notifications.
     SimPowerSources& powerSources() { return m_powerSources; }
+    // File-system event streams over inotify; tests drain them by hand.
+    SimFileEvents& fileEvents() { return m_fileEvents; }
+    SimExtendedAttributes& extendedAttributes() { return m_extendedAttributes; }
+    // Browser downloads and AirDrops arriving in the Downloads folder.
+    SimDownloads& downloads() { return m_downloads; }
+    // Open panels, answered from a queue.
+    SimOpenPanels& openPanels() { return m_openPanels; }
 
     // The app's settings domain, "app.irvo".
     base::Defaults& defaults() { return *m_defaults; }
@@ -195,6 +206,11 @@ private:
     SimMediaPlayers m_mediaPlayers {*m_clock, m_workspace, m_audio, m_distributedNotifications, m_windowServer};
     std::unique_ptr<SimVendorService> m_artworkService;
     SimPowerSources m_powerSources {*m_loop};
+    SimFileEvents m_fileEvents {*m_loop, *m_clock};
+    SimExtendedAttributes m_extendedAttributes;
+    SimDownloads m_downloads {
+        m_files.folder(platform::Files::Folder::downloads), m_extendedAttributes, m_fileEvents, *m_clock};
+    SimOpenPanels m_openPanels;
     platform::Platform m_platform;
 };
 

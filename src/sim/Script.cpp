@@ -3,6 +3,7 @@
 #include "sim/AudioCommands.h"
 #include "sim/ClipboardCommands.h"
 #include "sim/DisplayCommands.h"
+#include "sim/DownloadCommands.h"
 #include "sim/Mac.h"
 #include "sim/PointerCommands.h"
 #include "sim/MediaCommands.h"
@@ -121,6 +122,8 @@ ScriptCommands ScriptCommands::forMac(Mac& mac)
                 return checkPointerCommand(args);
             if (isPowerCommand(args))
                 return checkPowerCommand(args);
+            if (isDownloadCommand(args))
+                return checkDownloadCommand(args);
             return base::fail("script.verb", "unknown sim command \"" + args[0] + "\"");
         },
         [&mac](const std::vector<std::string>& args) {
@@ -138,6 +141,8 @@ ScriptCommands ScriptCommands::forMac(Mac& mac)
                 return runPointerCommand(args, mac);
             if (isPowerCommand(args))
                 return runPowerCommand(args, mac);
+            if (isDownloadCommand(args))
+                return runDownloadCommand(args, mac.downloads(), mac.privacy());
             return runAudioCommand(args, mac.audio(), mac.workspace());
         });
     return verbs;

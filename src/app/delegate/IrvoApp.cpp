@@ -13,6 +13,7 @@
 #include "input/FinderCutPaste.h"
 #include "input/KeyboardIndicator.h"
 #include "input/ShortcutCenter.h"
+#include "island/NotchIsland.h"
 #include "maintenance/Updater.h"
 #include "mixer/Equalizer.h"
 #include "mixer/Mixer.h"
@@ -60,6 +61,7 @@ void IrvoApp::declareWindows()
             .environmentObject(delegate->themeStore())
             .environmentObject(delegate->updater())
             .environmentObject(delegate->displays())
+            .environmentObject(delegate->island())
             .environmentObject(delegate->platform().displayServices);
     };
     ui::WindowScene settings {

@@ -13,6 +13,7 @@
 #include "input/FinderView.h"
 #include "input/ShortcutsView.h"
 #include "island-views/BatteryView.h"
+#include "island-views/IslandSettingsView.h"
 #include "mixer/EqualizerView.h"
 #include "mixer/MixerView.h"
 #include "onboarding/SetupOverlay.h"
@@ -52,6 +53,7 @@ namespace settings_pages_detail {
     ui::View shortcuts(Page) { return ShortcutsView(); }
     ui::View clipboard(Page) { return ClipboardSettingsView(); }
     ui::View battery(Page) { return BatteryView(); }
+    ui::View island(Page) { return IslandSettingsView(); }
 
     // One entry per page, in catalogue order.
     constexpr std::array<PageView, 16> pageViews {
@@ -63,7 +65,7 @@ namespace settings_pages_detail {
         shortcuts, // shortcuts
         displays, // displays
         unbuilt, // windows
-        unbuilt, // island
+        island, // island
         finder, // finder
         clipboard, // clipboard
         battery, // battery
