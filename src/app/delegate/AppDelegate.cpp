@@ -48,6 +48,7 @@
 #include "windows/CloseButtonQuitter.h"
 #include "windows/NativeTiling.h"
 #include "windows/WindowCatalog.h"
+#include "windows/WindowSwitcher.h"
 
 namespace irvo {
 
@@ -224,10 +225,18 @@ void AppDelegate::applicationDidFinishLaunching()
         if (auto self = weak.lock())
             self->permissionsChanged();
     };
-    // Later here: the window switcher. Its handler answers false until then.
+    m_windowSwitcher
+        = WindowSwitcher::make(m_platform, *m_windowCatalog, [centre = std::weak_ptr<ShortcutCenter>(m_shortcuts)] {
+              auto shortcuts = centre.lock();
+              return shortcuts && shortcuts->isEnabled(Shortcut::switchWindows);
+          });
+    m_created.push_back("windowSwitcher");
     std::weak_ptr<AppDelegate> weak = weak_from_this();
     m_keyboardTap->handlers = {
-        [](platform::EventType, platform::Event&) { return false; },
+        [weak](platform::EventType type, platform::Event& event) {
+            auto self = weak.lock();
+            return self && self->m_windowSwitcher->handle(type, event);
+        },
         [weak](platform::EventType type, platform::Event& event) {
             auto self = weak.lock();
             return self && self->m_finderCutPaste->handle(type, event);

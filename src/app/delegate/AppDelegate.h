@@ -42,6 +42,7 @@ struct PanelSlots;
 class Updater;
 class CrashReporter;
 class WindowCatalog;
+class WindowSwitcher;
 class VendorService;
 
 // The app's composition root. It creates every long-lived service in a fixed
@@ -90,6 +91,8 @@ public:
     // How the window features see other apps' windows; made with the quitter.
     WindowCatalog& windowCatalog() const { return *m_windowCatalog; }
     CloseButtonQuitter& closeQuitter() const { return *m_closeQuitter; }
+    // Command-Tab between windows, from the end of the launch on.
+    WindowSwitcher* windowSwitcher() const { return m_windowSwitcher.get(); }
     // The language and theme stores that the windows share, one each for the
     // process, made on first use.
     LanguageStore& languageStore();
@@ -171,6 +174,7 @@ private:
     std::unique_ptr<ThemeStore> m_themeStore;
     std::unique_ptr<PanelSlots> m_panelSlots;
     std::shared_ptr<StatusBarController> m_statusBar;
+    std::shared_ptr<WindowSwitcher> m_windowSwitcher;
 
     std::unique_ptr<ui::StatusItem> m_microphoneIndicator;
     std::unique_ptr<ui::StatusItem> m_supportIndicator;

@@ -74,10 +74,10 @@ TEST_F(AppDelegateTest, ServicesAreMadeInOrderAndTheMixerWithItsEqualizerOnFirst
     launch();
     EXPECT_EQ(
         delegate().created(),
-        (Names {
-            "devices", "inputMeter", "displays", "permissions", "updater", "crashReporter", "onboarding", "clipboard",
-            "keepAwake", "battery", "finderCutPaste", "closeQuitter", "keyboardIndicator", "island", "keyboardTap",
-            "equalizer", "mixer", "shortcuts", "statusBar"}));
+        (Names {"devices",        "inputMeter",   "displays",          "permissions", "updater",
+                "crashReporter",  "onboarding",   "clipboard",         "keepAwake",   "battery",
+                "finderCutPaste", "closeQuitter", "keyboardIndicator", "island",      "keyboardTap",
+                "equalizer",      "mixer",        "shortcuts",         "statusBar",   "windowSwitcher"}));
 }
 
 TEST_F(AppDelegateTest, TheLaunchShowsOnlyTheSettingsWindowInTheChosenAppearanceAndLogsTheLaunchLine)
@@ -375,6 +375,24 @@ TEST_F(AppDelegateTest, KeyboardTapAndSystemSwitchesAreWiredAndGivenBack)
     ASSERT_FALSE(delivered.empty());
     EXPECT_EQ(delivered.back().keyCode(), 51);
     EXPECT_EQ(delivered.back().flags, platform::EventFlags::command);
+
+    // Command-Tab goes to the window switcher first: the Finder's window is
+    // in front, the browser's behind it comes forward.
+    mac->privacy().setScreenCapture(true);
+    delegate().permissions().refresh();
+    auto commandTab = platform::Event::keyboard(48, true);
+    commandTab.flags = platform::EventFlags::command;
+    const size_t deliveredBefore = mac->events().delivered().size();
+    mac->events().inject(commandTab);
+    platform::Event released;
+    released.type = platform::EventType::flagsChanged;
+    mac->events().inject(released);
+    mac->runUntilIdle();
+
+    EXPECT_EQ(mac->events().delivered().size(), deliveredBefore + 1) << "the Tab is swallowed, the release passes";
+    auto front = mac->workspace().frontmostApplication();
+    ASSERT_TRUE(front);
+    EXPECT_EQ(front->bundleIdentifier, "com.apple.Safari");
 
     mac->privacy().setTrusted(false);
     delegate().permissions().refresh();
