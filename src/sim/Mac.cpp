@@ -57,7 +57,8 @@ Mac::Mac(Options options)
           m_hotKeys,
           m_network,
           m_softwareUpdate,
-          m_sounds}
+          m_sounds,
+          m_cursor}
 {
     base::RunLoop::setMain(m_loop.get());
     m_application.attach(m_workspace);
@@ -72,6 +73,8 @@ Mac::Mac(Options options)
     if (!options.manualClock)
         m_audio.render().startClock();
     buildDesktop();
+    m_dock.start();
+    m_privateWindowCalls.attachDock(m_dock, m_cursor);
     m_displayServices.setClock(*m_clock);
     m_events.setDeliverySink([this](const platform::Event& event) {
         m_windowServer.route(event);

@@ -12,7 +12,9 @@
 #include "sim/SimAudioFiles.h"
 #include "sim/SimAudioHardware.h"
 #include "sim/SimBluetooth.h"
+#include "sim/SimCursor.h"
 #include "sim/SimDisplayServices.h"
+#include "sim/SimDock.h"
 #include "sim/SimEventSystem.h"
 #include "sim/SimFiles.h"
 #include "sim/SimFinder.h"
@@ -110,6 +112,10 @@ public:
     base::Result<void> startVendorService(const std::string& host);
     SimVendorService* vendorService() { return m_vendorService.get(); }
     SimSounds& sounds() { return m_sounds; }
+    // The pointer's shape and the connection property that lets the app set it from the background.
+    SimCursor& cursor() { return m_cursor; }
+    // The Dock's process, its icons' Accessibility elements and its preferences.
+    SimDock& dock() { return m_dock; }
 
     // The app's settings domain, "app.irvo".
     base::Defaults& defaults() { return *m_defaults; }
@@ -170,6 +176,8 @@ private:
     SimSoftwareUpdate m_softwareUpdate {*m_loop, *m_defaults, m_application, m_network};
     std::unique_ptr<SimVendorService> m_vendorService;
     SimSounds m_sounds {*m_clock};
+    SimCursor m_cursor {m_workspace};
+    SimDock m_dock {m_workspace, m_application, m_accessibility, m_screens, domain(SimDock::bundleIdentifier)};
     platform::Platform m_platform;
 };
 
