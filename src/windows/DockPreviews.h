@@ -64,6 +64,8 @@ public:
     std::optional<DockItem> dockItem(platform::Point p);
     bool isNearDock(platform::Point p);
     std::string dockOrientation();
+    void show(const DockItem& item);
+    void hide(bool immediately);
     static platform::Size panelSize(int count);
     // How many pointer events were evaluated and how many hit tests ran.
     int evaluations() const { return m_evaluations; }
@@ -76,8 +78,6 @@ public:
 
 private:
     void leave();
-    void show(const DockItem& item);
-    void hide(bool immediately);
     void hoverChanged(const std::optional<WindowInfo>& window);
     void resizePanel();
     std::optional<platform::AXValue> attribute(platform::AXElement element, const std::string& name);
