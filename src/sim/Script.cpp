@@ -3,6 +3,7 @@
 #include "sim/AudioCommands.h"
 #include "sim/ClipboardCommands.h"
 #include "sim/DisplayCommands.h"
+#include "sim/DockCommands.h"
 #include "sim/Mac.h"
 #include "sim/VendorCommands.h"
 #include "sim/WindowCommands.h"
@@ -112,6 +113,8 @@ ScriptCommands ScriptCommands::forMac(Mac& mac)
                 return checkVendorCommand(args);
             if (isClipboardCommand(args))
                 return checkClipboardCommand(args);
+            if (isDockCommand(args))
+                return checkDockCommand(args);
             return base::fail("script.verb", "unknown sim command \"" + args[0] + "\"");
         },
         [&mac](const std::vector<std::string>& args) {
@@ -123,6 +126,8 @@ ScriptCommands ScriptCommands::forMac(Mac& mac)
                 return runVendorCommand(args, mac);
             if (isClipboardCommand(args))
                 return runClipboardCommand(args, mac.pasteboard());
+            if (isDockCommand(args))
+                return runDockCommand(args, mac);
             return runAudioCommand(args, mac.audio(), mac.workspace());
         });
     return verbs;
