@@ -39,7 +39,7 @@ class HotKeys;
 class Network;
 class SoftwareUpdate;
 class Sounds;
-class Cursor;
+class PointerCursor;
 
 // Every Mac service the app uses, by reference. Subsystems take this in their
 // constructors; only the composition root and tests know what stands behind it.
@@ -78,7 +78,7 @@ struct Platform {
     Network& network;
     SoftwareUpdate& softwareUpdate;
     Sounds& sounds;
-    Cursor& cursor;
+    PointerCursor& cursor;
 };
 
 } // namespace irvo::platform

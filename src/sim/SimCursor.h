@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Cursor.h"
+#include "platform/PointerCursor.h"
 
 #include <optional>
 #include <string>
@@ -13,7 +13,7 @@ class SimWorkspace;
 // The pointer's shape. A shape the app sets while another app is frontmost
 // shows only once the app's connection has the "SetsCursorInBackground"
 // property; every request is recorded.
-class SimCursor final : public platform::Cursor {
+class SimCursor final : public platform::PointerCursor {
 public:
     explicit SimCursor(SimWorkspace& workspace);
 

@@ -1,6 +1,6 @@
 #include "windows/DockPreviewView.h"
 
-#include "platform/Cursor.h"
+#include "platform/PointerCursor.h"
 #include "platform/Platform.h"
 #include "ui/Views.h"
 #include "windows/DockPreviewModel.h"

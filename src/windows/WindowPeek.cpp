@@ -68,6 +68,7 @@ WindowPeek::WindowPeek(
 
 WindowPeek::~WindowPeek()
 {
+    *m_alive = false;
     if (m_liveView)
         m_liveView->stop();
 }
@@ -137,9 +138,10 @@ void WindowPeek::hide(bool animated)
         m_panel->orderOut();
         return;
     }
-    m_panel->fade(0, 0.12, [panel = m_panel.get(), alive = std::weak_ptr<Content>(m_content)] {
-        if (alive.lock() && panel->alphaValue() <= 0)
-            panel->orderOut();
+    // The fade's completion comes whether or not the peek still exists.
+    m_panel->fade(0, 0.12, [this, alive = std::weak_ptr<bool>(m_alive)] {
+        if (alive.lock() && m_panel && m_panel->alphaValue() <= 0)
+            m_panel->orderOut();
     });
 }
 

@@ -55,6 +55,7 @@ private:
     std::optional<uint32_t> m_current;
     platform::Rect m_liveFrame;
     std::shared_ptr<Content> m_content;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 // Lets the app set the pointer's shape while another app is frontmost: turns

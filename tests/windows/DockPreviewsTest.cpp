@@ -1,7 +1,7 @@
 #include "WindowsFixture.h"
 
 #include "appkit/Panel.h"
-#include "platform/Cursor.h"
+#include "platform/PointerCursor.h"
 #include "ui/Host.h"
 #include "ui/Inspect.h"
 #include "windows/DockPreviewView.h"
