@@ -6,6 +6,7 @@
 #include "platform/ScreenCapture.h"
 #include "sim/Mac.h"
 #include "support/TempHome.h"
+#include "windows/SwitcherModel.h"
 #include "windows/WindowCatalog.h"
 
 #include <benchmark/benchmark.h>
@@ -98,3 +99,23 @@ void BM_ThumbnailCacheAfterChurn(benchmark::State& state)
 BENCHMARK(BM_ThumbnailCacheAfterChurn)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+// The switcher's filter after one typed character over 500 windows: the
+// cards the panel shows are recomputed from the folded names (under 1 ms).
+static void BM_SwitcherFilter500(benchmark::State& state)
+{
+    SwitcherModel model;
+    std::vector<WindowInfo> windows;
+    for (uint32_t i = 0; i < 500; ++i)
+        windows.push_back(WindowInfo {
+            i + 1, int32_t(400 + i % 40), "Uygulama " + std::to_string(i % 40),
+            "Belge " + std::to_string(i) + " — Çalışma Taslağı", false});
+    model.windows.set(std::move(windows));
+    const char* typed[] = {"ç", "t", "1", "ş"};
+    size_t n = 0;
+    for (auto _ : state) {
+        model.query.set(std::string("belge ") + typed[n++ % 4]);
+        benchmark::DoNotOptimize(model.visible());
+    }
+}
+BENCHMARK(BM_SwitcherFilter500)->Unit(benchmark::kMicrosecond);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Geometry.h"
+
 #include <cstdint>
 #include <expected>
 #include <functional>
@@ -26,7 +28,9 @@ enum class AXError : int32_t {
     noValue = -25212,
 };
 
-using AXValue = std::variant<std::string, double, bool, AXElement>;
+// An attribute's value. Points and sizes are the Accessibility value type
+// ("AXPosition", "AXSize": top-left global points); a URL reads as its text.
+using AXValue = std::variant<std::string, double, bool, AXElement, Point, Size>;
 
 // Notifications from one process's elements, delivered on the main loop to the
 // callback given at creation, with the element that changed and the

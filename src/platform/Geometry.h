@@ -88,4 +88,15 @@ struct EdgeInsets {
 
 inline Point flipped(Point p, double primaryHeight) { return Point {p.x, primaryHeight - p.y}; }
 
+// Whether the pointer is in a rectangle, with the window system's half-open
+// edges: x in [minX, maxX) and, bottom-left coordinates, y in (minY, maxY]
+// (a pointer on the top edge is in, on the bottom edge out); flipped
+// (top-left) coordinates take y in [minY, maxY).
+inline bool mouseInRect(Point p, const Rect& r, bool isFlipped = false)
+{
+    if (p.x < r.minX() || p.x >= r.maxX())
+        return false;
+    return isFlipped ? p.y >= r.minY() && p.y < r.maxY() : p.y > r.minY() && p.y <= r.maxY();
+}
+
 } // namespace irvo::platform

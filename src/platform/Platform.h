@@ -45,6 +45,7 @@ class PowerSources;
 class FileEvents;
 class ExtendedAttributes;
 class OpenPanels;
+class PointerCursor;
 
 // Every Mac service the app uses, by reference. Subsystems take this in their
 // constructors; only the composition root and tests know what stands behind it.
@@ -89,6 +90,7 @@ struct Platform {
     FileEvents& fileEvents;
     ExtendedAttributes& extendedAttributes;
     OpenPanels& openPanels;
+    PointerCursor& cursor;
 };
 
 } // namespace irvo::platform

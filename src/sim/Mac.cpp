@@ -63,7 +63,8 @@ Mac::Mac(Options options)
           m_powerSources,
           m_fileEvents,
           m_extendedAttributes,
-          m_openPanels}
+          m_openPanels,
+          m_cursor}
 {
     base::RunLoop::setMain(m_loop.get());
     m_application.attach(m_workspace);
@@ -80,6 +81,8 @@ Mac::Mac(Options options)
     if (!options.manualClock)
         m_fileEvents.startReader();
     buildDesktop();
+    m_dock.start();
+    m_privateWindowCalls.attachDock(m_dock, m_cursor);
     m_displayServices.setClock(*m_clock);
     auto deliver = [this](const platform::Event& event) {
         m_windowServer.route(event);

@@ -12,8 +12,10 @@
 #include "sim/SimAudioFiles.h"
 #include "sim/SimAudioHardware.h"
 #include "sim/SimBluetooth.h"
+#include "sim/SimCursor.h"
 #include "sim/SimDisplayServices.h"
 #include "sim/SimDownloads.h"
+#include "sim/SimDock.h"
 #include "sim/SimEventSystem.h"
 #include "sim/SimExtendedAttributes.h"
 #include "sim/SimFileEvents.h"
@@ -140,6 +142,10 @@ public:
     SimDownloads& downloads() { return m_downloads; }
     // Open panels, answered from a queue.
     SimOpenPanels& openPanels() { return m_openPanels; }
+    // The pointer's shape and the connection property that lets the app set it from the background.
+    SimCursor& cursor() { return m_cursor; }
+    // The Dock's process, its icons' Accessibility elements and its preferences.
+    SimDock& dock() { return m_dock; }
 
     // The app's settings domain, "app.irvo".
     base::Defaults& defaults() { return *m_defaults; }
@@ -211,6 +217,8 @@ private:
     SimDownloads m_downloads {
         m_files.folder(platform::Files::Folder::downloads), m_extendedAttributes, m_fileEvents, *m_clock};
     SimOpenPanels m_openPanels;
+    SimCursor m_cursor {m_workspace};
+    SimDock m_dock {m_workspace, m_application, m_accessibility, m_screens, domain(SimDock::bundleIdentifier)};
     platform::Platform m_platform;
 };
 

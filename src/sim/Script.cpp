@@ -4,6 +4,7 @@
 #include "sim/ClipboardCommands.h"
 #include "sim/DisplayCommands.h"
 #include "sim/DownloadCommands.h"
+#include "sim/DockCommands.h"
 #include "sim/Mac.h"
 #include "sim/PointerCommands.h"
 #include "sim/MediaCommands.h"
@@ -124,6 +125,8 @@ ScriptCommands ScriptCommands::forMac(Mac& mac)
                 return checkPowerCommand(args);
             if (isDownloadCommand(args))
                 return checkDownloadCommand(args);
+            if (isDockCommand(args))
+                return checkDockCommand(args);
             return base::fail("script.verb", "unknown sim command \"" + args[0] + "\"");
         },
         [&mac](const std::vector<std::string>& args) {
@@ -143,6 +146,8 @@ ScriptCommands ScriptCommands::forMac(Mac& mac)
                 return runPowerCommand(args, mac);
             if (isDownloadCommand(args))
                 return runDownloadCommand(args, mac.downloads(), mac.privacy());
+            if (isDockCommand(args))
+                return runDockCommand(args, mac);
             return runAudioCommand(args, mac.audio(), mac.workspace());
         });
     return verbs;

@@ -55,6 +55,11 @@ public:
     void attachWindows(
         SimWindowServer& windows, SimAppWindows& appWindows, std::function<void(int32_t)> activate,
         base::ManualClock* clock);
+    // Elements above the windows (the Dock's icons) that hit tests find first.
+    void setHitTestOverlay(std::function<std::optional<platform::AXElement>(platform::Point)> overlay)
+    {
+        m_overlay = std::move(overlay);
+    }
     // The window a window element stands for (the private window-number call).
     std::optional<uint32_t> windowNumber(platform::AXElement element) const;
 
@@ -129,6 +134,7 @@ private:
     int m_reads = 0;
     struct AppTrees;
     std::shared_ptr<AppTrees> m_apps;
+    std::function<std::optional<platform::AXElement>(platform::Point)> m_overlay;
 };
 
 } // namespace irvo::sim

@@ -235,6 +235,8 @@ std::expected<AXElement, AXError> SimAccessibility::elementAtPosition(AXElement 
     if (element != systemWide() || !m_windowServer)
         return std::unexpected(AXError::illegalArgument);
     const platform::Point point {x, y};
+    if (auto above = m_overlay ? m_overlay(point) : std::nullopt)
+        return *above;
     auto number = m_windowServer->windowAt(point);
     if (!number)
         return std::unexpected(AXError::noValue);

@@ -43,11 +43,14 @@
 #include "platform/DisplayServices.h"
 #include "platform/Locale.h"
 #include "platform/Platform.h"
+#include "platform/Privacy.h"
 #include "platform/Workspace.h"
 #include "support/VendorService.h"
 #include "windows/CloseButtonQuitter.h"
+#include "windows/DockPreviews.h"
 #include "windows/NativeTiling.h"
 #include "windows/WindowCatalog.h"
+#include "windows/WindowSwitcher.h"
 
 namespace irvo {
 
@@ -112,11 +115,13 @@ AppDelegate::AppDelegate(platform::Platform& platform, ui::Application& applicat
     m_crashReporter = make<CrashReporter>("crashReporter", platform, m_vendorService->client());
     m_onboarding = make<OnboardingModel>("onboarding", platform);
     m_clipboard = make<ClipboardHistory>("clipboard", platform);
-    // Later here: Dock previews and the window snapper.
+    // The window features see other apps' windows through the catalog.
+    m_windowCatalog = std::make_unique<WindowCatalog>(platform, application);
+    m_dockPreviews = make<DockPreviews>("dockPreviews", platform, *m_windowCatalog);
+    // Later here: the window snapper.
     m_keepAwake = make<KeepAwake>("keepAwake", platform);
     m_battery = make<HeadphoneBattery>("battery", platform);
     m_finderCutPaste = make<FinderCutPaste>("finderCutPaste", platform);
-    m_windowCatalog = std::make_unique<WindowCatalog>(platform, application);
     m_closeQuitter = make<CloseButtonQuitter>("closeQuitter", platform, *m_windowCatalog);
     m_keyboardIndicator = make<KeyboardIndicator>("keyboardIndicator", platform);
     m_island = make<NotchIsland>("island", platform, NotchIsland::Options {.content = [](NotchIsland& island) {
@@ -199,7 +204,7 @@ void AppDelegate::applicationDidFinishLaunching()
     // Later here: the support session (made, with its back-reference to the
     // delegate) and the daily settings backup.
     m_crashReporter->checkAfterLaunch(m_updater->controller != nullptr);
-    // Later here: the Dock's auto-hide.
+    DockAutoHide::resume(m_platform);
     // A crash while the switcher had Command-Tab leaves the marker: give the
     // keys back before anything may take them again. A shortcut centre made
     // already (for the settings window) has set them as its switch says.
@@ -224,10 +229,18 @@ void AppDelegate::applicationDidFinishLaunching()
         if (auto self = weak.lock())
             self->permissionsChanged();
     };
-    // Later here: the window switcher. Its handler answers false until then.
+    m_windowSwitcher
+        = WindowSwitcher::make(m_platform, *m_windowCatalog, [centre = std::weak_ptr<ShortcutCenter>(m_shortcuts)] {
+              auto shortcuts = centre.lock();
+              return shortcuts && shortcuts->isEnabled(Shortcut::switchWindows);
+          });
+    m_created.push_back("windowSwitcher");
     std::weak_ptr<AppDelegate> weak = weak_from_this();
     m_keyboardTap->handlers = {
-        [](platform::EventType, platform::Event&) { return false; },
+        [weak](platform::EventType type, platform::Event& event) {
+            auto self = weak.lock();
+            return self && self->m_windowSwitcher->handle(type, event);
+        },
         [weak](platform::EventType type, platform::Event& event) {
             auto self = weak.lock();
             return self && self->m_finderCutPaste->handle(type, event);
@@ -360,8 +373,14 @@ void AppDelegate::permissionsChanged()
 {
     SupportLog::log("izin", permissionsLine());
     shortcuts().refreshAvailability();
-    // Later here, in this order, each re-checks its permissions: Dock
-    // previews, the pointer, the snapper.
+    const bool previewsAllowed
+        = m_platform.privacy.preflightScreenCaptureAccess() && m_platform.privacy.isProcessTrusted();
+    if (m_dockPreviews->isEnabled() && previewsAllowed)
+        m_dockPreviews->start();
+    else
+        m_dockPreviews->stop();
+    // Later here, in this order, each re-checks its permissions: the
+    // pointer, the snapper.
     m_keyboardTap->refresh();
     m_closeQuitter->refresh();
 }
@@ -455,7 +474,7 @@ void AppDelegate::applicationWillTerminate()
     // Made at launch; a quit before the launch has no taps to tear down.
     if (m_mixer)
         m_mixer->shutdown();
-    // Later here: the Dock's auto-hide.
+    DockAutoHide::resume(m_platform);
     SystemHotKeys::setCommandTabTakenOver(m_platform, false);
     // Later here: the snapper stops.
     NativeTiling::setSuppressed(m_platform, false);

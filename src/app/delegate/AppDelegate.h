@@ -21,6 +21,7 @@ namespace irvo {
 
 class CloseButtonQuitter;
 class DeviceStore;
+class DockPreviews;
 class FinderCutPaste;
 class KeyboardIndicator;
 class KeyboardTap;
@@ -42,6 +43,7 @@ struct PanelSlots;
 class Updater;
 class CrashReporter;
 class WindowCatalog;
+class WindowSwitcher;
 class VendorService;
 
 // The app's composition root. It creates every long-lived service in a fixed
@@ -90,6 +92,9 @@ public:
     // How the window features see other apps' windows; made with the quitter.
     WindowCatalog& windowCatalog() const { return *m_windowCatalog; }
     CloseButtonQuitter& closeQuitter() const { return *m_closeQuitter; }
+    DockPreviews& dockPreviews() const { return *m_dockPreviews; }
+    // Command-Tab between windows, from the end of the launch on.
+    WindowSwitcher* windowSwitcher() const { return m_windowSwitcher.get(); }
     // The language and theme stores that the windows share, one each for the
     // process, made on first use.
     LanguageStore& languageStore();
@@ -163,6 +168,7 @@ private:
     std::unique_ptr<HeadphoneBattery> m_battery;
     std::unique_ptr<FinderCutPaste> m_finderCutPaste;
     std::unique_ptr<WindowCatalog> m_windowCatalog;
+    std::unique_ptr<DockPreviews> m_dockPreviews;
     std::unique_ptr<CloseButtonQuitter> m_closeQuitter;
     std::unique_ptr<KeyboardIndicator> m_keyboardIndicator;
     std::unique_ptr<NotchIsland> m_island;
@@ -171,6 +177,7 @@ private:
     std::unique_ptr<ThemeStore> m_themeStore;
     std::unique_ptr<PanelSlots> m_panelSlots;
     std::shared_ptr<StatusBarController> m_statusBar;
+    std::shared_ptr<WindowSwitcher> m_windowSwitcher;
 
     std::unique_ptr<ui::StatusItem> m_microphoneIndicator;
     std::unique_ptr<ui::StatusItem> m_supportIndicator;

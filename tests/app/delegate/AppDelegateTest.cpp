@@ -1,5 +1,7 @@
 #include "DelegateFixture.h"
 
+#include "windows/DockPreviews.h"
+
 #include "app/AppLanguage.h"
 #include "app/AppTheme.h"
 #include "app/LanguageStore.h"
@@ -50,7 +52,8 @@ TEST_F(AppDelegateTest, ServicesAreMadeInOrderAndTheMixerWithItsEqualizerOnFirst
         delegate().created(),
         (Names {
             "devices", "inputMeter", "displays", "permissions", "updater", "crashReporter", "onboarding", "clipboard",
-            "keepAwake", "battery", "finderCutPaste", "closeQuitter", "keyboardIndicator", "island", "keyboardTap"}));
+            "dockPreviews", "keepAwake", "battery", "finderCutPaste", "closeQuitter", "keyboardIndicator", "island",
+            "keyboardTap"}));
     EXPECT_TRUE(delegate().island().panel()) << "the island hangs over the built-in screen's notch";
     auto* islandHost = delegate().island().panel()->host();
     islandHost->update();
@@ -65,8 +68,8 @@ TEST_F(AppDelegateTest, ServicesAreMadeInOrderAndTheMixerWithItsEqualizerOnFirst
         delegate().created(),
         (Names {
             "devices", "inputMeter", "displays", "permissions", "updater", "crashReporter", "onboarding", "clipboard",
-            "keepAwake", "battery", "finderCutPaste", "closeQuitter", "keyboardIndicator", "island", "keyboardTap",
-            "equalizer", "mixer"}));
+            "dockPreviews", "keepAwake", "battery", "finderCutPaste", "closeQuitter", "keyboardIndicator", "island",
+            "keyboardTap", "equalizer", "mixer"}));
 
     // Launched, the settings window's content makes them before the delegate
     // finishes launching, which ends with the menu-bar item and its panel.
@@ -74,10 +77,10 @@ TEST_F(AppDelegateTest, ServicesAreMadeInOrderAndTheMixerWithItsEqualizerOnFirst
     launch();
     EXPECT_EQ(
         delegate().created(),
-        (Names {
-            "devices", "inputMeter", "displays", "permissions", "updater", "crashReporter", "onboarding", "clipboard",
-            "keepAwake", "battery", "finderCutPaste", "closeQuitter", "keyboardIndicator", "island", "keyboardTap",
-            "equalizer", "mixer", "shortcuts", "statusBar"}));
+        (Names {"devices",      "inputMeter",        "displays",      "permissions", "updater",   "crashReporter",
+                "onboarding",   "clipboard",         "dockPreviews",  "keepAwake",   "battery",   "finderCutPaste",
+                "closeQuitter", "keyboardIndicator", "island",        "keyboardTap", "equalizer", "mixer",
+                "shortcuts",    "statusBar",         "windowSwitcher"}));
 }
 
 TEST_F(AppDelegateTest, TheLaunchShowsOnlyTheSettingsWindowInTheChosenAppearanceAndLogsTheLaunchLine)
@@ -376,6 +379,24 @@ TEST_F(AppDelegateTest, KeyboardTapAndSystemSwitchesAreWiredAndGivenBack)
     EXPECT_EQ(delivered.back().keyCode(), 51);
     EXPECT_EQ(delivered.back().flags, platform::EventFlags::command);
 
+    // Command-Tab goes to the window switcher first: the Finder's window is
+    // in front, the browser's behind it comes forward.
+    mac->privacy().setScreenCapture(true);
+    delegate().permissions().refresh();
+    auto commandTab = platform::Event::keyboard(48, true);
+    commandTab.flags = platform::EventFlags::command;
+    const size_t deliveredBefore = mac->events().delivered().size();
+    mac->events().inject(commandTab);
+    platform::Event released;
+    released.type = platform::EventType::flagsChanged;
+    mac->events().inject(released);
+    mac->runUntilIdle();
+
+    EXPECT_EQ(mac->events().delivered().size(), deliveredBefore + 1) << "the Tab is swallowed, the release passes";
+    auto front = mac->workspace().frontmostApplication();
+    ASSERT_TRUE(front);
+    EXPECT_EQ(front->bundleIdentifier, "com.apple.Safari");
+
     mac->privacy().setTrusted(false);
     delegate().permissions().refresh();
     EXPECT_FALSE(delegate().keyboardTap().isInstalled());
@@ -389,6 +410,27 @@ TEST_F(AppDelegateTest, KeyboardTapAndSystemSwitchesAreWiredAndGivenBack)
     EXPECT_TRUE(delegate().displays().overlays().empty()) << "no dimming window outlives the app";
     EXPECT_FALSE(mac->defaults().has(NativeTiling::savedKey));
     EXPECT_FALSE(mac->defaults().has(NativeDoubleClick::savedKey));
+}
+
+// Dock previews start second in the permission fan-out, once both
+// permissions are there; a paused Dock auto-hide is given back at launch.
+TEST_F(AppDelegateTest, DockPreviewsFollowThePermissionsAndTheDockAutoHideIsGivenBack)
+{
+    mac->defaults().set(DockPreviews::settingsKey, true);
+    mac->defaults().set(DockAutoHide::pausedKey, true);
+    launch();
+    EXPECT_TRUE(mac->dock().autoHide());
+    EXPECT_FALSE(mac->defaults().has(DockAutoHide::pausedKey));
+    EXPECT_FALSE(delegate().dockPreviews().isRunning());
+    mac->privacy().setTrusted(true);
+    delegate().permissions().refresh();
+    EXPECT_FALSE(delegate().dockPreviews().isRunning()) << "Screen Recording is missing";
+    mac->privacy().setScreenCapture(true);
+    delegate().permissions().refresh();
+    EXPECT_TRUE(delegate().dockPreviews().isRunning());
+    mac->privacy().setTrusted(false);
+    delegate().permissions().refresh();
+    EXPECT_FALSE(delegate().dockPreviews().isRunning());
 }
 
 TEST_F(AppDelegateTest, ShortcutsFollowThePermissionsAndReachTheirServices)

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "base/Observation.h"
+#include "platform/Geometry.h"
+#include "windows/WindowInfo.h"
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace irvo {
+
+// What the window switcher's panel shows: the windows of the current
+// activation, the typed filter, the selected card and the thumbnails. Main
+// thread only.
+class SwitcherModel {
+public:
+    SwitcherModel();
+
+    base::Property<std::vector<WindowInfo>> windows;
+    base::Property<std::string> query;
+    // Index into `visible()`.
+    base::Property<int> selection {0};
+    base::Property<std::map<uint32_t, WindowImage>> thumbnails;
+    base::Property<bool> isLive {true};
+    // The pointer (global, bottom-left) when the panel appeared; cleared by
+    // the view once the pointer has really moved.
+    base::Property<std::optional<platform::Point>> openedAt;
+
+    std::function<void(int index)> onPick;
+    std::function<void(const WindowInfo&)> onClose;
+    std::function<void(const WindowInfo&)> onMinimize;
+
+    // The windows whose app name or title contains the query (trimmed of
+    // spaces and tabs), ignoring case and diacritics; all of them for an
+    // empty query. A tracked read of `windows` and `query`.
+    std::vector<WindowInfo> visible() const;
+    int visibleCount() const;
+
+    // The query without leading and trailing spaces and tabs.
+    static std::string trimmedQuery(std::string_view query);
+
+private:
+    // The folded app names and titles of `windows`, made once per list so
+    // that each typed key only compares.
+    struct Folded {
+        std::u16string appName;
+        std::u16string title;
+    };
+    std::vector<size_t> visibleIndices() const;
+    std::vector<Folded> m_folded;
+    base::Subscription m_windowsObserver;
+};
+
+} // namespace irvo

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "ui/State.h"
+#include "ui/View.h"
+#include "windows/WindowInfo.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace irvo {
+
+// The card of one window, shared by the window switcher and the Dock
+// previews: a live picture of the window (or its last thumbnail, or its app's
+// icon), its title, a selection highlight and, under the pointer, buttons to
+// minimize and close it. Reads the platform and the `WindowCatalog` from the
+// environment.
+struct WindowCard : ui::Component {
+    // What a parent gives a card.
+    struct Options {
+        WindowInfo window;
+        std::optional<WindowImage> thumbnail;
+        bool isSelected = false;
+        ui::Size size {200, 170};
+        bool isLive = true;
+        std::function<void()> onClose;
+        std::function<void()> onMinimize;
+    };
+    explicit WindowCard(Options options)
+        : window(std::move(options.window))
+        , thumbnail(std::move(options.thumbnail))
+        , isSelected(options.isSelected)
+        , size(options.size)
+        , isLive(options.isLive)
+        , onClose(std::move(options.onClose))
+        , onMinimize(std::move(options.onMinimize))
+    {
+    }
+
+    WindowInfo window;
+    std::optional<WindowImage> thumbnail;
+    bool isSelected = false;
+    ui::Size size {200, 170};
+    bool isLive = true;
+    std::function<void()> onClose;
+    std::function<void()> onMinimize;
+    ui::State<bool> hovering {false};
+    ui::State<std::optional<double>> aspect {std::nullopt};
+
+    ui::View body(ui::Context& cx) const override;
+
+    // The aspect ratio a live picture is fitted to: the thumbnail's, else the
+    // window frame's; none without either.
+    std::optional<double> pictureAspect() const;
+    // What the preview row shows.
+    enum class Preview { live, thumbnail, icon };
+    Preview preview() const;
+};
+
+// A small round button of a card, with a tooltip. The close button turns
+// white on red under the pointer.
+struct CardButton : ui::Component {
+    CardButton(std::string symbol, std::string help, std::function<void()> action)
+        : symbol(std::move(symbol))
+        , help(std::move(help))
+        , action(std::move(action))
+    {
+    }
+
+    std::string symbol;
+    std::string help;
+    std::function<void()> action;
+    ui::State<bool> hovering {false};
+
+    ui::View body(ui::Context& cx) const override;
+};
+
+// A still window picture, fitted into the space offered.
+ui::View windowImageView(const WindowImage& image);
+// An app icon tile of the simulated system's kind, filling the space offered.
+ui::View appIconView(const platform::AppIcon& icon);
+
+} // namespace irvo

@@ -1,0 +1,334 @@
+#include "WindowsFixture.h"
+
+#include "appkit/Panel.h"
+#include "ui/Host.h"
+#include "ui/Inspect.h"
+#include "windows/WindowCard.h"
+#include "windows/WindowSwitcher.h"
+
+namespace irvo::test {
+namespace {
+
+    using platform::Event;
+    using platform::EventType;
+    namespace Flags = platform::EventFlags;
+
+    class WindowSwitcherTest : public WindowsFixture {
+    protected:
+        WindowSwitcherTest()
+        {
+            // One 1440-point screen, its whole width visible.
+            mac->screens().setScreens({sim::SimScreens::external(1, {0, 0, 1440, 900})});
+            mac->runUntilIdle();
+        }
+
+        // Windows front to back: the last made is the frontmost.
+        std::vector<uint32_t> makeWindows(const std::vector<std::string>& titles)
+        {
+            const auto pid = launch("Editor");
+            std::vector<uint32_t> made;
+            for (auto it = titles.rbegin(); it != titles.rend(); ++it)
+                made.insert(made.begin(), window(pid, *it));
+            return made;
+        }
+
+        bool key(uint16_t code, uint64_t flags = Flags::command, std::string characters = {}, bool down = true)
+        {
+            Event e = Event::keyboard(code, down);
+            e.flags = flags;
+            e.charactersIgnoringModifiers = std::move(characters);
+            return switcher->handle(e.type, e);
+        }
+        bool commandTab(bool shift = false) { return key(48, Flags::command | (shift ? Flags::shift : 0)); }
+        bool release(uint64_t flags = 0)
+        {
+            Event e;
+            e.type = EventType::flagsChanged;
+            e.flags = flags;
+            return switcher->handle(e.type, e);
+        }
+        uint32_t front() { return onScreenFrontToBack().front(); }
+        bool panelShown() { return switcher->panel() && switcher->panel()->isVisible(); }
+        platform::Size panelSize() { return {switcher->panel()->frame().width, switcher->panel()->frame().height}; }
+
+        bool shortcutOn = true;
+        std::shared_ptr<WindowSwitcher> switcher
+            = WindowSwitcher::make(mac->platform(), catalog, [this] { return shortcutOn; });
+    };
+
+    TEST_F(WindowSwitcherTest, AQuickCommandTabSwitchesWithoutThePanel)
+    {
+        struct Case {
+            const char* name;
+            bool shift;
+            int extraTabs;
+            size_t windows;
+            size_t focused; // index into the windows, front to back
+        } cases[] = {
+            {"Command-Tab picks the window behind the front one", false, 0, 3, 1},
+            {"Command-Shift-Tab picks the last", true, 0, 3, 2},
+            {"Tabs before the load add steps", false, 2, 3, 0},
+            {"one window is selected as it is", false, 0, 1, 0},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            for (auto w : onScreenFrontToBack())
+                mac->appWindows().close(w);
+            std::vector<std::string> titles {"A", "B", "C"};
+            titles.resize(c.windows);
+            auto made = makeWindows(titles);
+            ASSERT_EQ(front(), made[0]);
+
+            EXPECT_TRUE(commandTab(c.shift));
+            for (int i = 0; i < c.extraTabs; ++i)
+                EXPECT_TRUE(key(48));
+            EXPECT_EQ(switcher->pendingMoves(), 1 + c.extraTabs - (c.shift ? 2 : 0));
+            EXPECT_TRUE(key(48, Flags::command, {}, false)) << "key ups are swallowed while active";
+            EXPECT_FALSE(release()) << "the flags change passes on";
+            mac->runUntilIdle();
+            EXPECT_EQ(front(), made[c.focused]);
+            EXPECT_FALSE(switcher->isActive());
+            mac->advance(base::seconds(1));
+            EXPECT_FALSE(panelShown());
+        }
+    }
+
+    TEST_F(WindowSwitcherTest, CommandTabPassesWithoutTheShortcutOrThePermissions)
+    {
+        makeWindows({"A", "B"});
+        shortcutOn = false;
+        EXPECT_FALSE(commandTab());
+        shortcutOn = true;
+        mac->privacy().setTrusted(false);
+        EXPECT_FALSE(commandTab());
+        mac->privacy().setTrusted(true);
+        mac->privacy().setScreenCapture(false);
+        EXPECT_FALSE(commandTab());
+        mac->privacy().setScreenCapture(true);
+        EXPECT_FALSE(key(48, Flags::command | Flags::alternate)) << "Option-Command-Tab is not ours";
+        EXPECT_FALSE(key(48, Flags::control | Flags::command));
+        EXPECT_FALSE(switcher->isActive());
+
+        // Trust lost between the key and the load: nothing switches.
+        const auto before = front();
+        EXPECT_TRUE(commandTab());
+        mac->privacy().setTrusted(false);
+        mac->runUntilIdle();
+        EXPECT_FALSE(switcher->isActive());
+        EXPECT_EQ(front(), before);
+    }
+
+    TEST_F(WindowSwitcherTest, HoldingCommandShowsThePanelSizedForTheCards)
+    {
+        std::vector<std::string> titles;
+        for (int i = 0; i < 20; ++i)
+            titles.push_back("Pencere " + std::to_string(i));
+        makeWindows(titles);
+        EXPECT_EQ(WindowSwitcher::columns(20, 1440), 5);
+
+        EXPECT_TRUE(commandTab());
+        mac->runUntilIdle();
+        mac->advance(base::seconds(0.11));
+        EXPECT_FALSE(panelShown());
+        mac->advance(base::seconds(0.02));
+        ASSERT_TRUE(panelShown());
+        auto* panel = switcher->panel();
+        EXPECT_EQ(panel->level(), platform::WindowLevel::popUpMenu);
+        EXPECT_EQ(panelSize(), (platform::Size {1084, 752}));
+        EXPECT_EQ(panel->frame().midX(), 720);
+        EXPECT_EQ(panel->frame().midY(), 438) << "centred in the visible frame, below the menu bar";
+        mac->advance(base::seconds(0.2));
+        EXPECT_EQ(panel->alphaValue(), 1);
+
+        // "e" matches every "Editor" window; the search row adds 40 points.
+        EXPECT_TRUE(key(14, Flags::command, "e"));
+        mac->advance(base::seconds(0.5));
+        EXPECT_EQ(panelSize(), (platform::Size {1084, 792}));
+        panel->host()->update();
+        EXPECT_EQ(panel->host()->find(ui::Query::id(std::string("query"))).text(), "e");
+
+        // Closing cards down to one leaves the smallest panel.
+        EXPECT_TRUE(key(53));
+        for (auto w : onScreenFrontToBack())
+            if (w != onScreenFrontToBack().front())
+                mac->appWindows().close(w);
+        EXPECT_TRUE(commandTab());
+        mac->runUntilIdle();
+        mac->advance(base::seconds(0.2));
+        EXPECT_EQ(panelSize(), (platform::Size {320, 206}));
+        EXPECT_EQ(switcher->model.selection.peek(), 0);
+    }
+
+    TEST_F(WindowSwitcherTest, FilteringDeletingReturnAndEscape)
+    {
+        const auto pid = launch("Notlar");
+        const auto notes = window(pid, "Alışveriş listesi");
+        auto made = makeWindows({"Çizim", "Rapor"}); // Editor's, in front
+        mac->runUntilIdle();
+
+        EXPECT_TRUE(commandTab());
+        mac->runUntilIdle();
+        // Case and diacritics are ignored: "LIS" finds "Alışveriş listesi".
+        for (const char* c : {"L", "I", "S"})
+            EXPECT_TRUE(key(0, Flags::command, c));
+        EXPECT_TRUE(switcher->isSearching());
+        ASSERT_EQ(switcher->model.visibleCount(), 1);
+        EXPECT_EQ(switcher->model.visible()[0].id, notes);
+        EXPECT_FALSE(release());
+        mac->runUntilIdle();
+        EXPECT_TRUE(switcher->isActive()) << "releasing Command while filtering does not switch";
+
+        // Delete drops one character and selects the first card.
+        EXPECT_TRUE(key(51));
+        EXPECT_EQ(switcher->model.query.peek(), "LI");
+        EXPECT_EQ(switcher->model.selection.peek(), 0);
+        EXPECT_TRUE(key(51));
+        EXPECT_TRUE(key(51));
+        EXPECT_EQ(switcher->model.query.peek(), "");
+        EXPECT_TRUE(key(51)) << "Delete with an empty query is swallowed and does nothing";
+        EXPECT_EQ(switcher->model.visibleCount(), 3);
+        release();
+        mac->runUntilIdle();
+        EXPECT_TRUE(switcher->isActive()) << "still searching";
+
+        // Spaces only filter nothing out; a control character is not typed.
+        EXPECT_TRUE(key(49, 0, "  "));
+        EXPECT_EQ(switcher->model.visibleCount(), 3);
+        EXPECT_TRUE(key(49, 0, "\x1b"));
+        EXPECT_EQ(switcher->model.query.peek(), "  ");
+
+        // Return focuses the selected match.
+        for (const char* c : {"r", "a", "p"})
+            key(0, 0, c);
+        EXPECT_TRUE(key(36));
+        mac->runUntilIdle();
+        EXPECT_FALSE(switcher->isActive());
+        EXPECT_EQ(front(), made[1]);
+
+        // Escape ends without switching; a filter that matches nothing
+        // commits nothing either.
+        EXPECT_TRUE(commandTab());
+        mac->runUntilIdle();
+        EXPECT_TRUE(key(53));
+        EXPECT_FALSE(switcher->isActive());
+        EXPECT_EQ(front(), made[1]);
+        EXPECT_TRUE(commandTab());
+        mac->runUntilIdle();
+        key(0, 0, "q");
+        key(0, 0, "z");
+        EXPECT_EQ(switcher->model.visibleCount(), 0);
+        EXPECT_TRUE(key(76));
+        mac->runUntilIdle();
+        EXPECT_FALSE(switcher->isActive());
+        EXPECT_EQ(front(), made[1]);
+    }
+
+    TEST_F(WindowSwitcherTest, ArrowsMoveByCardsAndRowsAndWrap)
+    {
+        makeWindows({"1", "2", "3", "4", "5"});
+        commandTab();
+        mac->runUntilIdle();
+        ASSERT_EQ(switcher->columns(5), 5);
+        struct Step {
+            uint16_t key;
+            int selection;
+        } steps[] = {{124, 2}, {125, 2}, {126, 2}, {124, 3}, {124, 4}, {124, 0}, {123, 4}, {48, 0}};
+        for (const auto& s : steps) {
+            SCOPED_TRACE(s.key);
+            EXPECT_TRUE(key(s.key));
+            EXPECT_EQ(switcher->model.selection.peek(), s.selection);
+        }
+        key(48, Flags::command | Flags::shift);
+        EXPECT_EQ(switcher->model.selection.peek(), 4);
+    }
+
+    TEST_F(WindowSwitcherTest, HoverSelectsOnlyOnceThePointerHasMoved)
+    {
+        makeWindows({"A", "B", "C"});
+        mac->events().setPointerLocation({720, 450});
+        commandTab();
+        mac->runUntilIdle();
+        mac->advance(base::seconds(0.3));
+        ASSERT_TRUE(panelShown());
+        ASSERT_TRUE(switcher->model.openedAt.peek());
+        auto* host = switcher->panel()->host();
+        host->update();
+        auto cards = host->findAll(ui::Query::type<WindowCard>());
+        ASSERT_EQ(cards.size(), 3u);
+        const auto first = cards[0].frame();
+        const ui::Point inFirst {first.x + 100, first.y + 60};
+
+        mac->events().setPointerLocation({723, 452}); // 3.6 points away
+        host->hover(inFirst);
+        mac->runUntilIdle();
+        EXPECT_EQ(switcher->model.selection.peek(), 1) << "the keyboard's choice stays";
+        EXPECT_TRUE(switcher->model.openedAt.peek());
+
+        mac->events().setPointerLocation({730, 450});
+        host->hover({inFirst.x + 2, inFirst.y});
+        mac->runUntilIdle();
+        EXPECT_EQ(switcher->model.selection.peek(), 0);
+        EXPECT_FALSE(switcher->model.openedAt.peek());
+
+        // A click picks the card under the pointer.
+        const auto third = cards[2].frame();
+        const auto c = switcher->model.visible()[2].id;
+        host->click({third.x + 100, third.y + 60});
+        mac->runUntilIdle();
+        EXPECT_FALSE(switcher->isActive());
+        EXPECT_EQ(front(), c);
+    }
+
+    TEST_F(WindowSwitcherTest, CardsCloseAndMinimizeTheirWindows)
+    {
+        auto made = makeWindows({"A", "B", "C"});
+        commandTab();
+        mac->runUntilIdle();
+        auto& model = switcher->model;
+
+        const WindowInfo b = model.windows.peek()[1];
+        model.onMinimize(b);
+        mac->runUntilIdle();
+        EXPECT_TRUE(mac->appWindows().isMinimized(made[1]));
+        ASSERT_EQ(model.windows.peek().size(), 3u);
+        EXPECT_TRUE(model.windows.peek()[1].isMinimized) << "the card stays, marked";
+
+        model.selection.set(2);
+        model.onClose(model.windows.peek()[2]);
+        mac->runUntilIdle();
+        EXPECT_EQ(model.windows.peek().size(), 2u);
+        EXPECT_EQ(model.selection.peek(), 1);
+        EXPECT_TRUE(switcher->isActive());
+
+        // With a filter, closing the last match leaves the panel open and empty.
+        key(0, 0, "A");
+        ASSERT_EQ(model.visibleCount(), 1);
+        model.onClose(model.visible()[0]);
+        EXPECT_TRUE(switcher->isActive());
+        EXPECT_EQ(model.visibleCount(), 0);
+        // Without one, closing the last window ends the activation.
+        key(51);
+        model.onClose(model.visible()[0]);
+        EXPECT_FALSE(switcher->isActive());
+    }
+
+    TEST_F(WindowSwitcherTest, ThumbnailsFollowTheSetting)
+    {
+        makeWindows({"A", "B"});
+        commandTab();
+        mac->runUntilIdle();
+        mac->advance(base::seconds(0.5));
+        EXPECT_TRUE(switcher->model.isLive.peek());
+        EXPECT_EQ(switcher->model.thumbnails.peek().size(), 2u);
+        key(53);
+
+        mac->defaults().set(WindowSwitcher::thumbnailsKey, base::Value(false));
+        commandTab();
+        mac->runUntilIdle();
+        mac->advance(base::seconds(0.5));
+        EXPECT_FALSE(switcher->model.isLive.peek());
+        EXPECT_TRUE(switcher->model.thumbnails.peek().empty());
+    }
+
+} // namespace
+} // namespace irvo::test
