@@ -45,9 +45,11 @@ void DemoHook::run(const std::string& command, NotchIsland& island)
         island.simulateSiri();
     } else if (command == "capture") {
         IslandCapture::desktop(platform);
+    } else if (command == "airdrop" || command == "download") {
+        island.simulateTransfer(command == "airdrop");
     }
-    // Later here: "airdrop" and "download" (made-up transfers), "watchnc" (the
-    // Siri watcher's window log) and "slider" (the players' slider dumps).
+    // Later here: "watchnc" (the Siri watcher's window log) and "slider" (the
+    // players' slider dumps).
 }
 
 } // namespace irvo

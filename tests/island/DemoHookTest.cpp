@@ -46,7 +46,7 @@ protected:
     {
         auto& isl = island();
         return !isl.banner() && !isl.call.peek() && !isl.ownCountdown.peek() && !isl.siriActive.peek()
-            && mac->screenCapture().displayCaptures().empty();
+            && !isl.transfer.peek() && mac->screenCapture().displayCaptures().empty();
     }
     template <class K> const K* shown()
     {
@@ -66,8 +66,8 @@ protected:
     std::unique_ptr<HeadphoneBattery> battery;
 };
 
-const char* const allCommands[]
-    = {"airpods", "charging", "copied", "keepawake", "timer", "alarm", "call", "siri", "capture"};
+const char* const allCommands[] = {"airpods", "charging", "copied",  "keepawake", "timer",   "alarm",
+                                   "call",    "siri",     "capture", "airdrop",   "download"};
 
 TEST_F(DemoHookTest, WithoutTheSettingAtAttachNoCommandActs)
 {
@@ -165,6 +165,29 @@ TEST_F(DemoHookTest, CallTimerAlarmAndSiriRunOnTheirOwn)
     EXPECT_EQ(isl.ownCountdown.peek()->end, mac->clock().now() + base::seconds(8));
 }
 
+TEST_F(DemoHookTest, MadeUpTransfersRunToTheReceivedBannerWithTransfersOff)
+{
+    mac->defaults().set(DemoHook::settingKey, base::Value(true));
+    auto& isl = attached();
+    ASSERT_FALSE(isl.transfersEnabled.peek());
+    for (const auto& [command, name, airdrop] :
+         {std::tuple {"airdrop", "IMG_2048.HEIC", true}, std::tuple {"download", "Irvo.dmg", false}}) {
+        post(command);
+        ASSERT_TRUE(isl.transfer.peek()) << command;
+        EXPECT_EQ(isl.transfer.peek()->name, name);
+        EXPECT_EQ(isl.transfer.peek()->airdrop, airdrop);
+        advance(2);
+        ASSERT_TRUE(isl.transfer.peek()) << command;
+        EXPECT_NEAR(isl.transfer.peek()->fraction.value_or(-1), 0.5, 0.051);
+        advance(2.1);
+        EXPECT_FALSE(isl.transfer.peek()) << command;
+        ASSERT_TRUE(shown<Banner::Received>()) << command;
+        EXPECT_EQ(shown<Banner::Received>()->name, name);
+        EXPECT_EQ(shown<Banner::Received>()->airdrop, airdrop);
+        isl.dismissBanner();
+    }
+}
+
 TEST_F(DemoHookTest, CaptureWritesTheBandAroundTheNotchWithOtherAppsHidden)
 {
     mac->defaults().set(DemoHook::settingKey, base::Value(true));
@@ -190,8 +213,9 @@ TEST_F(DemoHookTest, CaptureWritesTheBandAroundTheNotchWithOtherAppsHidden)
     EXPECT_EQ(captures[0].configuration.height, int(420 * screen.backingScaleFactor));
     EXPECT_FALSE(captures[0].configuration.showsCursor);
     ASSERT_TRUE(island().panel());
-    EXPECT_NE(std::ranges::find(captures[0].filter.excludingWindows, island().panel()->windowNumber()),
-              captures[0].filter.excludingWindows.end())
+    EXPECT_NE(
+        std::ranges::find(captures[0].filter.excludingWindows, island().panel()->windowNumber()),
+        captures[0].filter.excludingWindows.end())
         << "the app's own windows are left out";
 
     const auto file = SupportLog::folder() / IslandCapture::fileName;
