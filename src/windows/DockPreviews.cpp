@@ -51,7 +51,8 @@ DockPreviews::DockPreviews(platform::Platform& platform, WindowCatalog& catalog)
     auto live = std::make_shared<LiveWindowLayerView>(platform, catalog, ui::Size {400, 300});
     m_peek = std::make_unique<WindowPeek>(platform, catalog, std::move(live));
     std::weak_ptr<bool> alive = m_alive;
-    model.onPick = [this, alive](const WindowInfo& w) {
+    // By value: the window may be an element of the list this changes.
+    model.onPick = [this, alive](WindowInfo w) {
         if (!alive.lock())
             return;
         hide(true);
@@ -61,7 +62,7 @@ DockPreviews::DockPreviews(platform::Platform& platform, WindowCatalog& catalog)
         if (alive.lock())
             hoverChanged(w);
     };
-    model.onClose = [this, alive](const WindowInfo& w) {
+    model.onClose = [this, alive](WindowInfo w) {
         if (!alive.lock())
             return;
         m_peek->hide(false);
@@ -74,7 +75,7 @@ DockPreviews::DockPreviews(platform::Platform& platform, WindowCatalog& catalog)
         else
             hide(true);
     };
-    model.onMinimize = [this, alive](const WindowInfo& w) {
+    model.onMinimize = [this, alive](WindowInfo w) {
         if (!alive.lock())
             return;
         m_peek->hide(false);

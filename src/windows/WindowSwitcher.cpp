@@ -86,14 +86,15 @@ WindowSwitcher::make(platform::Platform& platform, WindowCatalog& catalog, Short
             self->model.selection.set(index);
         self->commit();
     };
-    switcher->model.onClose = [weak](const WindowInfo& window) {
+    // By value: the window may be an element of the list these change.
+    switcher->model.onClose = [weak](WindowInfo window) {
         auto self = weak.lock();
         if (!self)
             return;
         self->m_catalog.close(window);
         self->remove(window);
     };
-    switcher->model.onMinimize = [weak](const WindowInfo& window) {
+    switcher->model.onMinimize = [weak](WindowInfo window) {
         auto self = weak.lock();
         if (!self)
             return;
