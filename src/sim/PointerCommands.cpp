@@ -58,15 +58,7 @@ base::Result<void> runPointerCommand(const std::vector<std::string>& args, Mac& 
     }
     auto& hid = mac.hidEventSystem();
     if (args[1] == "add") {
-        hid.connect(
-            {.product = joined(args),
-             .builtIn = false,
-             .mouseUsage = true,
-             .properties
-             = {{"HIDPointerAccelerationType", std::string("HIDMouseAcceleration")},
-                {"HIDMouseAcceleration", int64_t(45056)},
-                {"HIDPointerResolution", int64_t(26214400)}},
-             .readOnly = {}});
+        hid.connect(SimHIDEventSystem::externalMouse(joined(args)));
         return {};
     }
     if (!hid.disconnect(joined(args)))

@@ -90,15 +90,20 @@ void SimHIDEventSystem::connectDefaultDevices()
             {"HIDTrackpadAcceleration", int64_t(45056)},
             {"HIDPointerResolution", int64_t(26214400)}},
          .readOnly = {}});
-    connect(
-        {.product = "USB Optical Mouse",
-         .builtIn = false,
-         .mouseUsage = true,
-         .properties
-         = {{"HIDPointerAccelerationType", std::string("HIDMouseAcceleration")},
-            {"HIDMouseAcceleration", int64_t(45056)},
-            {"HIDPointerResolution", int64_t(26214400)}},
-         .readOnly = {}});
+    connect(externalMouse("USB Optical Mouse"));
+}
+
+SimHIDEventSystem::Device SimHIDEventSystem::externalMouse(std::string product)
+{
+    return {
+        .product = std::move(product),
+        .builtIn = false,
+        .mouseUsage = true,
+        .properties
+        = {{"HIDPointerAccelerationType", std::string("HIDMouseAcceleration")},
+           {"HIDMouseAcceleration", int64_t(45056)},
+           {"HIDPointerResolution", int64_t(26214400)}},
+        .readOnly = {}};
 }
 
 std::optional<HIDValue> SimHIDEventSystem::property(uint64_t service, const std::string& key) const

@@ -44,6 +44,8 @@ public:
     bool disconnect(const std::string& product);
     // The Mac's own: the built-in trackpad, and an external mouse.
     void connectDefaultDevices();
+    // An external mouse of that product name, with the system's default speed.
+    static Device externalMouse(std::string product);
     void disconnectAll();
     std::optional<platform::HIDValue> property(uint64_t service, const std::string& key) const;
     const std::vector<Write>& writes() const { return m_writes; }

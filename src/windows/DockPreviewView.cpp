@@ -1,7 +1,7 @@
 #include "windows/DockPreviewView.h"
 
-#include "platform/PointerCursor.h"
 #include "platform/Platform.h"
+#include "platform/PointerCursor.h"
 #include "ui/Views.h"
 #include "windows/DockPreviewModel.h"
 #include "windows/WindowCard.h"
@@ -22,22 +22,11 @@ ui::View DockPreviewView::body(ui::Context& cx) const
 
     Children cards;
     for (const WindowInfo& w : windows) {
-        auto thumb = thumbnails.find(w.id);
-        WindowCard card(WindowCard::Options {
-            .window = w,
-            .thumbnail = thumb == thumbnails.end() ? std::nullopt : std::optional<WindowImage>(thumb->second),
-            .isSelected = hovered == w.id,
-            .size = {190, 150},
-            .isLive = true,
-            .onClose = [&m, w] {
-                if (m.onClose)
-                    m.onClose(w);
-            },
-            .onMinimize = w.isMinimized ? std::function<void()>() : [&m, w] {
-                if (m.onMinimize)
-                    m.onMinimize(w);
-            },
-        });
+        auto options = WindowCard::options(w, thumbnails, m.onClose, m.onMinimize);
+        options.isSelected = hovered == w.id;
+        options.size = {190, 150};
+        options.isLive = true;
+        WindowCard card(std::move(options));
         cards.push_back(View(std::move(card))
                             .onContinuousHover([&m, &platform, w](HoverPhase phase) {
                                 if (phase.active) {

@@ -52,23 +52,12 @@ ui::View SwitcherView::body(ui::Context& cx) const
     Children cards;
     for (size_t i = 0; i < visible.size(); ++i) {
         const WindowInfo& w = visible[i];
-        auto thumb = thumbnails.find(w.id);
         const int index = int(i);
-        WindowCard card(WindowCard::Options {
-            .window = w,
-            .thumbnail = thumb == thumbnails.end() ? std::nullopt : std::optional<WindowImage>(thumb->second),
-            .isSelected = index == selection,
-            .size = {200, 170},
-            .isLive = live,
-            .onClose = [&m, w] {
-                if (m.onClose)
-                    m.onClose(w);
-            },
-            .onMinimize = w.isMinimized ? std::function<void()>() : [&m, w] {
-                if (m.onMinimize)
-                    m.onMinimize(w);
-            },
-        });
+        auto options = WindowCard::options(w, thumbnails, m.onClose, m.onMinimize);
+        options.isSelected = index == selection;
+        options.size = {200, 170};
+        options.isLive = live;
+        WindowCard card(std::move(options));
         cards.push_back(View(std::move(card))
                             .onContinuousHover([&m, &platform, index](HoverPhase phase) {
                                 if (!phase.active)

@@ -5,6 +5,7 @@
 #include "windows/WindowInfo.h"
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -26,6 +27,27 @@ struct WindowCard : ui::Component {
         std::function<void()> onClose;
         std::function<void()> onMinimize;
     };
+    // The card of `window` among `thumbnails`, whose buttons call the handlers
+    // as they are when pressed (they live in the caller's model).
+    using Handler = std::function<void(const WindowInfo&)>;
+    static Options options(
+        const WindowInfo& window, const std::map<uint32_t, WindowImage>& thumbnails, const Handler& onClose,
+        const Handler& onMinimize)
+    {
+        auto thumb = thumbnails.find(window.id);
+        return Options {
+            .window = window,
+            .thumbnail = thumb == thumbnails.end() ? std::nullopt : std::optional<WindowImage>(thumb->second),
+            .onClose = [&onClose, window] {
+                if (onClose)
+                    onClose(window);
+            },
+            .onMinimize = window.isMinimized ? std::function<void()>() : [&onMinimize, window] {
+                if (onMinimize)
+                    onMinimize(window);
+            },
+        };
+    }
     explicit WindowCard(Options options)
         : window(std::move(options.window))
         , thumbnail(std::move(options.thumbnail))
