@@ -19,6 +19,9 @@
 #include "mixer/Mixer.h"
 #include "platform/Application.h"
 #include "platform/DisplayServices.h"
+#include "windows/CloseButtonQuitter.h"
+#include "windows/DockPreviews.h"
+#include "windows/WindowSnapper.h"
 #include "platform/Platform.h"
 #include "ui/Views.h"
 
@@ -62,6 +65,9 @@ void IrvoApp::declareWindows()
             .environmentObject(delegate->updater())
             .environmentObject(delegate->displays())
             .environmentObject(delegate->island())
+            .environmentObject(delegate->dockPreviews())
+            .environmentObject(delegate->snapper())
+            .environmentObject(delegate->closeQuitter())
             .environmentObject(delegate->platform().displayServices);
     };
     ui::WindowScene settings {
