@@ -62,7 +62,8 @@ std::optional<int32_t> SimAccessibility::partOwner(AXElement element) const
     return m_windowServer->ownerPID(it->second.first);
 }
 
-std::optional<std::expected<AXValue, AXError>> SimAccessibility::partAttribute(AXElement element, const std::string& name)
+std::optional<std::expected<AXValue, AXError>>
+SimAccessibility::partAttribute(AXElement element, const std::string& name)
 {
     auto it = m_elementParts.find(element.id);
     if (it == m_elementParts.end())
@@ -74,7 +75,10 @@ std::optional<std::expected<AXValue, AXError>> SimAccessibility::partAttribute(A
     if (auto refused = admit(element, owner))
         return std::unexpected(*refused);
     if (name == "AXRole")
-        return AXValue(std::string(part == Part::title ? "AXStaticText" : part == Part::toolbar ? "AXToolbar" : "AXTextArea"));
+        return AXValue(std::string(
+            part == Part::title         ? "AXStaticText"
+                : part == Part::toolbar ? "AXToolbar"
+                                        : "AXTextArea"));
     if (name == "AXWindow" || name == "AXTopLevelUIElement")
         return AXValue(windowElement(number));
     if (name == "AXValue" && part == Part::title)

@@ -203,7 +203,8 @@ std::optional<AXElement> SnapGeometry::titleBarWindow(platform::Platform& platfo
     auto element = sgd::hit(platform, screens, p);
     if (!element)
         return std::nullopt;
-    const std::string role = sgd::as<std::string>(platform.accessibility.copyAttribute(*element, "AXRole")).value_or("");
+    const std::string role
+        = sgd::as<std::string>(platform.accessibility.copyAttribute(*element, "AXRole")).value_or("");
     if (role != "AXWindow" && role != "AXToolbar" && role != "AXStaticText")
         return std::nullopt;
     auto found = window(platform, p);

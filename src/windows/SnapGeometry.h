@@ -56,7 +56,8 @@ struct SnapGeometry {
     static constexpr double hitTimeout = 0.25;
 
     // Pure geometry over a screen list (the first is the primary).
-    static std::optional<platform::ScreenInfo> screen(const std::vector<platform::ScreenInfo>& screens, platform::Point p);
+    static std::optional<platform::ScreenInfo>
+    screen(const std::vector<platform::ScreenInfo>& screens, platform::Point p);
     static std::optional<Zone> zone(const std::vector<platform::ScreenInfo>& screens, platform::Point p);
     // `windowFrame` sizes `center`; without it the zone takes 60 % by 70 %.
     static platform::Rect

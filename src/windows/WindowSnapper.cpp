@@ -192,7 +192,8 @@ void WindowSnapper::released()
     if (m_moved && m_window && m_zone) {
         const auto screens = m_platform.screens.screens();
         if (auto screen = SnapGeometry::screen(screens, m_platform.screens.mouseLocation())) {
-            const auto windowFrame = *m_zone == Zone::center ? SnapGeometry::frame(m_platform, *m_window) : std::nullopt;
+            const auto windowFrame
+                = *m_zone == Zone::center ? SnapGeometry::frame(m_platform, *m_window) : std::nullopt;
             SnapGeometry::place(m_platform, *m_window, SnapGeometry::frame(*m_zone, *screen, windowFrame));
         }
     }

@@ -287,8 +287,8 @@ namespace {
             bool found;
         };
         const Case cases[] {
-            {"AXWindow", 50, true},      {"AXWindow", 60, false},  {"AXStaticText", 56, true},
-            {"AXToolbar", 60, true},     {"AXToolbar", 95, false}, {"AXButton", 10, false},
+            {"AXWindow", 50, true},  {"AXWindow", 60, false},  {"AXStaticText", 56, true},
+            {"AXToolbar", 60, true}, {"AXToolbar", 95, false}, {"AXButton", 10, false},
         };
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(c.role) + " " + std::to_string(c.below));

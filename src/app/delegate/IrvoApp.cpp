@@ -19,11 +19,11 @@
 #include "mixer/Mixer.h"
 #include "platform/Application.h"
 #include "platform/DisplayServices.h"
+#include "platform/Platform.h"
+#include "ui/Views.h"
 #include "windows/CloseButtonQuitter.h"
 #include "windows/DockPreviews.h"
 #include "windows/WindowSnapper.h"
-#include "platform/Platform.h"
-#include "ui/Views.h"
 
 #include <utility>
 

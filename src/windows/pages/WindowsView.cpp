@@ -34,11 +34,11 @@ namespace windows_view_detail {
     View toggleRow(const char* title, const char* detail, bool value, std::function<void(bool)> set)
     {
         View label = detail ? VStack(
-                                  {.alignment = HAlign::leading, .spacing = 2},
-                                  {
-                                      Text(L(title)).font(Font::body()),
-                                      Text(L(detail)).font(Font::caption()).foregroundStyle(Color::secondary()),
-                                  })
+                         {.alignment = HAlign::leading, .spacing = 2},
+                         {
+                             Text(L(title)).font(Font::body()),
+                             Text(L(detail)).font(Font::caption()).foregroundStyle(Color::secondary()),
+                         })
                             : Text(L(title));
         return searchAnchor(Toggle(std::move(label), Binding<bool>(value, std::move(set))), title);
     }
@@ -55,13 +55,10 @@ namespace windows_view_detail {
         for (const auto& [kind, title] : kinds) {
             if (kind == PermissionKind::screenRecording ? screenGranted : accessibilityGranted)
                 continue;
-            buttons.push_back(Button(
-                                  base::format(L("%@ İzni Ver…"), {L(title)}),
-                                  [&loop, weak, kind] {
-                                      if (auto store = weak.lock())
-                                          base::launch(loop, store->request(kind));
-                                  })
-                                  .id(std::string("allow.") + title));
+            buttons.push_back(Button(base::format(L("%@ İzni Ver…"), {L(title)}), [&loop, weak, kind] {
+                                  if (auto store = weak.lock())
+                                      base::launch(loop, store->request(kind));
+                              }).id(std::string("allow.") + title));
         }
         buttons.push_back(Spacer());
         if (needsRestart)
@@ -155,14 +152,14 @@ View WindowsView::body(Context& cx) const
             })
             .disabled(!windowsAllowed)
             .id("alttab"));
-    sections.push_back(Section(
-                           "Dock",
-                           {wvd::toggleRow(
-                               "Dock'ta pencere önizlemesi",
-                               "Dock'ta bir uygulamanın üzerinde bekleyince pencereleri gösterilir.", dock.isEnabled(),
-                               [&dock](bool on) { dock.setEnabled(on); })})
-                           .disabled(!windowsAllowed)
-                           .id("dock"));
+    sections.push_back(
+        Section(
+            "Dock",
+            {wvd::toggleRow(
+                "Dock'ta pencere önizlemesi", "Dock'ta bir uygulamanın üzerinde bekleyince pencereleri gösterilir.",
+                dock.isEnabled(), [&dock](bool on) { dock.setEnabled(on); })})
+            .disabled(!windowsAllowed)
+            .id("dock"));
     sections.push_back(
         Section(
             View(Text(L("Yerleştirme"))),
@@ -180,14 +177,14 @@ View WindowsView::body(Context& cx) const
                      .foregroundStyle(Color::secondary())))
             .disabled(!accessibilityGranted)
             .id("placement"));
-    sections.push_back(Section(
-                           L("Kapatma"),
-                           {wvd::toggleRow(
-                               "Son pencere kapanınca uygulamayı kapat",
-                               "Son pencere kapanınca uygulama da kapanır (Finder hariç).", quitter.isEnabled.get(),
-                               [&quitter](bool on) { quitter.setEnabled(on); })})
-                           .disabled(!accessibilityGranted)
-                           .id("closing"));
+    sections.push_back(
+        Section(
+            L("Kapatma"),
+            {wvd::toggleRow(
+                "Son pencere kapanınca uygulamayı kapat", "Son pencere kapanınca uygulama da kapanır (Finder hariç).",
+                quitter.isEnabled.get(), [&quitter](bool on) { quitter.setEnabled(on); })})
+            .disabled(!accessibilityGranted)
+            .id("closing"));
     sections.push_back(PageFooter());
     std::weak_ptr<Permissions> weak = permissions.weak_from_this();
     return Form(std::move(sections)).onAppear([weak] {

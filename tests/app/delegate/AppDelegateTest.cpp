@@ -53,8 +53,8 @@ TEST_F(AppDelegateTest, ServicesAreMadeInOrderAndTheMixerWithItsEqualizerOnFirst
         delegate().created(),
         (Names {
             "devices", "inputMeter", "displays", "permissions", "updater", "crashReporter", "onboarding", "clipboard",
-            "dockPreviews", "snapper", "keepAwake", "battery", "finderCutPaste", "closeQuitter", "keyboardIndicator", "island",
-            "keyboardTap"}));
+            "dockPreviews", "snapper", "keepAwake", "battery", "finderCutPaste", "closeQuitter", "keyboardIndicator",
+            "island", "keyboardTap"}));
     EXPECT_TRUE(delegate().island().panel()) << "the island hangs over the built-in screen's notch";
     auto* islandHost = delegate().island().panel()->host();
     islandHost->update();
@@ -69,8 +69,8 @@ TEST_F(AppDelegateTest, ServicesAreMadeInOrderAndTheMixerWithItsEqualizerOnFirst
         delegate().created(),
         (Names {
             "devices", "inputMeter", "displays", "permissions", "updater", "crashReporter", "onboarding", "clipboard",
-            "dockPreviews", "snapper", "keepAwake", "battery", "finderCutPaste", "closeQuitter", "keyboardIndicator", "island",
-            "keyboardTap", "equalizer", "mixer"}));
+            "dockPreviews", "snapper", "keepAwake", "battery", "finderCutPaste", "closeQuitter", "keyboardIndicator",
+            "island", "keyboardTap", "equalizer", "mixer"}));
 
     // Launched, the settings window's content makes them before the delegate
     // finishes launching, which ends with the menu-bar item and its panel.
@@ -78,10 +78,10 @@ TEST_F(AppDelegateTest, ServicesAreMadeInOrderAndTheMixerWithItsEqualizerOnFirst
     launch();
     EXPECT_EQ(
         delegate().created(),
-        (Names {"devices",      "inputMeter",        "displays",      "permissions", "updater",   "crashReporter",
-                "onboarding",   "clipboard",         "dockPreviews",  "snapper",     "keepAwake",   "battery",   "finderCutPaste",
-                "closeQuitter", "keyboardIndicator", "island",        "keyboardTap", "equalizer", "mixer",
-                "shortcuts",    "statusBar",         "windowSwitcher"}));
+        (Names {"devices",        "inputMeter",   "displays",          "permissions",   "updater",     "crashReporter",
+                "onboarding",     "clipboard",    "dockPreviews",      "snapper",       "keepAwake",   "battery",
+                "finderCutPaste", "closeQuitter", "keyboardIndicator", "island",        "keyboardTap", "equalizer",
+                "mixer",          "shortcuts",    "statusBar",         "windowSwitcher"}));
 }
 
 TEST_F(AppDelegateTest, TheLaunchShowsOnlyTheSettingsWindowInTheChosenAppearanceAndLogsTheLaunchLine)
