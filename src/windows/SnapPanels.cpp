@@ -128,10 +128,8 @@ void SnapPanels::showHints(const platform::ScreenInfo& screen)
     const bool visible = panel.isVisible() && !m_hintsHiding;
     if (visible && panel.frame() == screen.frame)
         return; // a drag calls this for every move: nothing to do on the same screen
-    if (!visible || panel.frame() != screen.frame) {
-        panel.setFrame(screen.frame, false);
-        panel.setContent(hintsView(m_platform, screen.frame.size(), screen.menuBarHeight()));
-    }
+    panel.setFrame(screen.frame, false);
+    panel.setContent(hintsView(m_platform, screen.frame.size(), screen.menuBarHeight()));
     if (visible)
         return;
     ++m_hintsShows;

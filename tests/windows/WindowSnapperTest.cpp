@@ -214,6 +214,19 @@ namespace {
         EXPECT_TRUE(shown(snapper.panels().overlay()));
     }
 
+    TEST_F(WindowSnapperTest, HintsFollowThePointerToAnotherScreenWithoutFadingAgain)
+    {
+        mouse(platform::EventType::leftMouseDown, {400, 210});
+        dragTo({300, 300});
+        dragTo({310, 300}); // the window has moved by now
+        advance(0.3);
+        auto* hints = snapper.panels().hints();
+        ASSERT_TRUE(shown(hints));
+        dragTo({2000, 300}); // on the external display
+        EXPECT_EQ(hints->frame(), mac->screens().screens()[1].frame);
+        EXPECT_EQ(hints->alphaValue(), 1);
+    }
+
     TEST_F(WindowSnapperTest, DragsThatDoNotMoveTheWindowSnapNothing)
     {
         struct Case {
