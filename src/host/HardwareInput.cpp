@@ -117,7 +117,7 @@ void HardwareInput::click(Point p, MouseButton button, int count)
     }
 }
 
-void HardwareInput::drag(Point from, Point to, int steps)
+void HardwareInput::drag(Point from, Point to, int steps, bool hold)
 {
     if (m_location != from)
         moveTo(from);
@@ -127,7 +127,8 @@ void HardwareInput::drag(Point from, Point to, int steps)
         const double t = double(i) / steps;
         moveTo({from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t});
     }
-    release(MouseButton::left, 1);
+    if (!hold)
+        release(MouseButton::left, 1);
 }
 
 void HardwareInput::scrollWheel(double dx, double dy)

@@ -45,8 +45,9 @@ public:
     // Moves to `p`, then `count` presses and releases with click states 1…count
     // (2 is a double click).
     void click(platform::Point p, platform::MouseButton button = platform::MouseButton::left, int count = 1);
-    // Press at `from`, `steps` drags along the straight line, release at `to`.
-    void drag(platform::Point from, platform::Point to, int steps = 10);
+    // Press at `from`, `steps` drags along the straight line, release at `to`
+    // (unless `hold`: the button stays down until `release`).
+    void drag(platform::Point from, platform::Point to, int steps = 10, bool hold = false);
     // A mouse wheel's turn at the pointer, in lines (positive dy: the wheel
     // turned away from the user, scrolling up), with the point deltas the
     // system derives from it.

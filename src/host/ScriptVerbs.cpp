@@ -201,14 +201,23 @@ void addScreenVerbs(
     verbs.add(
         "drag",
         [](const Args& a) {
-            return a.size() == 4 && numbers(a, 0, 4) ? base::Result<void>() : usage("drag", "X1 Y1 X2 Y2");
+            return (a.size() == 4 || (a.size() == 5 && a[4] == "hold")) && numbers(a, 0, 4)
+                ? base::Result<void>()
+                : usage("drag", "X1 Y1 X2 Y2 and optionally hold");
         },
         [cx](const Args& a) -> base::Result<void> {
             auto from = onScreen(cx.screens(), point(a, 0));
             auto to = onScreen(cx.screens(), point(a, 2));
             if (!from || !to)
                 return std::unexpected(!from ? from.error() : to.error());
-            cx.input->drag(*from, *to);
+            cx.input->drag(*from, *to, 10, a.size() == 5);
+            return {};
+        });
+
+    verbs.add(
+        "mouseup", [](const Args& a) { return a.empty() ? base::Result<void>() : usage("mouseup", "nothing"); },
+        [cx](const Args&) -> base::Result<void> {
+            cx.input->release(MouseButton::left, 1);
             return {};
         });
 

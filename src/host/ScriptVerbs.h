@@ -20,7 +20,9 @@ class HardwareInput;
 // top-left points and must lie on a screen.
 //   move X Y                 the pointer moves there
 //   click X Y / doubleclick X Y / rightclick X Y
-//   drag X1 Y1 X2 Y2         press, move in steps, release
+//   drag X1 Y1 X2 Y2 [hold]  press, move in steps, release (with "hold" the
+//                            button stays down: "move" drags on, "mouseup" lets go)
+//   mouseup                  releases a held left button where the pointer is
 //   scroll DX DY [X Y]       a mouse wheel turned by DX, DY lines (positive DY:
 //                            away from the user), at X Y or where the pointer is
 //   key COMBO                "cmd+tab", "escape", "return", "shift+f5"

@@ -116,6 +116,21 @@ private:
     void charge(platform::AXElement element);
     platform::AXElement windowElement(uint32_t number);
     platform::AXElement closeButtonElement(uint32_t number);
+    // The parts of a window that a hit test finds (SimAccessibilityHits.cpp):
+    // the title text, the toolbar, the content; the title bar's background is
+    // the window itself.
+    enum class Part : uint8_t { title, toolbar, content };
+    platform::AXElement partElement(uint32_t number, Part part);
+    platform::AXElement hitElement(uint32_t number, platform::Point point);
+    std::optional<std::expected<platform::AXValue, platform::AXError>>
+    partAttribute(platform::AXElement element, const std::string& name);
+    std::optional<int32_t> partOwner(platform::AXElement element) const;
+    // "AXPosition" and "AXSize" of a window: read, and written to move or resize it.
+    std::optional<platform::AXValue> geometryAttribute(uint32_t number, const std::string& name) const;
+    std::optional<std::expected<void, platform::AXError>>
+    setGeometry(uint32_t number, const std::string& name, const platform::AXValue& value);
+    std::map<std::pair<uint32_t, Part>, uint64_t> m_partElements;
+    std::map<uint64_t, std::pair<uint32_t, Part>> m_elementParts;
     SimWindowServer* m_windowServer = nullptr;
     SimAppWindows* m_appWindows = nullptr;
     std::function<void(int32_t)> m_activate;

@@ -104,8 +104,15 @@ SimAccessibility::windowAttribute(AXElement element, const std::string& name)
             return AXValue(m_frontmostPID && m_frontmostPID() == app->second);
         if (name == "AXRole")
             return AXValue(std::string("AXApplication"));
+        if (name == "AXFocusedWindow") {
+            auto main = m_appWindows->mainWindow(app->second);
+            return main ? std::expected<AXValue, AXError>(AXValue(windowElement(*main)))
+                        : std::unexpected(AXError::noValue);
+        }
         return std::unexpected(AXError::attributeUnsupported);
     }
+    if (auto part = partAttribute(element, name))
+        return *part;
     const bool isWindow = m_elementWindows.contains(element.id);
     const bool isClose = m_closeWindows.contains(element.id);
     if (!isWindow && !isClose)
@@ -133,6 +140,8 @@ SimAccessibility::windowAttribute(AXElement element, const std::string& name)
         return AXValue(m_appWindows->isMinimized(number));
     if (name == "AXMain")
         return AXValue(m_appWindows->mainWindow(owner) == number);
+    if (auto geometry = geometryAttribute(number, name))
+        return *geometry;
     if (name == "AXCloseButton") {
         if (!m_appWindows->hasCloseButton(number))
             return std::unexpected(AXError::noValue);
@@ -188,6 +197,8 @@ SimAccessibility::setAttributeValue(AXElement element, const std::string& name, 
         return std::unexpected(AXError::invalidUIElement);
     if (auto refused = admit(element, m_windowServer->ownerPID(*number)))
         return std::unexpected(*refused);
+    if (auto moved = setGeometry(*number, name, value))
+        return *moved;
     const bool* on = std::get_if<bool>(&value);
     if (!on)
         return std::unexpected(AXError::illegalArgument);
@@ -245,7 +256,7 @@ std::expected<AXElement, AXError> SimAccessibility::elementAtPosition(AXElement 
     const auto frame = m_windowServer->params(*number).frame;
     if (m_appWindows->hasCloseButton(*number) && SimAppWindows::closeButtonFrame(frame).contains(point))
         return closeButtonElement(*number);
-    return windowElement(*number);
+    return hitElement(*number, point);
 }
 
 std::expected<int32_t, AXError> SimAccessibility::pid(AXElement element)
@@ -260,6 +271,8 @@ std::expected<int32_t, AXError> SimAccessibility::pid(AXElement element)
         }
     if (auto node = m_nodes.find(element.id); node != m_nodes.end())
         return node->second.pid;
+    if (auto owner = partOwner(element))
+        return *owner ? std::expected<int32_t, AXError>(*owner) : std::unexpected(AXError::invalidUIElement);
     return std::unexpected(AXError::invalidUIElement);
 }
 

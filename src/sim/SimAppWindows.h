@@ -27,6 +27,14 @@ public:
     // Drivers.
     void setSubrole(uint32_t number, std::string subrole);
     void setHasCloseButton(uint32_t number, bool hasCloseButton);
+    // A unified toolbar under the title, as document browsers have.
+    void setHasToolbar(uint32_t number, bool hasToolbar) { m_extras[number].toolbar = hasToolbar; }
+    bool hasToolbar(uint32_t number) const
+    {
+        auto it = m_extras.find(number);
+        return it != m_extras.end() && it->second.toolbar;
+    }
+    static constexpr double toolbarHeight = 52;
     void setMinimized(uint32_t number, bool minimized);
     // Puts the window on another Space; on the current one it shows again.
     void moveToSpace(uint32_t number, uint64_t space);
@@ -57,6 +65,7 @@ private:
     struct Extra {
         std::string subrole = "AXStandardWindow";
         bool closeButton = true;
+        bool toolbar = false;
         bool minimized = false;
         uint64_t space = 1;
     };

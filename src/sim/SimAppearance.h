@@ -22,11 +22,19 @@ public:
     // Driver: the user switches the system between light and dark.
     void setSystemAppearance(platform::AppearanceName appearance);
 
+    platform::RGBAColor controlAccentColor() const override
+    {
+        return m_accent.value_or(platform::Appearance::controlAccentColor());
+    }
+    // Driver: the user picks another accent colour.
+    void setControlAccentColor(platform::RGBAColor color) { m_accent = color; }
+
 private:
     void change(auto&& apply);
 
     std::optional<platform::AppearanceName> m_application;
     platform::AppearanceName m_system = platform::AppearanceName::aqua;
+    std::optional<platform::RGBAColor> m_accent;
     base::Signal<> m_changed;
 };
 

@@ -112,6 +112,12 @@ void SimEventSystem::inject(Event event)
         KeyCharacters::fill(event, *m_inputSources);
     if (m_hotKeyFilter && m_hotKeyFilter(event))
         return;
+    // The cursor follows the hardware before any tap sees the event, so a tap
+    // that asks where the pointer is gets this event's place.
+    if (isMouse(event.type)) {
+        std::lock_guard lock(m_mutex);
+        m_pointer = event.location;
+    }
     enqueue(TapLocation::hid, std::move(event));
 }
 

@@ -234,6 +234,15 @@ std::optional<platform::AXElement> WindowCatalog::element(const WindowInfo& wind
     return std::nullopt;
 }
 
+std::optional<uint32_t> WindowCatalog::windowNumber(platform::AXElement element)
+{
+    resolveSymbols();
+    uint32_t number = 0;
+    if (!m_getWindow || m_getWindow(element, number) != 0 || number == 0)
+        return std::nullopt;
+    return number;
+}
+
 bool WindowCatalog::raise(const WindowInfo& window)
 {
     auto found = element(window);

@@ -68,6 +68,8 @@ public:
     // The pieces the operations are built from.
     bool raise(const WindowInfo& window);
     std::optional<platform::AXElement> element(const WindowInfo& window);
+    // The window-server number of a window element; none without the private lookup.
+    std::optional<uint32_t> windowNumber(platform::AXElement element);
     ui::Window* ownWindow(const WindowInfo& window) const;
     std::vector<ui::Window*> ownWindows() const;
     std::set<uint64_t> spaces(const std::vector<uint32_t>& windowNumbers);

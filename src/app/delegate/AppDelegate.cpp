@@ -50,7 +50,9 @@
 #include "windows/DockPreviews.h"
 #include "windows/NativeTiling.h"
 #include "windows/WindowCatalog.h"
+#include "windows/WindowSnapper.h"
 #include "windows/WindowSwitcher.h"
+#include "windows/pages/WindowsView.h"
 
 namespace irvo {
 
@@ -118,7 +120,7 @@ AppDelegate::AppDelegate(platform::Platform& platform, ui::Application& applicat
     // The window features see other apps' windows through the catalog.
     m_windowCatalog = std::make_unique<WindowCatalog>(platform, application);
     m_dockPreviews = make<DockPreviews>("dockPreviews", platform, *m_windowCatalog);
-    // Later here: the window snapper.
+    m_snapper = make<WindowSnapper>("snapper", platform, *m_windowCatalog);
     m_keepAwake = make<KeepAwake>("keepAwake", platform);
     m_battery = make<HeadphoneBattery>("battery", platform);
     m_finderCutPaste = make<FinderCutPaste>("finderCutPaste", platform);
@@ -251,7 +253,10 @@ void AppDelegate::applicationDidFinishLaunching()
         },
     };
     m_keyboardTap->refresh();
-    // Later here: the snap shortcuts.
+    m_shortcuts->onSnap = [weak = weak_from_this()](Shortcut shortcut) {
+        if (auto self = weak.lock())
+            self->m_snapper->snapFocusedWindow(snapZone(shortcut));
+    };
     m_shortcuts->onMicrophoneMute = [weak = weak_from_this()] {
         if (auto self = weak.lock())
             self->m_devices->setMicrophoneMuted(!self->m_devices->microphoneMuted.peek());
@@ -380,7 +385,8 @@ void AppDelegate::permissionsChanged()
     else
         m_dockPreviews->stop();
     // Later here, in this order, each re-checks its permissions: the
-    // pointer, the snapper.
+    // pointer.
+    m_snapper->refresh();
     m_keyboardTap->refresh();
     m_closeQuitter->refresh();
 }
@@ -476,7 +482,7 @@ void AppDelegate::applicationWillTerminate()
         m_mixer->shutdown();
     DockAutoHide::resume(m_platform);
     SystemHotKeys::setCommandTabTakenOver(m_platform, false);
-    // Later here: the snapper stops.
+    m_snapper->stop();
     NativeTiling::setSuppressed(m_platform, false);
     NativeDoubleClick::setSuppressed(m_platform, false);
     m_keepAwake->stop();

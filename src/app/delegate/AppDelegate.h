@@ -43,6 +43,7 @@ struct PanelSlots;
 class Updater;
 class CrashReporter;
 class WindowCatalog;
+class WindowSnapper;
 class WindowSwitcher;
 class VendorService;
 
@@ -93,6 +94,7 @@ public:
     WindowCatalog& windowCatalog() const { return *m_windowCatalog; }
     CloseButtonQuitter& closeQuitter() const { return *m_closeQuitter; }
     DockPreviews& dockPreviews() const { return *m_dockPreviews; }
+    WindowSnapper& snapper() const { return *m_snapper; }
     // Command-Tab between windows, from the end of the launch on.
     WindowSwitcher* windowSwitcher() const { return m_windowSwitcher.get(); }
     // The language and theme stores that the windows share, one each for the
@@ -169,6 +171,7 @@ private:
     std::unique_ptr<FinderCutPaste> m_finderCutPaste;
     std::unique_ptr<WindowCatalog> m_windowCatalog;
     std::unique_ptr<DockPreviews> m_dockPreviews;
+    std::unique_ptr<WindowSnapper> m_snapper;
     std::unique_ptr<CloseButtonQuitter> m_closeQuitter;
     std::unique_ptr<KeyboardIndicator> m_keyboardIndicator;
     std::unique_ptr<NotchIsland> m_island;

@@ -21,6 +21,9 @@
 #include "platform/DisplayServices.h"
 #include "platform/Platform.h"
 #include "ui/Views.h"
+#include "windows/CloseButtonQuitter.h"
+#include "windows/DockPreviews.h"
+#include "windows/WindowSnapper.h"
 
 #include <utility>
 
@@ -62,6 +65,9 @@ void IrvoApp::declareWindows()
             .environmentObject(delegate->updater())
             .environmentObject(delegate->displays())
             .environmentObject(delegate->island())
+            .environmentObject(delegate->dockPreviews())
+            .environmentObject(delegate->snapper())
+            .environmentObject(delegate->closeQuitter())
             .environmentObject(delegate->platform().displayServices);
     };
     ui::WindowScene settings {

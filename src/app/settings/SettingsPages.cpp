@@ -19,6 +19,7 @@
 #include "onboarding/SetupOverlay.h"
 #include "platform/Platform.h"
 #include "ui/Views.h"
+#include "windows/pages/WindowsView.h"
 
 #include <array>
 
@@ -54,6 +55,7 @@ namespace settings_pages_detail {
     ui::View clipboard(Page) { return ClipboardSettingsView(); }
     ui::View battery(Page) { return BatteryView(); }
     ui::View island(Page) { return IslandSettingsView(); }
+    ui::View windows(Page) { return windowsPage(); }
 
     // One entry per page, in catalogue order.
     constexpr std::array<PageView, 16> pageViews {
@@ -64,7 +66,7 @@ namespace settings_pages_detail {
         unbuilt, // pointer
         shortcuts, // shortcuts
         displays, // displays
-        unbuilt, // windows
+        windows, // windows
         island, // island
         finder, // finder
         clipboard, // clipboard

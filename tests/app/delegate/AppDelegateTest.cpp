@@ -33,6 +33,7 @@
 #include "ui/Inspect.h"
 #include "windows/CloseButtonQuitter.h"
 #include "windows/NativeTiling.h"
+#include "windows/WindowSnapper.h"
 
 #include <gtest/gtest.h>
 
@@ -52,8 +53,8 @@ TEST_F(AppDelegateTest, ServicesAreMadeInOrderAndTheMixerWithItsEqualizerOnFirst
         delegate().created(),
         (Names {
             "devices", "inputMeter", "displays", "permissions", "updater", "crashReporter", "onboarding", "clipboard",
-            "dockPreviews", "keepAwake", "battery", "finderCutPaste", "closeQuitter", "keyboardIndicator", "island",
-            "keyboardTap"}));
+            "dockPreviews", "snapper", "keepAwake", "battery", "finderCutPaste", "closeQuitter", "keyboardIndicator",
+            "island", "keyboardTap"}));
     EXPECT_TRUE(delegate().island().panel()) << "the island hangs over the built-in screen's notch";
     auto* islandHost = delegate().island().panel()->host();
     islandHost->update();
@@ -68,8 +69,8 @@ TEST_F(AppDelegateTest, ServicesAreMadeInOrderAndTheMixerWithItsEqualizerOnFirst
         delegate().created(),
         (Names {
             "devices", "inputMeter", "displays", "permissions", "updater", "crashReporter", "onboarding", "clipboard",
-            "dockPreviews", "keepAwake", "battery", "finderCutPaste", "closeQuitter", "keyboardIndicator", "island",
-            "keyboardTap", "equalizer", "mixer"}));
+            "dockPreviews", "snapper", "keepAwake", "battery", "finderCutPaste", "closeQuitter", "keyboardIndicator",
+            "island", "keyboardTap", "equalizer", "mixer"}));
 
     // Launched, the settings window's content makes them before the delegate
     // finishes launching, which ends with the menu-bar item and its panel.
@@ -77,10 +78,10 @@ TEST_F(AppDelegateTest, ServicesAreMadeInOrderAndTheMixerWithItsEqualizerOnFirst
     launch();
     EXPECT_EQ(
         delegate().created(),
-        (Names {"devices",      "inputMeter",        "displays",      "permissions", "updater",   "crashReporter",
-                "onboarding",   "clipboard",         "dockPreviews",  "keepAwake",   "battery",   "finderCutPaste",
-                "closeQuitter", "keyboardIndicator", "island",        "keyboardTap", "equalizer", "mixer",
-                "shortcuts",    "statusBar",         "windowSwitcher"}));
+        (Names {"devices",        "inputMeter",   "displays",          "permissions",   "updater",     "crashReporter",
+                "onboarding",     "clipboard",    "dockPreviews",      "snapper",       "keepAwake",   "battery",
+                "finderCutPaste", "closeQuitter", "keyboardIndicator", "island",        "keyboardTap", "equalizer",
+                "mixer",          "shortcuts",    "statusBar",         "windowSwitcher"}));
 }
 
 TEST_F(AppDelegateTest, TheLaunchShowsOnlyTheSettingsWindowInTheChosenAppearanceAndLogsTheLaunchLine)
@@ -408,6 +409,36 @@ TEST_F(AppDelegateTest, KeyboardTapAndSystemSwitchesAreWiredAndGivenBack)
     ASSERT_EQ(delegate().displays().overlays().size(), 1u);
     delegate().applicationWillTerminate();
     EXPECT_TRUE(delegate().displays().overlays().empty()) << "no dimming window outlives the app";
+    EXPECT_FALSE(mac->defaults().has(NativeTiling::savedKey));
+    EXPECT_FALSE(mac->defaults().has(NativeDoubleClick::savedKey));
+}
+
+// The snapper follows the permissions, takes the snap shortcuts and stops at quit.
+TEST_F(AppDelegateTest, SnapperFollowsThePermissionsTakesItsShortcutsAndStopsAtQuit)
+{
+    launch();
+    EXPECT_FALSE(delegate().snapper().isListening());
+    mac->privacy().setTrusted(true);
+    delegate().permissions().refresh();
+    EXPECT_TRUE(delegate().snapper().isListening());
+    EXPECT_TRUE(mac->defaults().has(NativeTiling::savedKey));
+
+    const int32_t safari = *mac->workspace().pid("com.apple.Safari");
+    const uint32_t window = mac->windowServer().addAppWindow(safari, "Safari", {300, 200, 600, 400});
+    mac->workspace().activate(safari);
+    for (bool down : {true, false}) {
+        auto e = platform::Event::keyboard(123, down); // ←
+        e.flags = platform::EventFlags::control | platform::EventFlags::alternate | platform::EventFlags::command;
+        mac->events().inject(e);
+    }
+    mac->runUntilIdle();
+    const auto screen = mac->screens().screens().front();
+    EXPECT_EQ(
+        mac->windowServer().params(window).frame,
+        SnapGeometry::frame(SnapGeometry::Zone::left, screen).flipped(screen.frame.height));
+
+    delegate().applicationWillTerminate();
+    EXPECT_FALSE(delegate().snapper().isListening());
     EXPECT_FALSE(mac->defaults().has(NativeTiling::savedKey));
     EXPECT_FALSE(mac->defaults().has(NativeDoubleClick::savedKey));
 }
