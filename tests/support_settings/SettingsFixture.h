@@ -29,7 +29,8 @@ protected:
     // The row object with this key in the current tree; null when absent.
     base::Json row(const std::string& key) const
     {
-        for (const auto& screen : schema->json())
+        const base::Json tree = schema->json();
+        for (const auto& screen : tree)
             for (const auto& section : screen["sections"])
                 for (const auto& row : section["rows"])
                     if (row.value("key", "") == key)
@@ -38,7 +39,8 @@ protected:
     }
     base::Json screen(const std::string& id) const
     {
-        for (const auto& screen : schema->json())
+        const base::Json tree = schema->json();
+        for (const auto& screen : tree)
             if (screen["id"] == id)
                 return screen;
         return nullptr;

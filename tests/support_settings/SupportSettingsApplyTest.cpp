@@ -9,6 +9,9 @@
 #include "maintenance/CrashReporter.h"
 #include "mixer/Equalizer.h"
 #include "mixer/Mixer.h"
+#include "sim/SimLoginItems.h"
+#include "sim/SimPrivacy.h"
+#include "windows/DockPreviews.h"
 
 #include <cmath>
 #include <limits>
@@ -178,6 +181,97 @@ TEST_F(SupportSettingsApplyTest, SettingARowToItsCurrentValueLeavesTheStoreAlone
     EXPECT_TRUE(set("mixer.com.apple.Music.muted", true));
     EXPECT_TRUE(set("mixer.com.apple.Music.muted", true));
     EXPECT_TRUE(delegate().mixer().settingsFor(music).muted);
+}
+
+} // namespace irvo::test
+
+namespace irvo::test {
+
+// Each settable key changes what its page's control changes: the same stored
+// key, or the same model state where the page keeps no key of its own.
+TEST_F(SupportSettingsApplyTest, EverySettableKeyChangesWhatItsPageControlChanges)
+{
+    auto controller = std::make_shared<FakeUpdateController>();
+    delegate().updater().controller = controller;
+    mac->privacy().setTrusted(true);
+    mac->privacy().setScreenCapture(true);
+    delegate().permissions().refresh();
+    mac->runUntilIdle();
+
+    DeviceStore& devices = delegate().devices();
+    Mixer& mixer = delegate().mixer();
+    const std::string otherOutput = row("output.device")["options"][1][0];
+    auto storedBool
+        = [&](const char* key) { return defaults().has(key) ? defaults().boolValue(key) : std::optional<bool>(); };
+    struct Case {
+        std::string key;
+        base::Json value;
+        std::function<bool()> changed;
+    };
+    const std::vector<Case> cases = {
+        {"mixer.com.apple.Music.volume", 0.5, [&] { return mixer.settingsFor(app("com.apple.Music")).volume == 0.5f; }},
+        {"mixer.com.apple.Music.muted", true,
+         [&] { return mixer.settingsFor(app("com.apple.Music")).muted && defaults().has(Mixer::appAudioSettingsKey); }},
+        {"output.volume", 0.3, [&] { return devices.output.get().volume == 0.3f; }},
+        {"output.muted", true, [&] { return devices.output.get().muted; }},
+        {"output.limit", true, [&] { return devices.volumeLimit(devices.defaultOutputDevice()->uid) == 0.8f; }},
+        {"output.limitValue", 0.01, [&] { return devices.volumeLimit(devices.defaultOutputDevice()->uid) == 0.05f; }},
+        {"output.rules", true, [&] { return devices.rules.output.get().isEnabled && defaults().has("deviceRules"); }},
+        {"output.device", otherOutput, [&] { return devices.defaultOutputDevice()->uid == otherOutput; }},
+        {"input.micMuted", true, [&] { return devices.microphoneMuted.get(); }},
+        {"input.volume", 0.4, [&] { return devices.input.get().volume == 0.4f; }},
+        {"input.rules", true, [&] { return devices.rules.input.get().isEnabled; }},
+        {"eq.enabled", true, [&] { return delegate().equalizer().isEnabled.get() && defaults().has("equalizer"); }},
+        {"pointer.middleClick", true, [&] { return storedPointer().trackpadMiddleClick; }},
+        {"pointer.smoothScrolling", true, [&] { return storedPointer().smoothScrolling; }},
+        {"pointer.scrollSpeed", 2, [&] { return storedPointer().scrollSpeed == 2; }},
+        {"pointer.scrollSmoothness", 0.75, [&] { return storedPointer().scrollSmoothness == 0.75; }},
+        {"pointer.disableAcceleration", true, [&] { return storedPointer().disableAcceleration; }},
+        {"pointer.pointerSpeed", 0.1, [&] { return storedPointer().pointerSpeed == 0.3; }},
+        {"pointer.button.2", "middleClick",
+         [&] { return storedPointer().buttons.at("2") == ButtonAction::middleClick; }},
+        {"pointer.button.4", "nextSpace",
+         [&] { return storedPointer().action(MouseButton::forward) == ButtonAction::nextSpace; }},
+        {"pointer.trackpad.vertical", "classic",
+         [&] { return row("pointer.trackpad.vertical")["value"] == "classic"; }},
+        {"pointer.mouse.horizontal", "classic",
+         [&] { return row("pointer.mouse.horizontal")["value"] == "classic" && defaults().has("scrollPreferences"); }},
+        {"keyboard.indicator", false, [&] { return storedBool("keyboardIndicator") == false; }},
+        {"shortcut.frontMute", false,
+         [&] {
+             return storedBool("shortcut.frontMute") == false && !delegate().shortcuts().hasHotKey(Shortcut::frontMute);
+         }},
+        {"keyboard.mediaKeys", true, [&] { return storedBool("mediaKeysForSoftwareVolume") == true; }},
+        {"display.2.brightness", 0.4,
+         [&] { return defaults().has("externalDisplayBrightness") && row("display.2.brightness")["value"] == 0.4; }},
+        {"displays.keys", true, [&] { return storedBool("brightnessKeysForExternalDisplays") == true; }},
+        {"windows.switcher", false, [&] { return storedBool("shortcut.switchWindows") == false; }},
+        {"windows.thumbnails", false, [&] { return storedBool("switcherThumbnails") == false; }},
+        {"windows.dock", true,
+         [&] { return storedBool("dockPreviews") == true && delegate().dockPreviews().isEnabled(); }},
+        {"windows.snap", false, [&] { return storedBool("windowSnapping") == false; }},
+        {"windows.doubleClick", false, [&] { return storedBool("doubleClickMaximize") == false; }},
+        {"windows.closeQuits", false, [&] { return storedBool("quitOnLastWindowClose") == false; }},
+        {"finder.cut", false, [&] { return storedBool("finderCutPaste") == false; }},
+        {"finder.trash", false, [&] { return storedBool("finderDeleteToTrash") == false; }},
+        {"finder.enter", false, [&] { return storedBool("finderEnterOpens") == false; }},
+        {"clipboard.shortcut", false, [&] { return storedBool("shortcut.clipboardHistory") == false; }},
+        {"clipboard.limit", 200, [&] { return defaults().integer("clipboardLimit") == 200; }},
+        {"clipboard.enabled", false, [&] { return storedBool("clipboardHistory") == false; }},
+        {"general.launchAtLogin", true,
+         [&] { return mac->loginItems().mainAppStatus() == platform::LoginItems::Status::enabled; }},
+        {"general.menuBar", false, [&] { return storedBool("showMenuBar") == false; }},
+        {"general.autoUpdate", false, [&] { return !controller->automatic; }},
+        {"general.crashPolicy", "never", [&] { return defaults().string("crashReportPolicy") == "never"; }},
+        {"general.maxBoost", "1.0", [&] { return defaults().doubleValue("maxBoost") == 1.0; }},
+        {"eq.preset", "flat", [&] { return delegate().equalizer().presetID.get() == "flat"; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        auto result = set(c.key, c.value);
+        EXPECT_TRUE(result) << describe(result);
+        EXPECT_TRUE(c.changed());
+    }
 }
 
 } // namespace irvo::test

@@ -145,8 +145,9 @@ SupportSettings::Screen SupportSettings::device(AudioScope scope) const
                 L("Ses tuşlarıyla ya da uygulamalardan bu düzeyin üstüne çıkılamaz.")));
             if (limit)
                 ceiling.rows.push_back(slider(
-                    "output.limitValue", L("En yüksek düzey"), shortestDouble(*limit), DeviceStore::minimumVolumeLimit,
-                    1, "percent", [&store, uid = device.uid](double v) { store.setVolumeLimit(float(v), uid); }));
+                    "output.limitValue", L("En yüksek düzey"), shortestDouble(*limit),
+                    shortestDouble(DeviceStore::minimumVolumeLimit), 1, "percent",
+                    [&store, uid = device.uid](double v) { store.setVolumeLimit(float(v), uid); }));
             screen.sections.push_back(std::move(ceiling));
         }
     }
