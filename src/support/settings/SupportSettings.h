@@ -84,13 +84,13 @@ public:
     // action; returns "title: value text". A failure changes nothing.
     std::expected<std::string, ApplyError> apply(std::string_view key, const base::Json& value) const;
 
+private:
     // The eleven screens, in the settings window's order.
     std::vector<Screen> screens() const;
     // The colour name the staff's panel tints a page with.
     static std::string_view colorName(Page page);
     static base::Json rowJSON(const Row& row);
 
-private:
     Screen mixer() const;
     Screen device(AudioScope scope) const;
     Screen equalizer() const;
