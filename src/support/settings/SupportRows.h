@@ -2,8 +2,15 @@
 
 #include "support/settings/SupportSettings.h"
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <utility>
+#include <vector>
+
+namespace irvo::base {
+class Defaults;
+}
 
 // Row makers shared by the screen builders: each takes the typed action the
 // row's control hands on.
@@ -75,13 +82,7 @@ inline Row disabledIf(Row row, bool disabled)
 // that 0.8f shows as 0.8.
 double shortestDouble(float value);
 
-} // namespace irvo::support_rows
-
-namespace irvo::base {
-class Defaults;
-}
-
-namespace irvo::support_rows {
 // The per-app volume's upper bound: "maxBoost", 1.5 when absent or not a number.
 double maxBoost(const base::Defaults& defaults);
+
 } // namespace irvo::support_rows
