@@ -2,6 +2,7 @@
 // runs the main loop, in a window or headless.
 #include "app/AppContext.h"
 #include "app/delegate/AppDelegate.h"
+#include "app/delegate/AppSupportServices.h"
 #include "app/Site.h"
 #include "app/delegate/IrvoApp.h"
 #include "appkit/Application.h"
@@ -11,6 +12,7 @@
 #include "host/IslandVerbs.h"
 #include "host/QuitCommands.h"
 #include "host/ScriptVerbs.h"
+#include "host/SupportVerbs.h"
 #include "host/WindowHost.h"
 #include "media/ArtworkLoader.h"
 #include "sim/Mac.h"
@@ -206,6 +208,8 @@ int main(int argc, char** argv)
     auto verbs = sim::ScriptCommands::forMac(mac);
     host::addScreenVerbs(verbs, mac, application, input, compositor, std::cout);
     host::addIslandVerbs(verbs, app.delegate().island());
+    AppSupportServices supportServices(app.delegate());
+    host::addSupportVerbs(verbs, supportServices);
     host::QuitCommands atQuit;
     atQuit.addVerb(verbs);
     std::optional<sim::Script> script;
