@@ -25,6 +25,7 @@
 #include "island-views/IslandView.h"
 #include "island/NotchIsland.h"
 #include "maintenance/CrashReporter.h"
+#include "maintenance/SettingsBackup.h"
 #include "maintenance/SystemInfo.h"
 #include "maintenance/Updater.h"
 #include "menu/AppsModule.h"
@@ -202,7 +203,8 @@ void AppDelegate::applicationDidFinishLaunching()
     observeAppearanceChoice();
     SupportLog::log("irvo", launchLine());
     // Later here: the support session (made, with its back-reference to the
-    // delegate) and the daily settings backup.
+    // delegate).
+    SettingsBackup(m_platform).daily();
     m_crashReporter->checkAfterLaunch(m_updater->controller != nullptr);
     DockAutoHide::resume(m_platform);
     // A crash while the switcher had Command-Tab leaves the marker: give the

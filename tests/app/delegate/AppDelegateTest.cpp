@@ -20,6 +20,7 @@
 #include "displays/DisplayController.h"
 #include "input/KeyboardTap.h"
 #include "input/ShortcutCenter.h"
+#include "maintenance/SettingsBackup.h"
 #include "island-views/IslandView.h"
 #include "island/NotchIsland.h"
 #include "menu/KeepAwake.h"
@@ -87,6 +88,10 @@ TEST_F(AppDelegateTest, TheLaunchShowsOnlyTheSettingsWindowInTheChosenAppearance
 {
     mac->defaults().set(AppTheme::settingsKey, base::Value("dark"));
     launch();
+    // The day's settings backup, the chosen appearance being a setting.
+    const auto backups = SettingsBackup(mac->platform()).list();
+    ASSERT_EQ(backups.size(), 1u);
+    EXPECT_EQ(backups[0].reason, "Günlük yedek");
 
     auto shown = shownTitledWindows();
     ASSERT_EQ(shown.size(), 1u);
