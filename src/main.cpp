@@ -1,8 +1,8 @@
 // The composition root: reads the command line, builds the simulated Mac and
 // runs the main loop, in a window or headless.
 #include "app/AppContext.h"
-#include "app/delegate/AppDelegate.h"
 #include "app/Site.h"
+#include "app/delegate/AppDelegate.h"
 #include "app/delegate/IrvoApp.h"
 #include "appkit/Application.h"
 #include "appkit/Compositor.h"
@@ -11,6 +11,7 @@
 #include "host/IslandVerbs.h"
 #include "host/QuitCommands.h"
 #include "host/ScriptVerbs.h"
+#include "host/SettingsVerbs.h"
 #include "host/WindowHost.h"
 #include "media/ArtworkLoader.h"
 #include "sim/Mac.h"
@@ -206,6 +207,7 @@ int main(int argc, char** argv)
     auto verbs = sim::ScriptCommands::forMac(mac);
     host::addScreenVerbs(verbs, mac, application, input, compositor, std::cout);
     host::addIslandVerbs(verbs, app.delegate().island());
+    host::addSettingsVerbs(verbs, mac.platform());
     host::QuitCommands atQuit;
     atQuit.addVerb(verbs);
     std::optional<sim::Script> script;

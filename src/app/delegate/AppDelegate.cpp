@@ -58,34 +58,6 @@ namespace irvo {
 namespace {
     // How long after the latest language or theme choice the update check runs.
     constexpr base::Duration choiceCheckDelay = base::seconds(5.0);
-
-    std::string_view statusName(PermissionStatus status)
-    {
-        switch (status) {
-        case PermissionStatus::granted:
-            return "granted";
-        case PermissionStatus::denied:
-            return "denied";
-        case PermissionStatus::notDetermined:
-            return "notDetermined";
-        }
-        return "notDetermined";
-    }
-
-    std::string permissionLabel(PermissionKind kind)
-    {
-        switch (kind) {
-        case PermissionKind::audioCapture:
-            return L("Sistem Sesi Kaydı");
-        case PermissionKind::microphone:
-            return L("Mikrofon");
-        case PermissionKind::accessibility:
-            return L("Erişilebilirlik");
-        case PermissionKind::screenRecording:
-            return L("Ekran Kaydı");
-        }
-        return {};
-    }
 }
 
 // ---- Creation -----------------------------------------------------------------------
@@ -395,8 +367,8 @@ std::string AppDelegate::permissionsLine() const
         auto it = statuses.find(kind);
         if (!line.empty())
             line += ", ";
-        line += permissionLabel(kind) + ": "
-            + std::string(statusName(it == statuses.end() ? PermissionStatus::notDetermined : it->second));
+        line += title(kind) + ": "
+            + std::string(rawValue(it == statuses.end() ? PermissionStatus::notDetermined : it->second));
     }
     return line;
 }
