@@ -1,6 +1,11 @@
 #include "host/SettingsVerbs.h"
 
+#include "app/SupportLog.h"
+#include "appkit/Alert.h"
+#include "maintenance/Diagnostics.h"
 #include "maintenance/SettingsBackup.h"
+#include "platform/Application.h"
+#include "platform/Platform.h"
 #include "sim/Script.h"
 
 namespace irvo::host {
@@ -42,6 +47,21 @@ void addSettingsVerbs(sim::ScriptCommands& verbs, platform::Platform& platform)
         }
         return backups.restoreAndRelaunch(id);
     });
+    verbs.add(
+        "diagnostics",
+        [](const d::Args& a) {
+            return a.size() == 1 && a[0] == "ask" ? base::Result<void>()
+                                                  : base::fail("script.argument", "diagnostics takes ask");
+        },
+        [&platform](const d::Args&) -> base::Result<void> {
+            platform.application.activate();
+            std::shared_ptr<ui::Alert> alert = Diagnostics::consentAlert(platform);
+            alert->beginModal([alert](ui::AlertResult result) mutable {
+                SupportLog::log("destek", result.isFirstButton() ? "Tanılama onaylandı" : "Tanılama reddedildi");
+                alert.reset();
+            });
+            return {};
+        });
 }
 
 } // namespace irvo::host

@@ -154,19 +154,24 @@ namespace diagnostics_detail {
 
 } // namespace diagnostics_detail
 
-bool Diagnostics::confirm(platform::Platform& platform)
+std::unique_ptr<ui::Alert> Diagnostics::consentAlert(platform::Platform& platform)
 {
-    platform.application.activate();
-    ui::Alert alert(platform);
-    alert.messageText = L("Irvo Destek bir tanılama paketi istiyor");
-    alert.informativeText = base::format(
+    auto alert = std::make_unique<ui::Alert>(platform);
+    alert->messageText = L("Irvo Destek bir tanılama paketi istiyor");
+    alert->informativeText = base::format(
         L("Pakette şunlar yer alır: %@\n\nGöndermek istiyor musun?"),
         {base::arg(L("Sistem bilgisi (macOS, Mac modeli), izinlerin durumu, ses aygıtları ve ekranlar, Irvo "
                      "ayarları, Irvo'nun son günlük kayıtları ve son çökmelerin listesi. Pano içeriği, kişisel "
                      "dosyaların ve adın eklenmez."))});
-    alert.addButton(L("Gönder"));
-    alert.addButton(L("Gönderme"));
-    return alert.runModal().isFirstButton();
+    alert->addButton(L("Gönder"));
+    alert->addButton(L("Gönderme"));
+    return alert;
+}
+
+bool Diagnostics::confirm(platform::Platform& platform)
+{
+    platform.application.activate();
+    return consentAlert(platform)->runModal().isFirstButton();
 }
 
 std::vector<std::string> Diagnostics::recentCrashes(platform::Platform& platform)

@@ -3,11 +3,15 @@
 #include "base/JsonFwd.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace irvo::platform {
 struct Platform;
+}
+namespace irvo::ui {
+class Alert;
 }
 
 namespace irvo {
@@ -50,6 +54,8 @@ public:
 
     // Asks in a modal alert, after activating the app; true for "Gönder".
     static bool confirm(platform::Platform& platform);
+    // That alert, not yet shown: "Gönder" first, then "Gönderme".
+    static std::unique_ptr<ui::Alert> consentAlert(platform::Platform& platform);
     // The package: one JSON object with exactly eleven keys.
     static base::Json build(const Sources& sources);
     // "DATE NAME" of the app's crash reports of the last 14 days, newest first.
