@@ -163,6 +163,14 @@ ThemeStore& AppDelegate::themeStore()
     return *m_themeStore;
 }
 
+Diagnostics::Sources AppDelegate::diagnosticsSources()
+{
+    // Later here: the pointer controller's tap health and the settings
+    // schema's screens.
+    return {m_platform, *m_devices, [this]() -> Mixer& { return mixer(); }, *m_displays, *m_permissions,
+            nullptr,    nullptr};
+}
+
 // ---- Launch -------------------------------------------------------------------------
 
 void AppDelegate::applicationWillFinishLaunching()

@@ -15,14 +15,16 @@
 #include "audio/DeviceStore.h"
 #include "audio/InputMeter.h"
 #include "base/Defaults.h"
+#include "base/Json.h"
+
 #include "clipboard/ClipboardHistory.h"
 #include "clipboard/ClipboardPanelView.h"
 #include "displays/DisplayController.h"
 #include "input/KeyboardTap.h"
 #include "input/ShortcutCenter.h"
-#include "maintenance/SettingsBackup.h"
 #include "island-views/IslandView.h"
 #include "island/NotchIsland.h"
+#include "maintenance/SettingsBackup.h"
 #include "menu/KeepAwake.h"
 #include "menu/StatusBarController.h"
 #include "mixer/Mixer.h"
@@ -34,6 +36,7 @@
 #include "ui/Inspect.h"
 #include "windows/CloseButtonQuitter.h"
 #include "windows/NativeTiling.h"
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -82,6 +85,15 @@ TEST_F(AppDelegateTest, ServicesAreMadeInOrderAndTheMixerWithItsEqualizerOnFirst
                 "onboarding",   "clipboard",         "dockPreviews",  "keepAwake",   "battery",   "finderCutPaste",
                 "closeQuitter", "keyboardIndicator", "island",        "keyboardTap", "equalizer", "mixer",
                 "shortcuts",    "statusBar",         "windowSwitcher"}));
+}
+
+TEST_F(AppDelegateTest, TheDiagnosticsPackageReadsTheServicesAndMakesTheMixer)
+{
+    make();
+    const auto package = Diagnostics::build(delegate().diagnosticsSources());
+    EXPECT_EQ(package.size(), 11u);
+    EXPECT_EQ(std::ranges::count(delegate().created(), std::string_view("mixer")), 1);
+    EXPECT_EQ(package["audio"]["apps"].size(), delegate().mixer().apps.peek().size());
 }
 
 TEST_F(AppDelegateTest, TheLaunchShowsOnlyTheSettingsWindowInTheChosenAppearanceAndLogsTheLaunchLine)
