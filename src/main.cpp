@@ -1,9 +1,9 @@
 // The composition root: reads the command line, builds the simulated Mac and
 // runs the main loop, in a window or headless.
 #include "app/AppContext.h"
+#include "app/Site.h"
 #include "app/delegate/AppDelegate.h"
 #include "app/delegate/AppSupportServices.h"
-#include "app/Site.h"
 #include "app/delegate/IrvoApp.h"
 #include "appkit/Application.h"
 #include "appkit/Compositor.h"
@@ -12,6 +12,7 @@
 #include "host/IslandVerbs.h"
 #include "host/QuitCommands.h"
 #include "host/ScriptVerbs.h"
+#include "host/SettingsVerbs.h"
 #include "host/SupportVerbs.h"
 #include "host/WindowHost.h"
 #include "media/ArtworkLoader.h"
@@ -210,6 +211,7 @@ int main(int argc, char** argv)
     host::addIslandVerbs(verbs, app.delegate().island());
     AppSupportServices supportServices(app.delegate());
     host::addSupportVerbs(verbs, supportServices);
+    host::addSettingsVerbs(verbs, mac.platform());
     host::QuitCommands atQuit;
     atQuit.addVerb(verbs);
     std::optional<sim::Script> script;

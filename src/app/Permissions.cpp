@@ -1,6 +1,7 @@
 #include "app/Permissions.h"
 
 #include "app/AppContext.h"
+#include "app/Localization.h"
 #include "base/Defaults.h"
 #include "platform/Application.h"
 #include "platform/Platform.h"
@@ -234,6 +235,34 @@ base::Task<void> Permissions::requestAllFor(std::weak_ptr<Permissions> weak)
 
     if (auto current = weak.lock())
         current->isRequestingAll = false;
+}
+
+std::string_view rawValue(PermissionStatus status)
+{
+    switch (status) {
+    case PermissionStatus::granted:
+        return "granted";
+    case PermissionStatus::denied:
+        return "denied";
+    case PermissionStatus::notDetermined:
+        return "notDetermined";
+    }
+    return "notDetermined";
+}
+
+std::string title(PermissionKind kind)
+{
+    switch (kind) {
+    case PermissionKind::audioCapture:
+        return L("Sistem Sesi Kaydı");
+    case PermissionKind::microphone:
+        return L("Mikrofon");
+    case PermissionKind::accessibility:
+        return L("Erişilebilirlik");
+    case PermissionKind::screenRecording:
+        return L("Ekran Kaydı");
+    }
+    return {};
 }
 
 void Permissions::openSettings(PermissionKind kind)

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
 #include <string_view>
 
 namespace irvo {
@@ -25,6 +26,10 @@ std::string_view rawValue(PermissionKind kind);
 std::string_view settingsAnchor(PermissionKind kind);
 
 enum class PermissionStatus { granted, denied, notDetermined };
+// The status's case name ("granted", "denied", "notDetermined"), never localized.
+std::string_view rawValue(PermissionStatus status);
+// The kind's title in the interface language ("Mikrofon").
+std::string title(PermissionKind kind);
 
 // The audio-capture permission, through the system's private TCC calls.
 // Reads `notDetermined` (and requests return false at once) where they are missing.

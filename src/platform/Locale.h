@@ -1,5 +1,8 @@
 #pragma once
 
+#include "base/Clock.h"
+
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -17,6 +20,13 @@ public:
     // Whether the region shows times on a 24-hour clock ("14:30") rather than
     // a 12-hour one ("2:30 PM").
     virtual bool uses24HourTime() const { return true; }
+    // The user's current time zone: its offset from GMT, in seconds east, at `date`.
+    virtual int secondsFromGMT(base::Date date) const
+    {
+        const std::time_t t = std::chrono::system_clock::to_time_t(date);
+        std::tm parts {};
+        return localtime_r(&t, &parts) ? int(parts.tm_gmtoff) : 0;
+    }
 };
 
 } // namespace irvo::platform

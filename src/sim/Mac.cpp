@@ -64,9 +64,12 @@ Mac::Mac(Options options)
           m_fileEvents,
           m_extendedAttributes,
           m_openPanels,
-          m_cursor}
+          m_cursor,
+          m_shell}
 {
     base::RunLoop::setMain(m_loop.get());
+    // The app on real time runs its relaunch scripts; tests ask for it.
+    m_shell.setRunsScripts(!options.manualClock);
     m_application.attach(m_workspace);
     m_accessibility.attachWindows(
         m_windowServer, m_appWindows, [this](int32_t pid) { m_workspace.activate(pid); }, manualClock());

@@ -40,6 +40,7 @@
 #include "sim/SimProcesses.h"
 #include "sim/SimScreenCapture.h"
 #include "sim/SimScreens.h"
+#include "sim/SimShell.h"
 #include "sim/SimSoftwareUpdate.h"
 #include "sim/SimSounds.h"
 #include "sim/SimSystemServices.h"
@@ -146,6 +147,8 @@ public:
     SimCursor& cursor() { return m_cursor; }
     // The Dock's process, its icons' Accessibility elements and its preferences.
     SimDock& dock() { return m_dock; }
+    // /bin/sh with the Mac-only programs' stand-ins.
+    SimShell& shell() { return m_shell; }
 
     // The app's settings domain, "app.irvo".
     base::Defaults& defaults() { return *m_defaults; }
@@ -219,6 +222,7 @@ private:
     SimOpenPanels m_openPanels;
     SimCursor m_cursor {m_workspace};
     SimDock m_dock {m_workspace, m_application, m_accessibility, m_screens, domain(SimDock::bundleIdentifier)};
+    SimShell m_shell {m_files.home(), m_workspace.ownPID(), false};
     platform::Platform m_platform;
 };
 

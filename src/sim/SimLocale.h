@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <optional>
 
 namespace irvo::sim {
 
@@ -22,11 +23,21 @@ public:
     bool uses24HourTime() const override { return m_uses24Hour; }
     // Driver: the region's time format.
     void setUses24HourTime(bool value) { m_uses24Hour = value; }
+    int secondsFromGMT(base::Date date) const override
+    {
+        const int fixed = m_gmtOffset;
+        return fixed == noOffset ? platform::Locale::secondsFromGMT(date) : fixed;
+    }
+    // Driver: the user moves to a time zone this many seconds east of GMT;
+    // none follows this machine's zone.
+    void setSecondsFromGMT(std::optional<int> seconds) { m_gmtOffset = seconds.value_or(noOffset); }
 
 private:
     mutable std::mutex m_mutex;
     std::vector<std::string> m_languages;
     std::atomic<bool> m_uses24Hour {true};
+    static constexpr int noOffset = 1 << 30;
+    std::atomic<int> m_gmtOffset {noOffset};
 };
 
 } // namespace irvo::sim

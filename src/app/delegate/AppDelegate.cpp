@@ -25,6 +25,7 @@
 #include "island-views/IslandView.h"
 #include "island/NotchIsland.h"
 #include "maintenance/CrashReporter.h"
+#include "maintenance/SettingsBackup.h"
 #include "maintenance/SystemInfo.h"
 #include "maintenance/Updater.h"
 #include "menu/AppsModule.h"
@@ -59,34 +60,6 @@ namespace irvo {
 namespace {
     // How long after the latest language or theme choice the update check runs.
     constexpr base::Duration choiceCheckDelay = base::seconds(5.0);
-
-    std::string_view statusName(PermissionStatus status)
-    {
-        switch (status) {
-        case PermissionStatus::granted:
-            return "granted";
-        case PermissionStatus::denied:
-            return "denied";
-        case PermissionStatus::notDetermined:
-            return "notDetermined";
-        }
-        return "notDetermined";
-    }
-
-    std::string permissionLabel(PermissionKind kind)
-    {
-        switch (kind) {
-        case PermissionKind::audioCapture:
-            return L("Sistem Sesi Kaydı");
-        case PermissionKind::microphone:
-            return L("Mikrofon");
-        case PermissionKind::accessibility:
-            return L("Erişilebilirlik");
-        case PermissionKind::screenRecording:
-            return L("Ekran Kaydı");
-        }
-        return {};
-    }
 }
 
 // ---- Creation -----------------------------------------------------------------------
@@ -192,6 +165,14 @@ ThemeStore& AppDelegate::themeStore()
     return *m_themeStore;
 }
 
+Diagnostics::Sources AppDelegate::diagnosticsSources()
+{
+    // Later here: the pointer controller's tap health and the settings
+    // schema's screens.
+    return {m_platform, *m_devices, [this]() -> Mixer& { return mixer(); }, *m_displays, *m_permissions,
+            nullptr,    nullptr};
+}
+
 // ---- Launch -------------------------------------------------------------------------
 
 void AppDelegate::applicationWillFinishLaunching()
@@ -204,7 +185,8 @@ void AppDelegate::applicationDidFinishLaunching()
     observeAppearanceChoice();
     SupportLog::log("irvo", launchLine());
     // Later here: the support session (made, with its back-reference to the
-    // delegate) and the daily settings backup.
+    // delegate).
+    SettingsBackup(m_platform).daily();
     m_crashReporter->checkAfterLaunch(m_updater->controller != nullptr);
     DockAutoHide::resume(m_platform);
     // A crash while the switcher had Command-Tab leaves the marker: give the
@@ -399,8 +381,8 @@ std::string AppDelegate::permissionsLine() const
         auto it = statuses.find(kind);
         if (!line.empty())
             line += ", ";
-        line += permissionLabel(kind) + ": "
-            + std::string(statusName(it == statuses.end() ? PermissionStatus::notDetermined : it->second));
+        line += title(kind) + ": "
+            + std::string(rawValue(it == statuses.end() ? PermissionStatus::notDetermined : it->second));
     }
     return line;
 }

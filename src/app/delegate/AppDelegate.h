@@ -2,6 +2,7 @@
 
 #include "base/RunLoop.h"
 #include "base/Signal.h"
+#include "maintenance/Diagnostics.h"
 
 #include <memory>
 #include <string>
@@ -78,6 +79,9 @@ public:
     Permissions& permissions() const { return *m_permissions; }
     Updater& updater() const { return *m_updater; }
     CrashReporter& crashReporter() const { return *m_crashReporter; }
+    // What the diagnostics package reads of these services; the mixer is
+    // made when the package reads it.
+    Diagnostics::Sources diagnosticsSources();
     OnboardingModel& onboarding() const { return *m_onboarding; }
     ClipboardHistory& clipboard() const { return *m_clipboard; }
     HeadphoneBattery& battery() const { return *m_battery; }

@@ -15,6 +15,8 @@
 #include "audio/DeviceStore.h"
 #include "audio/InputMeter.h"
 #include "base/Defaults.h"
+#include "base/Json.h"
+
 #include "clipboard/ClipboardHistory.h"
 #include "clipboard/ClipboardPanelView.h"
 #include "displays/DisplayController.h"
@@ -22,6 +24,7 @@
 #include "input/ShortcutCenter.h"
 #include "island-views/IslandView.h"
 #include "island/NotchIsland.h"
+#include "maintenance/SettingsBackup.h"
 #include "menu/KeepAwake.h"
 #include "menu/StatusBarController.h"
 #include "mixer/Mixer.h"
@@ -34,6 +37,7 @@
 #include "windows/CloseButtonQuitter.h"
 #include "windows/NativeTiling.h"
 #include "windows/WindowSnapper.h"
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -84,10 +88,23 @@ TEST_F(AppDelegateTest, ServicesAreMadeInOrderAndTheMixerWithItsEqualizerOnFirst
                 "mixer",          "shortcuts",    "statusBar",         "windowSwitcher"}));
 }
 
+TEST_F(AppDelegateTest, TheDiagnosticsPackageReadsTheServicesAndMakesTheMixer)
+{
+    make();
+    const auto package = Diagnostics::build(delegate().diagnosticsSources());
+    EXPECT_EQ(package.size(), 11u);
+    EXPECT_EQ(std::ranges::count(delegate().created(), std::string_view("mixer")), 1);
+    EXPECT_EQ(package["audio"]["apps"].size(), delegate().mixer().apps.peek().size());
+}
+
 TEST_F(AppDelegateTest, TheLaunchShowsOnlyTheSettingsWindowInTheChosenAppearanceAndLogsTheLaunchLine)
 {
     mac->defaults().set(AppTheme::settingsKey, base::Value("dark"));
     launch();
+    // The day's settings backup, the chosen appearance being a setting.
+    const auto backups = SettingsBackup(mac->platform()).list();
+    ASSERT_EQ(backups.size(), 1u);
+    EXPECT_EQ(backups[0].reason, "Günlük yedek");
 
     auto shown = shownTitledWindows();
     ASSERT_EQ(shown.size(), 1u);
