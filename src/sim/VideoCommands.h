@@ -1,0 +1,20 @@
+#pragma once
+
+#include "base/Error.h"
+
+#include <string>
+#include <vector>
+
+namespace irvo::sim {
+
+class SimWebPages;
+
+// Browser videos, for scripts:
+//   sim video APP "TITLE" URL [SECONDS]    opens a window playing a video (APP: a browser's bundle ID or
+//                                          Safari, Chrome, Arc, Edge, Brave, Firefox, Opera)
+//   sim video APP pause|resume             pauses or resumes the browser's videos
+bool isVideoCommand(const std::vector<std::string>& args);
+base::Result<void> checkVideoCommand(const std::vector<std::string>& args);
+base::Result<void> runVideoCommand(const std::vector<std::string>& args, SimWebPages& pages);
+
+} // namespace irvo::sim
