@@ -136,7 +136,7 @@ ScriptCommands ScriptCommands::forMac(Mac& mac)
             if (isMediaCommand(args))
                 return runMediaCommand(args, mac.mediaPlayers());
             if (isVideoCommand(args))
-                return runVideoCommand(args, mac.webPages());
+                return runVideoCommand(args, mac.webPages(), mac.mediaPlayers());
             if (isWindowCommand(args[0]))
                 return runWindowCommand(args, mac.workspace(), mac.windowServer());
             if (isDisplayCommand(args[0]))
