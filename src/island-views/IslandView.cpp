@@ -6,6 +6,8 @@
 #include "island-views/CompactRow.h"
 #include "island-views/IslandShape.h"
 #include "island-views/LiquidBubble.h"
+#include "island-views/MediaLayer.h"
+#include "island-views/PlayerView.h"
 #include "island-views/TimerView.h"
 #include "island-views/TransferView.h"
 #include "ui/Views.h"
@@ -24,8 +26,7 @@ namespace island_view_detail {
             effect.animation(ui::Animation::spring(0.46, 0.82)), effect.animation(ui::Animation::easeIn(removal)));
     }
 
-    // The expanded views of calls, timers and transfers; the now-playing
-    // player fills this place for media once it exists.
+    // The expanded views of calls, timers, transfers and now playing.
     ui::View expandedSlot(NotchIsland& island, const NotchIsland::Live& live)
     {
         using LK = NotchIsland::Live::Kind;
@@ -37,6 +38,8 @@ namespace island_view_detail {
         case LK::transfer:
             return TransferView(island);
         case LK::media:
+            if (auto* player = island.mediaPlayer(live.bundleID))
+                return PlayerView(island, *player);
             break;
         }
         return ui::EmptyView();
@@ -272,8 +275,7 @@ ui::View IslandView::body(ui::Context& cx) const
             ui::Alignment::topLeading(),
             {
                 content(mode).frame(w, h, ui::Alignment::topLeading()).id(mode.contentID()),
-                // The now-playing layer's place.
-                ui::EmptyView(),
+                ui::View(MediaLayer(*island, mode, {w, h})).id("media"),
             })
             .frame(w, h, ui::Alignment::topLeading())
             .clipShape(ui::UnevenRoundedRectangle({.bottomLeading = look.radius, .bottomTrailing = look.radius}))

@@ -43,9 +43,9 @@ struct SiriLayout {
 // The island's root view, filling the island panel: the black shape hanging
 // from the notch, the current mode's content in it, the bubble of a second
 // activity, and the motion between modes (a spring to grow, a stiffer one to
-// shrink, a short bulge when the island widens at notch height). The
-// now-playing layer and the Siri overlay have their places and draw nothing
-// yet. Main thread only.
+// shrink, a short bulge when the island widens at notch height), with the
+// now-playing cover and wave floating over the content. The Siri overlay has
+// its place and draws nothing yet. Main thread only.
 struct IslandView : ui::Component {
     using Live = NotchIsland::Live;
     using Mode = NotchIsland::Mode;

@@ -2,11 +2,16 @@
 
 #include "app/Localization.h"
 #include "base/Defaults.h"
+#include "base/SerialQueue.h"
 #include "island/IslandCapture.h"
 #include "island/MacBattery.h"
 #include "island/NotchIsland.h"
+#include "media/MediaSlider.h"
 #include "platform/DistributedNotifications.h"
 #include "platform/Platform.h"
+#include "platform/Workspace.h"
+
+#include <algorithm>
 
 namespace irvo {
 
@@ -15,12 +20,16 @@ base::Subscription DemoHook::install(NotchIsland& island)
     auto& platform = island.platform();
     if (!platform.defaults.boolValue(settingKey, false))
         return {};
-    // The subscription lives in the island, so no command outlives it.
+    // The subscription lives in the island, so no command outlives it; its
+    // queue finishes the diagnostics under way when it goes.
+    auto background = std::make_shared<base::SerialQueue>("app.irvo.island.demo");
     return platform.distributedNotifications.observeWithObject(
-        notification, [&island](const std::optional<std::string>& object) { run(object.value_or(""), island); });
+        notification, [&island, background](const std::optional<std::string>& object) {
+            run(object.value_or(""), island, background.get());
+        });
 }
 
-void DemoHook::run(const std::string& command, NotchIsland& island)
+void DemoHook::run(const std::string& command, NotchIsland& island, base::SerialQueue* background)
 {
     using Banner = NotchIsland::Banner;
     auto& platform = island.platform();
@@ -47,9 +56,21 @@ void DemoHook::run(const std::string& command, NotchIsland& island)
         IslandCapture::desktop(platform);
     } else if (command == "airdrop" || command == "download") {
         island.simulateTransfer(command == "airdrop");
+    } else if (command == "slider") {
+        for (const auto& player : island.players()) {
+            const auto apps = platform.workspace.runningApplications();
+            auto app = std::ranges::find(
+                apps, std::optional(player->bundleID()), &platform::RunningApplication::bundleIdentifier);
+            if (app == apps.end())
+                continue;
+            auto dump = [&platform, pid = app->processIdentifier] { MediaSlider::dump(platform, pid); };
+            if (background)
+                background->async(dump);
+            else
+                dump();
+        }
     }
-    // Later here: "watchnc" (the Siri watcher's window log) and "slider" (the
-    // players' slider dumps).
+    // Later here: "watchnc" (the Siri watcher's window log).
 }
 
 } // namespace irvo

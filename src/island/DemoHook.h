@@ -2,6 +2,10 @@
 
 #include "base/Signal.h"
 
+namespace irvo::base {
+class SerialQueue;
+}
+
 #include <string>
 
 namespace irvo {
@@ -13,7 +17,8 @@ class NotchIsland;
 // notification "app.irvo.island.demo" with a command word as its object
 // ("airpods", "charging", "copied", "keepawake", "timer", "alarm", "call",
 // "siri", "capture") and the island shows that state without its real
-// trigger. The app never writes the setting. Main thread.
+// trigger; "slider" logs the Accessibility sliders of the running players.
+// The app never writes the setting. Main thread.
 namespace DemoHook {
     inline constexpr const char* notification = "app.irvo.island.demo";
     inline constexpr const char* settingKey = "islandDemo";
@@ -23,8 +28,8 @@ namespace DemoHook {
     // keeps it. Off: an empty subscription, and no command ever acts.
     [[nodiscard]] base::Subscription install(NotchIsland& island);
     // Carries out one command; unknown ones (in any other letter case too)
-    // do nothing.
-    void run(const std::string& command, NotchIsland& island);
+    // do nothing. Slow diagnostics run on `background`, or here without one.
+    void run(const std::string& command, NotchIsland& island, base::SerialQueue* background = nullptr);
 }
 
 } // namespace irvo

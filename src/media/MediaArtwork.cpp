@@ -9,19 +9,19 @@
 
 namespace irvo {
 
-namespace media_artwork_detail {
+// The parts of addresses that come from outside (a notification any process
+// may post, a page's address): anything else could change the path or the
+// query of the request.
+bool MediaPlayer::isSafeID(const std::string& part)
+{
+    if (part.empty() || part.size() > 64)
+        return false;
+    return std::ranges::all_of(part, [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+    });
+}
 
-    // The parts of a streaming-service URI that go into an address. The id
-    // comes from a notification any process may post: anything else could
-    // change the path or the query of the request.
-    bool isSafePart(const std::string& part)
-    {
-        if (part.empty() || part.size() > 64)
-            return false;
-        return std::ranges::all_of(part, [](char c) {
-            return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
-        });
-    }
+namespace media_artwork_detail {
 
     std::vector<std::string> nonEmptyParts(const std::string& text, char separator)
     {
@@ -80,7 +80,7 @@ void MediaPlayer::loadArtwork(const Track& forTrack, bool keepCurrent)
     if (!m_artworkLoader)
         return;
     const auto parts = nonEmptyParts(forTrack.id, ':');
-    if (forTrack.id.starts_with("spotify:") && parts.size() == 3 && isSafePart(parts[1]) && isSafePart(parts[2])) {
+    if (forTrack.id.starts_with("spotify:") && parts.size() == 3 && isSafeID(parts[1]) && isSafeID(parts[2])) {
         const auto& web = m_artworkLoader->hosts().web;
         const std::string inner = "https://" + web + "/" + parts[1] + "/" + parts[2];
         const std::string url = "https://" + web + "/oembed?url=" + net::percentEncoded(inner);

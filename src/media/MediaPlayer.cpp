@@ -3,6 +3,7 @@
 #include "app/SupportLog.h"
 #include "audio/AudioApp.h"
 #include "audio/AudioProcess.h"
+#include "base/SerialQueue.h"
 #include "media/ArtworkLoader.h"
 #include "platform/Accessibility.h"
 #include "platform/DistributedNotifications.h"
@@ -76,7 +77,19 @@ MediaPlayer::MediaPlayer(platform::Platform& platform, Source source, std::share
 {
 }
 
-MediaPlayer::~MediaPlayer() = default;
+// The queues finish what they hold before the player's state goes.
+MediaPlayer::~MediaPlayer()
+{
+    m_scriptQueue.reset();
+    m_progressQueue.reset();
+}
+
+void MediaPlayer::settle()
+{
+    for (auto* queue : {m_progressQueue.get(), m_scriptQueue.get()})
+        if (queue)
+            queue->sync([] {});
+}
 
 std::shared_ptr<MediaPlayer>
 MediaPlayer::make(platform::Platform& platform, Source source, std::shared_ptr<ArtworkLoader> artwork)
@@ -148,6 +161,8 @@ void MediaPlayer::update(const Track& newTrack, bool playing, double newPosition
 
 void MediaPlayer::clear()
 {
+    m_playingPolls = 0;
+    m_pausedSince.reset();
     track.set(std::nullopt);
     isPlaying.set(false);
     artwork.set(ui::Bitmap());

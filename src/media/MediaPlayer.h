@@ -6,6 +6,7 @@
 #include "base/Signal.h"
 #include "base/Value.h"
 #include "media/ArtworkCache.h"
+#include "platform/Accessibility.h"
 #include "ui/Canvas.h"
 
 #include <functional>
@@ -15,6 +16,9 @@
 #include <utility>
 #include <vector>
 
+namespace irvo::base {
+class SerialQueue;
+}
 namespace irvo::platform {
 struct Platform;
 struct RunningApplication;
@@ -106,13 +110,45 @@ public:
     // Posts one media key (down, then up) where hardware events enter.
     void press(int keyCode);
 
-    // Reads the position again; the script read comes with seeking.
-    void refreshProgress() { }
-    // A browser's poll, with whether its audio plays; browser tracks come
-    // with browser media.
-    void updateFromBrowser(bool playing) { (void)playing; }
+    // ---- Progress and seeking (MediaProgress.cpp) --------------------------------
+    // Reads the track and position once: a browser from its page's progress
+    // slider (off the main thread), an app by the state script when it may
+    // be automated without asking. Returns at once; the answer comes later.
+    void refreshProgress();
+    // Moves playback to `fraction` of the track: the position at once, then
+    // the app's progress slider where it has one, else the set-position script.
+    void seek(double fraction);
+    // The state-reading script of a source.
+    static std::string stateScript(const Source& source);
+    // Takes the state script's answer as a read does.
+    void applyProgress(const std::string& answer);
+
+    // ---- Browsers (MediaBrowser.cpp) ---------------------------------------------
+    // One poll of a browser, with whether its audio plays: two playing polls
+    // in a row make a track from a window title; silence pauses it and,
+    // after ten minutes, forgets it.
+    void updateFromBrowser(bool playing);
+    // A window title's two sides around its last " - ", after a leading
+    // "(N) " counter.
+    static std::pair<std::string, std::optional<std::string>> split(const std::string& text);
+    // The video identifier of an address on the video site or its short
+    // links; none for any other host or an identifier that is not plain.
+    static std::optional<std::string> youTubeID(const std::string& url);
+    // Letters, digits, "_" and "-", 1 to 64 of them: safe in an address.
+    static bool isSafeID(const std::string& part);
+    static constexpr const char* videoSiteDomain = "youtube.com";
+    static constexpr const char* videoShortHost = "youtu.be";
+    static constexpr double browserTimeout = 0.3;
+    // A poll's whole Accessibility walk gives up after this; what it did not
+    // reach counts as missing.
+    static constexpr double browserDeadline = 0.05;
+    static constexpr double pausedLimit = 600;
+    int playingPolls() const { return m_playingPolls; }
 
     // ---- For tests and benchmarks ---------------------------------------------
+    // Waits for the progress reads and seeks queued so far (their answers
+    // then wait on the main loop).
+    void settle();
     bool notified() const { return m_notified; }
     bool isPollRunning() const { return m_pollTimer.isValid(); }
     int pollsLeft() const { return m_pollsLeft; }
@@ -145,6 +181,12 @@ private:
     void fetch(const std::string& key, const std::string& trackID, ImageURLStep imageURL);
     void store(const std::string& key, const std::string& trackID, ui::Bitmap image);
 
+    // The window title and page address of a browser, within the deadline.
+    static std::pair<std::optional<std::string>, std::optional<std::string>>
+    browserTitle(platform::Platform& platform, int32_t pid);
+    static std::optional<std::string>
+    webURL(platform::Platform& platform, platform::AXElement window, base::Duration deadline);
+
     platform::Platform& m_platform;
     Source m_source;
     std::shared_ptr<ArtworkLoader> m_artworkLoader;
@@ -154,6 +196,13 @@ private:
     bool m_notified = false;
     bool m_loggedKeys = false;
     int m_pollsLeft = pollCount;
+    int m_playingPolls = 0;
+    std::optional<base::Date> m_pausedSince;
+    // Seeks, in order ("app.irvo.media"), and the progress reads; made on first use.
+    base::SerialQueue& scriptQueue();
+    base::SerialQueue& progressQueue();
+    std::unique_ptr<base::SerialQueue> m_scriptQueue;
+    std::unique_ptr<base::SerialQueue> m_progressQueue;
 };
 
 } // namespace irvo

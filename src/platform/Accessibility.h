@@ -75,6 +75,20 @@ public:
     // An observer of one process's notifications.
     virtual std::expected<std::unique_ptr<AXObserver>, AXError> createObserver(int32_t pid, AXObserverCallback callback)
         = 0;
+    // Whether an attribute can be written, and an element's action names
+    // ("AXPress", "AXIncrement", …); diagnostics only. Trees that keep neither
+    // answer `attributeUnsupported`.
+    virtual std::expected<bool, AXError> isAttributeSettable(AXElement element, const std::string& name)
+    {
+        (void)element;
+        (void)name;
+        return std::unexpected(AXError::attributeUnsupported);
+    }
+    virtual std::expected<std::vector<std::string>, AXError> copyActionNames(AXElement element)
+    {
+        (void)element;
+        return std::unexpected(AXError::attributeUnsupported);
+    }
 };
 
 } // namespace irvo::platform

@@ -43,7 +43,7 @@ Mac::Mac(Options options)
           m_operatingSystem,
           m_unifiedLog,
           m_audioFiles,
-          m_menuBars,
+          m_webPages,
           m_pasteboard,
           m_preferences,
           m_distributedNotifications,
@@ -115,6 +115,9 @@ Mac::Mac(Options options)
     m_hidEventSystem.connectDefaultDevices();
     m_multitouch.connectDefaultDevices();
     m_menuBars.followWorkspace(m_workspace);
+    m_appleEvents.setResponder([this](const std::string& bundleID, const std::string& source) {
+        return m_mediaPlayers.answerScript(bundleID, source);
+    });
 }
 
 Mac::~Mac()

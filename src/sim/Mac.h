@@ -14,8 +14,8 @@
 #include "sim/SimBluetooth.h"
 #include "sim/SimCursor.h"
 #include "sim/SimDisplayServices.h"
-#include "sim/SimDownloads.h"
 #include "sim/SimDock.h"
+#include "sim/SimDownloads.h"
 #include "sim/SimEventSystem.h"
 #include "sim/SimExtendedAttributes.h"
 #include "sim/SimFileEvents.h"
@@ -26,8 +26,8 @@
 #include "sim/SimInputSources.h"
 #include "sim/SimLocale.h"
 #include "sim/SimLoginItems.h"
-#include "sim/SimMenuBars.h"
 #include "sim/SimMediaPlayers.h"
+#include "sim/SimMenuBars.h"
 #include "sim/SimMicrophone.h"
 #include "sim/SimMultitouch.h"
 #include "sim/SimNetwork.h"
@@ -47,6 +47,7 @@
 #include "sim/SimTccUtil.h"
 #include "sim/SimUnifiedLog.h"
 #include "sim/SimVendorService.h"
+#include "sim/SimWebPages.h"
 #include "sim/SimWindowServer.h"
 #include "sim/SimWorkspace.h"
 
@@ -149,6 +150,8 @@ public:
     SimDock& dock() { return m_dock; }
     // /bin/sh with the Mac-only programs' stand-ins.
     SimShell& shell() { return m_shell; }
+    // Browser pages and Music's progress slider; the Accessibility the app is given.
+    SimWebPages& webPages() { return m_webPages; }
 
     // The app's settings domain, "app.irvo".
     base::Defaults& defaults() { return *m_defaults; }
@@ -223,6 +226,9 @@ private:
     SimCursor m_cursor {m_workspace};
     SimDock m_dock {m_workspace, m_application, m_accessibility, m_screens, domain(SimDock::bundleIdentifier)};
     SimShell m_shell {m_files.home(), m_workspace.ownPID(), false};
+    SimWebPages m_webPages {m_menuBars,     m_accessibility, m_privacy,      m_workspace,
+                            m_windowServer, m_audio,         m_mediaPlayers, m_distributedNotifications,
+                            *m_loop,        *m_clock};
     platform::Platform m_platform;
 };
 

@@ -3,13 +3,14 @@
 #include "sim/AudioCommands.h"
 #include "sim/ClipboardCommands.h"
 #include "sim/DisplayCommands.h"
-#include "sim/DownloadCommands.h"
 #include "sim/DockCommands.h"
+#include "sim/DownloadCommands.h"
 #include "sim/Mac.h"
-#include "sim/PointerCommands.h"
 #include "sim/MediaCommands.h"
+#include "sim/PointerCommands.h"
 #include "sim/PowerCommands.h"
 #include "sim/VendorCommands.h"
+#include "sim/VideoCommands.h"
 #include "sim/WindowCommands.h"
 
 #include <charconv>
@@ -127,11 +128,15 @@ ScriptCommands ScriptCommands::forMac(Mac& mac)
                 return checkDownloadCommand(args);
             if (isDockCommand(args))
                 return checkDockCommand(args);
+            if (isVideoCommand(args))
+                return checkVideoCommand(args);
             return base::fail("script.verb", "unknown sim command \"" + args[0] + "\"");
         },
         [&mac](const std::vector<std::string>& args) {
             if (isMediaCommand(args))
                 return runMediaCommand(args, mac.mediaPlayers());
+            if (isVideoCommand(args))
+                return runVideoCommand(args, mac.webPages(), mac.mediaPlayers());
             if (isWindowCommand(args[0]))
                 return runWindowCommand(args, mac.workspace(), mac.windowServer());
             if (isDisplayCommand(args[0]))

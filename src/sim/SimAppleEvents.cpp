@@ -55,14 +55,15 @@ void SimAppleEvents::runScript(const std::string& source, std::function<void(bas
         finish(base::fail("-2700", "the simulated Mac runs only scripts to applications it knows"));
         return;
     }
+    auto answer = [responder = m_responder, bundleID = *target, source] {
+        return responder ? responder(bundleID, source) : base::Result<std::string>(std::string("stopped"));
+    };
     const int32_t status = m_privacy.determinePermissionToAutomate(*target, false);
     if (status == 0)
-        finish(std::string("stopped"));
+        finish(answer());
     else if (status == -1744)
-        m_privacy.promptForAutomation(*target, [finish](bool granted) {
-            finish(
-                granted ? base::Result<std::string>(std::string("stopped"))
-                        : base::fail("-1743", "Not authorized to send Apple events"));
+        m_privacy.promptForAutomation(*target, [finish, answer](bool granted) {
+            finish(granted ? answer() : base::fail("-1743", "Not authorized to send Apple events"));
         });
     else
         finish(base::fail(std::to_string(status), "Apple event refused"));

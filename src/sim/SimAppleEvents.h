@@ -26,11 +26,16 @@ public:
     const std::vector<std::string>& scripts() const { return m_scripts; }
     // The bundle identifier of an application by its scripting name.
     static std::optional<std::string> bundleIDForScriptName(const std::string& name);
+    // What a target answers a permitted script (bundle identifier, source);
+    // without one every target answers "stopped".
+    using Responder = std::function<base::Result<std::string>(const std::string&, const std::string&)>;
+    void setResponder(Responder responder) { m_responder = std::move(responder); }
 
 private:
     base::RunLoop& m_loop;
     SimPrivacy& m_privacy;
     std::vector<std::string> m_scripts;
+    Responder m_responder;
 };
 
 } // namespace irvo::sim

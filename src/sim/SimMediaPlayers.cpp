@@ -202,6 +202,17 @@ SimMediaPlayers::Status SimMediaPlayers::status(const std::string& bundleID) con
     return {p.state, p.state == State::stopped ? std::nullopt : std::optional(p.queue[p.current]), positionOf(p)};
 }
 
+base::Result<void> SimMediaPlayers::seek(const std::string& bundleID, double seconds)
+{
+    auto* p = running(bundleID);
+    if (!p || p->queue.empty() || p->state == State::stopped)
+        return base::fail("media.player", bundleID + " has nothing to seek");
+    p->position = std::clamp(seconds, 0.0, p->queue[p->current].duration);
+    p->since = now();
+    changed(bundleID, *p);
+    return {};
+}
+
 std::optional<std::string> SimMediaPlayers::front() const
 {
     if (m_front && m_workspace.pid(*m_front))
@@ -328,7 +339,8 @@ std::optional<SimVendorService::Reply> SimMediaPlayers::artworkReply(const SimVe
             200,
             R"({"resultCount":1,"results":[{"artworkUrl100":")" + origin + "/cover/" + code + R"(/100x100bb.png"}]})"};
     }
-    if (request.path.starts_with("/cover/"))
+    if (request.path.starts_with("/cover/")
+        || (request.path.starts_with("/vi/") && request.path.ends_with("/mqdefault.jpg")))
         return SimVendorService::Reply {200, coverPNG(colourOf(request.path)), "image/png"};
     return std::nullopt;
 }

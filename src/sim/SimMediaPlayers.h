@@ -63,6 +63,16 @@ public:
     void next(const std::string& bundleID);
     void previous(const std::string& bundleID);
     Status status(const std::string& bundleID) const;
+    // Moves the current track to `seconds` (within the track), as the app's
+    // own progress slider does.
+    base::Result<void> seek(const std::string& bundleID, double seconds);
+    // What the app answers an AppleScript (SimMediaScripts.cpp): the state
+    // read ("state<TAB>name<TAB>artist<TAB>id<TAB>length ms<TAB>position ms",
+    // or "stopped"), "to set player position to SECONDS" and "to get player
+    // state"; any other script fails with the error number -2741.
+    base::Result<std::string> answerScript(const std::string& bundleID, const std::string& source);
+    // The exact state-reading script the app understands.
+    static std::string stateScript(const std::string& bundleID);
     // The player media keys go to: the last one that started playing and
     // still runs.
     std::optional<std::string> front() const;

@@ -11,7 +11,8 @@ namespace {
 
 // The launch shows the Mixer page. Music (440 Hz) and Spotify (660 Hz) play on
 // the speakers; dragging Music's slider from 100 % to about a quarter turns
-// down Music, and only Music, at the speakers.
+// down Music, and only Music, at the speakers. Safari, whose page also
+// sounds, quits first: the island would keep a level tap on its video.
 TEST(MixerPageScriptTest, DraggingAnAppsSliderChangesItsLevelAtTheOutput)
 {
     test::TempHome dir;
@@ -19,6 +20,7 @@ TEST(MixerPageScriptTest, DraggingAnAppsSliderChangesItsLevelAtTheOutput)
     const auto after = dir.path() / "after.json";
     auto run = test::runScript(
         dir,
+        "sim quit com.apple.Safari\n"
         "wait 1.0\n"
         "audio "
             + before.string()

@@ -253,3 +253,20 @@ TEST_F(DemoHookTest, AFailedCaptureIsLoggedAndTheAppsComeBack)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(DemoHookTest, SliderLogsTheRunningPlayersOnly)
+{
+    mac->privacy().setTrusted(true);
+    addPlayer("com.apple.Music");
+    addPlayer("com.google.Chrome"); // not running
+    DemoHook::run("slider", island());
+    const auto text = log();
+    const auto music = std::to_string(*mac->workspace().pid("com.apple.Music"));
+    EXPECT_NE(text.find("AX (" + music + ") manual=0 enhanced=0 roller: "), std::string::npos);
+    EXPECT_NE(text.find("Kaydırıcılar (" + music + "): "), std::string::npos);
+    EXPECT_EQ(text.find("AX (", text.find("AX (") + 1), std::string::npos);
+}
+
+} // namespace
