@@ -12,6 +12,7 @@
 #include "sim/SimLoginItems.h"
 #include "sim/SimPrivacy.h"
 #include "windows/DockPreviews.h"
+#include "windows/WindowSnapper.h"
 
 #include <cmath>
 #include <limits>
@@ -249,8 +250,12 @@ TEST_F(SupportSettingsApplyTest, EverySettableKeyChangesWhatItsPageControlChange
         {"windows.thumbnails", false, [&] { return storedBool("switcherThumbnails") == false; }},
         {"windows.dock", true,
          [&] { return storedBool("dockPreviews") == true && delegate().dockPreviews().isEnabled(); }},
-        {"windows.snap", false, [&] { return storedBool("windowSnapping") == false; }},
-        {"windows.doubleClick", false, [&] { return storedBool("doubleClickMaximize") == false; }},
+        {"windows.snap", false,
+         [&] { return storedBool("windowSnapping") == false && !delegate().snapper().isEnabled.peek(); }},
+        {"windows.doubleClick", false,
+         [&] {
+             return storedBool("doubleClickMaximize") == false && !delegate().snapper().doubleClickMaximize.peek();
+         }},
         {"windows.closeQuits", false, [&] { return storedBool("quitOnLastWindowClose") == false; }},
         {"finder.cut", false, [&] { return storedBool("finderCutPaste") == false; }},
         {"finder.trash", false, [&] { return storedBool("finderDeleteToTrash") == false; }},

@@ -1,13 +1,14 @@
 #include "app/delegate/AppSupportServices.h"
 
 #include "app/delegate/AppDelegate.h"
+#include "windows/WindowSnapper.h"
 
 namespace irvo {
 
 AppSupportServices::AppSupportServices(AppDelegate& app)
     : m_app(app)
     , m_pointer(app.platform())
-    , m_snapper(app.platform())
+    , m_snapper(app)
 {
 }
 
@@ -24,5 +25,10 @@ CloseButtonQuitter& AppSupportServices::closeQuitter() { return m_app.closeQuitt
 FinderCutPaste& AppSupportServices::finderCutPaste() { return m_app.finderCutPaste(); }
 ClipboardHistory& AppSupportServices::clipboard() { return m_app.clipboard(); }
 Updater& AppSupportServices::updater() { return m_app.updater(); }
+
+bool AppSupportServices::LiveSnapper::isEnabled() const { return m_app.snapper().isEnabled.peek(); }
+void AppSupportServices::LiveSnapper::setEnabled(bool on) { m_app.snapper().setEnabled(on); }
+bool AppSupportServices::LiveSnapper::doubleClickMaximize() const { return m_app.snapper().doubleClickMaximize.peek(); }
+void AppSupportServices::LiveSnapper::setDoubleClickMaximize(bool on) { m_app.snapper().setDoubleClickMaximize(on); }
 
 } // namespace irvo

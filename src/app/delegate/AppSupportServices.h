@@ -7,8 +7,8 @@ namespace irvo {
 class AppDelegate;
 
 // The delegate's services as the support settings schema reaches them. The
-// pointer choices and the snapper's switches go through their stored keys
-// until the app owns a pointer controller and a window snapper.
+// pointer choices go through their stored keys until the app owns a pointer
+// controller; the snapper's switches go to the delegate's snapper.
 class AppSupportServices : public SupportServices {
 public:
     explicit AppSupportServices(AppDelegate& app);
@@ -32,7 +32,22 @@ public:
 private:
     AppDelegate& m_app;
     StoredPointerSettings m_pointer;
-    StoredSnapperSettings m_snapper;
+    // The delegate's snapper, switched as the Windows page switches it.
+    class LiveSnapper : public SnapperSettings {
+    public:
+        explicit LiveSnapper(AppDelegate& app)
+            : m_app(app)
+        {
+        }
+        bool isEnabled() const override;
+        void setEnabled(bool on) override;
+        bool doubleClickMaximize() const override;
+        void setDoubleClickMaximize(bool on) override;
+
+    private:
+        AppDelegate& m_app;
+    };
+    LiveSnapper m_snapper;
 };
 
 } // namespace irvo

@@ -13,8 +13,6 @@ namespace support_services_detail {
     constexpr const char* pointerKey = "pointerPreferences";
     constexpr const char* scrollKey = "scrollPreferences";
     constexpr const char* naturalKey = "com.apple.swipescrolldirection";
-    constexpr const char* snappingKey = "windowSnapping";
-    constexpr const char* doubleClickKey = "doubleClickMaximize";
 
     // The stored value's JSON, none when absent or unreadable. Read quietly:
     // the schema reads it every second, and the controller that owns the key
@@ -105,28 +103,6 @@ void StoredPointerSettings::setAction(ButtonAction action, MouseButton button)
     PointerPreferences preferences = pointer();
     preferences.buttons[std::to_string(int64_t(button))] = action;
     setPointer(preferences);
-}
-
-StoredSnapperSettings::StoredSnapperSettings(platform::Platform& platform)
-    : m_platform(platform)
-{
-}
-
-bool StoredSnapperSettings::isEnabled() const
-{
-    return m_platform.defaults.boolValue(support_services_detail::snappingKey, true);
-}
-
-void StoredSnapperSettings::setEnabled(bool on) { m_platform.defaults.set(support_services_detail::snappingKey, on); }
-
-bool StoredSnapperSettings::doubleClickMaximize() const
-{
-    return m_platform.defaults.boolValue(support_services_detail::doubleClickKey, true);
-}
-
-void StoredSnapperSettings::setDoubleClickMaximize(bool on)
-{
-    m_platform.defaults.set(support_services_detail::doubleClickKey, on);
 }
 
 } // namespace irvo

@@ -94,18 +94,4 @@ private:
     platform::Platform& m_platform;
 };
 
-// The snapper's two switches kept in the user defaults ("windowSnapping",
-// "doubleClickMaximize", both on when absent), for an app without a snapper.
-class StoredSnapperSettings : public SnapperSettings {
-public:
-    explicit StoredSnapperSettings(platform::Platform& platform);
-    bool isEnabled() const override;
-    void setEnabled(bool on) override;
-    bool doubleClickMaximize() const override;
-    void setDoubleClickMaximize(bool on) override;
-
-private:
-    platform::Platform& m_platform;
-};
-
 } // namespace irvo
