@@ -7,6 +7,7 @@
 #include "island/NotchIsland.h"
 #include "platform/DistributedNotifications.h"
 #include "platform/Platform.h"
+#include "siri/SiriWatcher.h"
 
 namespace irvo {
 
@@ -47,9 +48,10 @@ void DemoHook::run(const std::string& command, NotchIsland& island)
         IslandCapture::desktop(platform);
     } else if (command == "airdrop" || command == "download") {
         island.simulateTransfer(command == "airdrop");
+    } else if (command == "watchnc") {
+        SiriWatcher::logWindows(platform, watchWindowsSeconds);
     }
-    // Later here: "watchnc" (the Siri watcher's window log) and "slider" (the
-    // players' slider dumps).
+    // Later here: "slider" (the players' slider dumps).
 }
 
 } // namespace irvo
