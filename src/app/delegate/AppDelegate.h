@@ -40,6 +40,7 @@ class StatusBarController;
 class ClipboardHistory;
 class ThemeStore;
 struct PanelSlots;
+struct DropGlassServices;
 class Updater;
 class CrashReporter;
 class WindowCatalog;
@@ -171,6 +172,8 @@ private:
     std::unique_ptr<DockPreviews> m_dockPreviews;
     std::unique_ptr<CloseButtonQuitter> m_closeQuitter;
     std::unique_ptr<KeyboardIndicator> m_keyboardIndicator;
+    // The Siri drop's screen lens and voice files, shared by every drop view.
+    std::unique_ptr<DropGlassServices> m_dropGlass;
     std::unique_ptr<NotchIsland> m_island;
     std::shared_ptr<KeyboardTap> m_keyboardTap;
     std::unique_ptr<LanguageStore> m_languageStore;
