@@ -168,6 +168,8 @@ ui::View SiriResultCard::clock(const std::string& time, const std::vector<std::s
             ui::Text(time)
                 .font(ui::Font::system(22, ui::FontWeight::light))
                 .monospacedDigit()
+                .lineLimit(1)
+                .fixedSize()
                 .contentTransition(
                     alarm ? ui::ContentTransition::numericText : ui::ContentTransition::numericTextCountsDown)
                 .animation(ui::Animation::easeOut(0.25), time)
