@@ -10,6 +10,8 @@
 #include "island-views/PlayerView.h"
 #include "island-views/TimerView.h"
 #include "island-views/TransferView.h"
+#include "siri/DropView.h"
+#include "siri/SiriResultCard.h"
 #include "ui/Views.h"
 
 #include <algorithm>
@@ -239,6 +241,54 @@ void IslandView::secondaryChanged(const std::optional<Live>& now, base::RunLoop&
     loop.post([s] { ui::withAnimation(ui::Animation::spring(0.85, 0.7), [&] { s.set(1); }); });
 }
 
+// ---- Siri -----------------------------------------------------------------------------
+
+ui::View IslandView::siriOverlay(ui::Context& cx, const Mode& mode) const
+{
+    // The drop needs the app's drop services; a view without them shows no drop.
+    auto* services = cx.envIf<DropServices>();
+    if (mode.kind != Mode::Kind::siri || !services)
+        return ui::EmptyView();
+    const auto notch = island->notch();
+    const bool listening = island->siriActive.get() || island->siriPreview.get();
+    const bool showsCard = island->siriActive.get() && island->siriAnswer.get().has_value();
+    const auto parts = island->siriAnswerParts.get();
+    const auto layout = SiriLayout::of(notch, showsCard, answerHeight.get());
+    const auto feed = island->siriFeed;
+    auto height = answerHeight;
+    return ui::GeometryReader([=](const ui::GeometryProxy& geometry) {
+               DropView drop;
+               drop.placement = DropView::Notch {
+                   platform::Rect((geometry.size.width - notch.width) / 2, 0, notch.width, notch.height), layout.scale,
+                   -12};
+               drop.fixed = listening ? SiriGlassState::listening : SiriGlassState::idle;
+               drop.audio = SiriGlassAudio::feed(feed);
+               drop.stretch = layout.stretch;
+               ui::Children layers;
+               layers.push_back(ui::View(std::move(drop)).id("drop"));
+               if (showsCard) {
+                   const auto appear = ui::Transition::scaled(0.9, ui::UnitPoint::top())
+                                           .combined(ui::Transition::opacity())
+                                           .animation(ui::Animation::easeOut(0.3).delay(0.15));
+                   // Measured on its own, so the height is the card's, not its place's.
+                   ui::View card = ui::View(SiriResultCard(parts))
+                                       .frame({.width = layout.cardWidth})
+                                       .onGeometryChange([height](platform::Size size) { height.set(size.height); })
+                                       .id("card");
+                   layers.push_back(
+                       ui::ZStack(ui::Alignment::top(), {std::move(card)})
+                           .frame(
+                               {.maxWidth = ui::infinity, .maxHeight = ui::infinity, .alignment = ui::Alignment::top()})
+                           .padding(ui::Edges::top, layout.cardTop)
+                           .transition(appear)
+                           .id("answer"));
+               }
+               return ui::ZStack(ui::Alignment::topLeading(), std::move(layers));
+           })
+        .allowsHitTesting(false)
+        .environmentObject(*services);
+}
+
 // ---- Body -----------------------------------------------------------------------------
 
 ui::View IslandView::body(ui::Context& cx) const
@@ -283,9 +333,7 @@ ui::View IslandView::body(ui::Context& cx) const
 
     base::RunLoop* loop = &cx.loop();
     const auto self = *this;
-    // The Siri overlay's place: the drop and the answer card come with Siri.
-    ui::View siri
-        = ui::GeometryReader([](const ui::GeometryProxy&) { return ui::EmptyView(); }).allowsHitTesting(false);
+    ui::View siri = siriOverlay(cx, mode);
     return ui::ZStack(ui::Alignment::top(), std::move(layers))
         .frame({.maxWidth = ui::infinity, .maxHeight = ui::infinity, .alignment = ui::Alignment::top()})
         .overlay(std::move(siri))

@@ -44,8 +44,8 @@ struct SiriLayout {
 // from the notch, the current mode's content in it, the bubble of a second
 // activity, and the motion between modes (a spring to grow, a stiffer one to
 // shrink, a short bulge when the island widens at notch height), with the
-// now-playing cover and wave floating over the content. The Siri overlay has
-// its place and draws nothing yet. Main thread only.
+// now-playing cover and wave floating over the content; in Siri mode the
+// glass drop and Siri's answer card lie over everything. Main thread only.
 struct IslandView : ui::Component {
     using Live = NotchIsland::Live;
     using Mode = NotchIsland::Mode;
@@ -97,6 +97,9 @@ struct IslandView : ui::Component {
     static void tapBubble(NotchIsland& island, const Live& live);
 
     ui::View content(const Mode& mode) const;
+    // In Siri mode: the drop hanging from the notch and, while Siri answers,
+    // the answer card below it; nothing without the app's drop services.
+    ui::View siriOverlay(ui::Context& cx, const Mode& mode) const;
 
     bool operator==(const IslandView&) const = default;
     ui::View body(ui::Context& cx) const override;

@@ -10,6 +10,7 @@
 #include "platform/DistributedNotifications.h"
 #include "platform/Platform.h"
 #include "platform/Workspace.h"
+#include "siri/SiriWatcher.h"
 
 #include <algorithm>
 
@@ -69,8 +70,9 @@ void DemoHook::run(const std::string& command, NotchIsland& island, base::Serial
             else
                 dump();
         }
+    } else if (command == "watchnc") {
+        SiriWatcher::logWindows(platform, watchWindowsSeconds);
     }
-    // Later here: "watchnc" (the Siri watcher's window log).
 }
 
 } // namespace irvo

@@ -16,12 +16,14 @@ class NotchIsland;
 // was on at attach, another process of the user can post the distributed
 // notification "app.irvo.island.demo" with a command word as its object
 // ("airpods", "charging", "copied", "keepawake", "timer", "alarm", "call",
-// "siri", "capture") and the island shows that state without its real
-// trigger; "slider" logs the Accessibility sliders of the running players.
+// "siri", "watchnc", "capture") and the island shows that state without its
+// real trigger; "slider" logs the Accessibility sliders of the running players.
 // The app never writes the setting. Main thread.
 namespace DemoHook {
     inline constexpr const char* notification = "app.irvo.island.demo";
     inline constexpr const char* settingKey = "islandDemo";
+    // How long "watchnc" logs the notification-centre UI process's windows.
+    inline constexpr double watchWindowsSeconds = 90;
 
     // Reads "islandDemo" (missing: off) and, when it is on, observes the
     // notification for as long as the returned subscription lives; the island

@@ -14,6 +14,8 @@
 #include "mixer/LevelTap.h"
 #include "platform/Platform.h"
 #include "platform/Privacy.h"
+#include "siri/MicListener.h"
+#include "siri/SiriWatcher.h"
 
 #include <algorithm>
 #include <cmath>
@@ -80,10 +82,15 @@ NotchIsland::NotchIsland(platform::Platform& platform, Options options)
           [this](bool on) { m_platform.defaults.set(showsMusicKey, on); })
     , showsSiri(
           platform.defaults.boolValue(showsSiriKey, true),
-          [this](bool on) { m_platform.defaults.set(showsSiriKey, on); })
+          [this](bool on) {
+              m_platform.defaults.set(showsSiriKey, on);
+              watchSiri();
+          })
+    , siriFeed(std::make_shared<SiriGlassAudio::Feed>(platform.clock))
     , m_platform(platform)
     , m_content(std::move(options.content))
     , m_players(options.players ? std::move(*options.players) : notchisland_detail::mediaPlayers(platform))
+    , m_lens(options.lens)
 {
     if (!m_content)
         m_content = [](NotchIsland& island) { return ui::View(IslandOutline(island)); };
@@ -101,6 +108,7 @@ NotchIsland::NotchIsland(platform::Platform& platform, Options options)
     m_callObserver = call.observe([this](const std::optional<Call>& now) { callChanged(now.has_value()); });
     watchFrontApps();
     observeMode();
+    observeSiri();
     refresh();
 }
 
@@ -108,6 +116,7 @@ NotchIsland::~NotchIsland()
 {
     // What this model started ends with it.
     m_bannerTask.cancel();
+    endSiri();
     teardown();
 }
 

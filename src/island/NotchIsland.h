@@ -10,6 +10,8 @@
 #include "platform/EventSystem.h"
 #include "platform/Geometry.h"
 #include "platform/Screens.h"
+#include "siri/SiriGlassAudio.h"
+#include "siri/SiriGlassLevels.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -43,6 +45,9 @@ class InputMeter;
 class KeepAwake;
 class LevelTap;
 class MediaPlayer;
+class MicListener;
+class ScreenLens;
+class SiriWatcher;
 class PropertyListener;
 struct AudioProcess;
 
@@ -55,6 +60,8 @@ struct NotchIslandOptions {
     std::optional<std::vector<std::shared_ptr<IslandPlayer>>> players {};
     // The panel's content; none: the plain outline of the island's size.
     ContentFactory content {};
+    // The app's lens of the screen, which Siri's drop looks through; none: no lens.
+    ScreenLens* lens = nullptr;
 };
 
 // One of the island's switches, stored under its settings key: every
@@ -141,7 +148,10 @@ public:
     IslandSwitch showsSiri; // "islandShowsSiri"
 
     // ---- State the sources and views write -------------------------------------
+    // Siri's overlay shows (the watcher's state, or the demo's); Siri mode
+    // follows every change.
     base::Property<bool> siriActive {false};
+    // The onboarding's preview of the glass, fed with made-up speech.
     base::Property<bool> siriPreview {false};
     // The activity the user opened; meaningful only while it is listed.
     base::Property<std::optional<Live>> expanded;
@@ -286,6 +296,34 @@ public:
     // True on AC power, false on battery, none when unknown.
     const std::optional<bool>& pluggedIn() const { return m_pluggedIn; }
 
+    // ---- Siri ----------------------------------------------------------------------
+    static constexpr double siriTick = 1.0 / 30;
+    static constexpr int answerReadEvery = 8; // ticks
+    static constexpr size_t longAnswerPart = 40; // characters
+    static constexpr double lensWidth = 320;
+    static constexpr double lensHeight = 260;
+    // The drop's voice: the levels of the other apps' sound and the
+    // microphone, thirty times a second while Siri shows.
+    const std::shared_ptr<SiriGlassAudio::Feed> siriFeed;
+    // Siri's answer: the overlay's texts that are not the question, and
+    // those joined for one line (or one per line when a part is long).
+    base::Property<std::optional<std::string>> siriAnswer;
+    base::Property<std::vector<std::string>> siriAnswerParts;
+    // Makes or drops the watcher as "islandShowsSiri" says; none before attach.
+    void watchSiri();
+    SiriWatcher* siri() const { return m_siri.get(); }
+    // Band levels of a level tap (RMS, five bands) as the drop's voice levels.
+    static SiriGlassLevels levels(const std::optional<std::vector<float>>& bands);
+    // The preview's made-up speech at `t` seconds.
+    static SiriGlassLevels previewLevels(float t);
+    // Reads the overlay's texts into the answer (every 8th Siri tick).
+    void readSiriAnswer();
+    MicListener* siriMic() const { return m_siriMic.get(); }
+    LevelTap* siriTap() const { return m_siriTap.get(); }
+    bool isSiriTicking() const { return m_siriTimer.isValid(); }
+    bool isPreviewTicking() const { return m_previewTimer.isValid(); }
+    ScreenLens* lens() const { return m_lens; }
+
     // ---- Demo hook ---------------------------------------------------------------
     static constexpr double demoCallSeconds = 30;
     static constexpr double demoSiriSeconds = 5;
@@ -330,6 +368,13 @@ private:
     void powerChanged();
     static std::optional<bool> isPluggedIn(const platform::PowerSources& sources);
     void installDemoHook();
+    void observeSiri();
+    void endSiri();
+    void siriVoice(bool on);
+    void previewVoice(bool on);
+    void siriTickFired();
+    void previewTickFired();
+    void startLens();
     // A permission request of a switch: the generation tells a late answer.
     struct PermissionAsk {
         uint64_t generation = 0;
@@ -384,6 +429,20 @@ private:
     std::unique_ptr<DownloadsWatcher> m_downloads;
     PermissionAsk m_transfersAsk;
     PermissionAsk m_seekAsk;
+    // Siri.
+    ScreenLens* m_lens = nullptr;
+    base::Timer m_previewTimer;
+    base::Duration m_previewStart {};
+    std::unique_ptr<MicListener> m_siriMic;
+    std::unique_ptr<LevelTap> m_siriTap;
+    base::Timer m_siriTimer;
+    int m_siriTicks = 0;
+    std::vector<std::string> m_lastSiriTexts;
+    std::set<std::string> m_siriQuestions;
+    std::optional<std::vector<std::string>> m_pendingParts;
+    std::unique_ptr<SiriWatcher> m_siri;
+    base::Subscription m_siriActiveObserver;
+    base::Subscription m_siriPreviewObserver;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 

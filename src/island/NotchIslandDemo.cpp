@@ -2,6 +2,7 @@
 #include "island/DemoHook.h"
 #include "island/NotchIsland.h"
 #include "platform/Platform.h"
+#include "siri/SiriWatcher.h"
 
 namespace irvo {
 
@@ -20,9 +21,9 @@ void NotchIsland::simulateSiri()
 {
     siriActive = true;
     m_platform.mainLoop.postAfter(base::seconds(demoSiriSeconds), [this, alive = std::weak_ptr<bool>(m_alive)] {
-        // Later here: back to the Siri watcher's own state once the island has one.
+        // Back to what the watcher sees: a real overlay keeps Siri mode.
         if (!alive.expired())
-            siriActive = false;
+            siriActive = m_siri && m_siri->active();
     });
 }
 

@@ -91,7 +91,7 @@ void NotchIsland::attach(
                 pollAudioApps();
         },
         base::seconds(pollTolerance));
-    // Later here: the Siri watch.
+    watchSiri();
     installDemoHook();
 }
 

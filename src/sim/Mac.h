@@ -41,6 +41,7 @@
 #include "sim/SimScreenCapture.h"
 #include "sim/SimScreens.h"
 #include "sim/SimShell.h"
+#include "sim/SimSiriOverlay.h"
 #include "sim/SimSoftwareUpdate.h"
 #include "sim/SimSounds.h"
 #include "sim/SimSystemServices.h"
@@ -152,6 +153,8 @@ public:
     SimShell& shell() { return m_shell; }
     // Browser pages and Music's progress slider; the Accessibility the app is given.
     SimWebPages& webPages() { return m_webPages; }
+    // Siri's overlay in the notification-centre UI process.
+    SimSiriOverlay& siriOverlay() { return m_siriOverlay; }
 
     // The app's settings domain, "app.irvo".
     base::Defaults& defaults() { return *m_defaults; }
@@ -229,6 +232,7 @@ private:
     SimWebPages m_webPages {m_menuBars,     m_accessibility, m_privacy,      m_workspace,
                             m_windowServer, m_audio,         m_mediaPlayers, m_distributedNotifications,
                             *m_loop,        *m_clock};
+    SimSiriOverlay m_siriOverlay {m_workspace, m_windowServer, m_appWindows, m_accessibility, m_screens};
     platform::Platform m_platform;
 };
 

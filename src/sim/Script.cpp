@@ -9,6 +9,7 @@
 #include "sim/MediaCommands.h"
 #include "sim/PointerCommands.h"
 #include "sim/PowerCommands.h"
+#include "sim/SiriCommands.h"
 #include "sim/VendorCommands.h"
 #include "sim/VideoCommands.h"
 #include "sim/WindowCommands.h"
@@ -130,6 +131,8 @@ ScriptCommands ScriptCommands::forMac(Mac& mac)
                 return checkDockCommand(args);
             if (isVideoCommand(args))
                 return checkVideoCommand(args);
+            if (isSiriCommand(args))
+                return checkSiriCommand(args);
             return base::fail("script.verb", "unknown sim command \"" + args[0] + "\"");
         },
         [&mac](const std::vector<std::string>& args) {
@@ -153,6 +156,8 @@ ScriptCommands ScriptCommands::forMac(Mac& mac)
                 return runDownloadCommand(args, mac.downloads(), mac.privacy());
             if (isDockCommand(args))
                 return runDockCommand(args, mac);
+            if (isSiriCommand(args))
+                return runSiriCommand(args, mac.siriOverlay());
             return runAudioCommand(args, mac.audio(), mac.workspace());
         });
     return verbs;

@@ -86,6 +86,10 @@ public:
     void postNotification(int32_t pid, platform::AXElement element, const std::string& notification);
     // Observers alive, per process.
     int observerCount(int32_t pid) const;
+    // "AXChildren" of a node or of a window-server window's element.
+    void setChildren(platform::AXElement parent, std::vector<platform::AXElement> children);
+    // The element that stands for a window-server window.
+    platform::AXElement elementOfWindow(uint32_t number) { return windowElement(number); }
 
     // Seconds the app has waited on hung processes, and the reads it made.
     double waited() const { return m_waited; }
@@ -101,6 +105,7 @@ private:
     std::map<uint64_t, Node> m_nodes;
     std::map<uint64_t, double> m_timeouts;
     std::map<int32_t, platform::AXElement> m_focus;
+    std::map<uint64_t, std::vector<platform::AXElement>> m_children;
     std::set<int32_t> m_hung;
     uint64_t m_next = 2;
 

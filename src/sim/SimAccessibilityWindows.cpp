@@ -155,6 +155,14 @@ SimAccessibility::copyElements(AXElement element, const std::string& name)
 {
     ++m_reads;
     auto app = m_appPIDs.find(element.id);
+    if (auto children = m_children.find(element.id); children != m_children.end() && name == "AXChildren") {
+        auto owner = pid(element);
+        if (!owner)
+            return std::unexpected(m_privacy.isProcessTrusted() ? owner.error() : AXError::apiDisabled);
+        if (auto refused = admit(element, *owner))
+            return std::unexpected(*refused);
+        return children->second;
+    }
     if (app == m_appPIDs.end()) {
         if (!m_privacy.isProcessTrusted())
             return std::unexpected(AXError::apiDisabled);
@@ -178,6 +186,14 @@ SimAccessibility::copyElements(AXElement element, const std::string& name)
     for (auto window : drivenWindows(app->second))
         out.push_back(window);
     return out;
+}
+
+void SimAccessibility::setChildren(AXElement parent, std::vector<AXElement> children)
+{
+    if (children.empty())
+        m_children.erase(parent.id);
+    else
+        m_children[parent.id] = std::move(children);
 }
 
 std::expected<void, AXError>

@@ -47,7 +47,8 @@ public:
     NotchIsland& island()
     {
         if (!m_island)
-            m_island = std::make_unique<NotchIsland>(platform(), NotchIsland::Options {.players = players});
+            m_island
+                = std::make_unique<NotchIsland>(platform(), NotchIsland::Options {.players = players, .lens = lens});
         return *m_island;
     }
     std::shared_ptr<FakePlayer> addPlayer(std::string bundleID)
@@ -76,6 +77,7 @@ public:
     platform::WindowSpec panelSpec() { return mac->windowServer().params(island().panel()->windowNumber()); }
 
     std::vector<std::shared_ptr<IslandPlayer>> players;
+    ScreenLens* lens = nullptr; // the island's lens, when a test gives one
 
 private:
     std::unique_ptr<NotchIsland> m_island;

@@ -46,6 +46,9 @@
 #include "platform/Platform.h"
 #include "platform/Privacy.h"
 #include "platform/Workspace.h"
+#include "siri/DropView.h"
+#include "siri/FileVoice.h"
+#include "siri/ScreenLens.h"
 #include "support/VendorService.h"
 #include "windows/CloseButtonQuitter.h"
 #include "windows/DockPreviews.h"
@@ -56,6 +59,19 @@
 #include "windows/pages/WindowsView.h"
 
 namespace irvo {
+
+// What the Siri drop views find in their environment.
+struct DropGlassServices {
+    explicit DropGlassServices(platform::Platform& platform)
+        : tracks(platform)
+        , lens(platform)
+        , services {platform, tracks, lens}
+    {
+    }
+    FileVoice::Tracks tracks;
+    ScreenLens lens;
+    DropServices services;
+};
 
 namespace {
     // How long after the latest language or theme choice the update check runs.
@@ -99,9 +115,13 @@ AppDelegate::AppDelegate(platform::Platform& platform, ui::Application& applicat
     m_finderCutPaste = make<FinderCutPaste>("finderCutPaste", platform);
     m_closeQuitter = make<CloseButtonQuitter>("closeQuitter", platform, *m_windowCatalog);
     m_keyboardIndicator = make<KeyboardIndicator>("keyboardIndicator", platform);
-    m_island = make<NotchIsland>("island", platform, NotchIsland::Options {.content = [](NotchIsland& island) {
-                                     return ui::View(IslandView(island));
-                                 }});
+    m_dropGlass = std::make_unique<DropGlassServices>(platform);
+    m_island = make<NotchIsland>(
+        "island", platform,
+        NotchIsland::Options {
+            .content = [services = &m_dropGlass->services](
+                           NotchIsland& island) { return ui::View(IslandView(island)).environmentObject(*services); },
+            .lens = &m_dropGlass->lens});
     // Its handlers come at the end of the launch. The support session is made on first use.
     m_keyboardTap = std::make_shared<KeyboardTap>(platform);
     KeyboardTap::current = m_keyboardTap;

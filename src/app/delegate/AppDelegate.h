@@ -41,6 +41,7 @@ class StatusBarController;
 class ClipboardHistory;
 class ThemeStore;
 struct PanelSlots;
+struct DropGlassServices;
 class Updater;
 class CrashReporter;
 class WindowCatalog;
@@ -178,6 +179,8 @@ private:
     std::unique_ptr<WindowSnapper> m_snapper;
     std::unique_ptr<CloseButtonQuitter> m_closeQuitter;
     std::unique_ptr<KeyboardIndicator> m_keyboardIndicator;
+    // The Siri drop's screen lens and voice files, shared by every drop view.
+    std::unique_ptr<DropGlassServices> m_dropGlass;
     std::unique_ptr<NotchIsland> m_island;
     std::shared_ptr<KeyboardTap> m_keyboardTap;
     std::unique_ptr<LanguageStore> m_languageStore;
