@@ -203,6 +203,9 @@ std::expected<std::vector<AXElement>, AXError> SimWebPages::copyElements(AXEleme
         costLocked(owner);
         auto it = m_windowChildren.find(*window);
         children = it != m_windowChildren.end() ? it->second : musicChildrenLocked(owner);
+        // Other windows keep the tree the layer below holds for them (Siri's overlay).
+        if (it == m_windowChildren.end() && children.empty())
+            return m_below.copyElements(element, name);
     } else if (applicationPID(element)) {
         return m_below.copyElements(element, "AXWindows");
     } else {
