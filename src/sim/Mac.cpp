@@ -91,6 +91,7 @@ Mac::Mac(Options options)
         if (front && m_finder.pid() && front->processIdentifier == m_finder.pid())
             m_finder.receive(event);
         m_mediaPlayers.receive(event);
+        m_scrolling.receive(event);
     };
     // Events posted from other threads (a click from the multitouch thread, a
     // mouse button from a queue) reach the apps on the main loop.

@@ -14,8 +14,8 @@
 #include "sim/SimBluetooth.h"
 #include "sim/SimCursor.h"
 #include "sim/SimDisplayServices.h"
-#include "sim/SimDownloads.h"
 #include "sim/SimDock.h"
+#include "sim/SimDownloads.h"
 #include "sim/SimEventSystem.h"
 #include "sim/SimExtendedAttributes.h"
 #include "sim/SimFileEvents.h"
@@ -26,8 +26,8 @@
 #include "sim/SimInputSources.h"
 #include "sim/SimLocale.h"
 #include "sim/SimLoginItems.h"
-#include "sim/SimMenuBars.h"
 #include "sim/SimMediaPlayers.h"
+#include "sim/SimMenuBars.h"
 #include "sim/SimMicrophone.h"
 #include "sim/SimMultitouch.h"
 #include "sim/SimNetwork.h"
@@ -40,6 +40,7 @@
 #include "sim/SimProcesses.h"
 #include "sim/SimScreenCapture.h"
 #include "sim/SimScreens.h"
+#include "sim/SimScrolling.h"
 #include "sim/SimSoftwareUpdate.h"
 #include "sim/SimSounds.h"
 #include "sim/SimSystemServices.h"
@@ -146,6 +147,9 @@ public:
     SimCursor& cursor() { return m_cursor; }
     // The Dock's process, its icons' Accessibility elements and its preferences.
     SimDock& dock() { return m_dock; }
+    // Wheel steps, trackpad gestures, the natural-scrolling setting, and
+    // what the apps' windows received.
+    SimScrolling& scrolling() { return m_scrolling; }
 
     // The app's settings domain, "app.irvo".
     base::Defaults& defaults() { return *m_defaults; }
@@ -219,6 +223,9 @@ private:
     SimOpenPanels m_openPanels;
     SimCursor m_cursor {m_workspace};
     SimDock m_dock {m_workspace, m_application, m_accessibility, m_screens, domain(SimDock::bundleIdentifier)};
+    SimScrolling m_scrolling {
+        m_events, m_multitouch, m_windowServer, domain(platform::Preferences::globalDomain),
+        m_distributedNotifications};
     platform::Platform m_platform;
 };
 
