@@ -51,9 +51,9 @@ TEST_F(AppDelegateTest, ServicesAreMadeInOrderAndTheMixerWithItsEqualizerOnFirst
     EXPECT_EQ(
         delegate().created(),
         (Names {
-            "devices", "inputMeter", "displays", "permissions", "updater", "crashReporter", "onboarding", "clipboard",
-            "dockPreviews", "keepAwake", "battery", "finderCutPaste", "closeQuitter", "keyboardIndicator", "island",
-            "keyboardTap"}));
+            "devices", "inputMeter", "scroll", "displays", "permissions", "updater", "crashReporter", "onboarding",
+            "clipboard", "dockPreviews", "keepAwake", "battery", "finderCutPaste", "closeQuitter", "keyboardIndicator",
+            "island", "keyboardTap"}));
     EXPECT_TRUE(delegate().island().panel()) << "the island hangs over the built-in screen's notch";
     auto* islandHost = delegate().island().panel()->host();
     islandHost->update();
@@ -67,9 +67,9 @@ TEST_F(AppDelegateTest, ServicesAreMadeInOrderAndTheMixerWithItsEqualizerOnFirst
     EXPECT_EQ(
         delegate().created(),
         (Names {
-            "devices", "inputMeter", "displays", "permissions", "updater", "crashReporter", "onboarding", "clipboard",
-            "dockPreviews", "keepAwake", "battery", "finderCutPaste", "closeQuitter", "keyboardIndicator", "island",
-            "keyboardTap", "equalizer", "mixer"}));
+            "devices", "inputMeter", "scroll", "displays", "permissions", "updater", "crashReporter", "onboarding",
+            "clipboard", "dockPreviews", "keepAwake", "battery", "finderCutPaste", "closeQuitter", "keyboardIndicator",
+            "island", "keyboardTap", "equalizer", "mixer"}));
 
     // Launched, the settings window's content makes them before the delegate
     // finishes launching, which ends with the menu-bar item and its panel.
@@ -77,10 +77,11 @@ TEST_F(AppDelegateTest, ServicesAreMadeInOrderAndTheMixerWithItsEqualizerOnFirst
     launch();
     EXPECT_EQ(
         delegate().created(),
-        (Names {"devices",      "inputMeter",        "displays",      "permissions", "updater",   "crashReporter",
-                "onboarding",   "clipboard",         "dockPreviews",  "keepAwake",   "battery",   "finderCutPaste",
-                "closeQuitter", "keyboardIndicator", "island",        "keyboardTap", "equalizer", "mixer",
-                "shortcuts",    "statusBar",         "windowSwitcher"}));
+        (Names {"devices",   "inputMeter",    "scroll",         "displays",     "permissions",
+                "updater",   "crashReporter", "onboarding",     "clipboard",    "dockPreviews",
+                "keepAwake", "battery",       "finderCutPaste", "closeQuitter", "keyboardIndicator",
+                "island",    "keyboardTap",   "equalizer",      "mixer",        "shortcuts",
+                "statusBar", "windowSwitcher"}));
 }
 
 TEST_F(AppDelegateTest, TheLaunchShowsOnlyTheSettingsWindowInTheChosenAppearanceAndLogsTheLaunchLine)
