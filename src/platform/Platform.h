@@ -46,6 +46,7 @@ class FileEvents;
 class ExtendedAttributes;
 class OpenPanels;
 class PointerCursor;
+class Movies;
 
 // Every Mac service the app uses, by reference. Subsystems take this in their
 // constructors; only the composition root and tests know what stands behind it.
@@ -91,6 +92,7 @@ struct Platform {
     ExtendedAttributes& extendedAttributes;
     OpenPanels& openPanels;
     PointerCursor& cursor;
+    Movies& movies; // movie files: chapters and looping players
 };
 
 } // namespace irvo::platform

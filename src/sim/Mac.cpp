@@ -64,7 +64,8 @@ Mac::Mac(Options options)
           m_fileEvents,
           m_extendedAttributes,
           m_openPanels,
-          m_cursor}
+          m_cursor,
+          m_movies}
 {
     base::RunLoop::setMain(m_loop.get());
     m_application.attach(m_workspace);

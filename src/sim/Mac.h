@@ -29,6 +29,7 @@
 #include "sim/SimMediaPlayers.h"
 #include "sim/SimMenuBars.h"
 #include "sim/SimMicrophone.h"
+#include "sim/SimMovies.h"
 #include "sim/SimMultitouch.h"
 #include "sim/SimNetwork.h"
 #include "sim/SimOpenPanels.h"
@@ -150,6 +151,8 @@ public:
     // Wheel steps, trackpad gestures, the natural-scrolling setting, and
     // what the apps' windows received.
     SimScrolling& scrolling() { return m_scrolling; }
+    // Movie files under the root, in the simulated Mac's own small format.
+    SimMovies& movies() { return m_movies; }
 
     // The app's settings domain, "app.irvo".
     base::Defaults& defaults() { return *m_defaults; }
@@ -226,6 +229,7 @@ private:
     SimScrolling m_scrolling {
         m_events, m_multitouch, m_windowServer, domain(platform::Preferences::globalDomain),
         m_distributedNotifications};
+    SimMovies m_movies {*m_loop, m_files.home()};
     platform::Platform m_platform;
 };
 
