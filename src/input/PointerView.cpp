@@ -206,9 +206,8 @@ namespace pointer_view_detail {
         }
         return Section(
             Label(L("Fare Tuşları"), "cursorarrow.click.2"), std::move(pickers),
-            Text(
-                "\"" + L("Geri / İleri") + "\""
-                + L(" Safari dahil tüm tarayıcılarda ve Finder'da çalışır. Varsayılan: tuş uygulamaya olduğu gibi iletilir."))
+            Text(L("\"Geri / İleri\" Safari dahil tüm tarayıcılarda ve Finder'da çalışır. Varsayılan: tuş uygulamaya "
+                   "olduğu gibi iletilir."))
                 .font(Font::caption())
                 .foregroundStyle(Color::secondary()));
     }

@@ -3,12 +3,13 @@
 #include "sim/AudioCommands.h"
 #include "sim/ClipboardCommands.h"
 #include "sim/DisplayCommands.h"
-#include "sim/DownloadCommands.h"
 #include "sim/DockCommands.h"
+#include "sim/DownloadCommands.h"
 #include "sim/Mac.h"
-#include "sim/PointerCommands.h"
 #include "sim/MediaCommands.h"
+#include "sim/PointerCommands.h"
 #include "sim/PowerCommands.h"
+#include "sim/ScrollCommands.h"
 #include "sim/VendorCommands.h"
 #include "sim/WindowCommands.h"
 
@@ -127,6 +128,8 @@ ScriptCommands ScriptCommands::forMac(Mac& mac)
                 return checkDownloadCommand(args);
             if (isDockCommand(args))
                 return checkDockCommand(args);
+            if (isScrollCommand(args))
+                return checkScrollCommand(args);
             return base::fail("script.verb", "unknown sim command \"" + args[0] + "\"");
         },
         [&mac](const std::vector<std::string>& args) {
@@ -148,6 +151,8 @@ ScriptCommands ScriptCommands::forMac(Mac& mac)
                 return runDownloadCommand(args, mac.downloads(), mac.privacy());
             if (isDockCommand(args))
                 return runDockCommand(args, mac);
+            if (isScrollCommand(args))
+                return runScrollCommand(args, mac);
             return runAudioCommand(args, mac.audio(), mac.workspace());
         });
     return verbs;
