@@ -61,8 +61,12 @@ void SmoothScrolling::tick(ScrollTapState& state)
     const double k = 1 - std::exp(-dt / state.scrollTau.load(std::memory_order_relaxed));
     const int32_t y = advance(state.pendingY, state.carryY, k);
     const int32_t x = advance(state.pendingX, state.carryX, k);
-    if (y != 0 || x != 0)
-        state.events.post(platform::TapLocation::session, pixelScroll(y, x));
+    if (y != 0 || x != 0) {
+        // Made without a source, the event is where the pointer is.
+        platform::Event event = pixelScroll(y, x);
+        event.location = state.events.pointerLocation();
+        state.events.post(platform::TapLocation::session, std::move(event));
+    }
     if (std::abs(state.pendingY) < stopBelow && std::abs(state.pendingX) < stopBelow)
         abandon(state);
 }

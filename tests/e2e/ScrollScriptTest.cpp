@@ -7,7 +7,7 @@ using namespace irvo;
 namespace {
 
 // The mouse set to classic against the system's natural scrolling, with
-// smooth scrolling on: a wheel step over Safari's window reaches it as a
+// smooth scrolling on: a wheel step over TextEdit's window reaches it as a
 // stream of small pixel events, reversed, and a trackpad gesture as it was.
 TEST(ScrollScriptTest, AWheelStepReachesTheWindowBelowInvertedAndSmoothed)
 {
@@ -29,9 +29,12 @@ TEST(ScrollScriptTest, AWheelStepReachesTheWindowBelowInvertedAndSmoothed)
     const auto out = dir.path() / "received.json";
     auto run = test::runScript(
         dir,
-        "sim accessibility on\nwait 1.5\nscroll 0 1 700 400\nwait 2\nsim scroll swipe 0 40 700 400\n"
-        "wait 0.5\nsim scroll save "
-            + test::quoted(out) + "\n");
+        // Shown (from the sidebar), the Pointer page reads the trust again: the tap starts.
+        "sim accessibility on\nclick 350 364\nwait 1\n"
+        "sim window com.apple.TextEdit \"Notlar\" 260 220 520 360\nwait 0.5\n"
+        "scroll 0 1 500 400\nwait 2\nsim scroll swipe 0 40 500 400\n"
+        "wait 0.5\nsim scroll save \""
+            + out.string() + "\"\n");
     ASSERT_EQ(run.exitCode, 0) << run.output;
     auto received = test::readJson(out);
     ASSERT_TRUE(received.is_array());

@@ -1,11 +1,16 @@
 #include "input/PointerController.h"
 #include "app/AppContext.h"
+#include "app/VolumeHUD.h"
+#include "appkit/Panel.h"
 #include "base/Defaults.h"
 #include "base/Json.h"
 #include "input/MultitouchMonitor.h"
+#include "input/NavigationPerformer.h"
 #include "input/ScrollTapState.h"
 #include "input/ScrollTapThread.h"
 #include "support/MacFixture.h"
+#include "ui/Host.h"
+#include "ui/Inspect.h"
 
 #include <gtest/gtest.h>
 
@@ -132,6 +137,23 @@ namespace {
             EXPECT_FALSE(c.tapState().navigateMouse.load());
             EXPECT_FALSE(c.isActive.peek());
         }
+    }
+
+    TEST_F(PointerControllerTest, ATakenOverTrackpadSwipeNavigatesAndShowsTheHud)
+    {
+        auto& c = make();
+        c.setHorizontalNatural(false, PointingDevice::trackpad);
+        ASSERT_TRUE(c.tapState().navigateTrackpad.load());
+        while (!c.tapThread()->loop())
+            std::this_thread::yield();
+        mac->scrolling().trackpadSwipe(120, 0, 2);
+        mac->runUntilIdle();
+        NavigationPerformer::shared()->settle();
+        mac->runUntilIdle();
+        ASSERT_TRUE(VolumeHUD::shared().panel());
+        auto* host = VolumeHUD::shared().panel()->host();
+        host->update();
+        EXPECT_EQ(host->find(ui::Query::id(std::string("title"))).text(), "İleri");
     }
 
     TEST_F(PointerControllerTest, LosingTrustStopsEverythingAndShutdownRestoresAll)
