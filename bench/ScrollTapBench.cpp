@@ -3,31 +3,13 @@
 #include "input/ScrollTapState.h"
 #include "input/SmoothScrolling.h"
 #include "sim/SimScrolling.h"
+#include "support/CountingAllocator.h"
 
 #include <benchmark/benchmark.h>
-
-#include <atomic>
-#include <cstdlib>
-#include <new>
 
 using namespace irvo;
 using platform::Event;
 using platform::EventType;
-
-// Every allocation of the process, so that a benchmark can report how many
-// fell inside its loop.
-namespace {
-std::atomic<uint64_t> g_allocations {0};
-}
-void* operator new(std::size_t size)
-{
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -59,7 +41,7 @@ template <class Callback> void run(benchmark::State& s, ScrollTapState& state, C
 {
     Event event = sim::SimScrolling::wheelEvent(1);
     event.type = EventType::scrollWheel;
-    const uint64_t before = g_allocations.load();
+    const long before = test::allocationCount();
     for (auto _ : s) {
         auto out = callback(&state, EventType::scrollWheel, event);
         if (out)
@@ -67,7 +49,7 @@ template <class Callback> void run(benchmark::State& s, ScrollTapState& state, C
         benchmark::DoNotOptimize(event);
     }
     s.counters["allocations/event"]
-        = benchmark::Counter(double(g_allocations.load() - before), benchmark::Counter::kAvgIterations);
+        = benchmark::Counter(double(test::allocationCount() - before), benchmark::Counter::kAvgIterations);
 }
 
 std::optional<Event> doNothing(ScrollTapState*, EventType, Event& event)
