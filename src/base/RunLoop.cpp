@@ -177,7 +177,14 @@ void RunLoop::run()
     runUntil([] { return false; });
 }
 
-void RunLoop::runUntil(const std::function<bool()>& done)
+void RunLoop::runUntil(const std::function<bool()>& done) { runLoop(done, false); }
+
+void RunLoop::runUntilStopped()
+{
+    runLoop([] { return false; }, true);
+}
+
+void RunLoop::runLoop(const std::function<bool()>& done, bool waitInVirtualTime)
 {
     CurrentScope scope(this);
     // A stop is honoured between items, not only once idle: animation frames
@@ -207,8 +214,11 @@ void RunLoop::runUntil(const std::function<bool()>& done)
             m_timers.pop();
         if (m_clock.isManual()) {
             // Nothing will ever become due by itself in virtual time.
-            if (m_timers.empty() || m_timers.top().deadline > m_clock.uptime())
-                return;
+            if (m_timers.empty() || m_timers.top().deadline > m_clock.uptime()) {
+                if (!waitInVirtualTime)
+                    return;
+                m_wake.wait(lock);
+            }
             continue;
         }
         std::optional<Duration> timeout;
@@ -275,6 +285,13 @@ Timer Timer::schedule(RunLoop& loop, Duration interval, bool repeats, std::funct
 {
     Timer timer;
     timer.m_state = loop.schedule(interval, interval, repeats, std::move(fn));
+    return timer;
+}
+
+Timer Timer::scheduleRepeating(RunLoop& loop, Duration firstDelay, Duration interval, std::function<void()> fn)
+{
+    Timer timer;
+    timer.m_state = loop.schedule(firstDelay, interval, true, std::move(fn));
     return timer;
 }
 

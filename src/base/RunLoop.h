@@ -82,6 +82,10 @@ public:
     // Real clock: runs until `stop()`. Also used nested (modal alerts) with a predicate.
     void run();
     void runUntil(const std::function<bool()>& done);
+    // A thread's own loop: runs until `stop()`, and over a manual clock waits
+    // for a post, a wake or a stop instead of returning once nothing is due
+    // (a test moves the clock, then wakes the loop).
+    void runUntilStopped();
     void stop();
     void wake();
     // Real clock: the loop waits through `wait` instead of sleeping on its own
@@ -126,6 +130,7 @@ private:
     void scheduleEntry(Duration deadline, std::shared_ptr<TimerState> timer);
     // Runs one posted item, else the earliest timer due by both now and `dueBy`.
     bool runOne(Duration dueBy = Duration::max());
+    void runLoop(const std::function<bool()>& done, bool waitInVirtualTime);
 
     Clock& m_clock;
     mutable std::mutex m_mutex;
@@ -159,6 +164,8 @@ public:
     // Tolerance is accepted for fidelity; virtual time fires exactly on time.
     static Timer
     schedule(RunLoop& loop, Duration interval, bool repeats, std::function<void()> fn, Duration tolerance = {});
+    // A repeating timer whose first fire comes after `firstDelay` (zero: at once).
+    static Timer scheduleRepeating(RunLoop& loop, Duration firstDelay, Duration interval, std::function<void()> fn);
 
     void invalidate();
     bool isValid() const { return m_state && m_state->valid.load(); }

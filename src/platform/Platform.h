@@ -47,6 +47,7 @@ class ExtendedAttributes;
 class OpenPanels;
 class PointerCursor;
 class Shell;
+class Movies;
 
 // Every Mac service the app uses, by reference. Subsystems take this in their
 // constructors; only the composition root and tests know what stands behind it.
@@ -93,6 +94,7 @@ struct Platform {
     OpenPanels& openPanels;
     PointerCursor& cursor;
     Shell& shell; // /bin/sh for the scripts that outlive the app
+    Movies& movies; // movie files: chapters and looping players
 };
 
 } // namespace irvo::platform

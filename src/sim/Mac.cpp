@@ -66,6 +66,7 @@ Mac::Mac(Options options)
           m_openPanels,
           m_cursor,
           m_shell}
+          m_movies}
 {
     base::RunLoop::setMain(m_loop.get());
     // The app on real time runs its relaunch scripts; tests ask for it.
@@ -94,6 +95,7 @@ Mac::Mac(Options options)
         if (front && m_finder.pid() && front->processIdentifier == m_finder.pid())
             m_finder.receive(event);
         m_mediaPlayers.receive(event);
+        m_scrolling.receive(event);
     };
     // Events posted from other threads (a click from the multitouch thread, a
     // mouse button from a queue) reach the apps on the main loop.

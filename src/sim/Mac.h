@@ -29,6 +29,7 @@
 #include "sim/SimMediaPlayers.h"
 #include "sim/SimMenuBars.h"
 #include "sim/SimMicrophone.h"
+#include "sim/SimMovies.h"
 #include "sim/SimMultitouch.h"
 #include "sim/SimNetwork.h"
 #include "sim/SimOpenPanels.h"
@@ -42,6 +43,7 @@
 #include "sim/SimScreens.h"
 #include "sim/SimShell.h"
 #include "sim/SimSiriOverlay.h"
+#include "sim/SimScrolling.h"
 #include "sim/SimSoftwareUpdate.h"
 #include "sim/SimSounds.h"
 #include "sim/SimSystemServices.h"
@@ -155,6 +157,11 @@ public:
     SimWebPages& webPages() { return m_webPages; }
     // Siri's overlay in the notification-centre UI process.
     SimSiriOverlay& siriOverlay() { return m_siriOverlay; }
+    // Wheel steps, trackpad gestures, the natural-scrolling setting, and
+    // what the apps' windows received.
+    SimScrolling& scrolling() { return m_scrolling; }
+    // Movie files under the root, in the simulated Mac's own small format.
+    SimMovies& movies() { return m_movies; }
 
     // The app's settings domain, "app.irvo".
     base::Defaults& defaults() { return *m_defaults; }
@@ -233,6 +240,10 @@ private:
                             m_windowServer, m_audio,         m_mediaPlayers, m_distributedNotifications,
                             *m_loop,        *m_clock};
     SimSiriOverlay m_siriOverlay {m_workspace, m_windowServer, m_appWindows, m_accessibility, m_screens};
+    SimScrolling m_scrolling {
+        m_events, m_multitouch, m_windowServer, domain(platform::Preferences::globalDomain),
+        m_distributedNotifications};
+    SimMovies m_movies {*m_loop, m_files.home()};
     platform::Platform m_platform;
 };
 

@@ -10,6 +10,7 @@
 #include "sim/PointerCommands.h"
 #include "sim/PowerCommands.h"
 #include "sim/SiriCommands.h"
+#include "sim/ScrollCommands.h"
 #include "sim/VendorCommands.h"
 #include "sim/VideoCommands.h"
 #include "sim/WindowCommands.h"
@@ -133,6 +134,8 @@ ScriptCommands ScriptCommands::forMac(Mac& mac)
                 return checkVideoCommand(args);
             if (isSiriCommand(args))
                 return checkSiriCommand(args);
+            if (isScrollCommand(args))
+                return checkScrollCommand(args);
             return base::fail("script.verb", "unknown sim command \"" + args[0] + "\"");
         },
         [&mac](const std::vector<std::string>& args) {
@@ -158,6 +161,8 @@ ScriptCommands ScriptCommands::forMac(Mac& mac)
                 return runDockCommand(args, mac);
             if (isSiriCommand(args))
                 return runSiriCommand(args, mac.siriOverlay());
+            if (isScrollCommand(args))
+                return runScrollCommand(args, mac);
             return runAudioCommand(args, mac.audio(), mac.workspace());
         });
     return verbs;

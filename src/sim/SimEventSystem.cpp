@@ -223,7 +223,11 @@ std::optional<Event> SimEventSystem::call(const std::shared_ptr<TapState>& tap, 
         });
         return event;
     }
-    return future.get();
+    try {
+        return future.get();
+    } catch (const std::future_error&) {
+        return event; // the tap's loop ended before it answered
+    }
 }
 
 Point SimEventSystem::pointerLocation() const

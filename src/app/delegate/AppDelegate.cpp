@@ -21,6 +21,7 @@
 #include "input/FinderCutPaste.h"
 #include "input/KeyboardIndicator.h"
 #include "input/KeyboardTap.h"
+#include "input/PointerController.h"
 #include "input/ShortcutCenter.h"
 #include "island-views/IslandView.h"
 #include "island/NotchIsland.h"
@@ -94,7 +95,7 @@ AppDelegate::AppDelegate(platform::Platform& platform, ui::Application& applicat
     // The services, in this order.
     m_devices = make<DeviceStore>("devices", platform);
     m_inputMeter = make<InputMeter>("inputMeter", platform);
-    // Later here: the pointer controller.
+    m_scroll = make<PointerController>("scroll", platform);
     m_displays = make<DisplayController>("displays", platform);
     // The mixer (with its equaliser) and the shortcut centre are made on first use.
     m_permissions = std::make_shared<Permissions>(platform);
@@ -386,8 +387,8 @@ void AppDelegate::permissionsChanged()
         m_dockPreviews->start();
     else
         m_dockPreviews->stop();
-    // Later here, in this order, each re-checks its permissions: the
-    // pointer.
+    // In this order, each re-checks its permissions.
+    m_scroll->refreshSystem();
     m_snapper->refresh();
     m_keyboardTap->refresh();
     m_closeQuitter->refresh();
@@ -477,7 +478,7 @@ void AppDelegate::applicationWillTerminate()
     SupportLog::log("irvo", "Kapandı");
     // Later here: the support session ends (waiting at most 2 s).
     m_inputMeter->stop();
-    // Later here: the pointer taps shut down.
+    m_scroll->shutdown();
     m_displays->restore();
     // Made at launch; a quit before the launch has no taps to tear down.
     if (m_mixer)

@@ -27,6 +27,7 @@ class FinderCutPaste;
 class KeyboardIndicator;
 class KeyboardTap;
 class DisplayController;
+class PointerController;
 class Equalizer;
 class HeadphoneBattery;
 class InputMeter;
@@ -70,6 +71,7 @@ public:
     // first read of either, then kept.
     DeviceStore& devices() const { return *m_devices; }
     InputMeter& inputMeter() const { return *m_inputMeter; }
+    PointerController& scroll() const { return *m_scroll; }
     DisplayController& displays() const { return *m_displays; }
     platform::Platform& platform() const { return m_platform; }
     Mixer& mixer();
@@ -161,6 +163,7 @@ private:
     // what it was made from.
     std::unique_ptr<DeviceStore> m_devices;
     std::unique_ptr<InputMeter> m_inputMeter;
+    std::unique_ptr<PointerController> m_scroll;
     std::unique_ptr<DisplayController> m_displays;
     std::unique_ptr<Equalizer> m_equalizer;
     std::unique_ptr<Mixer> m_mixer;

@@ -12,6 +12,7 @@
 #include "displays/DisplayController.h"
 #include "input/FinderCutPaste.h"
 #include "input/KeyboardIndicator.h"
+#include "input/PointerController.h"
 #include "input/ShortcutCenter.h"
 #include "island/NotchIsland.h"
 #include "maintenance/Updater.h"
@@ -68,6 +69,7 @@ void IrvoApp::declareWindows()
             .environmentObject(delegate->dockPreviews())
             .environmentObject(delegate->snapper())
             .environmentObject(delegate->closeQuitter())
+            .environmentObject(delegate->scroll())
             .environmentObject(delegate->platform().displayServices);
     };
     ui::WindowScene settings {

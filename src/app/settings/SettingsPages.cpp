@@ -11,6 +11,7 @@
 #include "clipboard/ClipboardSettingsView.h"
 #include "displays/DisplaysView.h"
 #include "input/FinderView.h"
+#include "input/PointerView.h"
 #include "input/ShortcutsView.h"
 #include "island-views/BatteryView.h"
 #include "island-views/IslandSettingsView.h"
@@ -50,6 +51,7 @@ namespace settings_pages_detail {
     ui::View mixer(Page) { return MixerView(); }
     ui::View equalizer(Page) { return EqualizerView(); }
     ui::View finder(Page) { return FinderView(); }
+    ui::View pointer(Page) { return PointerView(); }
     ui::View displays(Page) { return DisplaysView(); }
     ui::View shortcuts(Page) { return ShortcutsView(); }
     ui::View clipboard(Page) { return ClipboardSettingsView(); }
@@ -63,7 +65,7 @@ namespace settings_pages_detail {
         output, // output
         input, // input
         equalizer, // equalizer
-        unbuilt, // pointer
+        pointer, // pointer
         shortcuts, // shortcuts
         displays, // displays
         windows, // windows

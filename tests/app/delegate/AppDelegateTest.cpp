@@ -56,9 +56,9 @@ TEST_F(AppDelegateTest, ServicesAreMadeInOrderAndTheMixerWithItsEqualizerOnFirst
     EXPECT_EQ(
         delegate().created(),
         (Names {
-            "devices", "inputMeter", "displays", "permissions", "updater", "crashReporter", "onboarding", "clipboard",
-            "dockPreviews", "snapper", "keepAwake", "battery", "finderCutPaste", "closeQuitter", "keyboardIndicator",
-            "island", "keyboardTap"}));
+            "devices", "inputMeter", "scroll", "displays", "permissions", "updater", "crashReporter", "onboarding",
+            "clipboard", "dockPreviews", "snapper", "keepAwake", "battery", "finderCutPaste", "closeQuitter",
+            "keyboardIndicator", "island", "keyboardTap"}));
     EXPECT_TRUE(delegate().island().panel()) << "the island hangs over the built-in screen's notch";
     auto* islandHost = delegate().island().panel()->host();
     islandHost->update();
@@ -69,12 +69,11 @@ TEST_F(AppDelegateTest, ServicesAreMadeInOrderAndTheMixerWithItsEqualizerOnFirst
     Mixer& mixer = delegate().mixer();
     EXPECT_EQ(&delegate().mixer(), &mixer);
     delegate().equalizer();
-    EXPECT_EQ(
-        delegate().created(),
-        (Names {
-            "devices", "inputMeter", "displays", "permissions", "updater", "crashReporter", "onboarding", "clipboard",
-            "dockPreviews", "snapper", "keepAwake", "battery", "finderCutPaste", "closeQuitter", "keyboardIndicator",
-            "island", "keyboardTap", "equalizer", "mixer"}));
+    EXPECT_EQ(delegate().created(), (Names {"devices",     "inputMeter",     "scroll",        "displays",
+                                            "permissions", "updater",        "crashReporter", "onboarding",
+                                            "clipboard",   "dockPreviews",   "snapper",       "keepAwake",
+                                            "battery",     "finderCutPaste", "closeQuitter",  "keyboardIndicator",
+                                            "island",      "keyboardTap",    "equalizer",     "mixer"}));
 
     // Launched, the settings window's content makes them before the delegate
     // finishes launching, which ends with the menu-bar item and its panel.
@@ -82,10 +81,10 @@ TEST_F(AppDelegateTest, ServicesAreMadeInOrderAndTheMixerWithItsEqualizerOnFirst
     launch();
     EXPECT_EQ(
         delegate().created(),
-        (Names {"devices",        "inputMeter",   "displays",          "permissions",   "updater",     "crashReporter",
-                "onboarding",     "clipboard",    "dockPreviews",      "snapper",       "keepAwake",   "battery",
-                "finderCutPaste", "closeQuitter", "keyboardIndicator", "island",        "keyboardTap", "equalizer",
-                "mixer",          "shortcuts",    "statusBar",         "windowSwitcher"}));
+        (Names {"devices",       "inputMeter",     "scroll",       "displays",          "permissions",   "updater",
+                "crashReporter", "onboarding",     "clipboard",    "dockPreviews",      "snapper",       "keepAwake",
+                "battery",       "finderCutPaste", "closeQuitter", "keyboardIndicator", "island",        "keyboardTap",
+                "equalizer",     "mixer",          "shortcuts",    "statusBar",         "windowSwitcher"}));
 }
 
 TEST_F(AppDelegateTest, TheDiagnosticsPackageReadsTheServicesAndMakesTheMixer)
