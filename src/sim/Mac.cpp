@@ -65,7 +65,7 @@ Mac::Mac(Options options)
           m_extendedAttributes,
           m_openPanels,
           m_cursor,
-          m_shell}
+          m_shell,
           m_movies}
 {
     base::RunLoop::setMain(m_loop.get());
