@@ -8,6 +8,7 @@
 #include "app/SupportLog.h"
 #include "app/ThemeStore.h"
 #include "app/VolumeHUD.h"
+#include "app/delegate/AppSupportServices.h"
 #include "appkit/Application.h"
 #include "appkit/Menu.h"
 #include "appkit/StatusItem.h"
@@ -51,6 +52,7 @@
 #include "siri/FileVoice.h"
 #include "siri/ScreenLens.h"
 #include "support/VendorService.h"
+#include "support/settings/SupportSettings.h"
 #include "windows/CloseButtonQuitter.h"
 #include "windows/DockPreviews.h"
 #include "windows/NativeTiling.h"
@@ -188,10 +190,17 @@ ThemeStore& AppDelegate::themeStore()
 
 Diagnostics::Sources AppDelegate::diagnosticsSources()
 {
-    // Later here: the pointer controller's tap health and the settings
-    // schema's screens.
+    auto pointer = [this] {
+        const PointerController& scroll = *m_scroll;
+        return Diagnostics::Pointer {
+            scroll.isTrusted.peek(), scroll.isActive.peek(), scroll.tapFailed.peek(), scroll.systemNatural.peek()};
+    };
+    auto settings = [this] {
+        AppSupportServices services(*this);
+        return SupportSettings(services).json();
+    };
     return {m_platform, *m_devices, [this]() -> Mixer& { return mixer(); }, *m_displays, *m_permissions,
-            nullptr,    nullptr};
+            pointer,    settings};
 }
 
 // ---- Launch -------------------------------------------------------------------------

@@ -1,13 +1,14 @@
 #include "app/delegate/AppSupportServices.h"
 
 #include "app/delegate/AppDelegate.h"
+#include "input/PointerController.h"
 #include "windows/WindowSnapper.h"
 
 namespace irvo {
 
 AppSupportServices::AppSupportServices(AppDelegate& app)
     : m_app(app)
-    , m_pointer(app.platform())
+    , m_pointer(app)
     , m_snapper(app)
 {
 }
@@ -25,6 +26,33 @@ CloseButtonQuitter& AppSupportServices::closeQuitter() { return m_app.closeQuitt
 FinderCutPaste& AppSupportServices::finderCutPaste() { return m_app.finderCutPaste(); }
 ClipboardHistory& AppSupportServices::clipboard() { return m_app.clipboard(); }
 Updater& AppSupportServices::updater() { return m_app.updater(); }
+
+PointerPreferences AppSupportServices::LivePointer::pointer() const { return m_app.scroll().pointer.peek(); }
+void AppSupportServices::LivePointer::setPointer(const PointerPreferences& preferences)
+{
+    m_app.scroll().setPointer(preferences);
+}
+bool AppSupportServices::LivePointer::verticalNatural(PointingDevice device) const
+{
+    return m_app.scroll().verticalNatural(device);
+}
+bool AppSupportServices::LivePointer::horizontalNatural(PointingDevice device) const
+{
+    return m_app.scroll().horizontalNatural(device);
+}
+void AppSupportServices::LivePointer::setVerticalNatural(bool natural, PointingDevice device)
+{
+    m_app.scroll().setVerticalNatural(natural, device);
+}
+void AppSupportServices::LivePointer::setHorizontalNatural(bool natural, PointingDevice device)
+{
+    m_app.scroll().setHorizontalNatural(natural, device);
+}
+void AppSupportServices::LivePointer::setAction(ButtonAction action, MouseButton button)
+{
+    m_app.scroll().setAction(action, button);
+}
+bool AppSupportServices::LivePointer::systemNatural() const { return m_app.scroll().systemNatural.peek(); }
 
 bool AppSupportServices::LiveSnapper::isEnabled() const { return m_app.snapper().isEnabled.peek(); }
 void AppSupportServices::LiveSnapper::setEnabled(bool on) { m_app.snapper().setEnabled(on); }

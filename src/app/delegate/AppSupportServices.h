@@ -6,9 +6,9 @@ namespace irvo {
 
 class AppDelegate;
 
-// The delegate's services as the support settings schema reaches them. The
-// pointer choices go through their stored keys until the app owns a pointer
-// controller; the snapper's switches go to the delegate's snapper.
+// The delegate's services as the support settings schema reaches them: the
+// pointer choices go to the delegate's pointer controller and the snapper's
+// switches to its snapper, as their pages change them.
 class AppSupportServices : public SupportServices {
 public:
     explicit AppSupportServices(AppDelegate& app);
@@ -31,7 +31,26 @@ public:
 
 private:
     AppDelegate& m_app;
-    StoredPointerSettings m_pointer;
+    // The delegate's pointer controller.
+    class LivePointer : public PointerSettings {
+    public:
+        explicit LivePointer(AppDelegate& app)
+            : m_app(app)
+        {
+        }
+        PointerPreferences pointer() const override;
+        void setPointer(const PointerPreferences& preferences) override;
+        bool verticalNatural(PointingDevice device) const override;
+        bool horizontalNatural(PointingDevice device) const override;
+        void setVerticalNatural(bool natural, PointingDevice device) override;
+        void setHorizontalNatural(bool natural, PointingDevice device) override;
+        void setAction(ButtonAction action, MouseButton button) override;
+        bool systemNatural() const override;
+
+    private:
+        AppDelegate& m_app;
+    };
+    LivePointer m_pointer;
     // The delegate's snapper, switched as the Windows page switches it.
     class LiveSnapper : public SnapperSettings {
     public:

@@ -71,27 +71,4 @@ public:
     virtual Updater& updater() = 0;
 };
 
-// The pointer choices kept in the user defaults, for an app without a pointer
-// controller: reads and writes "pointerPreferences" and "scrollPreferences"
-// as the controller stores them; applying them to the system is the
-// controller's, so nothing is applied here.
-class StoredPointerSettings : public PointerSettings {
-public:
-    explicit StoredPointerSettings(platform::Platform& platform);
-    PointerPreferences pointer() const override;
-    void setPointer(const PointerPreferences& preferences) override;
-    bool verticalNatural(PointingDevice device) const override;
-    bool horizontalNatural(PointingDevice device) const override;
-    void setVerticalNatural(bool natural, PointingDevice device) override;
-    void setHorizontalNatural(bool natural, PointingDevice device) override;
-    void setAction(ButtonAction action, MouseButton button) override;
-    bool systemNatural() const override;
-
-private:
-    ScrollMap scrollMap() const;
-    void updateScroll(PointingDevice device, bool vertical, bool natural);
-
-    platform::Platform& m_platform;
-};
-
 } // namespace irvo

@@ -21,6 +21,7 @@
 #include "clipboard/ClipboardPanelView.h"
 #include "displays/DisplayController.h"
 #include "input/KeyboardTap.h"
+#include "input/PointerController.h"
 #include "input/ShortcutCenter.h"
 #include "island-views/IslandView.h"
 #include "island/NotchIsland.h"
@@ -94,6 +95,8 @@ TEST_F(AppDelegateTest, TheDiagnosticsPackageReadsTheServicesAndMakesTheMixer)
     EXPECT_EQ(package.size(), 11u);
     EXPECT_EQ(std::ranges::count(delegate().created(), std::string_view("mixer")), 1);
     EXPECT_EQ(package["audio"]["apps"].size(), delegate().mixer().apps.peek().size());
+    EXPECT_EQ(package["settings"].size(), 11u) << "the support staff's eleven screens";
+    EXPECT_EQ(package["pointer"]["systemNatural"], delegate().scroll().systemNatural.peek());
 }
 
 TEST_F(AppDelegateTest, TheLaunchShowsOnlyTheSettingsWindowInTheChosenAppearanceAndLogsTheLaunchLine)
