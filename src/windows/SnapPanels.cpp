@@ -4,6 +4,7 @@
 #include "platform/Appearance.h"
 #include "platform/Platform.h"
 #include "ui/Views.h"
+#include "windows/OverlayPanel.h"
 
 namespace irvo {
 
@@ -16,26 +17,6 @@ namespace snap_panels_detail {
     {
         const auto c = platform.appearance.controlAccentColor();
         return ui::Color(c.red, c.green, c.blue, c.alpha * alpha);
-    }
-
-    std::unique_ptr<ui::Panel> makePanel(platform::Platform& platform, int32_t level)
-    {
-        auto panel = std::make_unique<ui::Panel>(
-            platform,
-            ui::PanelOptions {
-                .contentSize = {0, 0},
-                .origin = platform::Point {0, 0},
-                .styleMask = ui::WindowStyle::nonactivatingPanel,
-                .level = level,
-                .opaque = false,
-                .hasShadow = false,
-                .backgroundColor = ui::Color::clear(),
-                .ignoresMouseEvents = true,
-                .collectionBehavior = ui::CollectionBehavior::canJoinAllSpaces | ui::CollectionBehavior::transient
-                    | ui::CollectionBehavior::ignoresCycle | ui::CollectionBehavior::fullScreenAuxiliary,
-            });
-        panel->setIdentifier("snap");
-        return panel;
     }
 
     void orderBelow(ui::Panel& panel, std::optional<uint32_t> below)
@@ -59,7 +40,7 @@ SnapPanels::~SnapPanels() { *m_alive = false; }
 
 std::unique_ptr<ui::Panel> SnapPanels::makeOverlay(platform::Platform& platform)
 {
-    auto panel = spd::makePanel(platform, platform::WindowLevel::normal);
+    auto panel = makeOverlayPanel(platform, platform::WindowLevel::normal, "snap");
     panel->setContent(ui::RoundedRectangle(12)
                           .fill(spd::accent(platform, 0.12))
                           .overlay(ui::RoundedRectangle(12).strokeBorder(spd::accent(platform, 0.55), 2)));
@@ -123,7 +104,7 @@ void SnapPanels::hideOverlay() { hide(m_overlay.get(), overlayFadeOut, m_overlay
 void SnapPanels::showHints(const platform::ScreenInfo& screen)
 {
     if (!m_hints)
-        m_hints = spd::makePanel(m_platform, platform::WindowLevel::floating);
+        m_hints = makeOverlayPanel(m_platform, platform::WindowLevel::floating, "snap");
     auto& panel = *m_hints;
     const bool visible = panel.isVisible() && !m_hintsHiding;
     if (visible && panel.frame() == screen.frame)

@@ -8,6 +8,7 @@
 #include "ui/LayerView.h"
 #include "ui/Views.h"
 #include "windows/LiveWindowView.h"
+#include "windows/OverlayPanel.h"
 #include "windows/WindowCard.h"
 #include "windows/WindowCatalog.h"
 
@@ -75,20 +76,7 @@ WindowPeek::~WindowPeek()
 
 void WindowPeek::makePanel()
 {
-    m_panel = std::make_unique<ui::Panel>(
-        m_platform,
-        ui::PanelOptions {
-            .contentSize = {0, 0},
-            .origin = platform::Point {0, 0},
-            .styleMask = ui::WindowStyle::nonactivatingPanel,
-            .level = level,
-            .opaque = false,
-            .hasShadow = false,
-            .backgroundColor = ui::Color::clear(),
-            .ignoresMouseEvents = true,
-            .collectionBehavior = ui::CollectionBehavior::canJoinAllSpaces | ui::CollectionBehavior::transient
-                | ui::CollectionBehavior::ignoresCycle | ui::CollectionBehavior::fullScreenAuxiliary,
-        });
+    m_panel = makeOverlayPanel(m_platform, level, "");
     m_panel->setAlphaValue(0);
     m_panel->setContent(ui::View(PeekView(m_content, m_liveView)));
 }
