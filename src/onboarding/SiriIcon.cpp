@@ -79,13 +79,15 @@ ui::View SiriIcon::body(ui::Context&) const
                  UnitPoint::bottom()),
              s * 0.8 / 44),
          Capsule().fill(Color(1, 1, 1, 0.4)).frame(s * 0.27, s * 0.07).blur(s / 44).offset(0, -s * 0.27)});
-    return ZStack(
-               {RoundedRectangle(s * 0.25).fill(Paint::linear(
-                    Gradient::colors({Color::white(0.16), Color::white(0.03)}), UnitPoint::top(), UnitPoint::bottom())),
-                std::move(sphere).frame(inner, inner)})
+    // The icon's silhouette is its tile, so the tile alone casts the shadow:
+    // it is blurred once, not on every frame of the strands.
+    return ZStack({RoundedRectangle(s * 0.25)
+                       .fill(Paint::linear(
+                           Gradient::colors({Color::white(0.16), Color::white(0.03)}), UnitPoint::top(),
+                           UnitPoint::bottom()))
+                       .shadow(Color(0, 0, 0, 0.25), s * 0.14, 0, s * 0.07),
+                   std::move(sphere).frame(inner, inner).saturation(on ? 1 : 0)})
         .frame(s, s)
-        .saturation(on ? 1 : 0)
-        .shadow(Color(0, 0, 0, 0.25), s * 0.14, 0, s * 0.07)
         .animation(Animation::spring(0.4, 1), on);
 }
 
@@ -119,6 +121,7 @@ ui::View SiriCard::body(ui::Context&) const
                  "",
                  Binding<bool>(
                      isOn, [on = on](bool value) { withAnimation(Animation::spring(0.3, 1), [&] { on.set(value); }); }))
+                 .toggleStyle(ToggleStyle::switchStyle)
                  .labelsHidden()
                  .controlSize(ControlSize::large)})
             .padding(Edges::horizontal, 18)
