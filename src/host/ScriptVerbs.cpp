@@ -1,6 +1,7 @@
 #include "host/ScriptVerbs.h"
 
 #include "app/AppContext.h"
+#include "app/Permissions.h"
 #include "app/SyntheticEvent.h"
 #include "app/VolumeHUD.h"
 #include "appkit/Application.h"
@@ -107,11 +108,28 @@ namespace {
         std::ofstream file;
     };
 
+    // A permission decision as the microphone and audio-capture verbs spell it.
+    std::optional<PermissionStatus> permissionState(const std::string& word)
+    {
+        if (word == "granted")
+            return PermissionStatus::granted;
+        if (word == "denied")
+            return PermissionStatus::denied;
+        if (word == "undetermined")
+            return PermissionStatus::notDetermined;
+        return std::nullopt;
+    }
+
     base::Result<void> checkSimExtra(const Args& args)
     {
         if (args[0] == "accessibility" || args[0] == "screenrecording") {
             if (args.size() != 2 || (args[1] != "on" && args[1] != "off"))
                 return usage(args[0].c_str(), "on or off");
+            return {};
+        }
+        if (args[0] == "microphone" || args[0] == "audiocapture") {
+            if (args.size() != 2 || !permissionState(args[1]))
+                return usage(args[0].c_str(), "granted, denied or undetermined");
             return {};
         }
         if (args.size() != 2)
@@ -136,6 +154,19 @@ namespace {
             mac.privacy().setTrusted(args[1] == "on");
         } else if (args[0] == "screenrecording") {
             mac.privacy().setScreenCapture(args[1] == "on");
+        } else if (args[0] == "microphone") {
+            using platform::CaptureAuthorization;
+            const PermissionStatus state = *permissionState(args[1]);
+            mac.privacy().setMicrophone(
+                state == PermissionStatus::granted      ? CaptureAuthorization::authorized
+                    : state == PermissionStatus::denied ? CaptureAuthorization::denied
+                                                        : CaptureAuthorization::notDetermined);
+        } else if (args[0] == "audiocapture") {
+            const PermissionStatus state = *permissionState(args[1]);
+            mac.privacy().setAudioCaptureResult(
+                state == PermissionStatus::granted      ? 0
+                    : state == PermissionStatus::denied ? 1
+                                                        : 2);
         } else if (!mac.inputSources().select(layoutID(args[1]))) {
             return base::fail("sim.layout", "unknown keyboard layout \"" + args[1] + "\"");
         }
@@ -144,7 +175,9 @@ namespace {
 
     bool isSimExtra(const Args& args)
     {
-        return !args.empty() && (args[0] == "accessibility" || args[0] == "screenrecording" || args[0] == "layout");
+        return !args.empty()
+            && (args[0] == "accessibility" || args[0] == "screenrecording" || args[0] == "layout"
+                || args[0] == "microphone" || args[0] == "audiocapture");
     }
 }
 

@@ -55,12 +55,14 @@ ui::View PageDots::body(ui::Context&) const
 ui::View GlassCard(const ui::Color& tint, double corner, ui::View content)
 {
     using namespace ui;
+    // The shadow hangs on the plate, not on the content: the plate never
+    // changes, so its blurred shadow is drawn once, however often a live
+    // miniature on it redraws.
     return std::move(content)
-        .background(ZStack(
-            {RoundedRectangle(corner).fill(Paint::material(Material::regular)),
-             RoundedRectangle(corner).fill(tint.opacity(0.14))}))
-        .overlay(RoundedRectangle(corner).strokeBorder(Color::primary().opacity(0.08), 1))
-        .shadow(Color(0, 0, 0, 0.12), 18, 0, 8);
+        .background(ZStack({RoundedRectangle(corner).fill(Paint::material(Material::regular)),
+                            RoundedRectangle(corner).fill(tint.opacity(0.14))})
+                        .shadow(Color(0, 0, 0, 0.12), 18, 0, 8))
+        .overlay(RoundedRectangle(corner).strokeBorder(Color::primary().opacity(0.08), 1));
 }
 
 double floatingOffset(double amplitude, double speed, double phase, double seconds)

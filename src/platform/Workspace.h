@@ -98,6 +98,9 @@ public:
     // Opens the application bundle at `url` with `configuration` and returns
     // at once. Failure is not reported.
     virtual void openApplication(const std::filesystem::path& url, const OpenConfiguration& configuration) = 0;
+    // The file URL of the desktop picture of the screen with this display ID,
+    // if the workspace has one. It may name a folder (a rotating set).
+    virtual std::optional<std::filesystem::path> desktopImageURL(uint32_t displayID) = 0;
 };
 
 } // namespace irvo::platform

@@ -83,6 +83,19 @@ public:
     std::optional<int32_t> pid(const std::string& bundleIdentifier) const;
     const ProcessSpec* process(int32_t pid) const;
     const std::vector<std::string>& openedURLs() const { return m_openedURLs; }
+    std::optional<std::filesystem::path> desktopImageURL(uint32_t displayID) override
+    {
+        auto found = m_desktopImages.find(displayID);
+        return found == m_desktopImages.end() ? std::nullopt : std::optional(found->second);
+    }
+    // Driver: the desktop picture of one screen; none removes it.
+    void setDesktopImage(uint32_t displayID, std::optional<std::filesystem::path> url)
+    {
+        if (url)
+            m_desktopImages[displayID] = *url;
+        else
+            m_desktopImages.erase(displayID);
+    }
     // Every `openApplication` request, including those that failed.
     const std::vector<std::filesystem::path>& openedApplications() const { return m_openedApplications; }
     // The AirDrop window's bundle inside the Finder; the workspace knows its icon.
@@ -126,6 +139,7 @@ private:
     bool m_openHandled = true;
     bool m_announcing = true;
     std::vector<std::string> m_openedURLs;
+    std::map<uint32_t, std::filesystem::path> m_desktopImages;
     std::vector<std::filesystem::path> m_openedApplications;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     base::Signal<const platform::RunningApplication&> m_didLaunch;

@@ -84,3 +84,21 @@ TEST_F(ScriptVerbsTest, TypedTurkishTextReachesTheFocusedTextField)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ScriptVerbsTest, MicrophoneAndAudioCaptureVerbsSetTheDecisions)
+{
+    using platform::CaptureAuthorization;
+    EXPECT_FALSE(run("sim microphone denied\nsim audiocapture granted\n"));
+    EXPECT_EQ(mac->privacy().microphoneAuthorizationStatus(), CaptureAuthorization::denied);
+    EXPECT_EQ(mac->privacy().tccAccessPreflight("kTCCServiceAudioCapture"), 0);
+    EXPECT_FALSE(run("sim microphone granted\nsim audiocapture undetermined\n"));
+    EXPECT_EQ(mac->privacy().microphoneAuthorizationStatus(), CaptureAuthorization::authorized);
+    EXPECT_NE(mac->privacy().tccAccessPreflight("kTCCServiceAudioCapture"), 0);
+    auto failure = run("sim microphone maybe\n");
+    ASSERT_TRUE(failure);
+    EXPECT_NE(failure->message.find("granted, denied or undetermined"), std::string::npos) << failure->message;
+}
+
+} // namespace
