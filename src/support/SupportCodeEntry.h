@@ -34,9 +34,9 @@ public:
     enum class Key { other, deleteBackward, forwardDelete, returnKey, escape, tab };
     struct KeyPress {
         Key key = Key::other;
-        std::string characters;
+        std::string characters {};
         bool command = false;
-        std::optional<std::string> pasteboard; // plain text, for ⌘V
+        std::optional<std::string> pasteboard {}; // plain text, for ⌘V
     };
     // True when the key press was taken; unhandled ⌘ combinations, Escape and
     // Tab pass on.

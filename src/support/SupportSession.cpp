@@ -235,6 +235,7 @@ base::Task<void> SupportSession::runLoop(std::weak_ptr<bool> alive, std::string 
         auto result = co_await post(std::move(object), base::seconds(8));
         if (co_await base::isCancelled() || alive.expired())
             co_return;
+        ++m_syncsHandled;
         if (!result) {
             // Back in front of what was queued meanwhile, in their order.
             base::Json acks = std::move(taken);

@@ -46,11 +46,11 @@ public:
 
     // What the requests say about this copy of the app.
     struct Environment {
-        std::string version; // short version
+        std::string version {}; // short version
         std::string build = "0";
-        std::string os;
-        std::string model;
-        std::function<void()> backgroundUpdateCheck; // after the pin is removed
+        std::string os {};
+        std::string model {};
+        std::function<void()> backgroundUpdateCheck {}; // after the pin is removed
     };
 
     SupportSession(platform::Platform& platform, net::HttpClient& client, Environment environment);
@@ -102,6 +102,8 @@ public:
     // For tests: the token and what waits to be sent.
     const std::optional<std::string>& token() const { return m_token; }
     const base::Json& acks() const { return m_acks; }
+    // Syncs whose outcome (a reply or a transport failure) the loop has handled.
+    size_t syncsHandled() const { return m_syncsHandled; }
 
     // The most seconds a "remaining" may hold (a year): a larger value is
     // clamped, so a hostile reply cannot overflow the clock.
@@ -123,6 +125,7 @@ private:
     std::optional<base::TaskHandle> m_loop;
     base::Json m_acks;
     std::set<int64_t> m_handled;
+    size_t m_syncsHandled = 0;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 

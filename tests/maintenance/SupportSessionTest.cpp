@@ -63,21 +63,24 @@ namespace {
             return found;
         }
 
-        // Lets the loop send a sync and handle its outcome; then moves past
-        // the one-second wait.
-        void cycle()
+        // Waits until the loop has handled the outcome of the sync in flight.
+        void settle()
         {
-            EXPECT_TRUE(pump([&] {
-                auto next = loop().nextDeadline();
-                return !session.isActive.peek() || (next && *next <= mac->clock().uptime() + base::seconds(1));
-            }));
-            loop().advance(base::seconds(1));
+            const size_t before = session.syncsHandled();
+            EXPECT_TRUE(pump([&] { return !session.isActive.peek() || session.syncsHandled() > before; }));
+        }
+        // Moves past the one-second wait, which sends the next sync.
+        void next() { loop().advance(base::seconds(1)); }
+        void nextAndSettle()
+        {
+            next();
+            settle();
         }
 
         FakeApp app;
         VendorService vendor {mac->platform()};
         // Nothing listens where this one sends the vendor's host.
-        net::HttpClient dead {{.routes = {{std::string(Site::host()), {"127.0.0.1", 1}}}}};
+        net::HttpClient dead {{.routes = {{std::string(Site::host()), {"127.0.0.1", 1}}}, .extraAuthorityPem = {}}};
         SupportSession session {
             mac->platform(), vendor.client(), {.version = "1.6", .build = "42", .os = "15.1", .model = "Mac15,3"}};
         std::vector<bool> changes;
@@ -157,7 +160,10 @@ TEST_F(SupportSessionTest, RemainingIsReadWithBounds)
         ASSERT_EQ(join(), std::nullopt);
         ASSERT_TRUE(session.expires.peek());
         EXPECT_EQ(*session.expires.peek(), mac->clock().now() + std::chrono::seconds(c.seconds));
+        const size_t ends = bodies("end").size();
         session.end();
+        // Served before the next scripted reply, which it would take.
+        ASSERT_TRUE(pump([&] { return bodies("end").size() > ends; }));
     }
 }
 
@@ -172,12 +178,12 @@ TEST_F(SupportSessionTest, JoinStartsSyncingAndAJoinWhileActiveSendsNothing)
     EXPECT_EQ(join("OTHER1"), std::nullopt);
     EXPECT_EQ(bodies("join").size(), 1u);
 
-    cycle();
+    settle();
     auto syncs = bodies("sync");
-    ASSERT_GE(syncs.size(), 1u);
+    ASSERT_EQ(syncs.size(), 1u) << "the first sync goes at once";
     EXPECT_EQ(syncs[0]["token"], token64);
     EXPECT_EQ(syncs[0]["acks"], nlohmann::json::array());
-    EXPECT_EQ(*session.expires.peek(), mac->clock().now() - base::seconds(1) + std::chrono::seconds(1700))
+    EXPECT_EQ(*session.expires.peek(), mac->clock().now() + std::chrono::seconds(1700))
         << "the sync reply's remaining time";
     EXPECT_NE(log().find("[destek] Destek oturumu açıldı"), std::string::npos) << log();
 }
@@ -185,8 +191,8 @@ TEST_F(SupportSessionTest, JoinStartsSyncingAndAJoinWhileActiveSendsNothing)
 TEST_F(SupportSessionTest, TheSnapshotGoesOnlyWhenItChanged)
 {
     ASSERT_EQ(join(), std::nullopt);
-    cycle();
-    cycle();
+    settle();
+    nextAndSettle();
     auto syncs = bodies("sync");
     ASSERT_EQ(syncs.size(), 2u);
     ASSERT_TRUE(syncs[0].contains("state")) << "the first sync always carries it";
@@ -199,10 +205,10 @@ TEST_F(SupportSessionTest, TheSnapshotGoesOnlyWhenItChanged)
 
     app.value = "b";
     session.useClient(dead);
-    cycle(); // fails in transport with the new snapshot
+    nextAndSettle(); // fails in transport with the new snapshot
     session.useClient(vendor.client());
-    cycle();
-    cycle();
+    nextAndSettle();
+    nextAndSettle();
     syncs = bodies("sync");
     ASSERT_EQ(syncs.size(), 4u);
     ASSERT_TRUE(syncs[2].contains("state")) << "sent again after the failed sync";
@@ -221,25 +227,26 @@ TEST_F(SupportSessionTest, TheSnapshotGoesOnlyWhenItChanged)
 TEST_F(SupportSessionTest, TransportFailuresEndTheSessionOnTheFifteenthInARow)
 {
     ASSERT_EQ(join(), std::nullopt);
+    settle();
     session.useClient(dead);
     session.ack(1, "done", "");
     for (int i = 0; i < 14; ++i)
-        cycle();
+        nextAndSettle();
     EXPECT_TRUE(session.isActive.peek()) << "14 failures keep it";
     session.ack(2, "failed", "x");
     session.useClient(vendor.client());
-    cycle();
+    nextAndSettle();
     auto syncs = bodies("sync");
-    ASSERT_EQ(syncs.size(), 1u);
-    EXPECT_EQ(syncs[0]["acks"], nlohmann::json::parse(R"([{"id":1,"status":"done","result":""},
+    ASSERT_EQ(syncs.size(), 2u);
+    EXPECT_EQ(syncs[1]["acks"], nlohmann::json::parse(R"([{"id":1,"status":"done","result":""},
         {"id":2,"status":"failed","result":"x"}])"))
         << "kept in order across the failures";
 
     session.useClient(dead);
     for (int i = 0; i < 14; ++i)
-        cycle();
+        nextAndSettle();
     EXPECT_TRUE(session.isActive.peek()) << "a success resets the count";
-    cycle();
+    nextAndSettle();
     EXPECT_FALSE(session.isActive.peek());
     EXPECT_EQ(session.notice.peek(), "Bağlantı koptuğu için destek oturumu kapandı.");
     EXPECT_EQ(changes, std::vector<bool>({true, false}));
@@ -270,12 +277,14 @@ TEST_F(SupportSessionTest, AnyOtherReplyEndsTheSessionWithTheReasonsNotice)
         SCOPED_TRACE(c.name);
         service->clearRequests();
         ASSERT_EQ(join(), std::nullopt);
+        settle();
         session.ack(7, "done", "");
         service->script(SupportSession::path, c.reply);
-        cycle();
+        nextAndSettle();
         EXPECT_FALSE(session.isActive.peek());
         EXPECT_EQ(session.notice.peek(), c.notice);
-        EXPECT_EQ(bodies("sync").size(), 1u) << "never retried";
+        loop().advance(base::seconds(5));
+        EXPECT_EQ(bodies("sync").size(), 2u) << "never retried";
         EXPECT_EQ(session.acks(), nlohmann::json::array()) << "its acks are dropped";
     }
     EXPECT_NE(log().find("[destek] Destek oturumu kapandı: Destek oturumu kapandı."), std::string::npos);
@@ -289,8 +298,8 @@ TEST_F(SupportSessionTest, CommandsAreUnknownAndRunOncePerSession)
         {200,
          R"({"status":"active","commands":[{"id":3,"kind":"set"},{"id":3,"kind":"set"},{"kind":"x"},{"id":"4"}]})"});
     ASSERT_EQ(join(), std::nullopt);
-    cycle();
-    cycle();
+    settle();
+    nextAndSettle();
     auto syncs = bodies("sync");
     ASSERT_EQ(syncs.size(), 2u);
     EXPECT_EQ(
@@ -301,7 +310,7 @@ TEST_F(SupportSessionTest, CommandsAreUnknownAndRunOncePerSession)
 TEST_F(SupportSessionTest, UserEndShowsItsNoticeWithoutANetwork)
 {
     ASSERT_EQ(join(), std::nullopt);
-    cycle();
+    settle();
     session.end();
     EXPECT_FALSE(session.isActive.peek());
     EXPECT_FALSE(session.token());
@@ -324,7 +333,7 @@ TEST_F(SupportSessionTest, EndForQuitWaitsAtMostTwoSecondsWithoutTheLoop)
     EXPECT_TRUE(bodies("end").empty());
 
     ASSERT_EQ(join(), std::nullopt);
-    cycle();
+    settle();
     service->script(SupportSession::path, {200, "{}", "application/json", std::chrono::seconds(6)});
     const auto start = std::chrono::steady_clock::now();
     session.endForQuit();
