@@ -4,6 +4,7 @@
 #include "base/Defaults.h"
 #include "base/Json.h"
 #include "net/HttpClient.h"
+#include "sim/SupportCommands.h"
 #include "support/SupportPin.h"
 #include "support/SupportSession.h"
 #include "support/VendorService.h"
@@ -343,6 +344,29 @@ TEST_F(SupportSessionTest, EndForQuitWaitsAtMostTwoSecondsWithoutTheLoop)
     auto ends = bodies("end");
     ASSERT_EQ(ends.size(), 1u);
     EXPECT_EQ(ends[0], nlohmann::json({{"action", "end"}, {"token", token64}, {"reason", "quit"}}));
+}
+
+TEST_F(SupportSessionTest, TheScriptedDeskAcceptsItsCodeQueuesACommandAndEnds)
+{
+    auto run = [&](std::vector<std::string> args) {
+        auto done = sim::runSupportCommand(args, *mac);
+        EXPECT_TRUE(done) << done.error().message;
+    };
+    EXPECT_FALSE(sim::checkSupportCommand({"support", "command", "[1]"}));
+    run({"support", "accept", "K7Q2MX"});
+    EXPECT_EQ(join("AAAAAA"), SupportSession::JoinError::code);
+    ASSERT_EQ(join("K7Q2MX"), std::nullopt);
+    settle();
+    run({"support", "command", R"({"id":9,"kind":"message","payload":{}})"});
+    nextAndSettle();
+    nextAndSettle();
+    auto syncs = bodies("sync");
+    ASSERT_EQ(syncs.size(), 3u);
+    EXPECT_EQ(syncs[2]["acks"][0]["id"], 9);
+    run({"support", "end", "admin"});
+    nextAndSettle();
+    EXPECT_FALSE(session.isActive.peek());
+    EXPECT_EQ(session.notice.peek(), "Irvo Destek oturumu kapattı.");
 }
 
 TEST_F(SupportSessionTest, PinAtLaunch)

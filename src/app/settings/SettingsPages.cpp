@@ -39,7 +39,9 @@ namespace settings_pages_detail {
         std::string id;
         if (platform::Platform* platform = AppContext::platform())
             id = SupportID::make(InstallID::getOrCreate(platform->defaults));
-        return ui::View(SupportView {.supportID = id});
+        SupportView page;
+        page.supportID = id;
+        return ui::View(std::move(page));
     }
 
     ui::View output(Page) { return ui::View(DeviceView(AudioScope::output)); }

@@ -86,7 +86,7 @@ TEST_F(AppDelegateTest, ServicesAreMadeInOrderAndTheMixerWithItsEqualizerOnFirst
                                             "clipboard",   "dockPreviews",   "snapper",       "keepAwake",
                                             "battery",     "finderCutPaste", "closeQuitter",  "keyboardIndicator",
                                             "island",      "keyboardTap",    "equalizer",     "mixer",
-                                            "support",     "shortcuts",      "statusBar",     "windowSwitcher"}));
+                                            "shortcuts",   "support",        "statusBar",     "windowSwitcher"}));
 }
 
 TEST_F(AppDelegateTest, TheDiagnosticsPackageReadsTheServicesAndMakesTheMixer)
