@@ -64,18 +64,19 @@ namespace {
             return found;
         }
 
-        // Waits until the loop has handled the outcome of the sync in flight.
-        void settle()
+        // Waits until the loop has handled the outcome of the sync in flight
+        // (counted from `before`, so an outcome that came back early counts).
+        void settle(std::optional<size_t> before = std::nullopt)
         {
-            const size_t before = session.syncsHandled();
-            EXPECT_TRUE(pump([&] { return !session.isActive.peek() || session.syncsHandled() > before; }));
+            const size_t from = before.value_or(session.syncsHandled());
+            EXPECT_TRUE(pump([&] { return !session.isActive.peek() || session.syncsHandled() > from; }));
         }
         // Moves past the one-second wait, which sends the next sync.
-        void next() { loop().advance(base::seconds(1)); }
         void nextAndSettle()
         {
-            next();
-            settle();
+            const size_t before = session.syncsHandled();
+            loop().advance(base::seconds(1));
+            settle(before);
         }
 
         FakeApp app;
