@@ -11,6 +11,7 @@
 #include "sim/PowerCommands.h"
 #include "sim/SiriCommands.h"
 #include "sim/ScrollCommands.h"
+#include "sim/SupportCommands.h"
 #include "sim/VendorCommands.h"
 #include "sim/VideoCommands.h"
 #include "sim/WindowCommands.h"
@@ -120,6 +121,8 @@ ScriptCommands ScriptCommands::forMac(Mac& mac)
                 return checkDisplayCommand(args);
             if (isVendorCommand(args))
                 return checkVendorCommand(args);
+            if (isSupportCommand(args))
+                return checkSupportCommand(args);
             if (isClipboardCommand(args))
                 return checkClipboardCommand(args);
             if (isPointerCommand(args))
@@ -149,6 +152,8 @@ ScriptCommands ScriptCommands::forMac(Mac& mac)
                 return runDisplayCommand(args, mac.screens(), mac.displayServices());
             if (isVendorCommand(args))
                 return runVendorCommand(args, mac);
+            if (isSupportCommand(args))
+                return runSupportCommand(args, mac);
             if (isClipboardCommand(args))
                 return runClipboardCommand(args, mac.pasteboard());
             if (isPointerCommand(args))

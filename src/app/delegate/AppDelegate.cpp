@@ -29,6 +29,7 @@
 #include "maintenance/CrashReporter.h"
 #include "maintenance/SettingsBackup.h"
 #include "maintenance/SystemInfo.h"
+#include "maintenance/UpdateDelegate.h"
 #include "maintenance/Updater.h"
 #include "menu/AppsModule.h"
 #include "menu/DisplaysModule.h"
@@ -51,6 +52,7 @@
 #include "siri/DropView.h"
 #include "siri/FileVoice.h"
 #include "siri/ScreenLens.h"
+#include "support/SupportSession.h"
 #include "support/VendorService.h"
 #include "support/settings/SupportSettings.h"
 #include "windows/CloseButtonQuitter.h"
@@ -188,6 +190,68 @@ ThemeStore& AppDelegate::themeStore()
     return *m_themeStore;
 }
 
+namespace app_delegate_support {
+    // What the support session's snapshot reads of the running app.
+    class Snapshot : public SupportApp {
+    public:
+        explicit Snapshot(AppDelegate& app)
+            : m_app(app)
+        {
+        }
+        base::Json settingsPages() override
+        {
+            AppSupportServices services(m_app);
+            return SupportSettings(services).json();
+        }
+        base::Json backups() override
+        {
+            base::Json list = base::Json::array();
+            for (const auto& item : SettingsBackup(m_app.platform()).list()) {
+                base::Json entry = base::Json::object();
+                entry["id"] = item.id;
+                entry["date"] = std::chrono::duration_cast<std::chrono::seconds>(item.date.time_since_epoch()).count();
+                entry["reason"] = item.reason;
+                list.push_back(std::move(entry));
+            }
+            return list;
+        }
+
+    private:
+        AppDelegate& m_app;
+    };
+
+    std::string infoText(const platform::Application& application, const char* key)
+    {
+        auto value = application.infoDictionaryValue(key);
+        const std::string* text = value ? value->as<std::string>() : nullptr;
+        return text ? *text : std::string();
+    }
+}
+
+SupportSession& AppDelegate::support()
+{
+    if (m_support)
+        return *m_support;
+    const auto& system = m_platform.operatingSystem;
+    std::string build = app_delegate_support::infoText(m_platform.application, "CFBundleVersion");
+    SupportSession::Environment environment {
+        .version = UpdateDelegate::currentVersion(m_platform.application),
+        .build = build.empty() ? "0" : build,
+        .os = SystemInfo::osVersion(system),
+        .model = SystemInfo::model(system),
+        .backgroundUpdateCheck =
+            [weak = weak_from_this()] {
+                if (auto self = weak.lock())
+                    self->checkForUpdatesInBackground();
+            },
+    };
+    m_supportApp = std::make_unique<app_delegate_support::Snapshot>(*this);
+    m_support = std::make_unique<SupportSession>(m_platform, m_vendorService->client(), std::move(environment));
+    m_support->app = m_supportApp.get();
+    m_created.push_back("support");
+    return *m_support;
+}
+
 Diagnostics::Sources AppDelegate::diagnosticsSources()
 {
     auto pointer = [this] {
@@ -214,8 +278,7 @@ void AppDelegate::applicationDidFinishLaunching()
 {
     observeAppearanceChoice();
     SupportLog::log("irvo", launchLine());
-    // Later here: the support session (made, with its back-reference to the
-    // delegate).
+    support();
     SettingsBackup(m_platform).daily();
     m_crashReporter->checkAfterLaunch(m_updater->controller != nullptr);
     DockAutoHide::resume(m_platform);
@@ -277,7 +340,10 @@ void AppDelegate::applicationDidFinishLaunching()
         if (auto self = weak.lock())
             self->toggleKeepAwake();
     };
-    // Later here: the support session's state to `updateSupportIndicator`.
+    m_support->onActiveChange = [weak = weak_from_this()](bool active) {
+        if (auto self = weak.lock())
+            self->updateSupportIndicator(active);
+    };
     m_devices->onMicrophoneMuteChange = [weak = weak_from_this()](bool muted) {
         if (auto self = weak.lock())
             self->updateMicrophoneIndicator(muted);
@@ -349,14 +415,20 @@ void AppDelegate::scheduleChoiceCheck()
     if (m_choiceCheck)
         m_choiceCheck->cancel();
     m_choiceCheck = base::WorkItem::make([weak = weak_from_this()] {
-        auto self = weak.lock();
-        if (!self || !self->m_updater->controller)
-            return;
-        auto& controller = *self->m_updater->controller;
-        if (!controller.sessionInProgress())
-            controller.checkForUpdatesInBackground();
+        if (auto self = weak.lock())
+            self->checkForUpdatesInBackground();
     });
     m_platform.mainLoop.postAfter(choiceCheckDelay, m_choiceCheck);
+}
+
+// Only when the updater has a controller and no update session runs.
+void AppDelegate::checkForUpdatesInBackground()
+{
+    if (!m_updater->controller)
+        return;
+    auto& controller = *m_updater->controller;
+    if (!controller.sessionInProgress())
+        controller.checkForUpdatesInBackground();
 }
 
 void AppDelegate::observeWindowClosing()
@@ -429,7 +501,11 @@ bool AppDelegate::applicationShouldHandleReopen(bool hasVisibleWindows)
 void AppDelegate::unmuteMicrophone() { m_devices->setMicrophoneMuted(false); }
 
 // Ends the support session once the app has one.
-void AppDelegate::endSupportSession() { }
+void AppDelegate::endSupportSession()
+{
+    if (m_support)
+        m_support->end();
+}
 
 // A square item with the symbol in the system red; an unknown symbol leaves
 // the button without an image, with its tooltip and action or menu.
@@ -485,7 +561,8 @@ void AppDelegate::updateMicrophoneIndicator(bool muted)
 void AppDelegate::applicationWillTerminate()
 {
     SupportLog::log("irvo", "Kapandı");
-    // Later here: the support session ends (waiting at most 2 s).
+    if (m_support)
+        m_support->endForQuit();
     m_inputMeter->stop();
     m_scroll->shutdown();
     m_displays->restore();

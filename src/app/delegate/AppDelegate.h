@@ -49,6 +49,8 @@ class WindowCatalog;
 class WindowSnapper;
 class WindowSwitcher;
 class VendorService;
+class SupportSession;
+class SupportApp;
 
 // The app's composition root. It creates every long-lived service in a fixed
 // order and owns it for the life of the process, connects the services to each
@@ -82,6 +84,9 @@ public:
     Permissions& permissions() const { return *m_permissions; }
     Updater& updater() const { return *m_updater; }
     CrashReporter& crashReporter() const { return *m_crashReporter; }
+    // The remote support session, made on first use (at the latest when the
+    // launch finishes) and kept until the process ends.
+    SupportSession& support();
     // What the diagnostics package reads of these services; the mixer is
     // made when the package reads it.
     Diagnostics::Sources diagnosticsSources();
@@ -134,6 +139,7 @@ public:
     // The indicators' actions.
     void unmuteMicrophone();
     void endSupportSession();
+    void checkForUpdatesInBackground();
     // Adds the red item while the condition holds and removes it when it ends;
     // a second report of the same state changes nothing. The item's texts are
     // those of the language in use when it appears.
@@ -191,6 +197,8 @@ private:
     std::unique_ptr<PanelSlots> m_panelSlots;
     std::shared_ptr<StatusBarController> m_statusBar;
     std::shared_ptr<WindowSwitcher> m_windowSwitcher;
+    std::unique_ptr<SupportApp> m_supportApp;
+    std::unique_ptr<SupportSession> m_support;
 
     std::unique_ptr<ui::StatusItem> m_microphoneIndicator;
     std::unique_ptr<ui::StatusItem> m_supportIndicator;

@@ -69,6 +69,7 @@ void IrvoApp::declareWindows()
             .environmentObject(delegate->dockPreviews())
             .environmentObject(delegate->snapper())
             .environmentObject(delegate->closeQuitter())
+            .environmentObject(delegate->support())
             .environmentObject(delegate->scroll())
             .environmentObject(delegate->platform().displayServices);
     };

@@ -19,6 +19,8 @@
 #include "mixer/MixerView.h"
 #include "onboarding/SetupOverlay.h"
 #include "platform/Platform.h"
+#include "support/SupportID.h"
+#include "support/SupportView.h"
 #include "ui/Views.h"
 #include "windows/pages/WindowsView.h"
 
@@ -30,16 +32,16 @@ namespace settings_pages_detail {
 
     using PageView = ui::View (*)(Page);
 
-    // A page whose subsystem has not landed yet: the frame every page has.
-    ui::View unbuilt(Page page) { return ui::Form({ui::Section({ui::View(PageHeader(page))}), PageFooter()}); }
-
     // The install ID is read, or made and stored, each time the page is
-    // built; the page will show the short support ID made from it.
-    ui::View support(Page page)
+    // built; the page shows the short support ID made from it.
+    ui::View support(Page)
     {
+        std::string id;
         if (platform::Platform* platform = AppContext::platform())
-            (void)InstallID::getOrCreate(platform->defaults);
-        return unbuilt(page);
+            id = SupportID::make(InstallID::getOrCreate(platform->defaults));
+        SupportView page;
+        page.supportID = id;
+        return ui::View(std::move(page));
     }
 
     ui::View output(Page) { return ui::View(DeviceView(AudioScope::output)); }

@@ -33,6 +33,7 @@
 #include "platform/SoftwareUpdate.h"
 #include "sim/SimAudioRender.h"
 #include "support/Pump.h"
+#include "support/SupportSession.h"
 #include "ui/Color.h"
 #include "ui/Inspect.h"
 #include "windows/CloseButtonQuitter.h"
@@ -80,12 +81,12 @@ TEST_F(AppDelegateTest, ServicesAreMadeInOrderAndTheMixerWithItsEqualizerOnFirst
     // finishes launching, which ends with the menu-bar item and its panel.
     app.reset();
     launch();
-    EXPECT_EQ(
-        delegate().created(),
-        (Names {"devices",       "inputMeter",     "scroll",       "displays",          "permissions",   "updater",
-                "crashReporter", "onboarding",     "clipboard",    "dockPreviews",      "snapper",       "keepAwake",
-                "battery",       "finderCutPaste", "closeQuitter", "keyboardIndicator", "island",        "keyboardTap",
-                "equalizer",     "mixer",          "shortcuts",    "statusBar",         "windowSwitcher"}));
+    EXPECT_EQ(delegate().created(), (Names {"devices",     "inputMeter",     "scroll",        "displays",
+                                            "permissions", "updater",        "crashReporter", "onboarding",
+                                            "clipboard",   "dockPreviews",   "snapper",       "keepAwake",
+                                            "battery",     "finderCutPaste", "closeQuitter",  "keyboardIndicator",
+                                            "island",      "keyboardTap",    "equalizer",     "mixer",
+                                            "shortcuts",   "support",        "statusBar",     "windowSwitcher"}));
 }
 
 TEST_F(AppDelegateTest, TheDiagnosticsPackageReadsTheServicesAndMakesTheMixer)
@@ -583,6 +584,39 @@ TEST_F(AppDelegateTest, ACopyShowsTheBannerAndTheShortcutOpensTheClipboardOnlyWh
 }
 
 } // namespace
+
+TEST_F(AppDelegateTest, AJoinedSessionShowsTheSupportItemWhoseMenuEndsIt)
+{
+    ASSERT_TRUE(mac->startVendorService(std::string(Site::host())));
+    mac->vendorService()->setFallback(
+        [](const sim::SimVendorService::Request& request) -> std::optional<sim::SimVendorService::Reply> {
+            if (request.path != SupportSession::path)
+                return std::nullopt;
+            if (request.body.find("\"join\"") != std::string::npos)
+                return sim::SimVendorService::Reply {200, R"({"token":")" + std::string(64, 'k') + R"("})"};
+            return sim::SimVendorService::Reply {200, R"({"status":"active"})"};
+        });
+    launch();
+    EXPECT_EQ(&delegate().support(), &delegate().support());
+    bool joined = false;
+    delegate().support().join("ABC123", [&](auto error) { joined = !error; });
+    ASSERT_TRUE(test::pumpUntil(loop(), [&] { return joined; }));
+    ui::StatusItem* item = delegate().supportIndicator();
+    ASSERT_NE(item, nullptr);
+    item->menu()->items[2].action();
+    EXPECT_FALSE(delegate().support().isActive.peek());
+    EXPECT_EQ(delegate().supportIndicator(), nullptr);
+
+    // A session still running at quit is ended first.
+    joined = false;
+    delegate().support().join("ABC123", [&](auto error) { joined = !error; });
+    ASSERT_TRUE(test::pumpUntil(loop(), [&] { return joined; }));
+    mac->vendorService()->clearRequests();
+    delegate().applicationWillTerminate();
+    auto ends = mac->vendorService()->requests(SupportSession::path);
+    ASSERT_FALSE(ends.empty());
+    EXPECT_NE(ends.back().body.find("\"quit\""), std::string::npos) << ends.back().body;
+}
 
 TEST_F(AppDelegateTest, WithTheVendorsFeedAChoiceStartsARealCheck)
 {

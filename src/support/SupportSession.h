@@ -1,0 +1,132 @@
+#pragma once
+
+#include "base/Clock.h"
+#include "base/Json.h"
+#include "base/Observation.h"
+#include "base/Task.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace irvo::platform {
+struct Platform;
+}
+namespace irvo::net {
+class HttpClient;
+}
+
+namespace irvo {
+
+// What the session reads from the running app for its settings snapshot. The
+// app delegate implements it (the schema and the backups live above this
+// library); while none is set no snapshot is sent.
+class SupportApp {
+public:
+    virtual ~SupportApp() = default;
+    // The support screens as the schema's json() gives them.
+    virtual base::Json settingsPages() = 0;
+    // [{"id", "date" (Unix seconds), "reason"}], newest first.
+    virtual base::Json backups() = 0;
+};
+
+// The remote support session with the vendor's web service: join with the
+// desk's code, a sync a second (acks out, commands in, the settings snapshot
+// when it changed), and the ways it ends. One per app, made lazily by the
+// delegate; main loop only, except `endForQuit`, which blocks the calling
+// thread without needing the loop.
+class SupportSession {
+public:
+    enum class JoinError { code, rate, network };
+    static std::string description(JoinError error);
+
+    // What the requests say about this copy of the app.
+    struct Environment {
+        std::string version {}; // short version
+        std::string build = "0";
+        std::string os {};
+        std::string model {};
+        std::function<void()> backgroundUpdateCheck {}; // after the pin is removed
+    };
+
+    SupportSession(platform::Platform& platform, net::HttpClient& client, Environment environment);
+    ~SupportSession();
+    SupportSession(const SupportSession&) = delete;
+    SupportSession& operator=(const SupportSession&) = delete;
+
+    base::Property<bool> isActive {false};
+    base::Property<std::optional<base::Date>> expires;
+    base::Property<std::optional<std::string>> busy;
+    base::Property<std::optional<std::string>> notice;
+    base::Property<std::optional<std::string>> pinnedVersion;
+    base::Property<std::vector<std::string>> activity;
+    base::Property<std::optional<base::Date>> verboseUntil;
+
+    std::function<void(bool)> onActiveChange;
+    SupportApp* app = nullptr; // not owned; the owner clears it before it goes
+
+    static constexpr const char* path = "/support-session.php";
+    static constexpr const char* switchedVersionKey = "supportSwitchedVersion";
+
+    // `done` gets none on success (or when a session already runs).
+    void join(const std::string& code, std::function<void(std::optional<JoinError>)> done);
+    void end();
+    // At most 2 s; the session stays active, as the app is terminating.
+    void endForQuit();
+    void unpin();
+
+    struct Reply {
+        long status = 0;
+        base::Json object; // an empty object when the body is not one
+    };
+    // One POST of `request` to the session endpoint; an error for a failed
+    // transfer only.
+    base::Task<base::Result<Reply>> post(base::Json request, base::Duration timeout);
+
+    void ack(int64_t id, const std::string& status, const std::string& result);
+    void record(const std::string& text);
+    void finish(const std::string& notice);
+    static std::string endNotice(const std::optional<std::string>& reason);
+    // The snapshot and its sorted-keys text; none without an app.
+    std::optional<std::pair<base::Json, std::string>> stateJSON();
+    void handle(const base::Json& command);
+
+    // The client the requests go through from now on (a test swaps in one
+    // that cannot reach the service).
+    void useClient(net::HttpClient& client) { m_client = &client; }
+
+    // For tests: the token and what waits to be sent.
+    const std::optional<std::string>& token() const { return m_token; }
+    const base::Json& acks() const { return m_acks; }
+    // Syncs whose outcome (a reply or a transport failure) the loop has handled.
+    size_t syncsHandled() const { return m_syncsHandled; }
+
+    // The most seconds a "remaining" may hold (a year): a larger value is
+    // clamped, so a hostile reply cannot overflow the clock.
+    static constexpr int64_t maxRemaining = 365LL * 24 * 3600;
+
+private:
+    void setActive(bool active);
+    void startLoop();
+    base::Task<void> runLoop(std::weak_ptr<bool> alive, std::string token);
+    base::Json request(const std::string& action) const;
+    void setExpires(int64_t seconds);
+    void stopLoop();
+
+    platform::Platform& m_platform;
+    net::HttpClient* m_client;
+    Environment m_environment;
+    std::optional<std::string> m_token;
+    std::optional<std::string> m_sentState;
+    std::optional<base::TaskHandle> m_loop;
+    base::Json m_acks;
+    std::set<int64_t> m_handled;
+    size_t m_syncsHandled = 0;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
+} // namespace irvo
