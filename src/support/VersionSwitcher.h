@@ -1,0 +1,84 @@
+#pragma once
+
+#include "base/Error.h"
+#include "base/JsonFwd.h"
+#include "base/Task.h"
+
+#include <array>
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace irvo::platform {
+struct Platform;
+}
+namespace irvo::net {
+class HttpClient;
+}
+
+namespace irvo {
+
+// Installs another released version of the app at the support desk's request:
+// checks the request, asks the user, downloads the signed disk image from the
+// vendor's service, verifies size, Ed25519 signature, the app inside and its
+// code signature, stages a copy, and hands the swap to a shell script that runs
+// after the app has quit. Nothing outside the work folder changes before the
+// hand-over.
+class VersionSwitcher {
+public:
+    enum class SwitchError {
+        invalid,
+        tooOld,
+        same,
+        notConfigured,
+        location,
+        download,
+        size,
+        signature,
+        mount,
+        missingApp,
+        wrongApp,
+        codeSignature,
+    };
+    // The user-visible text, through the app's language.
+    static std::string description(SwitchError error);
+    // As a carried error: code "switch.<case>", the description as message.
+    static base::Error error(SwitchError error);
+    // The case a carried error stands for; none for other (file-system) errors.
+    static std::optional<SwitchError> switchError(const base::Error& error);
+
+    static constexpr const char* minimumVersion = "1.4.4";
+
+    struct Target {
+        std::string version;
+        std::string url;
+        int64_t length = 0;
+        std::array<uint8_t, 64> signature {};
+        bool pin = true;
+    };
+
+    // What the switcher needs of the running app.
+    struct Context {
+        platform::Platform& platform;
+        net::HttpClient& client; // for the vendor's host
+        std::string host; // the vendor's web-service host
+        std::string currentVersion; // the running app's short version
+    };
+
+    // The payload check, in the order that decides the error.
+    static std::expected<Target, SwitchError> target(const base::Json& payload, const Context& context);
+    // The consent alert (modal, app activated); true for "Onayla".
+    static bool confirm(const Target& target, const Context& context);
+    // Downloads, checks and stages off the main thread; the staged copy's path.
+    // Switch errors come as `error(…)`; file-system errors as they are.
+    static base::Task<base::Result<std::string>> prepare(Target target, Context context);
+    // Throws `wrongApp` or `codeSignature` (as a carried error).
+    static base::Result<void> verify(const Context& context, const std::string& copy, const std::string& version);
+    // Starts the swap script and terminates the app; an error when the script
+    // cannot be started (then nothing has changed).
+    static base::Result<void> relaunch(const Context& context, const std::string& staged);
+};
+
+} // namespace irvo
