@@ -35,6 +35,11 @@ base::Result<void> VersionSwitcher::verify(const Context&, const std::string&, c
     return std::unexpected(error(SwitchError::codeSignature));
 }
 
+base::Result<void> VersionSwitcher::startSwap(const Context&, const std::string&)
+{
+    return std::unexpected(error(SwitchError::invalid));
+}
+
 base::Result<void> VersionSwitcher::relaunch(const Context&, const std::string&)
 {
     return std::unexpected(error(SwitchError::invalid));

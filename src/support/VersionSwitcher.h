@@ -76,8 +76,11 @@ public:
     static base::Task<base::Result<std::string>> prepare(Target target, Context context);
     // Throws `wrongApp` or `codeSignature` (as a carried error).
     static base::Result<void> verify(const Context& context, const std::string& copy, const std::string& version);
-    // Starts the swap script and terminates the app; an error when the script
-    // cannot be started (then nothing has changed).
+    // Starts the swap script, which waits for the app to quit; an error when
+    // it cannot be started (then nothing has changed). The caller reports and
+    // then terminates, so success is only told once the swap is staged.
+    static base::Result<void> startSwap(const Context& context, const std::string& staged);
+    // `startSwap`, then terminates the app.
     static base::Result<void> relaunch(const Context& context, const std::string& staged);
 };
 
