@@ -306,7 +306,7 @@ TEST_F(SupportSessionTest, CommandsAreUnknownAndRunOncePerSession)
     ASSERT_EQ(syncs.size(), 2u);
     EXPECT_EQ(
         syncs[1]["acks"],
-        nlohmann::json::parse(R"([{"id":3,"status":"failed","result":"Bu Irvo sürümü bu isteği tanımıyor"}])"));
+        nlohmann::json::parse(R"([{"id":3,"status":"failed","result":"Geçersiz istek"}])"));
 }
 
 TEST_F(SupportSessionTest, UserEndShowsItsNoticeWithoutANetwork)
