@@ -292,7 +292,7 @@ TEST_F(SupportSessionTest, AnyOtherReplyEndsTheSessionWithTheReasonsNotice)
     EXPECT_NE(log().find("[destek] Destek oturumu kapandı: Destek oturumu kapandı."), std::string::npos);
 }
 
-TEST_F(SupportSessionTest, CommandsAreUnknownAndRunOncePerSession)
+TEST_F(SupportSessionTest, CommandsRunOncePerSession)
 {
     service->script(SupportSession::path, {200, R"({"token":")" + token64 + R"("})"});
     service->script(
