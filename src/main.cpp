@@ -210,7 +210,7 @@ int main(int argc, char** argv)
     host::addScreenVerbs(verbs, mac, application, input, compositor, std::cout);
     host::addIslandVerbs(verbs, app.delegate().island());
     AppSupportServices supportServices(app.delegate());
-    host::addSupportVerbs(verbs, supportServices);
+    host::addSupportVerbs(verbs, supportServices, [&app]() -> SupportSession& { return app.delegate().support(); });
     host::addSettingsVerbs(verbs, mac.platform());
     host::QuitCommands atQuit;
     atQuit.addVerb(verbs);

@@ -34,9 +34,10 @@ void addSettingsVerbs(sim::ScriptCommands& verbs, platform::Platform& platform)
             return {};
         }
         if (a[0] == "reset") {
-            if (!backups.make(SettingsBackup::beforeResetReason))
-                return base::fail("script.settings", "the backup before the reset could not be written");
-            return backups.relaunch({});
+            auto staged = backups.stageReset();
+            if (staged)
+                backups.terminate();
+            return staged;
         }
         std::string id = a[1];
         if (id == "newest") {

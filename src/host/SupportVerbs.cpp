@@ -2,6 +2,7 @@
 
 #include "base/Json.h"
 #include "sim/Script.h"
+#include "support/SupportSession.h"
 #include "support/settings/SupportSettings.h"
 
 #include <fstream>
@@ -13,18 +14,25 @@ namespace support_verbs_detail {
 
     base::Result<void> check(const Args& a)
     {
-        if ((a.size() == 2 && a[0] == "json") || (a.size() == 3 && a[0] == "set"))
+        if ((a.size() == 2 && (a[0] == "json" || a[0] == "join")) || (a.size() == 3 && a[0] == "set"))
             return {};
-        return base::fail("script.argument", "support takes json PATH or set KEY VALUE");
+        return base::fail("script.argument", "support takes json PATH, set KEY VALUE or join CODE");
     }
 }
 
-void addSupportVerbs(sim::ScriptCommands& verbs, SupportServices& services)
+void addSupportVerbs(sim::ScriptCommands& verbs, SupportServices& services, std::function<SupportSession&()> session)
 {
     namespace d = support_verbs_detail;
-    verbs.add("support", d::check, [&services](const d::Args& a) -> base::Result<void> {
+    verbs.add("support", d::check, [&services, session](const d::Args& a) -> base::Result<void> {
         if (auto checked = d::check(a); !checked)
             return checked;
+        if (a[0] == "join") {
+            if (!session)
+                return base::fail("script.support", "there is no support session here");
+            // The join goes on while the script waits; its failure shows on the Support page.
+            session().join(a[1], [](std::optional<SupportSession::JoinError>) {});
+            return {};
+        }
         SupportSettings schema(services);
         if (a[0] == "json") {
             std::ofstream file(a[1]);

@@ -239,6 +239,14 @@ base::Result<void> SettingsBackup::stageRelaunch(const base::Dictionary& setting
          handOff.string()});
 }
 
+base::Result<void> SettingsBackup::stageReset()
+{
+    // Without the backup the settings reset now could never come back.
+    if (!make(beforeResetReason))
+        return base::fail(safetyBackupFailed, "the current settings could not be backed up");
+    return stageRelaunch({});
+}
+
 void SettingsBackup::terminate() { m_platform.application.terminate(); }
 
 base::Result<void> SettingsBackup::restoreAndRelaunch(const std::string& id)

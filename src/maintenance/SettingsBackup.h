@@ -91,6 +91,10 @@ public:
     // quits: stage (hand-off written, script started), then `terminate`.
     base::Result<void> stageRestore(const std::string& id);
     base::Result<void> stageRelaunch(const base::Dictionary& settings);
+    // The defaults in place of the current settings, after a "Sıfırlamadan
+    // önce" backup; fails, with nothing changed, when that backup cannot be
+    // written.
+    base::Result<void> stageReset();
     void terminate();
 
     // The id for `date` in the user's current time zone; its date back, or

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <fstream>
 #include <memory>
 #include <mutex>
 
@@ -64,7 +65,7 @@ bool isSupportCommand(const std::vector<std::string>& args) { return !args.empty
 
 base::Result<void> checkSupportCommand(const std::vector<std::string>& args)
 {
-    if (args.size() == 3 && (args[1] == "accept" || args[1] == "end"))
+    if (args.size() == 3 && (args[1] == "accept" || args[1] == "end" || args[1] == "requests"))
         return {};
     if (args.size() == 3 && args[1] == "command") {
         auto command = nlohmann::json::parse(args[2], nullptr, false);
@@ -72,7 +73,8 @@ base::Result<void> checkSupportCommand(const std::vector<std::string>& args)
             return {};
         return base::fail("script.argument", "sim support command takes a JSON object");
     }
-    return base::fail("script.argument", "sim support takes \"accept CODE\", \"command JSON\" or \"end REASON\"");
+    return base::fail(
+        "script.argument", "sim support takes \"accept CODE\", \"command JSON\", \"end REASON\" or \"requests PATH\"");
 }
 
 base::Result<void> runSupportCommand(const std::vector<std::string>& args, Mac& mac)
@@ -82,6 +84,16 @@ base::Result<void> runSupportCommand(const std::vector<std::string>& args, Mac& 
     SimVendorService* service = mac.vendorService();
     if (!service)
         return base::fail("script.vendor", "the vendor service stand-in is not running");
+    if (args[1] == "requests") {
+        auto bodies = nlohmann::json::array();
+        for (const auto& request : service->requests("/support-session.php"))
+            bodies.push_back(nlohmann::json::parse(request.body, nullptr, false));
+        std::ofstream file(args[2]);
+        file << bodies.dump(1) << "\n";
+        if (!file)
+            return base::fail("script.support", "cannot write " + args[2]);
+        return {};
+    }
     auto desk = support_commands_detail::deskFor(*service);
     std::lock_guard guard(desk->lock);
     if (args[1] == "accept")

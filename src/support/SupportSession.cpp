@@ -9,6 +9,7 @@
 #include "net/HttpClient.h"
 #include "platform/Platform.h"
 #include "support/SupportPin.h"
+#include "support/SupportReply.h"
 #include "support/VendorService.h"
 
 #include <nlohmann/json.hpp>
@@ -23,35 +24,8 @@ namespace support_session_detail {
     constexpr const char* connectionLost = "Bağlantı koptuğu için destek oturumu kapandı.";
     constexpr int maxFailures = 15;
 
-    // An integer of the reply within int64, else none (floats, text and
-    // unsigned values past int64 included).
-    std::optional<int64_t> integer(const base::Json& object, const char* key)
-    {
-        if (!object.is_object())
-            return std::nullopt;
-        auto it = object.find(key);
-        if (it == object.end())
-            return std::nullopt;
-        if (it->is_number_unsigned()) {
-            const auto value = it->get<uint64_t>();
-            if (value > uint64_t(INT64_MAX))
-                return std::nullopt;
-            return int64_t(value);
-        }
-        if (it->is_number_integer())
-            return it->get<int64_t>();
-        return std::nullopt;
-    }
-
-    std::optional<std::string> text(const base::Json& object, const char* key)
-    {
-        if (!object.is_object())
-            return std::nullopt;
-        auto it = object.find(key);
-        if (it == object.end() || !it->is_string())
-            return std::nullopt;
-        return it->get<std::string>();
-    }
+    using support_reply::integer;
+    using support_reply::text;
 
     std::string timeOfDay(base::Date date)
     {
@@ -380,16 +354,6 @@ void SupportSession::unpin()
     pinnedVersion = std::nullopt;
     if (m_environment.backgroundUpdateCheck)
         m_environment.backgroundUpdateCheck();
-}
-
-void SupportSession::handle(const base::Json& command)
-{
-    using namespace support_session_detail;
-    auto id = integer(command, "id");
-    if (!id || !m_handled.insert(*id).second)
-        return;
-    // No command is known to this build yet.
-    ack(*id, "failed", "Bu Irvo sürümü bu isteği tanımıyor");
 }
 
 } // namespace irvo

@@ -1,11 +1,14 @@
 #pragma once
 
 #include "base/Clock.h"
+#include "base/Error.h"
 #include "base/Json.h"
 #include "base/Observation.h"
 #include "base/Task.h"
+#include "support/VersionSwitcher.h"
 
 #include <cstdint>
+#include <expected>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -22,9 +25,11 @@ class HttpClient;
 
 namespace irvo {
 
-// What the session reads from the running app for its settings snapshot. The
-// app delegate implements it (the schema and the backups live above this
-// library); while none is set no snapshot is sent.
+// What the session reads from and does to the running app: its settings
+// snapshot and what the desk's commands need. The app delegate implements it
+// (the schema, the backups and the diagnostics live above this library);
+// while none is set no snapshot is sent, "set" fails and diagnostics are
+// declined. The commands' defaults refuse.
 class SupportApp {
 public:
     virtual ~SupportApp() = default;
@@ -32,6 +37,21 @@ public:
     virtual base::Json settingsPages() = 0;
     // [{"id", "date" (Unix seconds), "reason"}], newest first.
     virtual base::Json backups() = 0;
+
+    // One setting by its key: the readable result, or the error's
+    // user-visible description.
+    virtual std::expected<std::string, std::string> applySetting(const std::string&, const base::Json&)
+    {
+        return std::unexpected(std::string());
+    }
+    // The diagnostics consent alert (modal, app activated); true for "Gönder".
+    virtual bool confirmDiagnostics() { return false; }
+    virtual base::Json diagnosticsPackage() { return base::Json::object(); }
+    // Puts a backup's settings, or the defaults, in place once the app has
+    // quit: the safety backup is written, then the hand-off and its script
+    // are started. An error leaves the settings as they are.
+    virtual base::Result<void> stageRestore(const std::string&) { return base::fail("support.app", "unavailable"); }
+    virtual base::Result<void> stageReset() { return base::fail("support.app", "unavailable"); }
 };
 
 // The remote support session with the vendor's web service: join with the
@@ -94,6 +114,24 @@ public:
     // The snapshot and its sorted-keys text; none without an app.
     std::optional<std::pair<base::Json, std::string>> stateJSON();
     void handle(const base::Json& command);
+    // One message from the support staff, in a modal alert (app activated).
+    static void showMessage(platform::Platform& platform, const std::string& text);
+    // The most characters of a message the alert shows.
+    static constexpr size_t messageLimit = 500;
+
+    // The version switcher's steps; tests put stand-ins in their place.
+    struct Switcher {
+        std::function<std::expected<VersionSwitcher::Target, VersionSwitcher::SwitchError>(
+            const base::Json&, const VersionSwitcher::Context&)>
+            target = VersionSwitcher::target;
+        std::function<bool(const VersionSwitcher::Target&, const VersionSwitcher::Context&)> confirm
+            = VersionSwitcher::confirm;
+        std::function<base::Task<base::Result<std::string>>(VersionSwitcher::Target, VersionSwitcher::Context)> prepare
+            = VersionSwitcher::prepare;
+        std::function<base::Result<void>(const VersionSwitcher::Context&, const std::string&)> startSwap
+            = VersionSwitcher::startSwap;
+    };
+    Switcher switcher;
 
     // The client the requests go through from now on (a test swaps in one
     // that cannot reach the service).
@@ -116,6 +154,20 @@ private:
     base::Json request(const std::string& action) const;
     void setExpires(int64_t seconds);
     void stopLoop();
+
+    // The command flows (SupportCommands.cpp).
+    void applySetting(int64_t id, const base::Json& payload);
+    void setVerbose(int64_t id, const base::Json& payload);
+    void message(int64_t id, const base::Json& payload);
+    base::Task<void> switchVersion(int64_t id, base::Json payload, std::weak_ptr<bool> alive);
+    base::Task<void> sendDiagnostics(int64_t id, std::weak_ptr<bool> alive);
+    base::Task<void> restoreSettings(int64_t id, std::optional<std::string> backup, std::weak_ptr<bool> alive);
+    // True while the session that received a command still runs here.
+    bool isRunning() const { return isActive.peek() && m_token.has_value(); }
+    // Ends this side for a relaunch: the queued acks in a final sync, then the
+    // end with "update"; the token and the loop go first.
+    base::Task<void> handOver(std::weak_ptr<bool> alive);
+    VersionSwitcher::Context switchContext();
 
     platform::Platform& m_platform;
     net::HttpClient* m_client;

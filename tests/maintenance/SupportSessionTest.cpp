@@ -292,7 +292,7 @@ TEST_F(SupportSessionTest, AnyOtherReplyEndsTheSessionWithTheReasonsNotice)
     EXPECT_NE(log().find("[destek] Destek oturumu kapandı: Destek oturumu kapandı."), std::string::npos);
 }
 
-TEST_F(SupportSessionTest, CommandsAreUnknownAndRunOncePerSession)
+TEST_F(SupportSessionTest, CommandsRunOncePerSession)
 {
     service->script(SupportSession::path, {200, R"({"token":")" + token64 + R"("})"});
     service->script(
@@ -306,7 +306,7 @@ TEST_F(SupportSessionTest, CommandsAreUnknownAndRunOncePerSession)
     ASSERT_EQ(syncs.size(), 2u);
     EXPECT_EQ(
         syncs[1]["acks"],
-        nlohmann::json::parse(R"([{"id":3,"status":"failed","result":"Bu Irvo sürümü bu isteği tanımıyor"}])"));
+        nlohmann::json::parse(R"([{"id":3,"status":"failed","result":"Geçersiz istek"}])"));
 }
 
 TEST_F(SupportSessionTest, UserEndShowsItsNoticeWithoutANetwork)

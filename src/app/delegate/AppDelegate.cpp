@@ -215,6 +215,21 @@ namespace app_delegate_support {
             }
             return list;
         }
+        std::expected<std::string, std::string> applySetting(const std::string& key, const base::Json& value) override
+        {
+            AppSupportServices services(m_app);
+            auto result = SupportSettings(services).apply(key, value);
+            if (!result)
+                return std::unexpected(SupportSettings::description(result.error()));
+            return *result;
+        }
+        bool confirmDiagnostics() override { return Diagnostics::confirm(m_app.platform()); }
+        base::Json diagnosticsPackage() override { return Diagnostics::build(m_app.diagnosticsSources()); }
+        base::Result<void> stageRestore(const std::string& id) override
+        {
+            return SettingsBackup(m_app.platform()).stageRestore(id);
+        }
+        base::Result<void> stageReset() override { return SettingsBackup(m_app.platform()).stageReset(); }
 
     private:
         AppDelegate& m_app;
