@@ -102,6 +102,7 @@ namespace {
         EXPECT_TRUE(window->attachedSheet()->isKeyWindow());
         EXPECT_TRUE(boxesFocused()) << "the sheet focuses the boxes when shown";
         EXPECT_TRUE(boxes().isActive(0));
+        EXPECT_TRUE(boxesNode().find(Query::id(0)).find(Query::type<Caret>())) << "the caret waits in the first box";
 
         typeText("abc");
         EXPECT_EQ(boxes().code, "ABC");
@@ -122,6 +123,10 @@ namespace {
         typeText("z");
         EXPECT_EQ(boxes().code, "AABCDE");
         EXPECT_TRUE(boxes().isActive(5)) << "with six characters the last box stays active";
+        auto last = boxesNode().find(Query::id(5));
+        EXPECT_DOUBLE_EQ(last.scale(), 1.04);
+        EXPECT_TRUE(last.find(Query::text("E"))) << "it shows its character";
+        EXPECT_FALSE(boxesNode().find(Query::type<Caret>())) << "and no caret";
         EXPECT_FALSE(sheet()->find(Query::text("Onayla")).isDisabled());
 
         key(53); // Escape: "Vazgeç"
