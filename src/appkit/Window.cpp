@@ -219,7 +219,8 @@ void Window::setContent(View root, Environment environment)
     options.colorScheme = effectiveScheme();
     options.size = content.size();
     options.visible = isVisible();
-    options.environment = std::move(environment);
+    // The content can reach its window (a page presenting a sheet over it).
+    options.environment = environment.withObjectPointer(typeid(Window), this);
     m_hostDisplay = {};
     m_host = std::make_unique<Host>(std::move(root), std::move(options));
     m_hostDisplay = m_host->needsDisplay().connect([this] { setNeedsDisplay(); });

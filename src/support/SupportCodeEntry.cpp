@@ -56,12 +56,12 @@ void SupportCodeEntry::confirm(SupportSession& session)
         auto self = weak.lock();
         if (!self)
             return;
-        self->working = false;
-        if (!failure) {
+        if (!failure) { // working stays on: the sheet closes
             if (self->onJoined)
                 self->onJoined();
             return;
         }
+        self->working = false;
         self->error = SupportSession::description(*failure);
         self->code = std::string();
         self->shakes = self->shakes.peek() + 1;

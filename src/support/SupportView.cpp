@@ -6,17 +6,20 @@
 #include "app/PageFooter.h"
 #include "app/PageHeader.h"
 #include "app/SupportLog.h"
+#include "appkit/Sheet.h"
 #include "base/Defaults.h"
 #include "base/RunLoop.h"
 #include "base/Text.h"
 #include "platform/Pasteboard.h"
 #include "platform/Platform.h"
+#include "support/SupportCodeSheet.h"
 #include "support/SupportSession.h"
 #include "ui/Animation.h"
 #include "ui/Views.h"
 
 #include <cmath>
 #include <ctime>
+#include <functional>
 
 namespace irvo {
 
@@ -49,55 +52,28 @@ namespace support_view_detail {
         return buffer;
     }
 
-    View codeBoxes(const SupportCodeEntry& entry)
+    // Presents the code sheet over the page's window; closing it clears `showCode`.
+    std::function<void()>
+    openCodeSheet(const SupportView& view, SupportSession& session, ui::Window* window, Binding<bool> showCode)
     {
-        const std::string& code = entry.code.get();
-        const bool invalid = entry.error.get().has_value();
-        Children boxes;
-        for (size_t i = 0; i < 6; ++i) {
-            const std::string character = i < code.size() ? code.substr(i, 1) : std::string();
-            boxes.push_back(Text(character)
-                                .font(Font::title())
-                                .frame(Frame {.width = 40, .height = 48})
-                                .overlay(RoundedRectangle(8).stroke(
-                                    invalid ? Color::red() : (i == code.size() ? Color::accent() : Color::separator()),
-                                    i == code.size() ? 2 : 1)));
-        }
-        return HStack({.spacing = 8}, std::move(boxes))
-            .offset(std::sin(entry.shakes.get() * M_PI * 3) * 8, 0)
-            .opacity(entry.working.get() ? 0.5 : 1)
-            .id("supportCodeBoxes");
-    }
-
-    View codeSheet(const std::shared_ptr<SupportCodeEntry>& entry, SupportSession& session, Binding<bool> shown)
-    {
-        Children column {
-            Text(L("Destek Modunu Aç")).font(Font::title3()).fontWeight(FontWeight::semibold),
-            Text(L("Irvo Destek'in sana verdiği 6 haneli kodu yaz.")).foregroundColor(Color::secondary()),
-            codeBoxes(*entry),
+        return [sheet = view.codeSheet, &session, window, showCode] {
+            showCode.set(true);
+            if (!window)
+                return;
+            if (!sheet.get())
+                sheet.set(std::make_shared<ui::Sheet>(*window));
+            sheet.get()->present(
+                View(SupportCodeSheet()).environmentObject(session), [showCode] { showCode.set(false); });
         };
-        if (auto error = entry->error.get())
-            column.push_back(Text(*error).font(Font::callout()).foregroundColor(Color::red()));
-        Children buttons {Button(L("Vazgeç"), [shown] { shown.set(false); }), Spacer()};
-        if (entry->working.get())
-            buttons.push_back(ProgressView().controlSize(ControlSize::small));
-        buttons.push_back(Button(L("Onayla"), [entry, &session] { entry->confirm(session); })
-                              .buttonStyle(ButtonStyle::borderedProminent)
-                              .disabled(entry->code.get().size() != 6 || entry->working.get()));
-        column.push_back(HStack(std::move(buttons)));
-        return VStack({.alignment = HAlign::center, .spacing = 18}, std::move(column)).padding(24);
     }
 
-    View modeRows(const SupportView& view, SupportSession& session, Binding<bool> showCode)
+    View modeRows(const SupportView& view, SupportSession& session, ui::Window* window, Binding<bool> showCode)
     {
         Children rows;
         if (!session.isActive.get()) {
-            if (showCode.get())
-                rows.push_back(codeSheet(view.entry.get(), session, showCode));
-            else
-                rows.push_back(
-                    row(titled(L("Destek modu"), caption(L("Kapalı"))),
-                        Button(L("Destek Modunu Aç…"), [showCode] { showCode.set(true); })));
+            rows.push_back(
+                row(titled(L("Destek modu"), caption(L("Kapalı"))),
+                    Button(L("Destek Modunu Aç…"), openCodeSheet(view, session, window, showCode))));
         } else {
             auto expires = session.expires.get();
             rows.push_back(TimelineView(TimelineSchedule::periodic(1), [expires, &session](const TimelineContext& now) {
@@ -175,7 +151,7 @@ ui::View SupportView::body(ui::Context& cx) const
                              label->copy(*platform, id);
                      })}))},
         caption(L("Bu numara yalnızca bu kurulumu tanımlar; kişisel bilgi içermez."))));
-    sections.push_back(modeRows(*this, session, showCode.binding()));
+    sections.push_back(modeRows(*this, session, cx.envIf<ui::Window>(), showCode.binding()));
     const auto& activity = session.activity.get();
     if (!activity.empty()) {
         Children lines;

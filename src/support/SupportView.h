@@ -1,10 +1,17 @@
 #pragma once
 
-#include "support/SupportCodeEntry.h"
+#include "base/Observation.h"
 #include "ui/View.h"
 
 #include <memory>
 #include <string>
+
+namespace irvo::platform {
+struct Platform;
+}
+namespace irvo::ui {
+class Sheet;
+}
 
 namespace irvo {
 
@@ -19,14 +26,14 @@ public:
 };
 
 // The settings page "support": the user's support ID, the support mode with
-// its code entry and remaining time, what the last session did, and the
+// its code sheet and remaining time, what the last session did, and the
 // verbose log and pinned version notices. Reads the session from the
-// environment.
+// environment; the code sheet goes over the window that shows the page.
 struct SupportView : ui::Component {
     std::string supportID;
     ui::State<bool> showCode {false};
     ui::State<std::shared_ptr<CopyLabel>> copyLabel {std::make_shared<CopyLabel>()};
-    ui::State<std::shared_ptr<SupportCodeEntry>> entry {std::make_shared<SupportCodeEntry>()};
+    ui::State<std::shared_ptr<ui::Sheet>> codeSheet;
 
     // Seconds as "mm:ss", rounded half away from zero; minutes are not limited.
     static std::string clock(double seconds);
