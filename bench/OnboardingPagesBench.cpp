@@ -29,6 +29,7 @@ void frames(benchmark::State& state, ui::View view, ui::Size size)
     host.update();
     ui::Bitmap target = ui::Bitmap::create(int(size.width * 2), int(size.height * 2), 2);
     cairo_t* cr = cairo_create(target.surface());
+    cairo_scale(cr, 2, 2); // the host draws in points
     for (auto _ : state) {
         mac->advance(base::seconds(1.0 / 30));
         host.update();

@@ -8,6 +8,7 @@
 #include "platform/Workspace.h"
 #include "ui/Views.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -255,6 +256,15 @@ ui::View IslandShowcase::content(Scene scene, ui::Size notch, double t)
     return EmptyView();
 }
 
+std::pair<double, double> IslandShowcase::highlightSpan(const std::array<double, 4>& widths, int tab)
+{
+    const size_t lit = size_t(std::clamp(tab, 0, int(widths.size()) - 1));
+    double x = 0;
+    for (size_t i = 0; i < lit; ++i)
+        x += widths[i] + tabSpacing;
+    return {x, widths[lit]};
+}
+
 void IslandShowcase::Runner::run(base::RunLoop& loop, int from)
 {
     cycle.cancel();
@@ -340,6 +350,18 @@ ui::View IslandShowcase::body(ui::Context&) const
                       .shadow(Color(0, 0, 0, 0.3), 24, 0, 12)
                       .preferredColorScheme(ColorScheme::dark);
 
+    // One highlight for the row, moved and resized to the lit tab, so that a
+    // change of tab slides it across under the row's spring.
+    const std::array<double, 4> widths = state.tabWidths.get();
+    const auto [highlightX, highlightWidth] = highlightSpan(widths, tab);
+    View highlight = HStack(
+        {.spacing = 0},
+        {View(Color::clear()).frame(Frame {.width = highlightX}),
+         Capsule()
+             .fill(Color::primary().opacity(0.08))
+             .frame(Frame {.width = highlightWidth, .maxHeight = infinity})
+             .id("tab")});
+
     Children buttons;
     for (size_t i = 0; i < tabList.size(); ++i) {
         const Tab& entry = tabList[i];
@@ -348,9 +370,14 @@ ui::View IslandShowcase::body(ui::Context&) const
                          .font(Font::callout().weight(FontWeight::medium))
                          .foregroundStyle(lit ? Color::primary() : Color::secondary())
                          .padding(Edges::horizontal, 12)
-                         .padding(Edges::vertical, 6);
-        if (lit)
-            label = std::move(label).background(Capsule().fill(Color::primary().opacity(0.08)).id("tab"));
+                         .padding(Edges::vertical, 6)
+                         .onGeometryChange([weak = std::weak_ptr<Runner>(runner.get()), i](Size size) {
+                             if (auto strong = weak.lock()) {
+                                 auto all = strong->tabWidths.peek();
+                                 all[i] = size.width;
+                                 strong->tabWidths = all;
+                             }
+                         });
         buttons.push_back(Button(
                               std::move(label),
                               [weak = std::weak_ptr<Runner>(runner.get()), scene = entry.scene] {
@@ -362,7 +389,8 @@ ui::View IslandShowcase::body(ui::Context&) const
                               .contentShape(Capsule())
                               .id(std::string("tab") + std::to_string(i)));
     }
-    View tabs = HStack({.alignment = VAlign::center, .spacing = 6}, std::move(buttons))
+    View tabs = HStack({.alignment = VAlign::center, .spacing = tabSpacing}, std::move(buttons))
+                    .background(std::move(highlight), Alignment::leading())
                     .animation(Animation::spring(0.35, 0.85), tab);
 
     return VStack({.spacing = 14}, {std::move(screen), std::move(tabs)})

@@ -48,6 +48,9 @@ struct IslandShowcase : ui::Component {
     struct Runner : std::enable_shared_from_this<Runner> {
         base::Property<Scene> scene {Scene::notch};
         base::Property<int> tab {0};
+        // The tab labels' widths as last laid out: the one highlight slides to
+        // the lit one's place, so it must know where each tab lies.
+        base::Property<std::array<double, 4>> tabWidths {std::array<double, 4> {}};
         std::optional<base::Date> start;
         std::optional<ui::Bitmap> wallpaper; // loaded once
         bool wallpaperLoaded = false;
@@ -67,6 +70,9 @@ struct IslandShowcase : ui::Component {
     ui::View body(ui::Context& cx) const override;
 
     static constexpr ui::Size screenSize {600, 196};
+    static constexpr double tabSpacing = 6;
+    // Where the highlight lies in the tab row: its leading offset and width.
+    static std::pair<double, double> highlightSpan(const std::array<double, 4>& widths, int tab);
 
     // The sample values at `t` seconds since the showcase appeared.
     static std::string callTime(double t);

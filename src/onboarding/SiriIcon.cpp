@@ -44,19 +44,28 @@ void SiriIcon::drawStrands(ui::GraphicsContext& g, ui::Size size, double side, d
         const auto points = strandPoints(i, tau, on, size.width, size.height);
         paths[size_t(i)].addLines(std::vector<Point>(points.begin(), points.end()));
     }
+    // Glow and cores go into one layer that meets the sphere's round clip
+    // once: clipping each stroke on its own costs a mask per stroke. Adding
+    // light is associative, so the sum is the same. The glow is blurred over
+    // several pixels anyway, so it is drawn at half the pixels.
     g.setBlendMode(BlendMode::plusLighter);
-    g.drawLayer([&](GraphicsContext& glow) {
-        glow.addBlurFilter(unit * 2.5);
-        glow.setBlendMode(BlendMode::plusLighter);
-        for (size_t i = 0; i < 3; ++i)
-            glow.stroke(
-                paths[i], Paint(strands[i].color.opacity(0.9)),
-                StrokeStyle {.lineWidth = unit * 4, .cap = LineCap::round, .join = LineJoin::round});
+    g.drawLayer([&](GraphicsContext& light) {
+        light.setBlendMode(BlendMode::plusLighter);
+        light.drawLayer(
+            [&](GraphicsContext& glow) {
+                glow.addBlurFilter(unit * 2.5);
+                glow.setBlendMode(BlendMode::plusLighter);
+                for (size_t i = 0; i < 3; ++i)
+                    glow.stroke(
+                        paths[i], Paint(strands[i].color.opacity(0.9)),
+                        StrokeStyle {.lineWidth = unit * 4, .cap = LineCap::round, .join = LineJoin::round});
+            },
+            0.5);
+        for (const Path& path : paths)
+            light.stroke(
+                path, Paint(Color(1, 1, 1, 0.85)),
+                StrokeStyle {.lineWidth = unit * 0.9, .cap = LineCap::round, .join = LineJoin::round});
     });
-    for (const Path& path : paths)
-        g.stroke(
-            path, Paint(Color(1, 1, 1, 0.85)),
-            StrokeStyle {.lineWidth = unit * 0.9, .cap = LineCap::round, .join = LineJoin::round});
 }
 
 ui::View SiriIcon::body(ui::Context&) const

@@ -6,8 +6,14 @@
 
 #include <cairo.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <numbers>
 #include <vector>
 
@@ -106,37 +112,167 @@ void tracePath(cairo_t* cr, const Path& path)
     }
 }
 
+namespace canvas_blur_detail {
+
+    // floor(sum / width) for window sums of at most 255 × width, in float:
+    // half a step above the sum keeps the product clear of the next integer
+    // by far more than float's error for any width under ten thousand.
+    struct Divide {
+        float inverse;
+        float half;
+        unsigned char operator()(uint32_t sum) const
+        {
+            return static_cast<unsigned char>(int(float(int(sum)) * inverse + half));
+        }
+    };
+
+#if defined(__SSE2__)
+    // A pixel's four channels as four 32-bit lanes, and back.
+    inline __m128i widen(const unsigned char* p)
+    {
+        int32_t bits;
+        std::memcpy(&bits, p, 4);
+        const __m128i zero = _mm_setzero_si128();
+        return _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(bits), zero), zero);
+    }
+    inline __m128i quotient(__m128i sum, const Divide& d)
+    {
+        return _mm_cvttps_epi32(
+            _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(sum), _mm_set1_ps(d.inverse)), _mm_set1_ps(d.half)));
+    }
+    inline void narrow(unsigned char* p, __m128i lanes)
+    {
+        const __m128i words = _mm_packs_epi32(lanes, lanes);
+        const int32_t bits = _mm_cvtsi128_si32(_mm_packus_epi16(words, words));
+        std::memcpy(p, &bits, 4);
+    }
+    struct Window {
+        __m128i sum;
+    };
+#else
+    struct Window {
+        uint32_t sum[4];
+    };
+#endif
+
+    // One box pass along a line of pixels:
+    // out[i] = floor(sum of in[clamp(k)] for k in [i - r, i + r] / (2r + 1)),
+    // per channel, the edge pixels standing in for those beyond.
+    void boxLine(const unsigned char* in, unsigned char* out, int count, int r, const Divide& divide)
+    {
+        auto at = [&](int i) { return in + size_t(std::clamp(i, 0, count - 1)) * 4; };
+#if defined(__SSE2__)
+        __m128i sum = _mm_setzero_si128();
+        for (int i = -r; i <= r; ++i)
+            sum = _mm_add_epi32(sum, widen(at(i)));
+        for (int i = 0; i < count; ++i) {
+            narrow(out + size_t(i) * 4, quotient(sum, divide));
+            sum = _mm_add_epi32(sum, _mm_sub_epi32(widen(at(i + r + 1)), widen(at(i - r))));
+        }
+#else
+        uint32_t sum[4] = {};
+        for (int i = -r; i <= r; ++i)
+            for (int c = 0; c < 4; ++c)
+                sum[c] += at(i)[c];
+        for (int i = 0; i < count; ++i)
+            for (int c = 0; c < 4; ++c) {
+                out[size_t(i) * 4 + c] = divide(sum[c]);
+                sum[c] += at(i + r + 1)[c] - at(i - r)[c];
+            }
+#endif
+    }
+
+    // The same pass down every column at once, row by row, so that it reads
+    // memory in order: one running window per pixel of a row.
+    void boxColumns(
+        const unsigned char* in, size_t inStride, unsigned char* out, size_t outStride, int width, int rows, int r,
+        const Divide& divide, std::vector<Window>& windows)
+    {
+        windows.assign(size_t(width), Window {});
+        Window* w = windows.data();
+        auto row = [&](int y) { return in + size_t(std::clamp(y, 0, rows - 1)) * inStride; };
+#if defined(__SSE2__)
+        for (int i = -r; i <= r; ++i) {
+            const unsigned char* src = row(i);
+            for (int x = 0; x < width; ++x)
+                w[x].sum = _mm_add_epi32(w[x].sum, widen(src + size_t(x) * 4));
+        }
+        const __m128i zero = _mm_setzero_si128();
+        for (int y = 0; y < rows; ++y) {
+            unsigned char* o = out + size_t(y) * outStride;
+            const unsigned char* add = row(y + r + 1);
+            const unsigned char* sub = row(y - r);
+            int x = 0;
+            // Four pixels at a time: sixteen bytes in, sixteen out.
+            for (; x + 4 <= width; x += 4) {
+                const __m128i q0 = quotient(w[x].sum, divide), q1 = quotient(w[x + 1].sum, divide);
+                const __m128i q2 = quotient(w[x + 2].sum, divide), q3 = quotient(w[x + 3].sum, divide);
+                _mm_storeu_si128(
+                    reinterpret_cast<__m128i*>(o + size_t(x) * 4),
+                    _mm_packus_epi16(_mm_packs_epi32(q0, q1), _mm_packs_epi32(q2, q3)));
+                const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(add + size_t(x) * 4));
+                const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sub + size_t(x) * 4));
+                const __m128i aLow = _mm_unpacklo_epi8(a, zero), aHigh = _mm_unpackhi_epi8(a, zero);
+                const __m128i bLow = _mm_unpacklo_epi8(b, zero), bHigh = _mm_unpackhi_epi8(b, zero);
+                // Differences of bytes fit 16 signed bits; widen them with their sign.
+                const __m128i dLow = _mm_sub_epi16(aLow, bLow), dHigh = _mm_sub_epi16(aHigh, bHigh);
+                w[x].sum = _mm_add_epi32(w[x].sum, _mm_srai_epi32(_mm_unpacklo_epi16(dLow, dLow), 16));
+                w[x + 1].sum = _mm_add_epi32(w[x + 1].sum, _mm_srai_epi32(_mm_unpackhi_epi16(dLow, dLow), 16));
+                w[x + 2].sum = _mm_add_epi32(w[x + 2].sum, _mm_srai_epi32(_mm_unpacklo_epi16(dHigh, dHigh), 16));
+                w[x + 3].sum = _mm_add_epi32(w[x + 3].sum, _mm_srai_epi32(_mm_unpackhi_epi16(dHigh, dHigh), 16));
+            }
+            for (; x < width; ++x) {
+                narrow(o + size_t(x) * 4, quotient(w[x].sum, divide));
+                w[x].sum
+                    = _mm_add_epi32(w[x].sum, _mm_sub_epi32(widen(add + size_t(x) * 4), widen(sub + size_t(x) * 4)));
+            }
+        }
+#else
+        for (int i = -r; i <= r; ++i)
+            for (int x = 0; x < width; ++x)
+                for (int c = 0; c < 4; ++c)
+                    w[x].sum[c] += row(i)[size_t(x) * 4 + c];
+        for (int y = 0; y < rows; ++y) {
+            unsigned char* o = out + size_t(y) * outStride;
+            const unsigned char* add = row(y + r + 1);
+            const unsigned char* sub = row(y - r);
+            for (int x = 0; x < width; ++x)
+                for (int c = 0; c < 4; ++c) {
+                    const size_t k = size_t(x) * 4 + size_t(c);
+                    o[k] = divide(w[x].sum[c]);
+                    w[x].sum[c] += uint32_t(add[k]) - uint32_t(sub[k]);
+                }
+        }
+#endif
+    }
+
+} // namespace canvas_blur_detail
+
 void blurImageSurface(cairo_surface_t* surface, double radius)
 {
+    using namespace canvas_blur_detail;
     if (radius < 0.5)
         return;
     cairo_surface_flush(surface);
     int w = cairo_image_surface_get_width(surface), h = cairo_image_surface_get_height(surface);
     int stride = cairo_image_surface_get_stride(surface);
     unsigned char* data = cairo_image_surface_get_data(surface);
+    if (w <= 0 || h <= 0)
+        return;
     // Three box passes of width ~ radius approximate a Gaussian of sigma ~ radius / 2.
-    int r = std::max(1, int(std::lround(radius / 2)));
-    std::vector<unsigned char> tmp(size_t(std::max(w, h)) * 4);
-    auto pass = [&](unsigned char* base, int count, int step) {
-        for (int c = 0; c < 4; ++c) {
-            int sum = 0;
-            for (int i = -r; i <= r; ++i)
-                sum += base[std::clamp(i, 0, count - 1) * step + c];
-            for (int i = 0; i < count; ++i) {
-                tmp[size_t(i) * 4 + c] = static_cast<unsigned char>(sum / (2 * r + 1));
-                int add = std::min(i + r + 1, count - 1), sub = std::max(i - r, 0);
-                sum += base[add * step + c] - base[sub * step + c];
-            }
-        }
-        for (int i = 0; i < count; ++i)
-            for (int c = 0; c < 4; ++c)
-                base[i * step + c] = tmp[size_t(i) * 4 + c];
-    };
+    // Wider than a few thousand pixels it is a flat wash anyway.
+    int r = std::clamp(int(std::lround(radius / 2)), 1, 4000);
+    const float width = float(2 * r + 1);
+    const Divide divide {1.0f / width, 0.5f / width};
+    // Scratch kept per thread: timelines blur on every frame.
+    thread_local std::vector<unsigned char> copy;
+    thread_local std::vector<Window> windows;
+    const size_t rowBytes = size_t(w) * 4;
+    copy.resize(rowBytes * size_t(h));
     for (int k = 0; k < 3; ++k) {
         for (int y = 0; y < h; ++y)
-            pass(data + y * stride, w, 4);
-        for (int x = 0; x < w; ++x)
-            pass(data + x * 4, h, stride);
+            boxLine(data + size_t(y) * size_t(stride), copy.data() + size_t(y) * rowBytes, w, r, divide);
+        boxColumns(copy.data(), rowBytes, data, size_t(stride), w, h, r, divide, windows);
     }
     cairo_surface_mark_dirty(surface);
 }
@@ -343,31 +479,35 @@ void GraphicsContext::addAlphaThresholdFilter(double minimum, const Color& color
     m_thresholdFilter = std::pair {minimum, color};
 }
 
-void GraphicsContext::drawLayer(const std::function<void(GraphicsContext&)>& body)
+void GraphicsContext::drawLayer(const std::function<void(GraphicsContext&)>& body, double resolution)
 {
-    // Draw into a device-sized image, run the filters, composite it back.
+    // Draw into a device-sized image (or a fraction of it), run the filters,
+    // composite it back.
+    resolution = std::clamp(resolution, 0.05, 1.0);
     double dx1 = 0, dy1 = 0, dx2 = 0, dy2 = 0;
     cairo_save(m_cr);
     cairo_identity_matrix(m_cr);
     cairo_clip_extents(m_cr, &dx1, &dy1, &dx2, &dy2);
     cairo_restore(m_cr);
-    int w = int(std::ceil(dx2 - dx1)) + 2, h = int(std::ceil(dy2 - dy1)) + 2;
+    int w = int(std::ceil((dx2 - dx1) * resolution)) + 2, h = int(std::ceil((dy2 - dy1) * resolution)) + 2;
     if (w <= 2 || h <= 2 || w > 8192 || h > 8192)
         return;
-    Bitmap layer = Bitmap::create(w, h, m_scale);
+    Bitmap layer = Bitmap::create(w, h, m_scale * resolution);
     cairo_t* lc = cairo_create(layer.surface());
+    cairo_set_tolerance(lc, cairo_get_tolerance(m_cr));
     cairo_matrix_t m;
     cairo_get_matrix(m_cr, &m);
     double ox = std::floor(dx1), oy = std::floor(dy1);
+    cairo_scale(lc, resolution, resolution);
     cairo_translate(lc, -ox, -oy);
     cairo_transform(lc, &m);
-    GraphicsContext sub(lc, m_scheme, m_scale);
+    GraphicsContext sub(lc, m_scheme, m_scale * resolution);
     sub.m_foreground = m_foreground;
     sub.m_tint = m_tint;
     body(sub);
     cairo_destroy(lc);
     if (sub.m_blurFilter > 0)
-        blurImageSurface(layer.surface(), sub.m_blurFilter * m_scale);
+        blurImageSurface(layer.surface(), sub.m_blurFilter * m_scale * resolution);
     if (sub.m_thresholdFilter) {
         cairo_surface_flush(layer.surface());
         unsigned char* data = cairo_image_surface_get_data(layer.surface());
@@ -387,7 +527,9 @@ void GraphicsContext::drawLayer(const std::function<void(GraphicsContext&)>& bod
     }
     cairo_save(m_cr);
     cairo_identity_matrix(m_cr);
-    cairo_set_source_surface(m_cr, layer.surface(), ox, oy);
+    cairo_translate(m_cr, ox, oy);
+    cairo_scale(m_cr, 1 / resolution, 1 / resolution);
+    cairo_set_source_surface(m_cr, layer.surface(), 0, 0);
     cairo_paint_with_alpha(m_cr, m_opacity);
     cairo_restore(m_cr);
 }

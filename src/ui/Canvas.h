@@ -76,8 +76,10 @@ public:
     void setBlendMode(BlendMode mode);
 
     // Draws `body` into a layer that is composited once, after the filters added
-    // inside it (blur, alpha threshold) ran over it.
-    void drawLayer(const std::function<void(GraphicsContext&)>& body);
+    // inside it (blur, alpha threshold) ran over it. Below a `resolution` of 1
+    // the layer has that fraction of the device's pixels and is scaled back up:
+    // for content that is blurred anyway, a fraction of the work.
+    void drawLayer(const std::function<void(GraphicsContext&)>& body, double resolution = 1);
     void addBlurFilter(double radius);
     // Keeps pixels whose alpha is at least `minimum`, painted in `color`; drops the rest.
     void addAlphaThresholdFilter(double minimum, const Color& color);

@@ -364,17 +364,90 @@ namespace {
         return b;
     }
 
+    // Renders what lies under `level` straight into device pixels: `device`
+    // maps the level's coordinates into a `w` × `h` bitmap.
+    Bitmap rasterizeDevice(
+        Node& n, size_t level, GraphicsContext& g, const Rect& area, const cairo_matrix_t& device, int w, int h)
+    {
+        if (w <= 0 || h <= 0 || w > 8192 || h > 8192)
+            return {};
+        Bitmap b = Bitmap::create(w, h, g.displayScale());
+        cairo_t* cr = cairo_create(b.surface());
+        cairo_set_matrix(cr, &device);
+        GraphicsContext sub(cr, g.colorScheme(), g.displayScale());
+        drawLevel(n, level, sub, area);
+        cairo_destroy(cr);
+        return b;
+    }
+
+    // The whole device pixels that `area` covers under `m`.
+    struct PixelBox {
+        int x = 0, y = 0, width = 0, height = 0;
+    };
+    PixelBox pixelBox(const cairo_matrix_t& m, const Rect& area)
+    {
+        double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+        for (Point p :
+             {Point {area.x, area.y}, Point {area.maxX(), area.y}, Point {area.x, area.maxY()},
+              Point {area.maxX(), area.maxY()}}) {
+            double x = p.x, y = p.y;
+            cairo_matrix_transform_point(&m, &x, &y);
+            x0 = std::min(x0, x);
+            y0 = std::min(y0, y);
+            x1 = std::max(x1, x);
+            y1 = std::max(y1, y);
+        }
+        if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1))
+            return {};
+        // A hair of tolerance so that exact pixel edges do not grow a column.
+        const double ex = std::floor(x0 + 1e-6), ey = std::floor(y0 + 1e-6);
+        return {int(ex), int(ey), int(std::ceil(x1 - 1e-6) - ex), int(std::ceil(y1 - 1e-6) - ey)};
+    }
+
+    void paintDevice(GraphicsContext& g, const Bitmap& b, double x, double y)
+    {
+        cairo_t* cr = g.cairo();
+        cairo_save(cr);
+        cairo_identity_matrix(cr);
+        cairo_set_source_surface(cr, b.surface(), x, y);
+        cairo_paint_with_alpha(cr, g.opacity());
+        cairo_restore(cr);
+    }
+
     void drawShadow(Node& n, size_t level, GraphicsContext& g, const Shadow& s, const Rect& content)
     {
         double pad = std::ceil(s.radius * 2 + 2);
         Rect area = content.insetBy(-pad, -pad);
+        cairo_matrix_t m;
+        cairo_get_matrix(g.cairo(), &m);
+        const double scale = g.displayScale();
+        // Turned but not resized (a rotation, or none): the shadow is cached as
+        // device pixels, turned already, and pasted at the nearest whole pixel.
+        // Resampling a turned bitmap on every frame costs far more than the
+        // half pixel this may shift a soft shadow.
+        const bool devicePixels = std::abs(m.xx * m.yy - m.xy * m.yx - scale * scale) < 1e-6 * scale * scale;
         bool animating = false;
-        uint64_t key = subtreeKey(n, animating) ^ (uint64_t(g.displayScale() * 8) << 56)
-            ^ (uint64_t(g.colorScheme()) << 60)
+        uint64_t key = subtreeKey(n, animating) ^ (uint64_t(scale * 8) << 56) ^ (uint64_t(g.colorScheme()) << 60)
             ^ uint64_t(std::hash<double> {}(
                 s.radius * 3 + s.color.a + s.x * 5 + s.y * 7 + content.width * 11 + content.height * 17));
+        PixelBox box;
+        if (devicePixels) {
+            cairo_matrix_t turn = m;
+            turn.x0 = turn.y0 = 0;
+            box = pixelBox(turn, area.offsetBy(s.x, s.y));
+            key = key * 1099511628211ull ^ uint64_t(std::hash<double> {}(m.xx * 3 + m.yx * 5 + m.xy * 7 + m.yy * 11));
+        }
         if (animating || !n.shadowCache || n.shadowKey != key) {
-            Bitmap b = rasterize(n, level, g, area);
+            Bitmap b;
+            if (devicePixels) {
+                double dx = s.x, dy = s.y;
+                cairo_matrix_transform_distance(&m, &dx, &dy);
+                cairo_matrix_t device = m;
+                device.x0 = dx - box.x;
+                device.y0 = dy - box.y;
+                b = rasterizeDevice(n, level, g, area, device, box.width, box.height);
+            } else
+                b = rasterize(n, level, g, area);
             if (!b)
                 return;
             // Keep the alpha, paint it in the shadow colour, then blur.
@@ -384,14 +457,18 @@ namespace {
             cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a);
             cairo_paint(cr);
             cairo_destroy(cr);
-            blurImageSurface(b.surface(), s.radius * g.displayScale());
+            blurImageSurface(b.surface(), s.radius * scale);
             n.shadowCache = b;
             n.shadowKey = key;
+        }
+        if (devicePixels) {
+            paintDevice(g, n.shadowCache, std::round(m.x0) + box.x, std::round(m.y0) + box.y);
+            return;
         }
         cairo_t* cr = g.cairo();
         cairo_save(cr);
         cairo_translate(cr, area.x + s.x, area.y + s.y);
-        cairo_scale(cr, 1 / g.displayScale(), 1 / g.displayScale());
+        cairo_scale(cr, 1 / scale, 1 / scale);
         cairo_set_source_surface(cr, n.shadowCache.surface(), 0, 0);
         cairo_paint_with_alpha(cr, g.opacity());
         cairo_restore(cr);
@@ -400,6 +477,23 @@ namespace {
     void drawFilteredArea(
         Node& n, size_t level, GraphicsContext& g, const Rect& area, const std::function<void(Bitmap&)>& filter)
     {
+        cairo_matrix_t m;
+        cairo_get_matrix(g.cairo(), &m);
+        const double scale = g.displayScale();
+        // Neither turned nor resized: filter the very device pixels, so that
+        // pasting the result back needs no resampling.
+        if (m.xy == 0 && m.yx == 0 && m.xx == scale && m.yy == scale) {
+            const PixelBox box = pixelBox(m, area);
+            cairo_matrix_t device = m;
+            device.x0 -= box.x;
+            device.y0 -= box.y;
+            Bitmap b = rasterizeDevice(n, level, g, area, device, box.width, box.height);
+            if (!b)
+                return;
+            filter(b);
+            paintDevice(g, b, box.x, box.y);
+            return;
+        }
         Bitmap b = rasterize(n, level, g, area);
         if (!b)
             return;
@@ -407,7 +501,7 @@ namespace {
         cairo_t* cr = g.cairo();
         cairo_save(cr);
         cairo_translate(cr, area.x, area.y);
-        cairo_scale(cr, 1 / g.displayScale(), 1 / g.displayScale());
+        cairo_scale(cr, 1 / scale, 1 / scale);
         cairo_set_source_surface(cr, b.surface(), 0, 0);
         cairo_paint_with_alpha(cr, g.opacity());
         cairo_restore(cr);
@@ -638,6 +732,10 @@ namespace {
         }
         case Mod::saturation: {
             double amount = static_cast<const NumberMod&>(m).value;
+            if (amount == 1) { // full colour changes nothing
+                drawLevel(n, level - 1, g, clip);
+                return;
+            }
             drawFiltered(
                 n, level - 1, g, levelRect(n, level - 1, presented),
                 [amount](Bitmap& b) {

@@ -461,15 +461,49 @@ TEST_F(ShowcasePageTest, TabPressesRunTheScriptAndDisappearingCancelsIt)
     settle(*h);
     EXPECT_EQ(runner->scene.peek(), Scene::notch);
     EXPECT_EQ(runner->tab.peek(), 2);
-    h->update();
-    EXPECT_TRUE(h->root().find(Query::id(std::string("tab2"))).find(Query::id(std::string("tab"))))
-        << "the highlight sits behind the lit tab";
     advance(1);
     EXPECT_EQ(runner->scene.peek(), Scene::timer);
     h->setVisible(false);
     settle(*h);
     advance(10);
     EXPECT_EQ(runner->scene.peek(), Scene::timer) << "the runner stopped";
+}
+
+TEST_F(ShowcasePageTest, TheOneHighlightSlidesToTheLitTab)
+{
+    auto h = host(ui::View(IslandShowcase({104, 22})), {700, 300});
+    settle(*h);
+    auto tabFrame = [&](int i) { return h->root().find(Query::id("tab" + std::to_string(i))).frame(); };
+    auto highlight = [&] { return h->root().find(Query::id(std::string("tab"))).presentedFrame(); };
+    ASSERT_EQ(h->root().findAll(Query::id(std::string("tab"))).size(), 1u);
+    const ui::Rect music = tabFrame(0), timers = tabFrame(2);
+    ASSERT_GT(music.width, 24);
+    EXPECT_NEAR(highlight().x, music.x, 0.5);
+    EXPECT_NEAR(highlight().width, music.width, 0.5);
+
+    // Jumping to the timers lights their tab at once; the highlight travels.
+    h->root().find(Query::id(std::string("tab2"))).tap();
+    settle(*h);
+    struct Moment {
+        double after; // seconds since the press
+        bool between; // on its way, else resting on the timers' tab
+    };
+    double elapsed = 0;
+    for (const Moment& m : {Moment {0.05, true}, Moment {0.15, true}, Moment {1.5, false}}) {
+        SCOPED_TRACE(m.after);
+        advance(m.after - elapsed);
+        elapsed = m.after;
+        h->update();
+        const ui::Rect now = highlight();
+        if (m.between) {
+            EXPECT_GT(now.x, music.x + 1);
+            EXPECT_LT(now.x, timers.x - 1);
+        } else {
+            EXPECT_NEAR(now.x, timers.x, 0.5);
+            EXPECT_NEAR(now.width, timers.width, 0.5);
+        }
+    }
+    ASSERT_EQ(h->root().findAll(Query::id(std::string("tab"))).size(), 1u) << "one shape, moved, not a second one";
 }
 
 TEST_F(ShowcasePageTest, DesktopPictureNeedsAReadableImageFile)

@@ -5,6 +5,8 @@
 #include "ui/Node.h"
 #include "ui/TextEngine.h"
 
+#include <cairo.h>
+
 using namespace irvo;
 using namespace irvo::ui;
 using irvo::test::DemoModel;
@@ -302,4 +304,63 @@ TEST_F(RenderTest, AHostedViewIsCutByItsMask)
     Bitmap b = h->render(1);
     EXPECT_TRUE(near(b.colorAt({50, 50}), Color(0, 0, 1)));
     EXPECT_TRUE(near(b.colorAt({3, 3}), Color(1, 1, 1))) << "outside the mask";
+}
+
+TEST_F(RenderTest, BlurIsThreeClampedBoxMeansPerChannel)
+{
+    // The reference: each pass averages 2r + 1 neighbours along a line, the
+    // edge pixel standing in for those beyond it, rounding down.
+    auto reference = [](std::vector<uint8_t> px, int w, int h, int r) {
+        auto pass = [&](int count, auto at) {
+            std::vector<uint8_t> line(size_t(count) * 4);
+            for (int i = 0; i < count; ++i)
+                for (int c = 0; c < 4; ++c) {
+                    int sum = 0;
+                    for (int k = i - r; k <= i + r; ++k)
+                        sum += at(std::clamp(k, 0, count - 1), c);
+                    line[size_t(i) * 4 + c] = uint8_t(sum / (2 * r + 1));
+                }
+            return line;
+        };
+        for (int round = 0; round < 3; ++round) {
+            for (int y = 0; y < h; ++y) {
+                auto line = pass(w, [&](int x, int c) { return px[(size_t(y) * w + x) * 4 + c]; });
+                std::copy(line.begin(), line.end(), px.begin() + ptrdiff_t(y) * w * 4);
+            }
+            for (int x = 0; x < w; ++x) {
+                auto line = pass(h, [&](int y, int c) { return px[(size_t(y) * w + x) * 4 + c]; });
+                for (int y = 0; y < h; ++y)
+                    for (int c = 0; c < 4; ++c)
+                        px[(size_t(y) * w + x) * 4 + c] = line[size_t(y) * 4 + c];
+            }
+        }
+        return px;
+    };
+    struct Case {
+        int w, h;
+        double radius;
+    };
+    // Wider and narrower than the window, odd sizes, and a window past both edges.
+    for (const Case& k : {Case {37, 23, 6}, Case {5, 40, 14}, Case {64, 3, 3}, Case {9, 9, 40}}) {
+        SCOPED_TRACE(std::to_string(k.w) + "x" + std::to_string(k.h) + " radius " + std::to_string(k.radius));
+        Bitmap b = Bitmap::create(k.w, k.h, 1);
+        cairo_surface_flush(b.surface());
+        unsigned char* data = cairo_image_surface_get_data(b.surface());
+        const int stride = cairo_image_surface_get_stride(b.surface());
+        std::vector<uint8_t> px(size_t(k.w) * k.h * 4);
+        uint32_t seed = 12345;
+        for (int y = 0; y < k.h; ++y)
+            for (int x = 0; x < k.w * 4; ++x) {
+                seed = seed * 1664525 + 1013904223;
+                px[size_t(y) * k.w * 4 + x] = data[y * stride + x] = uint8_t(seed >> 24);
+            }
+        cairo_surface_mark_dirty(b.surface());
+        blurImageSurface(b.surface(), k.radius);
+        const auto expected = reference(px, k.w, k.h, std::max(1, int(std::lround(k.radius / 2))));
+        int wrong = 0;
+        for (int y = 0; y < k.h; ++y)
+            for (int x = 0; x < k.w * 4; ++x)
+                wrong += data[y * stride + x] != expected[size_t(y) * k.w * 4 + x];
+        EXPECT_EQ(wrong, 0);
+    }
 }
