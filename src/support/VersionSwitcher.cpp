@@ -350,10 +350,13 @@ base::Task<base::Result<std::string>> VersionSwitcher::prepare(Target target, Co
         co_return std::unexpected(error(tooLong ? SwitchError::size : SwitchError::download));
     }
 
-    auto staged = co_await base::awaitCallback<base::Result<std::string>>(
-        [context, target, key = *key, download, bundle](std::function<void(base::Result<std::string>)> done) {
-            queue().async([=] { done(stage(context, target, key, download, bundle)); });
-        });
+    // Named, not a temporary inside co_await: g++ 12 would destroy that twice.
+    std::function<void(std::function<void(base::Result<std::string>)>)> start
+        = [context, target, key = *key, download, bundle](std::function<void(base::Result<std::string>)> done) {
+              queue().async([=] { done(stage(context, target, key, download, bundle)); });
+          };
+    auto background = base::awaitCallback<base::Result<std::string>>(std::move(start));
+    auto staged = co_await background;
     // A switch given up meanwhile leaves nothing behind.
     if (staged && co_await base::isCancelled()) {
         abandon(*staged);
