@@ -289,12 +289,10 @@ VersionSwitcher::target(const base::Json& payload, const Context& context)
     return target;
 }
 
-bool VersionSwitcher::confirm(const Target& target, const Context& context)
+std::unique_ptr<ui::Alert> VersionSwitcher::consentAlert(const Target& target, const Context& context)
 {
-    auto& platform = context.platform;
-    platform.application.activate();
-    ui::Alert alert(platform);
-    alert.messageText
+    auto alert = std::make_unique<ui::Alert>(context.platform);
+    alert->messageText
         = base::format(L("Irvo Destek, Irvo'yu %@ sürümüne geçirmek istiyor"), {base::arg(target.version)});
     std::string informative = base::format(
         L("Şu an %@ kullanıyorsun. Onaylarsan Irvo %@ indirilip doğrulanır, "),
@@ -303,10 +301,16 @@ bool VersionSwitcher::confirm(const Target& target, const Context& context)
     if (target.pin)
         informative += "\n\n"
             + L("Bu sürümde kalırsın; Destek sayfasından istediğin zaman normal güncellemelere dönebilirsin.");
-    alert.informativeText = informative;
-    alert.addButton(L("Onayla"));
-    alert.addButton(L("Vazgeç"));
-    return alert.runModal().isFirstButton();
+    alert->informativeText = informative;
+    alert->addButton(L("Onayla"));
+    alert->addButton(L("Vazgeç"));
+    return alert;
+}
+
+bool VersionSwitcher::confirm(const Target& target, const Context& context)
+{
+    context.platform.application.activate();
+    return consentAlert(target, context)->runModal().isFirstButton();
 }
 
 std::optional<std::array<uint8_t, 32>> VersionSwitcher::publicKey(const platform::Application& application)

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,6 +20,9 @@ class Application;
 }
 namespace irvo::net {
 class HttpClient;
+}
+namespace irvo::ui {
+class Alert;
 }
 
 namespace irvo {
@@ -74,8 +78,12 @@ public:
     static std::expected<Target, SwitchError> target(const base::Json& payload, const Context& context);
     // The consent alert (modal, app activated); true for "Onayla".
     static bool confirm(const Target& target, const Context& context);
+    // That alert, not yet shown.
+    static std::unique_ptr<ui::Alert> consentAlert(const Target& target, const Context& context);
     // Downloads, checks and stages off the main thread; the staged copy's path.
     // Switch errors come as `error(…)`; file-system errors as they are.
+    // Cancelling the task lets the work under way finish, then removes what
+    // it staged (error "cancelled"); keep the task until it ends.
     static base::Task<base::Result<std::string>> prepare(Target target, Context context);
     // Throws `wrongApp` or `codeSignature` (as a carried error).
     static base::Result<void> verify(const Context& context, const std::string& copy, const std::string& version);

@@ -1,5 +1,7 @@
 #include "VendorFixture.h"
 
+#include "appkit/Alert.h"
+
 #include "base/Json.h"
 #include "net/HttpClient.h"
 #include "sim/SimCodeSigning.h"
@@ -171,6 +173,29 @@ namespace {
         EXPECT_EQ(old.message, "1.4.4 sürümünden eskiye geçilemez.");
         EXPECT_EQ(VersionSwitcher::switchError(old), SwitchError::tooOld);
         EXPECT_EQ(VersionSwitcher::switchError(base::Error {"file.move", "x"}), std::nullopt);
+    }
+
+    TEST_F(VersionSwitcherTest, AsksBeforeSwitching)
+    {
+        auto target = *VersionSwitcher::target(payload("1.5.2", "1234"), context());
+        auto alert = VersionSwitcher::consentAlert(target, context());
+        EXPECT_EQ(alert->messageText, "Irvo Destek, Irvo'yu 1.5.2 sürümüne geçirmek istiyor");
+        EXPECT_EQ(
+            alert->informativeText,
+            "Şu an 1.6 kullanıyorsun. Onaylarsan Irvo 1.5.2 indirilip doğrulanır, ardından Irvo kapanıp yeni "
+            "sürümle yeniden açılır. Ayarların korunur.\n\nBu sürümde kalırsın; Destek sayfasından istediğin "
+            "zaman normal güncellemelere dönebilirsin.");
+        ASSERT_EQ(alert->buttons().size(), 2u);
+        EXPECT_EQ(alert->buttons()[0].title, "Onayla");
+        EXPECT_EQ(alert->buttons()[1].title, "Vazgeç");
+        target.pin = false;
+        EXPECT_TRUE(VersionSwitcher::consentAlert(target, context())->informativeText.ends_with("korunur."));
+
+        mac->application().enqueueAlertAnswer({.button = 1});
+        EXPECT_FALSE(VersionSwitcher::confirm(target, context()));
+        mac->application().enqueueAlertAnswer({.buttonTitle = "Onayla"});
+        EXPECT_TRUE(VersionSwitcher::confirm(target, context()));
+        EXPECT_GE(mac->application().activationRequests(), 2);
     }
 
     TEST_F(VersionSwitcherTest, StagesAVerifiedCopyAndLeavesTheAppAlone)
