@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <fstream>
 #include <optional>
-#include <regex>
 #include <vector>
 
 namespace irvo::sim {
@@ -114,6 +113,43 @@ namespace code_signing_detail {
         std::string key; // base64
     };
 
+    // The first two lines of a manifest: "identifier ID" and "key BASE64".
+    std::optional<Signed> headOf(std::string_view manifest)
+    {
+        auto line = [&](std::string_view label) -> std::optional<std::string> {
+            if (!manifest.starts_with(label))
+                return std::nullopt;
+            const size_t end = manifest.find('\n');
+            if (end == std::string_view::npos)
+                return std::nullopt;
+            std::string value(manifest.substr(label.size(), end - label.size()));
+            manifest.remove_prefix(end + 1);
+            return value;
+        };
+        auto identifier = line("identifier ");
+        auto key = identifier ? line("key ") : std::nullopt;
+        if (!key)
+            return std::nullopt;
+        return Signed {*identifier, *key};
+    }
+
+    // `identifier "ID" and signed by key "BASE64"`, the only form there is.
+    std::optional<Signed> parseRequirement(std::string_view text)
+    {
+        constexpr std::string_view head = "identifier \"", middle = "\" and signed by key \"";
+        if (!text.starts_with(head) || !text.ends_with('"'))
+            return std::nullopt;
+        text.remove_prefix(head.size());
+        text.remove_suffix(1);
+        const size_t split = text.find(middle);
+        if (split == std::string_view::npos)
+            return std::nullopt;
+        Signed who {std::string(text.substr(0, split)), std::string(text.substr(split + middle.size()))};
+        if (who.identifier.find('"') != std::string::npos || !publicKeyFrom(who.key))
+            return std::nullopt;
+        return who;
+    }
+
     // Checks `bundle`'s own signature and its nested code's; what it was signed as.
     base::Result<Signed> checkSignature(const fs::path& bundle)
     {
@@ -121,11 +157,10 @@ namespace code_signing_detail {
         const std::string signature = readAll(signatureFolder(bundle) / signatureName);
         if (manifest.empty() || signature.size() != crypto_sign_BYTES)
             return base::fail("codesign.unsigned", bundle.string() + " is not signed");
-        static const std::regex head("^identifier ([^\n]*)\nkey ([^\n]*)\n");
-        std::smatch m;
-        if (!std::regex_search(manifest, m, head))
+        const auto head = headOf(manifest);
+        if (!head)
             return base::fail("codesign.invalid", "unreadable signature in " + bundle.string());
-        Signed who {m[1].str(), m[2].str()};
+        const Signed& who = *head;
         const auto key = publicKeyFrom(who.key);
         if (!key)
             return base::fail("codesign.invalid", "unreadable signing key in " + bundle.string());
@@ -193,24 +228,22 @@ base::Result<std::string> SimCodeSigning::designatedRequirement()
     using namespace code_signing_detail;
     const fs::path own = m_application.bundlePath();
     const std::string manifest = readAll(signatureFolder(own) / manifestName);
-    static const std::regex head("^identifier ([^\n]*)\nkey ([^\n]*)\n");
-    std::smatch m;
-    if (!std::regex_search(manifest, m, head))
+    const auto head = headOf(manifest);
+    if (!head)
         return base::fail("codesign.unsigned", "the running app has no signature: " + own.string());
-    return "identifier \"" + m[1].str() + "\" and signed by key \"" + m[2].str() + "\"";
+    return "identifier \"" + head->identifier + "\" and signed by key \"" + head->key + "\"";
 }
 
 base::Result<void> SimCodeSigning::validate(const std::filesystem::path& bundle, const std::string& requirement)
 {
     using namespace code_signing_detail;
-    static const std::regex form("^identifier \"([^\"]*)\" and signed by key \"([A-Za-z0-9+/=]+)\"$");
-    std::smatch m;
-    if (!std::regex_match(requirement, m, form))
+    const auto wanted = parseRequirement(requirement);
+    if (!wanted)
         return base::fail("codesign.requirement", "unsupported requirement: " + requirement);
     auto who = checkSignature(bundle);
     if (!who)
         return std::unexpected(who.error());
-    if (who->identifier != m[1].str() || who->key != m[2].str())
+    if (who->identifier != wanted->identifier || who->key != wanted->key)
         return base::fail("codesign.requirement", bundle.string() + " does not satisfy " + requirement);
     return {};
 }

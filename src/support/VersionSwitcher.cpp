@@ -299,8 +299,8 @@ std::unique_ptr<ui::Alert> VersionSwitcher::consentAlert(const Target& target, c
         {base::arg(context.currentVersion), base::arg(target.version)});
     informative += L("ardından Irvo kapanıp yeni sürümle yeniden açılır. Ayarların korunur.");
     if (target.pin)
-        informative += "\n\n"
-            + L("Bu sürümde kalırsın; Destek sayfasından istediğin zaman normal güncellemelere dönebilirsin.");
+        informative
+            += L("\n\nBu sürümde kalırsın; Destek sayfasından istediğin zaman normal güncellemelere dönebilirsin.");
     alert->informativeText = informative;
     alert->addButton(L("Onayla"));
     alert->addButton(L("Vazgeç"));

@@ -188,6 +188,11 @@ namespace {
         ASSERT_EQ(alert->buttons().size(), 2u);
         EXPECT_EQ(alert->buttons()[0].title, "Onayla");
         EXPECT_EQ(alert->buttons()[1].title, "Vazgeç");
+        mac->defaults().set("appLanguage", "en");
+        EXPECT_TRUE(VersionSwitcher::consentAlert(target, context())
+                        ->informativeText.ends_with("\n\nYou’ll stay on this version; you can return to regular "
+                                                    "updates from the Support page at any time."));
+        mac->defaults().set("appLanguage", "tr");
         target.pin = false;
         EXPECT_TRUE(VersionSwitcher::consentAlert(target, context())->informativeText.ends_with("korunur."));
 
