@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdio>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -40,6 +41,9 @@ namespace http_client_detail {
         curl_slist* headers = nullptr;
         curl_slist* routes = nullptr;
         HttpResponse response;
+        std::FILE* file = nullptr; // the body's file, while it is written
+        size_t received = 0;
+        bool fileFailed = false;
         bool tooLarge = false;
         std::atomic<bool> cancelled {false};
         std::atomic<bool> completed {false};
@@ -61,9 +65,17 @@ namespace http_client_detail {
     {
         auto* t = static_cast<Transfer*>(user);
         const size_t n = size * count;
-        if (t->request.maxBodyBytes && t->response.body.size() + n > *t->request.maxBodyBytes) {
+        if (t->request.maxBodyBytes && t->received + n > *t->request.maxBodyBytes) {
             t->tooLarge = true;
             return 0; // aborts the transfer
+        }
+        t->received += n;
+        if (t->file) {
+            if (std::fwrite(data, 1, n, t->file) != n) {
+                t->fileFailed = true;
+                return 0;
+            }
+            return n;
         }
         t->response.body.append(data, n);
         return n;
@@ -143,6 +155,16 @@ struct HttpClient::Impl : std::enable_shared_from_this<Impl> {
 
     HttpResult resultOf(Transfer& t, CURLcode code)
     {
+        if (t.file) {
+            if (std::fclose(std::exchange(t.file, nullptr)) != 0)
+                t.fileFailed = true;
+            if (code != CURLE_OK || t.fileFailed) {
+                std::error_code ignored;
+                std::filesystem::remove(*t.request.bodyFile, ignored);
+            }
+        }
+        if (t.fileFailed && !t.cancelled.load())
+            return base::fail("transport", "cannot write " + t.request.bodyFile->string() + ": " + t.request.url);
         if (code == CURLE_OK) {
             curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &t.response.status);
             return std::move(t.response);
@@ -170,6 +192,10 @@ struct HttpClient::Impl : std::enable_shared_from_this<Impl> {
             for (auto& t : added) {
                 if (t->cancelled.load() || stop) {
                     t->finish(base::fail("cancelled", "the request was cancelled: " + t->request.url));
+                    continue;
+                }
+                if (t->request.bodyFile && !(t->file = std::fopen(t->request.bodyFile->c_str(), "wb"))) {
+                    t->finish(base::fail("transport", "cannot write " + t->request.bodyFile->string()));
                     continue;
                 }
                 t->easy = curl_easy_init();
@@ -206,6 +232,8 @@ struct HttpClient::Impl : std::enable_shared_from_this<Impl> {
 
 Transfer::~Transfer()
 {
+    if (file)
+        std::fclose(file);
     if (easy)
         curl_easy_cleanup(easy);
     curl_slist_free_all(headers);

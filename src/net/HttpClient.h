@@ -4,6 +4,7 @@
 #include "base/Error.h"
 #include "base/Task.h"
 
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -29,6 +30,9 @@ struct HttpRequest {
     bool ignoreCache = false;
     // A longer body fails the transfer as soon as it passes this size.
     std::optional<size_t> maxBodyBytes {};
+    // The body goes to this file (created or emptied) instead of the
+    // response; a failed transfer removes the file.
+    std::optional<std::filesystem::path> bodyFile {};
 };
 
 struct HttpResponse {

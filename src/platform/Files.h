@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/Error.h"
+
 #include <filesystem>
 
 namespace irvo::platform {
@@ -23,6 +25,13 @@ public:
     virtual std::filesystem::path folder(Folder folder) const = 0;
     // Marks a file as left out of backups; false when the mark cannot be set.
     virtual bool setExcludedFromBackup(const std::filesystem::path& file) = 0;
+    // A new, empty folder in the user domain's item-replacement folder of the
+    // volume that holds `near`, for staging what will replace it. The caller
+    // removes it. Any thread.
+    virtual base::Result<std::filesystem::path> itemReplacementDirectory(const std::filesystem::path& near) = 0;
+    // Whether the user may change the existing item at `path` (false when it
+    // does not exist). Any thread.
+    virtual bool isWritable(const std::filesystem::path& path) const = 0;
 };
 
 } // namespace irvo::platform

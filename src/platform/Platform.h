@@ -48,6 +48,7 @@ class OpenPanels;
 class PointerCursor;
 class Shell;
 class Movies;
+class CodeSigning;
 
 // Every Mac service the app uses, by reference. Subsystems take this in their
 // constructors; only the composition root and tests know what stands behind it.
@@ -95,6 +96,7 @@ struct Platform {
     PointerCursor& cursor;
     Shell& shell; // /bin/sh for the scripts that outlive the app
     Movies& movies; // movie files: chapters and looping players
+    CodeSigning& codeSigning; // the app's own code requirement and checks of other code
 };
 
 } // namespace irvo::platform

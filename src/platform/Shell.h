@@ -20,6 +20,11 @@ public:
     static constexpr const char* path = "/bin/sh";
     virtual ~Shell() = default;
     virtual base::Result<void> startScript(const std::string& script, const std::vector<std::string>& arguments) = 0;
+    // Runs a program ("/usr/bin/hdiutil", "/usr/bin/ditto", …) with `arguments`
+    // to its end, its output sent to the null device. True only when it exited
+    // with status 0; a program that cannot be started is false. Any thread:
+    // blocks the caller until the program ends.
+    virtual bool runTool(const std::string& path, const std::vector<std::string>& arguments) = 0;
 };
 
 } // namespace irvo::platform

@@ -66,7 +66,8 @@ Mac::Mac(Options options)
           m_openPanels,
           m_cursor,
           m_shell,
-          m_movies}
+          m_movies,
+          m_codeSigning}
 {
     base::RunLoop::setMain(m_loop.get());
     // The app on real time runs its relaunch scripts; tests ask for it.

@@ -12,6 +12,7 @@
 #include "sim/SimAudioFiles.h"
 #include "sim/SimAudioHardware.h"
 #include "sim/SimBluetooth.h"
+#include "sim/SimCodeSigning.h"
 #include "sim/SimCursor.h"
 #include "sim/SimDisplayServices.h"
 #include "sim/SimDock.h"
@@ -41,9 +42,9 @@
 #include "sim/SimProcesses.h"
 #include "sim/SimScreenCapture.h"
 #include "sim/SimScreens.h"
+#include "sim/SimScrolling.h"
 #include "sim/SimShell.h"
 #include "sim/SimSiriOverlay.h"
-#include "sim/SimScrolling.h"
 #include "sim/SimSoftwareUpdate.h"
 #include "sim/SimSounds.h"
 #include "sim/SimSystemServices.h"
@@ -162,6 +163,10 @@ public:
     SimScrolling& scrolling() { return m_scrolling; }
     // Movie files under the root, in the simulated Mac's own small format.
     SimMovies& movies() { return m_movies; }
+    // Bundles' signatures and the running app's requirement.
+    SimCodeSigning& codeSigning() { return m_codeSigning; }
+    // Disk images, attached and detached by the shell's "hdiutil".
+    SimDiskImages& diskImages() { return m_shell.diskImages(); }
 
     // The app's settings domain, "app.irvo".
     base::Defaults& defaults() { return *m_defaults; }
@@ -244,6 +249,7 @@ private:
         m_events, m_multitouch, m_windowServer, domain(platform::Preferences::globalDomain),
         m_distributedNotifications};
     SimMovies m_movies {*m_loop, m_files.home()};
+    SimCodeSigning m_codeSigning {m_application};
     platform::Platform m_platform;
 };
 

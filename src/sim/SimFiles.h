@@ -2,6 +2,7 @@
 
 #include "platform/Files.h"
 
+#include <mutex>
 #include <set>
 
 namespace irvo::sim {
@@ -16,12 +17,25 @@ public:
     bool setExcludedFromBackup(const std::filesystem::path& file) override;
     bool isExcludedFromBackup(const std::filesystem::path& file) const { return m_excluded.contains(file); }
 
+    // Item-replacement folders live under the root's ".simulated-system/TemporaryItems",
+    // on the same volume as everything else of the simulated Mac.
+    base::Result<std::filesystem::path> itemReplacementDirectory(const std::filesystem::path& near) override;
+    // Existing items, less those a test made unwritable.
+    bool isWritable(const std::filesystem::path& path) const override;
+    // Drivers: an item the user may not change (the process runs as a user
+    // who could); item-replacement folders that cannot be made.
+    void setUnwritable(const std::filesystem::path& path, bool unwritable);
+    void setItemReplacementFails(bool fails);
+
     // Creates the standard folders (Library/Preferences, Application Support, Logs, Downloads…).
     void createStandardFolders() const;
 
 private:
     std::filesystem::path m_home;
     std::set<std::filesystem::path> m_excluded;
+    mutable std::mutex m_itemsMutex;
+    std::set<std::filesystem::path> m_unwritable;
+    bool m_replacementFails = false;
 };
 
 } // namespace irvo::sim

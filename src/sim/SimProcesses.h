@@ -58,7 +58,11 @@ public:
         : m_bundlePath(std::move(bundlePath))
     {
     }
-    std::string bundlePath() const override { return m_bundlePath; }
+    std::string bundlePath() const override
+    {
+        std::lock_guard lock(m_infoMutex);
+        return m_bundlePath;
+    }
     std::optional<base::Value> infoDictionaryValue(const std::string& key) const override;
     void terminate() override;
     platform::ActivationPolicy activationPolicy() const override { return m_policy; }
@@ -74,6 +78,13 @@ public:
     int terminateRequests() const { return m_terminateRequests; }
 
     // Drivers.
+    // Where the app runs from: a real folder under the root for a test that
+    // swaps the bundle, or a translocated path.
+    void setBundlePath(std::string path)
+    {
+        std::lock_guard lock(m_infoMutex);
+        m_bundlePath = std::move(path);
+    }
     // The bundle's information property list: at first its identifier
     // ("app.irvo"), name and microphone usage description; the composition
     // root adds the build's version.

@@ -166,6 +166,45 @@ base::Result<void> SimShell::startScript(const std::string& script, const std::v
     return {};
 }
 
+bool SimShell::runTool(const std::string& path, const std::vector<std::string>& arguments)
+{
+    bool succeeded = false;
+    if (path == "/usr/bin/hdiutil") {
+        succeeded = m_images.hdiutil(arguments) == 0;
+    } else if (path == "/usr/bin/ditto") {
+        succeeded = SimDiskImages::ditto(arguments) == 0;
+    } else {
+        std::vector<std::string> argv {path};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        std::vector<char*> pointers;
+        for (auto& a : argv)
+            pointers.push_back(a.data());
+        pointers.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        pid_t pid = 0;
+        const int error = posix_spawn(&pid, path.c_str(), &actions, nullptr, pointers.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        int status = 0;
+        if (error == 0) {
+            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) { }
+            succeeded = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        }
+    }
+    std::lock_guard lock(m_toolMutex);
+    m_toolRuns.push_back({path, arguments, succeeded});
+    return succeeded;
+}
+
+std::vector<SimShell::ToolRun> SimShell::toolRuns() const
+{
+    std::lock_guard lock(m_toolMutex);
+    return m_toolRuns;
+}
+
 std::vector<std::string> SimShell::opened() const
 {
     std::vector<std::string> all;

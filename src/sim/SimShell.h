@@ -1,9 +1,11 @@
 #pragma once
 
 #include "platform/Shell.h"
+#include "sim/SimDiskImages.h"
 
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -32,6 +34,9 @@ public:
     // `ownPID` is the app's simulated pid.
     SimShell(const std::filesystem::path& home, int32_t ownPID, bool runsScripts);
     base::Result<void> startScript(const std::string& script, const std::vector<std::string>& arguments) override;
+    // "/usr/bin/hdiutil" and "/usr/bin/ditto" are the disk images' stand-ins,
+    // run in this process; any other path runs as a real program. Recorded.
+    bool runTool(const std::string& path, const std::vector<std::string>& arguments) override;
 
     // Drivers.
     const std::vector<Start>& started() const { return m_started; }
@@ -41,6 +46,13 @@ public:
     void mapProcess(int32_t pid, int realPID) { m_pids[pid] = realPID; }
     // Where a Mac-only program's stand-in lives.
     std::filesystem::path standIn(const std::string& macPath) const;
+    struct ToolRun {
+        std::string path;
+        std::vector<std::string> arguments;
+        bool succeeded = false;
+    };
+    std::vector<ToolRun> toolRuns() const;
+    SimDiskImages& diskImages() { return m_images; }
     // Every bundle or file `/usr/bin/open` was asked to open, in order.
     std::vector<std::string> opened() const;
     // Blocks until every script started so far has ended, at most `timeout`
@@ -56,6 +68,9 @@ private:
     std::filesystem::path m_openRecord;
     std::vector<Start> m_started;
     std::vector<int> m_children;
+    SimDiskImages m_images;
+    mutable std::mutex m_toolMutex;
+    std::vector<ToolRun> m_toolRuns;
     bool m_runs;
     bool m_fails = false;
 };

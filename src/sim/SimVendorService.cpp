@@ -123,6 +123,7 @@ struct SimVendorService::Impl {
         std::string signature;
     };
     std::vector<Published> releases;
+    std::map<std::string, std::string> images; // path → bytes
     std::function<std::optional<Reply>(const Request&)> fallback;
 
     std::string feed(const std::string& host) const
@@ -157,6 +158,8 @@ struct SimVendorService::Impl {
             return {200, "{}"};
         if (request.path == "/feed.xml")
             return {200, feed(host), "application/xml"};
+        if (auto image = images.find(request.path); image != images.end())
+            return {200, image->second, "application/octet-stream"};
         for (const auto& p : releases)
             if (request.path == "/updates/Irvo-" + p.release.displayVersion + ".dmg")
                 return {200, p.release.archive, "application/octet-stream"};
@@ -264,6 +267,22 @@ void SimVendorService::publish(Release release, bool badSignature)
     std::lock_guard lock(m_impl->mutex);
     std::erase_if(m_impl->releases, [&](const Impl::Published& p) { return p.release.version == release.version; });
     m_impl->releases.push_back({std::move(release), base64(signature, sizeof signature)});
+}
+
+std::string SimVendorService::signatureOf(std::string_view bytes) const
+{
+    unsigned char signature[crypto_sign_BYTES];
+    crypto_sign_detached(
+        signature, nullptr, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), m_impl->secretKey);
+    return base64(signature, sizeof signature);
+}
+
+std::string SimVendorService::publishImage(const std::string& version, std::string image)
+{
+    std::string signature = signatureOf(image);
+    std::lock_guard lock(m_impl->mutex);
+    m_impl->images["/updates/Irvo-" + version + ".dmg"] = std::move(image);
+    return signature;
 }
 
 std::vector<SimVendorService::Release> SimVendorService::releases() const

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace irvo::sim {
@@ -69,6 +70,12 @@ public:
     // same version replaces it. `badSignature` signs other bytes.
     void publish(Release release, bool badSignature = false);
     std::vector<Release> releases() const;
+    // Serves `image` at "/updates/Irvo-VERSION.dmg", outside the feed, ahead of
+    // a release of that version; the base64 Ed25519 signature of it, by the key
+    // of the published archives.
+    std::string publishImage(const std::string& version, std::string image);
+    // The base64 Ed25519 signature of `bytes` by that key.
+    std::string signatureOf(std::string_view bytes) const;
     // Answers what no scripted reply answers, before the defaults; none
     // leaves the request to them. Called on the service's threads.
     void setFallback(std::function<std::optional<Reply>(const Request&)> fallback);

@@ -5,6 +5,7 @@
 #include "base/Task.h"
 #include "sim/SimVendorService.h"
 #include "support/Pump.h"
+#include "support/TempHome.h"
 
 #include <gtest/gtest.h>
 
@@ -109,6 +110,33 @@ TEST(PercentEncoding, KeepsOnlyUnreservedCharacters)
 {
     EXPECT_EQ(net::percentEncoded("aZ09-._~"), "aZ09-._~");
     EXPECT_EQ(net::percentEncoded("a&b#c/d?e=f g+ı"), "a%26b%23c%2Fd%3Fe%3Df%20g%2B%C4%B1");
+}
+
+// A body written to a file stops at the limit, and a failed one leaves no file.
+TEST_F(HttpClientTest, WritesABodyToAFileUpToItsLimit)
+{
+    net::HttpClient client(trusting());
+    test::TempHome folder;
+    const auto file = folder.path() / "download";
+    service->script("/image", {.body = std::string(3000, 'i')});
+    auto whole = client.sendAndWait(
+        {.url = "https://irvo.app/image", .maxBodyBytes = 3000, .bodyFile = file}, base::seconds(10));
+    ASSERT_TRUE(whole) << whole.error().message;
+    EXPECT_EQ(whole->status, 200);
+    EXPECT_TRUE(whole->body.empty());
+    EXPECT_EQ(test::readFile(file), std::string(3000, 'i'));
+
+    service->script("/image", {.body = std::string(8 << 20, 'i')});
+    auto cut = client.sendAndWait(
+        {.url = "https://irvo.app/image", .maxBodyBytes = 3000, .bodyFile = file}, base::seconds(10));
+    ASSERT_FALSE(cut);
+    EXPECT_EQ(cut.error().code, "tooLarge");
+    EXPECT_FALSE(std::filesystem::exists(file));
+
+    auto unwritable = client.sendAndWait(
+        {.url = "https://irvo.app/image", .bodyFile = folder.path() / "missing/download"}, base::seconds(10));
+    ASSERT_FALSE(unwritable);
+    EXPECT_EQ(unwritable.error().code, "transport");
 }
 
 } // namespace irvo
