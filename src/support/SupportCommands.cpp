@@ -118,17 +118,6 @@ namespace support_commands_detail {
         runAlert(platform, L("Sürüm değiştirilemedi"), description, {});
     }
 
-    // A staged copy sits in the switch's work folder; a switch given up
-    // removes that folder so nothing of it stays behind.
-    void removeWorkFolder(const std::string& staged)
-    {
-        const auto folder = std::filesystem::path(staged).parent_path();
-        if (folder.empty() || folder == folder.root_path())
-            return;
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
-    }
-
     base::Task<void> presentMessage(platform::Platform& platform, std::string text)
     {
         SupportSession::showMessage(platform, text);
@@ -351,7 +340,7 @@ base::Task<void> SupportSession::switchVersion(int64_t id, base::Json payload, s
     auto prepared = co_await prepare(*target, context);
     if (alive.expired()) {
         if (prepared)
-            d::removeWorkFolder(*prepared);
+            VersionSwitcher::abandon(*prepared);
         co_return;
     }
     auto fail = [&](const base::Error& error) {
@@ -364,13 +353,13 @@ base::Task<void> SupportSession::switchVersion(int64_t id, base::Json payload, s
         co_return;
     }
     if (!isRunning() || m_token != token) {
-        d::removeWorkFolder(*prepared);
+        VersionSwitcher::abandon(*prepared);
         co_return;
     }
     // The swap script starts before anything is reported: one that cannot
     // start is a failure, with the pin settings untouched.
     if (auto started = switcher.startSwap(context, *prepared); !started) {
-        d::removeWorkFolder(*prepared);
+        VersionSwitcher::abandon(*prepared);
         fail(started.error());
         co_return;
     }
