@@ -381,6 +381,14 @@ TEST_F(OnboardingRootTest, TheSiriPreviewStopsWhileTheWindowIsClosedOnTheSiriPag
     ASSERT_EQ(model->phase.peek(), Phase::siri);
     EXPECT_TRUE(island->siriPreview.peek());
     EXPECT_EQ(primaryTitle(), "Irvo'yu Kullanmaya Başla");
+    // A click on the switch reaches it through the card's hairline.
+    wait(1);
+    const auto toggle = root().find(Query::role(ui::Role::toggle));
+    const auto f = toggle.frame();
+    bool onToggle = false;
+    for (auto n = window()->host()->hitTest({f.x + f.width / 2, f.y + f.height / 2}); n && !onToggle; n = n.parent())
+        onToggle = n.role() == ui::Role::toggle;
+    EXPECT_TRUE(onToggle);
 
     close();
     EXPECT_FALSE(island->siriPreview.peek());
