@@ -301,8 +301,14 @@ ui::View OnboardingRoot::body(ui::Context& cx) const
     ui::Application* application = &s.application;
     platform::Platform* platform = platformPointer;
     auto forward = this->forward;
+    // The services live as long as the app's delegate: the permission store
+    // tells whether they still do when the window goes away at quit, or a
+    // delayed step comes due after it.
+    std::weak_ptr<Permissions> alive = s.permissions.weak_from_this();
 
-    auto appear = [model, permissions, island, application, previewOn] {
+    auto appear = [model, permissions, island, application, previewOn, alive] {
+        if (alive.expired())
+            return;
         WindowOpener::action = application->openWindowAction();
         permissions->startPolling();
         model->onFinish = [application] {
@@ -315,7 +321,9 @@ ui::View OnboardingRoot::body(ui::Context& cx) const
         };
         island->siriPreview = previewOn;
     };
-    auto disappear = [model, permissions, island, platform] {
+    auto disappear = [model, permissions, island, platform, alive] {
+        if (alive.expired())
+            return;
         permissions->stopPolling();
         island->siriPreview = false;
         model->windowClosed();
@@ -326,16 +334,17 @@ ui::View OnboardingRoot::body(ui::Context& cx) const
                 WindowOpener::action(OnboardingRoot::windowIdentifier);
         });
     };
-    auto granted = [model, platform, forward](bool, bool now) {
-        if (!now || model->phase.peek() != OnboardingPhase::permissions)
+    auto granted = [model, platform, forward, alive](bool, bool now) {
+        if (alive.expired() || !now || model->phase.peek() != OnboardingPhase::permissions)
             return;
-        platform->mainLoop.postAfter(base::seconds(OnboardingRoot::grantedAdvanceDelay), [model, platform, forward] {
-            if (model->phase.peek() != OnboardingPhase::permissions)
-                return;
-            forward.set(true);
-            platform->defaults.remove(OnboardingModel::permissionsSnoozedUntilKey);
-            model->next();
-        });
+        platform->mainLoop.postAfter(
+            base::seconds(OnboardingRoot::grantedAdvanceDelay), [model, platform, forward, alive] {
+                if (alive.expired() || model->phase.peek() != OnboardingPhase::permissions)
+                    return;
+                forward.set(true);
+                platform->defaults.remove(OnboardingModel::permissionsSnoozedUntilKey);
+                model->next();
+            });
     };
 
     return ZStack({std::move(shown)})
@@ -344,7 +353,12 @@ ui::View OnboardingRoot::body(ui::Context& cx) const
         .preferredColorScheme(colors)
         .onAppear(std::move(appear))
         .onDisappear(std::move(disappear))
-        .onChange(previewOn, [island](bool, bool on) { island->siriPreview = on; })
+        .onChange(
+            previewOn,
+            [island, alive](bool, bool on) {
+                if (!alive.expired())
+                    island->siriPreview = on;
+            })
         .onChange(allGranted, std::move(granted));
 }
 

@@ -157,6 +157,22 @@ TEST_F(AppDelegateTest, AFreshInstallLaunchesIntoTheOnboardingWindowAloneWhoseEn
     EXPECT_EQ(shownTitledWindows().size(), 1u) << "a finished onboarding stays closed";
 }
 
+TEST_F(AppDelegateTest, QuittingWithTheOnboardingWindowOpenLeavesItsPageAsItWas)
+{
+    freshInstall = true;
+    launch();
+    delegate().onboarding().phase = OnboardingPhase::permissions;
+    mac->runUntilIdle();
+    app->terminate();
+    app.reset();
+    // The window outlives the services; going away it touches none of them.
+    application.dismissWindow("onboarding");
+    mac->runUntilIdle();
+    advance(1);
+    EXPECT_FALSE(mac->defaults().has(OnboardingModel::permissionsSnoozedUntilKey));
+    EXPECT_TRUE(shownTitledWindows().empty());
+}
+
 TEST_F(AppDelegateTest, TheLaunchAttachesTheIslandToTheSharedServices)
 {
     make();
