@@ -54,8 +54,7 @@ protected:
         app = std::make_unique<IrvoApp>(mac->platform(), application);
     }
     // What a finished first run leaves: the language and appearance (kept
-    // when a test stored its own), the tour and the news seen, and the
-    // missing permissions put off for a day.
+    // when a test stored its own) and what `storeSeenOnboarding` stores.
     void storeFinishedOnboarding()
     {
         auto& defaults = mac->defaults();
@@ -63,6 +62,12 @@ protected:
             defaults.set("appLanguage", base::Value(std::string("tr")));
         if (!defaults.has("appTheme"))
             defaults.set("appTheme", base::Value(std::string("system")));
+        storeSeenOnboarding();
+    }
+    // The tour and the news seen, and the missing permissions put off for a day.
+    void storeSeenOnboarding()
+    {
+        auto& defaults = mac->defaults();
         defaults.set("introTourSeen", base::Value(true));
         defaults.set("whatsNewSeen", base::Value(std::string("1.6")));
         defaults.set("permissionsSnoozedUntil", base::Value(mac->clock().now() + base::seconds(86'400)));
