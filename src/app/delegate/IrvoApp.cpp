@@ -110,6 +110,8 @@ void IrvoApp::declareWindows()
         .titlebar = ui::TitlebarStyle::hidden,
         .sizeToContent = true,
         .content = std::move(onboarding),
+        // A window that comes back after a language choice is titled in that language.
+        .configure = [](ui::Window& window) { window.setTitle(L("Irvo'ya Hoş Geldiniz")); },
     });
 }
 

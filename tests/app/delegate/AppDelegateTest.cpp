@@ -141,9 +141,17 @@ TEST_F(AppDelegateTest, AFreshInstallLaunchesIntoTheOnboardingWindowAloneWhoseEn
     EXPECT_NEAR(window.frame().x + window.frame().width / 2, 756, 1) << "centred on the built-in screen";
     EXPECT_TRUE(window.isKeyWindow());
 
+    // Closed before an appearance is chosen, it comes back, titled in the language chosen meanwhile.
+    delegate().languageStore().set(AppLanguage::en);
+    application.dismissWindow("onboarding");
+    mac->runUntilIdle();
+    advance(0.5);
+    ui::Window* again = application.window("onboarding");
+    ASSERT_TRUE(again && again->isVisible());
+    EXPECT_EQ(again->title(), "Welcome to Irvo");
+
     // The last page done (the first pages stored the choices): the settings
     // window takes over and the app comes forward.
-    mac->defaults().set(AppLanguage::settingsKey, base::Value(std::string("tr")));
     mac->defaults().set(AppTheme::settingsKey, base::Value(std::string("dark")));
     auto& onboarding = delegate().onboarding();
     onboarding.phase = onboarding.steps.peek().back();
