@@ -105,7 +105,7 @@ namespace onboarding_root_detail {
         return "";
     }
 
-    // What a service the root needs: the environment's objects and the platform.
+    // What the root works with: the environment's objects and the platform.
     struct Services {
         OnboardingModel& model;
         Permissions& permissions;
@@ -339,7 +339,8 @@ ui::View OnboardingRoot::body(ui::Context& cx) const
             return;
         platform->mainLoop.postAfter(
             base::seconds(OnboardingRoot::grantedAdvanceDelay), [model, platform, forward, alive] {
-                if (alive.expired() || model->phase.peek() != OnboardingPhase::permissions)
+                // A click may have moved on, or finished on this last page, meanwhile.
+                if (alive.expired() || model->phase.peek() != OnboardingPhase::permissions || model->isFinished.peek())
                     return;
                 forward.set(true);
                 platform->defaults.remove(OnboardingModel::permissionsSnoozedUntilKey);

@@ -352,6 +352,25 @@ TEST_F(OnboardingRootTest, GoingBackToTheGrantedPermissionsPageDoesNotMoveOnByIt
     EXPECT_FALSE(model->isFinished.peek());
 }
 
+TEST_F(OnboardingRootTest, AClickBeforeTheAdvanceFinishesOnceAndTheAdvanceThenDoesNothing)
+{
+    storeChoices();
+    defaults().set(OnboardingModel::introTourSeenKey, base::Value(true));
+    defaults().set(OnboardingModel::whatsNewSeenKey, base::Value(std::string("1.6")));
+    open(); // the permissions page alone
+    grantAll();
+    for (double polled = 0; polled <= 1.0 && primaryTitle() != "Devam"; polled += 0.05)
+        wait(0.05);
+    ASSERT_EQ(primaryTitle(), "Devam");
+    tapPrimary(); // before the 0.9 s advance
+    ASSERT_TRUE(model->isFinished.peek());
+    ASSERT_TRUE(shown("main"));
+    application->window("main")->close();
+    settle();
+    wait(OnboardingRoot::grantedAdvanceDelay + 0.1);
+    EXPECT_FALSE(shown("main")) << "the onboarding finished once";
+}
+
 TEST_F(OnboardingRootTest, ClosingOnThePagesThatMayNotBeLeftBringsTheWindowBack)
 {
     open(); // a first run
