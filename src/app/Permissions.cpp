@@ -126,6 +126,8 @@ void Permissions::startPolling()
     });
 }
 
+void Permissions::stopPolling() { m_pollTimer = {}; }
+
 base::Task<void> Permissions::request(PermissionKind kind) { return requestFor(weak_from_this(), kind); }
 
 base::Task<void> Permissions::requestAll() { return requestAllFor(weak_from_this()); }

@@ -54,8 +54,10 @@ public:
     std::function<void()> onChange;
 
     void refresh();
-    // (Re)starts the 1 s poll; it runs for the life of the store.
+    // (Re)starts the 1 s poll; it runs until `stopPolling` or the store's end.
     void startPolling();
+    void stopPolling();
+    bool isPolling() const { return m_pollTimer.isValid(); }
     // Asks for one permission, or opens its Settings pane when it was denied;
     // always ends with a refresh.
     base::Task<void> request(PermissionKind kind);

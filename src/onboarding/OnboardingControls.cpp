@@ -62,7 +62,8 @@ ui::View GlassCard(const ui::Color& tint, double corner, ui::View content)
         .background(ZStack({RoundedRectangle(corner).fill(Paint::material(Material::regular)),
                             RoundedRectangle(corner).fill(tint.opacity(0.14))})
                         .shadow(Color(0, 0, 0, 0.12), 18, 0, 8))
-        .overlay(RoundedRectangle(corner).strokeBorder(Color::primary().opacity(0.08), 1));
+        // The hairline only draws: clicks reach the controls on the card.
+        .overlay(RoundedRectangle(corner).strokeBorder(Color::primary().opacity(0.08), 1).allowsHitTesting(false));
 }
 
 double floatingOffset(double amplitude, double speed, double phase, double seconds)

@@ -1,5 +1,6 @@
 #include "sim/Mac.h"
 
+#include "sim/ScenarioSetup.h"
 #include "sim/SimAudioRender.h"
 #include "sim/SimAudioScenario.h"
 
@@ -78,6 +79,7 @@ Mac::Mac(Options options)
     m_privacy.setIsRunning([this](const std::string& bundleID) { return m_workspace.pid(bundleID).has_value(); });
     m_accessibility.followWorkspace(m_workspace, *m_loop);
     buildAudioWorld(m_scenario, m_audio, m_workspace);
+    applyScenarioSetup(m_scenario, m_screens, m_privacy, *m_defaults);
     // Tap creation is refused once the user has denied audio capture.
     m_audio.setCaptureDenied([this] { return m_privacy.tccAccessPreflight("kTCCServiceAudioCapture") == 1; });
     // On real time the audio clock runs on a thread of its own; tests step it.

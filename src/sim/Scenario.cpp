@@ -120,6 +120,19 @@ namespace {
         return members(j, path, {{"frontmost", boolean}, {"helpers", arrayOf<helper>}});
     }
 
+    // The app's settings to start with: texts, numbers and switches.
+    Problem settings(const base::Json& j, const std::string& path)
+    {
+        if (auto problem = expect(j.is_object(), path, "an object"))
+            return problem;
+        for (auto it = j.begin(); it != j.end(); ++it)
+            if (auto problem = expect(
+                    it->is_string() || it->is_number() || it->is_boolean(), path + "." + it.key(),
+                    "a string, a number or true or false"))
+                return problem;
+        return std::nullopt;
+    }
+
     Problem audio(const base::Json& j, const std::string& path)
     {
         return members(j, path, {{"devices", arrayOf<device>}, {"apps", arrayOf<app>}});
@@ -129,7 +142,13 @@ namespace {
     {
         return members(
             j, "",
-            {{"name", string}, {"appearance", string}, {"preferredLanguages", arrayOf<string>}, {"audio", audio}});
+            {{"name", string},
+             {"appearance", string},
+             {"preferredLanguages", arrayOf<string>},
+             {"audio", audio},
+             {"notch", boolean},
+             {"permissions", string},
+             {"settings", settings}});
     }
 }
 

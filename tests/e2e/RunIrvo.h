@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
@@ -43,8 +44,8 @@ inline IrvoRun runIrvo(const std::string& args, const std::string& environment =
     return run;
 }
 
-// Runs `script` headless in a fresh home under `dir`, as it stands: on a
-// first run the settings window opens under the setup overlay.
+// Runs `script` headless in a home under `dir` as it stands: in a fresh one,
+// the onboarding window opens at launch.
 inline IrvoRun runFirstRunScript(const TempHome& dir, const std::string& script, const std::string& name = "s.irvo")
 {
     auto file = dir.path() / name;
@@ -52,8 +53,10 @@ inline IrvoRun runFirstRunScript(const TempHome& dir, const std::string& script,
     return runIrvo("--headless --home " + quoted(dir.path() / "home") + " --script " + quoted(file));
 }
 
-// Stores the interface language and appearance a finished first run leaves
-// (Turkish, following macOS), unless the home already holds a choice.
+// Stores what a finished first run leaves, unless the home already holds a
+// choice: the interface language and appearance (Turkish, following macOS),
+// the tour and this version's news seen, and the permissions the simulated
+// Mac has not granted put off for a day, so the launch opens the settings window.
 inline void storeFirstRunChoices(const std::filesystem::path& home)
 {
     base::ManualClock clock;
@@ -64,11 +67,17 @@ inline void storeFirstRunChoices(const std::filesystem::path& home)
         defaults.set("appLanguage", base::Value(std::string("tr")));
     if (!defaults.has("appTheme"))
         defaults.set("appTheme", base::Value(std::string("system")));
+    if (!defaults.has("introTourSeen"))
+        defaults.set("introTourSeen", base::Value(true));
+    if (!defaults.has("whatsNewSeen"))
+        defaults.set("whatsNewSeen", base::Value(std::string("1.6")));
+    if (!defaults.has("permissionsSnoozedUntil"))
+        defaults.set("permissionsSnoozedUntil", base::Value(std::chrono::system_clock::now() + std::chrono::hours(24)));
     defaults.flush();
 }
 
 // Runs `script` headless in a home under `dir` whose first run is over (see
-// `storeFirstRunChoices`), so the settings window opens without the setup overlay.
+// `storeFirstRunChoices`), so the settings window opens at launch.
 inline IrvoRun runScript(const TempHome& dir, const std::string& script, const std::string& name = "s.irvo")
 {
     storeFirstRunChoices(dir.path() / "home");

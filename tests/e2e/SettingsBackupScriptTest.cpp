@@ -39,7 +39,11 @@ namespace {
         test::writeFile(
             folder / "20250101-120000.plist",
             base::toXmlPlist(base::Dictionary {
-                {"appLanguage", "en"}, {"appTheme", "system"}, {"clipboardLimit", 100}, {"_reason", "Günlük yedek"}}));
+                {"appLanguage", "en"},
+                {"appTheme", "system"},
+                {"whatsNewSeen", "1.6"},
+                {"clipboardLimit", 100},
+                {"_reason", "Günlük yedek"}}));
 
         auto run = test::runScript(dir, "wait 0.3\nsettings restore 20250101-120000\nwait 5\n");
         ASSERT_EQ(run.exitCode, 0) << run.output;

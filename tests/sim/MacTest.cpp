@@ -73,6 +73,9 @@ TEST(ScenarioTest, AMemberOfTheWrongKindIsNamed)
         {R"({"audio": {"apps": [{"bundleID": "a", "helpers": [{"playing": "yes"}]}]}})",
          "member \"audio.apps[0].helpers[0].playing\" is not an object"},
         {R"({"audio": {"apps": [{"frontmost": null}]}})", "member \"audio.apps[0].frontmost\" is not true or false"},
+        {R"({"notch": "no"})", "member \"notch\" is not true or false"},
+        {R"({"settings": {"appTheme": ["dark"]}})",
+         "member \"settings.appTheme\" is not a string, a number or true or false"},
     };
     for (const auto& [text, message] : cases) {
         SCOPED_TRACE(text);
@@ -89,6 +92,41 @@ TEST(ScenarioTest, AMemberOfTheWrongKindIsNamed)
     ASSERT_TRUE(loaded) << loaded.error().message;
     EXPECT_EQ(loaded->name, "typed");
     EXPECT_FALSE(sim::Scenario::load(dir.path())) << "a folder is no scenario";
+}
+
+// A Mac without a notch whose permissions are given and whose app starts
+// with settings of its own; a key the home already holds stays as it is.
+TEST(ScenarioTest, TheNotchThePermissionsAndTheSettingsAreSetBeforeTheAppStarts)
+{
+    test::TempHome dir;
+    auto file = dir.path() / "plain.json";
+    test::writeFile(
+        file,
+        R"({"notch": false, "permissions": "granted",)"
+        R"( "settings": {"introTourSeen": true, "whatsNewSeen": "1.5", "clipboardLimit": 40, "appTheme": "dark"}})");
+    auto scenario = sim::Scenario::load(file);
+    ASSERT_TRUE(scenario) << scenario.error().message;
+    {
+        sim::Mac first({dir.path() / "home", true, sim::Scenario::makeDefault()});
+        first.defaults().set("appTheme", "light");
+    }
+    {
+        sim::Mac mac({dir.path() / "home", true, *scenario});
+        const auto builtin = mac.screens().screens().front();
+        EXPECT_FALSE(builtin.hasNotch());
+        EXPECT_EQ(builtin.visibleFrame.maxY(), builtin.frame.maxY() - 24) << "a plain menu bar";
+        EXPECT_TRUE(mac.privacy().isProcessTrusted());
+        EXPECT_TRUE(mac.privacy().preflightScreenCaptureAccess());
+        EXPECT_EQ(mac.privacy().microphoneAuthorizationStatus(), platform::CaptureAuthorization::authorized);
+        EXPECT_EQ(mac.privacy().tccAccessPreflight("kTCCServiceAudioCapture"), 0);
+        EXPECT_EQ(mac.defaults().boolValue("introTourSeen"), true);
+        EXPECT_EQ(mac.defaults().string("whatsNewSeen"), "1.5");
+        EXPECT_EQ(mac.defaults().integer("clipboardLimit"), 40);
+        EXPECT_EQ(mac.defaults().string("appTheme"), "light");
+    }
+    sim::Mac notched({dir.path() / "other", true, sim::Scenario::makeDefault()});
+    EXPECT_TRUE(notched.screens().screens().front().hasNotch());
+    EXPECT_FALSE(notched.privacy().isProcessTrusted());
 }
 
 TEST(ScriptTest, ParsesCommandsAndRejectsUnknownOnesWithTheirLine)

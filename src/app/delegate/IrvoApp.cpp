@@ -1,6 +1,7 @@
 #include "app/delegate/IrvoApp.h"
 
 #include "app/LanguageStore.h"
+#include "app/Localization.h"
 #include "app/Permissions.h"
 #include "app/ThemeStore.h"
 #include "app/delegate/AppDelegate.h"
@@ -16,8 +17,11 @@
 #include "input/ShortcutCenter.h"
 #include "island/NotchIsland.h"
 #include "maintenance/Updater.h"
+#include "menu/WindowOpener.h"
 #include "mixer/Equalizer.h"
 #include "mixer/Mixer.h"
+#include "onboarding/OnboardingModel.h"
+#include "onboarding/OnboardingRoot.h"
 #include "platform/Application.h"
 #include "platform/DisplayServices.h"
 #include "platform/Platform.h"
@@ -31,7 +35,8 @@
 namespace irvo {
 
 IrvoApp::IrvoApp(platform::Platform& platform, ui::Application& application)
-    : m_application(application)
+    : m_platform(platform)
+    , m_application(application)
     , m_delegate(std::make_shared<AppDelegate>(platform, application))
 {
     declareWindows();
@@ -41,9 +46,14 @@ IrvoApp::IrvoApp(platform::Platform& platform, ui::Application& application)
     };
 }
 
-IrvoApp::~IrvoApp() { m_application.onReopen = nullptr; }
+IrvoApp::~IrvoApp()
+{
+    m_application.onReopen = nullptr;
+    // The stored action opens this app's windows, whose content needs the delegate.
+    WindowOpener::action = nullptr;
+}
 
-// The settings window; the onboarding window joins it with the onboarding.
+// The settings window and the onboarding window.
 void IrvoApp::declareWindows()
 {
     // Building the content makes the mixer with its equaliser, and the shortcut centre.
@@ -81,9 +91,34 @@ void IrvoApp::declareWindows()
         .content = std::move(content),
     };
     m_application.addWindowScene(std::move(settings));
+
+    auto onboarding = [weak = std::weak_ptr<AppDelegate>(m_delegate), &application = m_application]() -> ui::View {
+        auto delegate = weak.lock();
+        if (!delegate)
+            return ui::EmptyView();
+        return ui::View(OnboardingRoot())
+            .environmentObject(delegate->onboarding())
+            .environmentObject(delegate->permissions())
+            .environmentObject(delegate->languageStore())
+            .environmentObject(delegate->themeStore())
+            .environmentObject(delegate->island())
+            .environmentObject(application);
+    };
+    m_application.addWindowScene(ui::WindowScene {
+        .identifier = onboardingWindow,
+        .title = L("Irvo'ya Hoş Geldiniz"),
+        .titlebar = ui::TitlebarStyle::hidden,
+        .sizeToContent = true,
+        .content = std::move(onboarding),
+        // A window that comes back after a language choice is titled in that language.
+        .configure = [](ui::Window& window) { window.setTitle(L("Irvo'ya Hoş Geldiniz")); },
+    });
 }
 
-std::string IrvoApp::launchWindow() const { return mainWindow; }
+std::string IrvoApp::launchWindow() const
+{
+    return OnboardingModel::launchPhase(m_platform) ? onboardingWindow : mainWindow;
+}
 
 void IrvoApp::launch()
 {

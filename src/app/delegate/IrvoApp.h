@@ -24,6 +24,7 @@ class IrvoApp {
 public:
     // The settings window's identifier.
     static constexpr const char* mainWindow = "main";
+    static constexpr const char* onboardingWindow = "onboarding";
 
     IrvoApp(platform::Platform& platform, ui::Application& application);
     ~IrvoApp();
@@ -33,8 +34,7 @@ public:
     AppDelegate& delegate() const { return *m_delegate; }
 
     // The window the launch presents, the only one: the onboarding window
-    // while the onboarding plans a step, else the settings window. Until the
-    // app has an onboarding, always the settings window.
+    // while the onboarding plans a step at launch, else the settings window.
     std::string launchWindow() const;
 
     // The app starts as a menu-bar app (no Dock icon, no menu bar of its own);
@@ -48,6 +48,7 @@ public:
 private:
     void declareWindows();
 
+    platform::Platform& m_platform;
     ui::Application& m_application;
     std::shared_ptr<AppDelegate> m_delegate;
     bool m_launched = false;

@@ -29,6 +29,7 @@
 #include "menu/KeepAwake.h"
 #include "menu/StatusBarController.h"
 #include "mixer/Mixer.h"
+#include "onboarding/OnboardingModel.h"
 #include "platform/Appearance.h"
 #include "platform/SoftwareUpdate.h"
 #include "sim/SimAudioRender.h"
@@ -122,6 +123,62 @@ TEST_F(AppDelegateTest, TheLaunchShowsOnlyTheSettingsWindowInTheChosenAppearance
     EXPECT_EQ(policy(), ActivationPolicy::accessory);
     EXPECT_EQ(mac->appearance().applicationAppearance(), platform::AppearanceName::darkAqua);
     EXPECT_NE(log().find(" [irvo] Açıldı: Irvo geliştirme (0) · macOS 15.5 · Mac15,6\n"), std::string::npos) << log();
+}
+
+TEST_F(AppDelegateTest, AFreshInstallLaunchesIntoTheOnboardingWindowAloneWhoseEndOpensTheSettings)
+{
+    freshInstall = true;
+    launch();
+    EXPECT_EQ(app->launchWindow(), "onboarding");
+    auto shown = shownTitledWindows();
+    ASSERT_EQ(shown.size(), 1u);
+    ui::Window& window = *shown[0];
+    EXPECT_EQ(window.identifier(), "onboarding");
+    EXPECT_EQ(window.title(), "Irvo'ya Hoş Geldiniz");
+    EXPECT_EQ(window.titlebarStyle(), ui::TitlebarStyle::hidden);
+    EXPECT_EQ(window.frame().width, 780);
+    EXPECT_EQ(window.frame().height, 590);
+    EXPECT_NEAR(window.frame().x + window.frame().width / 2, 756, 1) << "centred on the built-in screen";
+    EXPECT_TRUE(window.isKeyWindow());
+
+    // Closed before an appearance is chosen, it comes back, titled in the language chosen meanwhile.
+    delegate().languageStore().set(AppLanguage::en);
+    application.dismissWindow("onboarding");
+    mac->runUntilIdle();
+    advance(0.5);
+    ui::Window* again = application.window("onboarding");
+    ASSERT_TRUE(again && again->isVisible());
+    EXPECT_EQ(again->title(), "Welcome to Irvo");
+
+    // The last page done (the first pages stored the choices): the settings
+    // window takes over and the app comes forward.
+    mac->defaults().set(AppTheme::settingsKey, base::Value(std::string("dark")));
+    auto& onboarding = delegate().onboarding();
+    onboarding.phase = onboarding.steps.peek().back();
+    onboarding.next();
+    mac->runUntilIdle();
+    shown = shownTitledWindows();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0]->identifier(), "main");
+    EXPECT_TRUE(application.isActive());
+    advance(1);
+    EXPECT_EQ(shownTitledWindows().size(), 1u) << "a finished onboarding stays closed";
+}
+
+TEST_F(AppDelegateTest, QuittingWithTheOnboardingWindowOpenLeavesItsPageAsItWas)
+{
+    freshInstall = true;
+    launch();
+    delegate().onboarding().phase = OnboardingPhase::permissions;
+    mac->runUntilIdle();
+    app->terminate();
+    app.reset();
+    // The window outlives the services; going away it touches none of them.
+    application.dismissWindow("onboarding");
+    mac->runUntilIdle();
+    advance(1);
+    EXPECT_FALSE(mac->defaults().has(OnboardingModel::permissionsSnoozedUntilKey));
+    EXPECT_TRUE(shownTitledWindows().empty());
 }
 
 TEST_F(AppDelegateTest, TheLaunchAttachesTheIslandToTheSharedServices)

@@ -6,6 +6,7 @@
 #include "app/delegate/IrvoApp.h"
 #include "appkit/Application.h"
 #include "appkit/Window.h"
+#include "base/Defaults.h"
 #include "maintenance/Updater.h"
 #include "support/MacFixture.h"
 
@@ -44,7 +45,33 @@ protected:
         SupportLog::waitForPendingLines();
     }
 
-    void make() { app = std::make_unique<IrvoApp>(mac->platform(), application); }
+    // Unless `freshInstall` is set, the home is one whose onboarding is done
+    // (see `storeFinishedOnboarding`), so the settings window opens at launch.
+    void make()
+    {
+        if (!freshInstall)
+            storeFinishedOnboarding();
+        app = std::make_unique<IrvoApp>(mac->platform(), application);
+    }
+    // What a finished first run leaves: the language and appearance (kept
+    // when a test stored its own) and what `storeSeenOnboarding` stores.
+    void storeFinishedOnboarding()
+    {
+        auto& defaults = mac->defaults();
+        if (!defaults.has("appLanguage"))
+            defaults.set("appLanguage", base::Value(std::string("tr")));
+        if (!defaults.has("appTheme"))
+            defaults.set("appTheme", base::Value(std::string("system")));
+        storeSeenOnboarding();
+    }
+    // The tour and the news seen, and the missing permissions put off for a day.
+    void storeSeenOnboarding()
+    {
+        auto& defaults = mac->defaults();
+        defaults.set("introTourSeen", base::Value(true));
+        defaults.set("whatsNewSeen", base::Value(std::string("1.6")));
+        defaults.set("permissionsSnoozedUntil", base::Value(mac->clock().now() + base::seconds(86'400)));
+    }
     void launch()
     {
         make();
@@ -75,6 +102,7 @@ protected:
     AppContext::Installation installation {mac->platform()};
     ui::Application application {mac->platform()};
     std::unique_ptr<IrvoApp> app;
+    bool freshInstall = false;
 };
 
 } // namespace irvo::test

@@ -16,7 +16,9 @@ using ui::Query;
 
 namespace {
 
-// The settings window of the launched app, over what the earlier runs stored.
+// The settings window of the launched app, over what the earlier runs stored
+// (the tour and the news seen), opened as the menu-bar panel opens it: with a
+// choice missing the launch shows the onboarding window instead.
 struct SetupOverlayTest : test::DelegateFixture {
     void open(std::optional<std::string> language, std::optional<std::string> theme)
     {
@@ -24,8 +26,10 @@ struct SetupOverlayTest : test::DelegateFixture {
             mac->defaults().set(AppLanguage::settingsKey, *language);
         if (theme)
             mac->defaults().set(AppTheme::settingsKey, *theme);
+        freshInstall = true;
+        storeSeenOnboarding();
         launch();
-        window = application.window("main");
+        window = application.openWindow("main");
         ASSERT_TRUE(window);
         settle();
     }
