@@ -58,6 +58,7 @@ void BM_OnboardingFrame(benchmark::State& state)
                 state.SkipWithError("not on the tour page");
             ui::Bitmap target = ui::Bitmap::create(int(size.width * 2), int(size.height * 2), 2);
             cairo_t* cr = cairo_create(target.surface());
+            cairo_scale(cr, 2, 2); // the host draws in points
             host.draw(cr, 2); // the first frame renders what later frames reuse
             for (auto _ : state) {
                 mac->advance(base::seconds(1.0 / 30));
