@@ -60,25 +60,31 @@ void OnboardingBackground::drawFrame(ui::GraphicsContext& g, ui::Size size, bool
         Gradient {{{Color::black(), 0}, {Color(0, 0, 0, 0.4), 0.5}, {Color::clear(), 1}}}, UnitPoint::top(),
         UnitPoint::bottom());
     const auto glows = blobs(size.width, size.height, seconds);
+    // The glows are blurred over tens of points and the fade is a gradient:
+    // nothing in the group has an edge, so a sixteenth of the pixels does.
+    constexpr double resolution = 0.25;
     std::array<BlurredSprite, 3> sprites;
     // The group only needs the part of the window the glows reach.
     double top = size.height;
     for (size_t i = 0; i < glows.size(); ++i) {
         const GlowBlob& blob = glows[i];
         sprites[i] = BlurredSprite::ellipse(
-            {blob.size, blob.size * 0.62}, blob.color.opacity(opacity), blob.size * 0.22, g.displayScale());
+            {blob.size, blob.size * 0.62}, blob.color.opacity(opacity), blob.size * 0.22,
+            g.displayScale() * resolution);
         top = std::min(top, blob.centre.y - blob.size * 0.31 - sprites[i].padding());
     }
     top = std::clamp(std::floor(top), 0.0, size.height);
     Path reach;
     reach.addRect({0, top, size.width, size.height - top});
     g.clip(reach);
-    g.drawLayer([&](GraphicsContext& layer) {
-        for (size_t i = 0; i < glows.size(); ++i)
-            sprites[i].draw(layer, glows[i].centre);
-        layer.setBlendMode(BlendMode::destinationOut);
-        layer.fill(all, fade);
-    });
+    g.drawLayer(
+        [&](GraphicsContext& layer) {
+            for (size_t i = 0; i < glows.size(); ++i)
+                sprites[i].draw(layer, glows[i].centre);
+            layer.setBlendMode(BlendMode::destinationOut);
+            layer.fill(all, fade);
+        },
+        resolution);
 }
 
 ui::View OnboardingBackground::body(ui::Context& cx) const
