@@ -77,6 +77,30 @@ printf '%s\n' "$line" >> "$record"
         return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '_' || c == '-' || c == '/';
     }
 
+    // Starts `argv` with no input and its output discarded; with `ownSession`
+    // the child leaves our session so it can outlive us. The errno of a
+    // failed start, else 0.
+    int spawnQuiet(const char* path, std::vector<std::string> argv, bool ownSession, pid_t& pid)
+    {
+        std::vector<char*> pointers;
+        for (auto& a : argv)
+            pointers.push_back(a.data());
+        pointers.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        if (ownSession)
+            posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+        const int error = posix_spawn(&pid, path, &actions, &attributes, pointers.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        posix_spawnattr_destroy(&attributes);
+        return error;
+    }
+
 } // namespace shell_detail
 
 SimShell::SimShell(const std::filesystem::path& home, int32_t ownPID, bool runsScripts)
@@ -141,25 +165,10 @@ base::Result<void> SimShell::startScript(const std::string& script, const std::v
                 passed = std::to_string(real);
         argv.push_back(std::move(passed));
     }
-    std::vector<char*> pointers;
-    for (auto& a : argv)
-        pointers.push_back(a.data());
-    pointers.push_back(nullptr);
-
     // A session of its own and no shared output, so the script outlives us
     // and nothing waits on its pipes.
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
     pid_t pid = 0;
-    const int error = posix_spawn(&pid, path, &actions, &attributes, pointers.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
+    const int error = shell_detail::spawnQuiet(path, std::move(argv), true, pid);
     if (error != 0)
         return base::fail("process.spawn", std::string("cannot start /bin/sh: ") + std::strerror(error));
     m_children.push_back(pid);
@@ -176,18 +185,8 @@ bool SimShell::runTool(const std::string& path, const std::vector<std::string>& 
     } else {
         std::vector<std::string> argv {path};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
-        std::vector<char*> pointers;
-        for (auto& a : argv)
-            pointers.push_back(a.data());
-        pointers.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
         pid_t pid = 0;
-        const int error = posix_spawn(&pid, path.c_str(), &actions, nullptr, pointers.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
+        const int error = shell_detail::spawnQuiet(path.c_str(), std::move(argv), false, pid);
         int status = 0;
         if (error == 0) {
             while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) { }
