@@ -608,6 +608,15 @@ const std::array<Translation, translationCount> englishTranslations { {
     { "Mac'inizin diline göre önerildi", "Suggested based on your Mac’s language" },
     { "Devam", "Continue" },
     { "Uygulamayı kullanmaya başlamadan önce bir dil seçin.", "Choose a language before you start using the app." },
+    { "Irvo'nun yeni bir sürümü var", "A new version of Irvo is available" },
+    { "Irvo %@ yüklenebilir; sizdeki sürüm %@. Şimdi yüklemek ister misiniz?", "Irvo %@ is available; you have %@. Would you like to install it now?" },
+    { "Bu önemli bir güncellemedir.", "This is an important update." },
+    { "Yükle", "Install" },
+    { "Bu Sürümü Atla", "Skip This Version" },
+    { "Sonra Hatırlat", "Remind Me Later" },
+    { "Irvo güncel", "Irvo is up to date" },
+    { "Irvo %@ en yeni sürümdür.", "Irvo %@ is the newest version." },
+    { "Güncelleme başarısız", "Update failed" },
 } };
 // clang-format on
 

@@ -608,6 +608,15 @@ const std::array<Translation, translationCount> spanishTranslations { {
     { "Mac'inizin diline göre önerildi", "Sugerido según el idioma de tu Mac" },
     { "Devam", "Continuar" },
     { "Uygulamayı kullanmaya başlamadan önce bir dil seçin.", "Elige un idioma antes de empezar a usar la app." },
+    { "Irvo'nun yeni bir sürümü var", "Hay una nueva versión de Irvo" },
+    { "Irvo %@ yüklenebilir; sizdeki sürüm %@. Şimdi yüklemek ister misiniz?", "Irvo %@ está disponible; tienes la %@. ¿Quieres instalarla ahora?" },
+    { "Bu önemli bir güncellemedir.", "Esta es una actualización importante." },
+    { "Yükle", "Instalar" },
+    { "Bu Sürümü Atla", "Omitir esta versión" },
+    { "Sonra Hatırlat", "Recordármelo más tarde" },
+    { "Irvo güncel", "Irvo está actualizado" },
+    { "Irvo %@ en yeni sürümdür.", "Irvo %@ es la versión más reciente." },
+    { "Güncelleme başarısız", "La actualización falló" },
 } };
 // clang-format on
 

@@ -18,7 +18,7 @@ struct Translation {
     std::string_view text;
 };
 
-inline constexpr size_t translationCount = 601;
+inline constexpr size_t translationCount = 610;
 
 // Both lists hold the same source texts in the same order.
 extern const std::array<Translation, translationCount> englishTranslations;

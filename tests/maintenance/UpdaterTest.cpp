@@ -118,7 +118,7 @@ TEST_F(UpdaterTest, FeedRequestsCarryTheProfileAndEachMilestoneUntilALoadSucceed
     defaults().set(AppLanguage::settingsKey, std::string("en"));
     make();
     quiet();
-    EXPECT_EQ(check(ok), "Irvo güncel | Irvo 1.6 en yeni sürümdür.");
+    EXPECT_EQ(check(ok), "Irvo is up to date | Irvo 1.6 is the newest version.");
     const std::string id = *defaults().string(InstallID::settingsKey);
     EXPECT_EQ(
         lastFeedQuery(),
