@@ -1,5 +1,7 @@
 #include "sim/SimCodeSigning.h"
 
+#include "sim/SimBase64.h"
+
 #include "platform/Application.h"
 
 #include <sodium.h>
@@ -26,25 +28,13 @@ namespace code_signing_detail {
         return std::find(kinds.begin(), kinds.end(), p.extension().string()) != kinds.end();
     }
 
-    std::string base64(const uint8_t* bytes, size_t n)
-    {
-        std::string out(sodium_base64_encoded_len(n, sodium_base64_VARIANT_ORIGINAL), '\0');
-        sodium_bin2base64(out.data(), out.size(), bytes, n, sodium_base64_VARIANT_ORIGINAL);
-        out.resize(out.size() - 1);
-        return out;
-    }
-
     std::optional<std::array<uint8_t, 32>> publicKeyFrom(const std::string& text)
     {
+        const auto bytes = base64Decoded(text);
         std::array<uint8_t, 32> key {};
-        size_t length = 0;
-        const char* end = nullptr;
-        if (sodium_base642bin(
-                key.data(), key.size(), text.data(), text.size(), nullptr, &length, &end,
-                sodium_base64_VARIANT_ORIGINAL)
-                != 0
-            || length != key.size() || end != text.data() + text.size())
+        if (!bytes || bytes->size() != key.size())
             return std::nullopt;
+        std::copy(bytes->begin(), bytes->end(), key.begin());
         return key;
     }
 
@@ -194,8 +184,8 @@ namespace code_signing_detail {
 
 std::string SimCodeSigning::requirement(const std::string& identifier, const std::array<uint8_t, 32>& publicKey)
 {
-    return "identifier \"" + identifier + "\" and signed by key \""
-        + code_signing_detail::base64(publicKey.data(), publicKey.size()) + "\"";
+    return "identifier \"" + identifier + "\" and signed by key \"" + base64Encoded(publicKey.data(), publicKey.size())
+        + "\"";
 }
 
 base::Result<void> SimCodeSigning::sign(
@@ -204,7 +194,7 @@ base::Result<void> SimCodeSigning::sign(
     using namespace code_signing_detail;
     std::array<uint8_t, 32> publicKey {};
     crypto_sign_ed25519_sk_to_pk(publicKey.data(), secretKey.data());
-    const std::string key = base64(publicKey.data(), publicKey.size());
+    const std::string key = base64Encoded(publicKey.data(), publicKey.size());
     std::error_code error;
     fs::remove_all(signatureFolder(bundle), error);
     auto manifest = manifestOf(bundle, identifier, key);

@@ -1,5 +1,7 @@
 #include "sim/SimSoftwareUpdate.h"
 
+#include "sim/SimBase64.h"
+
 #include "base/Defaults.h"
 #include "base/Version.h"
 #include "net/HttpClient.h"
@@ -50,23 +52,10 @@ namespace software_update_detail {
         return items;
     }
 
-    std::optional<std::string> decodeBase64(const std::string& text)
-    {
-        std::string out(text.size(), '\0');
-        size_t length = 0;
-        if (sodium_base642bin(
-                reinterpret_cast<unsigned char*>(out.data()), out.size(), text.data(), text.size(), nullptr, &length,
-                nullptr, sodium_base64_VARIANT_ORIGINAL)
-            != 0)
-            return std::nullopt;
-        out.resize(length);
-        return out;
-    }
-
     bool verifies(const std::string& archive, const std::string& signature64, const std::string& key64)
     {
-        auto signature = decodeBase64(signature64);
-        auto key = decodeBase64(key64);
+        auto signature = base64Decoded(signature64);
+        auto key = base64Decoded(key64);
         if (!signature || !key || signature->size() != crypto_sign_BYTES || key->size() != crypto_sign_PUBLICKEYBYTES)
             return false;
         return crypto_sign_verify_detached(

@@ -1,5 +1,7 @@
 #include "sim/SimVendorService.h"
 
+#include "sim/SimBase64.h"
+
 #include <httplib.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
@@ -70,14 +72,6 @@ namespace vendor_service_detail {
         std::string pem(data, static_cast<size_t>(n));
         BIO_free(bio);
         return pem;
-    }
-
-    std::string base64(const unsigned char* bytes, size_t n)
-    {
-        std::string out(sodium_base64_ENCODED_LEN(n, sodium_base64_VARIANT_ORIGINAL), '\0');
-        sodium_bin2base64(out.data(), out.size(), bytes, n, sodium_base64_VARIANT_ORIGINAL);
-        out.resize(std::strlen(out.c_str()));
-        return out;
     }
 
     std::string xmlEscaped(const std::string& text)
@@ -204,7 +198,7 @@ SimVendorService::start(const std::string& host, const std::vector<std::string>&
 
     unsigned char publicKey[crypto_sign_PUBLICKEYBYTES];
     crypto_sign_keypair(publicKey, impl.secretKey);
-    service->m_publicKey = base64(publicKey, sizeof publicKey);
+    service->m_publicKey = base64Encoded(publicKey, sizeof publicKey);
 
     impl.server = std::make_unique<httplib::SSLServer>(impl.certificate.get(), impl.serverKey.get());
     if (!impl.server->is_valid())
@@ -266,7 +260,7 @@ void SimVendorService::publish(Release release, bool badSignature)
         signature, nullptr, reinterpret_cast<const unsigned char*>(signed_.data()), signed_.size(), m_impl->secretKey);
     std::lock_guard lock(m_impl->mutex);
     std::erase_if(m_impl->releases, [&](const Impl::Published& p) { return p.release.version == release.version; });
-    m_impl->releases.push_back({std::move(release), base64(signature, sizeof signature)});
+    m_impl->releases.push_back({std::move(release), base64Encoded(signature, sizeof signature)});
 }
 
 std::string SimVendorService::signatureOf(std::string_view bytes) const
@@ -274,7 +268,7 @@ std::string SimVendorService::signatureOf(std::string_view bytes) const
     unsigned char signature[crypto_sign_BYTES];
     crypto_sign_detached(
         signature, nullptr, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), m_impl->secretKey);
-    return base64(signature, sizeof signature);
+    return base64Encoded(signature, sizeof signature);
 }
 
 std::string SimVendorService::publishImage(const std::string& version, std::string image)
