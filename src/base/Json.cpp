@@ -38,11 +38,9 @@ namespace {
         return true;
     }
 
-    // Deeper documents are refused before parsing: nesting costs stack.
-    constexpr size_t maxDepth = 256;
-
     // The byte offset of the bracket that opens one level too many, if any.
-    std::optional<size_t> tooDeepAt(std::string_view text)
+    // Deeper documents are refused before parsing: nesting costs stack.
+    std::optional<size_t> tooDeepAt(std::string_view text, size_t maxDepth)
     {
         size_t depth = 0;
         bool inString = false;
@@ -86,7 +84,7 @@ Result<std::string> encodeJson(const Json& value)
     Json prepared = value;
     if (!prepareNumbers(prepared))
         return fail("json.nonFinite", "cannot encode a non-finite number");
-    return prepared.dump(-1, ' ', false, Json::error_handler_t::replace);
+    return jsonText(prepared);
 }
 
 Result<Data> encodeJsonData(const Json& value)
@@ -97,11 +95,21 @@ Result<Data> encodeJsonData(const Json& value)
     return toData(*text);
 }
 
-Result<Json> parseJson(std::string_view text)
+std::string jsonText(const Json& value, int indent)
 {
-    if (auto at = tooDeepAt(text))
+    return value.dump(indent, ' ', false, Json::error_handler_t::replace);
+}
+
+Result<Json> parseJson(std::string_view text, JsonLimits limits)
+{
+    if (text.size() > limits.maxBytes)
         return fail(
-            "json.malformed", position(text, *at) + ": nested deeper than " + std::to_string(maxDepth) + " levels");
+            "json.tooLarge",
+            std::to_string(text.size()) + " bytes, more than " + std::to_string(limits.maxBytes) + " allowed");
+    if (auto at = tooDeepAt(text, limits.maxDepth))
+        return fail(
+            "json.malformed",
+            position(text, *at) + ": nested deeper than " + std::to_string(limits.maxDepth) + " levels");
     try {
         return Json::parse(text);
     } catch (const Json::parse_error& e) {
@@ -115,9 +123,17 @@ Result<Json> parseJson(std::string_view text)
     }
 }
 
-Result<Json> parseJsonData(const Data& data)
+Result<Json> parseJsonData(const Data& data, JsonLimits limits)
 {
-    return parseJson(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+    return parseJson(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()), limits);
+}
+
+std::optional<Json> parseJsonObject(std::string_view text, JsonLimits limits)
+{
+    auto parsed = parseJson(text, limits);
+    if (!parsed || !parsed->is_object())
+        return std::nullopt;
+    return std::move(*parsed);
 }
 
 Json enumCase(std::string_view name)

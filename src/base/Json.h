@@ -25,9 +25,26 @@ Json jsonFloat(float value);
 Result<std::string> encodeJson(const Json& value);
 Result<Data> encodeJsonData(const Json& value);
 
-// Parse errors name the position ("line 3, column 7").
-Result<Json> parseJson(std::string_view text);
-Result<Json> parseJsonData(const Data& data);
+// What a document from outside (a reply, a file, the pasteboard) may cost
+// before it is refused: bytes, and nesting, which costs stack in every
+// recursive walk of the value.
+struct JsonLimits {
+    size_t maxBytes = size_t(64) << 20;
+    size_t maxDepth = 256;
+};
+
+// Parse errors name the position ("line 3, column 7"). Every parse of text
+// that is not the app's own goes through here; nothing throws.
+Result<Json> parseJson(std::string_view text, JsonLimits limits = {});
+Result<Json> parseJsonData(const Data& data, JsonLimits limits = {});
+// A reply read as one JSON object; none for anything else (not JSON, too
+// deep or too large, another type).
+std::optional<Json> parseJsonObject(std::string_view text, JsonLimits limits = {});
+
+// Compact (or indented) text of any value, for the wire and for logs: bytes
+// that are not UTF-8 inside strings become U+FFFD instead of throwing. Use
+// encodeJson where a non-finite number must fail.
+std::string jsonText(const Json& value, int indent = -1);
 
 // An enumeration case with or without one associated value:
 // {"global":{}} and {"preset":{"_0":"id"}}.

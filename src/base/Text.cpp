@@ -164,6 +164,59 @@ std::string trimmed(std::string_view text)
     return std::string(text.substr(begin, end - begin));
 }
 
+bool isValidUTF8(std::string_view text)
+{
+    const auto* s = reinterpret_cast<const uint8_t*>(text.data());
+    const int32_t length = int32_t(std::min(text.size(), size_t(INT32_MAX)));
+    for (int32_t i = 0; i < length;) {
+        if (s[i] < 0x80) {
+            ++i;
+            continue;
+        }
+        UChar32 c;
+        U8_NEXT(s, i, length, c);
+        if (c < 0)
+            return false;
+    }
+    return length == int32_t(text.size());
+}
+
+std::string validUTF8(std::string_view text)
+{
+    if (isValidUTF8(text))
+        return std::string(text);
+    std::string out;
+    out.reserve(text.size() + 16);
+    const auto* s = reinterpret_cast<const uint8_t*>(text.data());
+    // Long texts are walked in pieces that fit U8_NEXT's int32 indices.
+    size_t base = 0;
+    while (base < text.size()) {
+        const int32_t length = int32_t(std::min(text.size() - base, size_t(1) << 30));
+        int32_t i = 0;
+        while (i < length) {
+            const int32_t start = i;
+            UChar32 c;
+            U8_NEXT(s + base, i, length, c);
+            if (c < 0)
+                out += "\xEF\xBF\xBD";
+            else
+                out.append(text.substr(base + size_t(start), size_t(i - start)));
+        }
+        base += size_t(length);
+    }
+    return out;
+}
+
+std::string cappedText(std::string_view text, size_t maxBytes)
+{
+    if (text.size() <= maxBytes)
+        return std::string(text);
+    size_t end = maxBytes;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        --end;
+    return std::string(text.substr(0, end)) + "… (" + std::to_string(text.size()) + " bytes)";
+}
+
 std::string format(std::string_view fmt, std::initializer_list<FormatArg> args)
 {
     std::string out;

@@ -26,6 +26,18 @@ std::string lowercased(std::string_view text);
 std::string uppercased(std::string_view text);
 std::string trimmed(std::string_view text); // whitespace and newlines, both ends
 
+// Text from outside may hold bytes that are not UTF-8 (a line cut inside a
+// character, a file in another encoding). `validUTF8` keeps the text as it is
+// when it is valid and otherwise replaces each bad sequence with U+FFFD, so
+// that encoders (JSON, logs) never fail on it.
+bool isValidUTF8(std::string_view text);
+std::string validUTF8(std::string_view text);
+
+// At most `maxBytes` of `text`, cut at a character boundary; a cut text ends
+// in "… (N bytes)" with the full length, so a log or a list shows that more
+// was there without holding all of it.
+std::string cappedText(std::string_view text, size_t maxBytes);
+
 // One argument of `format`: text, an integer or a floating-point number.
 using FormatArg = std::variant<std::string, int64_t, double>;
 inline FormatArg arg(std::string s) { return FormatArg(std::move(s)); }

@@ -149,4 +149,21 @@ TEST(JsonTest, DocumentsNestedTooDeeplyAreRefusedNotParsed)
     EXPECT_TRUE(parseJson("[\"\\\"" + std::string(100000, '[') + "\"]"));
 }
 
+TEST(JsonTest, OutsideDocumentsHaveASizeLimitAndEncodingNeverThrows)
+{
+    auto big = parseJson("[\"" + std::string(100, 'x') + "\"]", {.maxBytes = 50});
+    ASSERT_FALSE(big);
+    EXPECT_EQ(big.error().code, "json.tooLarge");
+    EXPECT_TRUE(parseJson("[1]", {.maxBytes = 3}));
+    EXPECT_FALSE(parseJson("[[1]]", {.maxDepth = 1}));
+    EXPECT_EQ(parseJsonObject(R"({"a":1})"), Json({{"a", 1}}));
+    for (const char* other : {"[1]", "\"a\"", "nope", ""})
+        EXPECT_FALSE(parseJsonObject(other)) << other;
+
+    // A text cut inside a character (nlohmann throws on it by default).
+    const Json value = {{"log", "Kulakl\xC4"}, {"n", 1}};
+    EXPECT_EQ(jsonText(value), "{\"log\":\"Kulakl\xEF\xBF\xBD\",\"n\":1}");
+    EXPECT_EQ(encodeJson(value).value(), jsonText(value));
+}
+
 } // namespace

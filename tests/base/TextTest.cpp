@@ -97,4 +97,32 @@ TEST(TextTest, UuidsAreVersionFourInUpperCase)
     EXPECT_NE(a, uuidString());
 }
 
+TEST(TextTest, InvalidUTF8IsReplacedCharacterByCharacter)
+{
+    struct Case {
+        std::string in;
+        std::string out;
+    };
+    const std::string fffd = "\xEF\xBF\xBD";
+    for (const Case& c : {
+             Case {"Kulaklık ğ 🎧", "Kulaklık ğ 🎧"},
+             Case {"cut \xC4", "cut " + fffd},
+             Case {"\xFF\xFE", fffd + fffd},
+             Case {"overlong \xC0\xAF", "overlong " + fffd + fffd},
+             Case {"surrogate \xED\xA0\x80.", "surrogate " + fffd + fffd + fffd + "."},
+             Case {std::string("nul \0 kept", 10), std::string("nul \0 kept", 10)},
+         }) {
+        EXPECT_EQ(isValidUTF8(c.in), c.in == c.out) << c.in;
+        EXPECT_EQ(validUTF8(c.in), c.out) << c.in;
+    }
+}
+
+TEST(TextTest, CappedTextKeepsAPrefixAndTheLength)
+{
+    EXPECT_EQ(cappedText("short", 5), "short");
+    EXPECT_EQ(cappedText("abcdef", 3), "abc\u2026 (6 bytes)");
+    // Never cut inside a character: "ğ" is two bytes.
+    EXPECT_EQ(cappedText("aağ", 3), "aa\u2026 (4 bytes)");
+}
+
 } // namespace
