@@ -3,6 +3,7 @@
 #include "app/AppContext.h"
 #include "base/Defaults.h"
 #include "base/SerialQueue.h"
+#include "base/Text.h"
 #include "platform/Files.h"
 #include "platform/Platform.h"
 
@@ -96,12 +97,12 @@ void SupportLog::log(std::string_view category, std::string_view message, bool v
     if (verbose && !isVerbose())
         return;
     std::string line;
-    line.reserve(message.size() + category.size() + 26);
+    line.reserve(std::min(message.size(), messageLimit) + category.size() + 48);
     line += timestamp(ctx->clock.now());
     line += " [";
     line += category;
     line += "] ";
-    line += message;
+    line += base::validUTF8(base::cappedText(message, messageLimit));
     line += '\n';
     queue().async([folder = folderUnder(ctx->files.home()), line = std::move(line)] { writeLine(folder, line); });
 }

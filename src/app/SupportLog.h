@@ -15,6 +15,7 @@ namespace irvo {
 // written only while the support staff's 24-hour window is open. Callable from
 // any thread; it never reports a failure (a line that cannot be written is lost).
 // It writes under the home of the installed AppContext; with none, lines are dropped.
+// Messages are cut to `messageLimit` and written as valid UTF-8.
 class SupportLog {
 public:
     static void log(std::string_view category, std::string_view message, bool verbose = false);
@@ -28,6 +29,9 @@ public:
     static std::filesystem::path folder();
     static void waitForPendingLines();
     static constexpr uint64_t rotationThreshold = 1'000'000;
+    // The most bytes of one message: a longer one keeps its beginning and
+    // its length, so that no outside text can flood the log.
+    static constexpr size_t messageLimit = 4096;
 };
 
 } // namespace irvo

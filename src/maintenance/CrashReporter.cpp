@@ -18,7 +18,6 @@
 
 #include <algorithm>
 #include <fstream>
-#include <regex>
 #include <sstream>
 
 namespace irvo {
@@ -27,41 +26,6 @@ namespace crash_reporter_detail {
 
     constexpr base::Duration firstLook = std::chrono::hours(24 * 7);
     constexpr base::Duration oldest = std::chrono::hours(24 * 14);
-
-    bool isValidUTF8(std::string_view text)
-    {
-        size_t i = 0;
-        while (i < text.size()) {
-            const auto c = static_cast<unsigned char>(text[i]);
-            size_t extra = 0;
-            char32_t point = 0;
-            if (c < 0x80) {
-                ++i;
-                continue;
-            } else if ((c & 0xE0) == 0xC0) {
-                extra = 1, point = c & 0x1F;
-            } else if ((c & 0xF0) == 0xE0) {
-                extra = 2, point = c & 0x0F;
-            } else if ((c & 0xF8) == 0xF0) {
-                extra = 3, point = c & 0x07;
-            } else {
-                return false;
-            }
-            if (i + extra >= text.size())
-                return false;
-            for (size_t k = 1; k <= extra; ++k) {
-                const auto next = static_cast<unsigned char>(text[i + k]);
-                if ((next & 0xC0) != 0x80)
-                    return false;
-                point = (point << 6) | (next & 0x3F);
-            }
-            static constexpr char32_t least[] = {0, 0x80, 0x800, 0x10000};
-            if (point < least[extra] || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF))
-                return false;
-            i += extra + 1;
-        }
-        return true;
-    }
 
     std::optional<std::string> readText(const std::filesystem::path& path)
     {
@@ -73,7 +37,7 @@ namespace crash_reporter_detail {
         if (in.bad())
             return std::nullopt;
         std::string text = std::move(out).str();
-        if (!isValidUTF8(text))
+        if (!base::isValidUTF8(text))
             return std::nullopt;
         return text;
     }
@@ -112,12 +76,64 @@ namespace crash_reporter_detail {
         return platform.files.home().filename().string();
     }
 
+    // One pass that copies as it goes: replacing in place would move the
+    // rest of a megabyte report once per match.
     void replaceAll(std::string& text, std::string_view from, std::string_view to)
     {
         if (from.empty())
             return;
-        for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-            text.replace(at, from.size(), to);
+        size_t at = text.find(from);
+        if (at == std::string::npos)
+            return;
+        std::string out;
+        out.reserve(text.size());
+        size_t done = 0;
+        for (; at != std::string::npos; at = text.find(from, done)) {
+            out.append(text, done, at - done);
+            out.append(to);
+            done = at + from.size();
+        }
+        out.append(text, done, std::string::npos);
+        text = std::move(out);
+    }
+
+    bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+
+    // Every `"key" : "value"` (blanks around the colon optional, a value
+    // without quotes) becomes `"key":""`. A scanner rather than a regular
+    // expression: a report is outside text of up to megabytes, and a
+    // backtracking matcher recurses per character of a long value.
+    void emptyValues(std::string& text, std::string_view key)
+    {
+        const std::string quoted = "\"" + std::string(key) + "\"";
+        size_t at = text.find(quoted);
+        if (at == std::string::npos)
+            return;
+        std::string out;
+        out.reserve(text.size());
+        size_t done = 0;
+        for (; at != std::string::npos; at = text.find(quoted, at)) {
+            size_t i = at + quoted.size();
+            while (i < text.size() && isBlank(text[i]))
+                ++i;
+            if (i < text.size() && text[i] == ':') {
+                ++i;
+                while (i < text.size() && isBlank(text[i]))
+                    ++i;
+                if (i < text.size() && text[i] == '"') {
+                    const size_t close = text.find('"', i + 1);
+                    if (close == std::string::npos)
+                        break; // no quote closes a value from here on
+                    out.append(text, done, at - done);
+                    out.append(quoted).append(":\"\"");
+                    done = at = close + 1;
+                    continue;
+                }
+            }
+            ++at;
+        }
+        out.append(text, done, std::string::npos);
+        text = std::move(out);
     }
 
 } // namespace crash_reporter_detail
@@ -230,10 +246,8 @@ std::string CrashReporter::scrub(std::string text, std::string_view home, std::s
     replaceAll(text, home, "~");
     if (!login.empty())
         replaceAll(text, "/Users/" + std::string(login), "/Users/~");
-    for (const char* key : {"crashReporterKey", "sleepWakeUUID", "deviceIdentifierForVendor", "userID"}) {
-        const std::regex entry("\"" + std::string(key) + "\"\\s*:\\s*\"[^\"]*\"");
-        text = std::regex_replace(text, entry, "\"" + std::string(key) + "\":\"\"");
-    }
+    for (const char* key : {"crashReporterKey", "sleepWakeUUID", "deviceIdentifierForVendor", "userID"})
+        emptyValues(text, key);
     return text;
 }
 
@@ -312,6 +326,8 @@ base::Task<void> CrashReporter::send(Report report)
         .headers = {{"Content-Type", "application/json"}},
         .body = std::move(*encoded),
         .timeout = base::seconds(30),
+        // The answer is ignored: a flood ends the transfer instead of filling memory.
+        .maxBodyBytes = 64 * 1024,
     };
     (void)co_await m_client.fetch(std::move(request));
 }

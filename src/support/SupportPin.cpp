@@ -23,16 +23,6 @@ namespace support_pin_detail {
         return s;
     }
 
-    // Only a JSON object whose "unlock" is the boolean true releases the lock.
-    bool releases(const std::string& body)
-    {
-        const base::Json json = base::Json::parse(body, nullptr, false);
-        if (json.is_discarded() || !json.is_object())
-            return false;
-        const auto unlock = json.find("unlock");
-        return unlock != json.end() && unlock->is_boolean() && unlock->get<bool>();
-    }
-
 } // namespace support_pin_detail
 
 // A new client (or none) starts with no request out: one still in flight on
@@ -46,6 +36,16 @@ void setFetch(Fetch fetch)
 void setOnRelease(std::function<void()> onRelease) { support_pin_detail::state().onRelease = std::move(onRelease); }
 
 bool polling() { return support_pin_detail::state().polling; }
+
+bool releases(std::string_view body)
+{
+    // The answer is a few bytes; anything far larger is not one.
+    const auto json = base::parseJsonObject(body, {.maxBytes = 64 * 1024});
+    if (!json)
+        return false;
+    const auto unlock = json->find("unlock");
+    return unlock != json->end() && unlock->is_boolean() && unlock->get<bool>();
+}
 
 void pollLock(base::Defaults& defaults)
 {

@@ -3,6 +3,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace irvo::base {
 class Defaults;
@@ -32,6 +33,10 @@ namespace SupportPin {
     // pin. Returns at once; a release removes the pin, logs it and runs the
     // release callback. Any failure or other answer leaves the pin as it is.
     void pollLock(base::Defaults& defaults);
+
+    // Whether an answer of the service releases the lock: only a JSON object
+    // whose "unlock" is the boolean true does.
+    bool releases(std::string_view body);
 } // namespace SupportPin
 
 } // namespace irvo

@@ -36,6 +36,18 @@ namespace support_session_detail {
         std::strftime(buffer, sizeof buffer, "%H:%M", &local);
         return buffer;
     }
+
+    // A POST of `object` to the session endpoint.
+    net::HttpRequest endpointRequest(const base::Json& object, base::Duration timeout)
+    {
+        return net::HttpRequest {
+            .method = "POST",
+            .url = VendorService::url(SupportSession::path),
+            .headers = {{"Content-Type", "application/json"}},
+            .body = base::jsonText(object),
+            .timeout = timeout,
+            .maxBodyBytes = SupportSession::replyLimit};
+    }
 }
 
 std::string SupportSession::description(JoinError error)
@@ -105,20 +117,12 @@ base::Json SupportSession::request(const std::string& action) const
 
 base::Task<base::Result<SupportSession::Reply>> SupportSession::post(base::Json object, base::Duration timeout)
 {
-    net::HttpRequest request {
-        .method = "POST",
-        .url = VendorService::url(path),
-        .headers = {{"Content-Type", "application/json"}},
-        .body = object.dump(),
-        .timeout = timeout};
-    auto result = co_await m_client->fetch(std::move(request));
+    auto result = co_await m_client->fetch(support_session_detail::endpointRequest(object, timeout));
     if (!result)
         co_return std::unexpected(result.error());
-    Reply reply {.status = result->status, .object = base::Json::object()};
-    auto parsed = base::Json::parse(result->body, nullptr, false);
-    if (!parsed.is_discarded() && parsed.is_object())
-        reply.object = std::move(parsed);
-    co_return reply;
+    co_return Reply {
+        .status = result->status,
+        .object = base::parseJsonObject(result->body, {.maxBytes = replyLimit}).value_or(base::Json::object())};
 }
 
 void SupportSession::join(const std::string& code, std::function<void(std::optional<JoinError>)> done)
@@ -136,15 +140,10 @@ void SupportSession::join(const std::string& code, std::function<void(std::optio
     object["os"] = m_environment.os;
     object["model"] = m_environment.model;
     object["arch"] = "arm64";
-    net::HttpRequest request {
-        .method = "POST",
-        .url = VendorService::url(path),
-        .headers = {{"Content-Type", "application/json"}},
-        .body = object.dump(),
-        .timeout = base::seconds(15)};
     std::weak_ptr<bool> alive = m_alive;
     m_client->send(
-        m_platform.mainLoop, std::move(request), [this, alive, done = std::move(done)](net::HttpResult result) {
+        m_platform.mainLoop, support_session_detail::endpointRequest(object, base::seconds(15)),
+        [this, alive, done = std::move(done)](net::HttpResult result) {
             using namespace support_session_detail;
             if (alive.expired())
                 return;
@@ -152,7 +151,8 @@ void SupportSession::join(const std::string& code, std::function<void(std::optio
                 return done(JoinError::network);
             if (result->status == 429)
                 return done(JoinError::rate);
-            auto reply = base::Json::parse(result->body, nullptr, false);
+            const auto reply
+                = base::parseJsonObject(result->body, {.maxBytes = replyLimit}).value_or(base::Json::object());
             auto token = text(reply, "token");
             if (result->status != 200 || !token || token->size() != 64)
                 return done(result->status >= 500 ? JoinError::network : JoinError::code);
@@ -253,7 +253,13 @@ std::optional<std::pair<base::Json, std::string>> SupportSession::stateJSON()
         return std::nullopt;
     // nlohmann's plain json keeps its keys sorted.
     nlohmann::json state = nlohmann::json::object();
-    state["pages"] = nlohmann::json::parse(app->settingsPages().dump());
+    // Titles and names from outside may hold bytes that are not UTF-8: they
+    // are replaced on the way, never allowed to stop the snapshot.
+    const auto sorted = [](const base::Json& value) {
+        auto plain = nlohmann::json::parse(base::jsonText(value), nullptr, false);
+        return plain.is_discarded() ? nlohmann::json::array() : plain;
+    };
+    state["pages"] = sorted(app->settingsPages());
     if (auto until = SupportLog::verboseUntil())
         state["verbose"] = std::chrono::duration_cast<std::chrono::seconds>(until->time_since_epoch()).count();
     else
@@ -262,15 +268,10 @@ std::optional<std::pair<base::Json, std::string>> SupportSession::stateJSON()
         state["pinned"] = *pinned;
     else
         state["pinned"] = nullptr;
-    state["backups"] = nlohmann::json::parse(app->backups().dump());
+    state["backups"] = sorted(app->backups());
     state["version"] = m_environment.version;
-    std::string text;
-    try {
-        text = state.dump(-1, ' ', false, nlohmann::json::error_handler_t::strict);
-    } catch (const nlohmann::json::exception&) {
-        return std::nullopt;
-    }
-    auto object = base::Json::parse(text);
+    std::string text = state.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    auto object = base::parseJson(text).value_or(base::Json::object());
     return std::pair {std::move(object), std::move(text)};
 }
 
@@ -285,7 +286,8 @@ void SupportSession::ack(int64_t id, const std::string& status, const std::strin
 
 void SupportSession::record(const std::string& text)
 {
-    const std::string line = support_session_detail::timeOfDay(m_platform.clock.now()) + " · " + text;
+    const std::string line = support_session_detail::timeOfDay(m_platform.clock.now()) + " · "
+        + base::validUTF8(base::cappedText(text, activityLineLimit));
     activity.modify([&](auto& lines) { lines.insert(lines.begin(), line); });
     SupportLog::log(support_session_detail::category, text);
 }
@@ -322,13 +324,8 @@ void SupportSession::end()
     base::Json object = request("end");
     object["reason"] = "user";
     finish(L("Destek oturumunu sonlandırdın."));
-    net::HttpRequest request {
-        .method = "POST",
-        .url = VendorService::url(path),
-        .headers = {{"Content-Type", "application/json"}},
-        .body = object.dump(),
-        .timeout = base::seconds(8)};
-    m_client->send(m_platform.mainLoop, std::move(request), [](net::HttpResult) {});
+    m_client->send(
+        m_platform.mainLoop, support_session_detail::endpointRequest(object, base::seconds(8)), [](net::HttpResult) {});
 }
 
 void SupportSession::endForQuit()
@@ -339,13 +336,7 @@ void SupportSession::endForQuit()
     object["reason"] = "quit";
     m_token.reset();
     stopLoop();
-    net::HttpRequest request {
-        .method = "POST",
-        .url = VendorService::url(path),
-        .headers = {{"Content-Type", "application/json"}},
-        .body = object.dump(),
-        .timeout = base::seconds(2)};
-    (void)m_client->sendAndWait(std::move(request), base::seconds(2));
+    (void)m_client->sendAndWait(support_session_detail::endpointRequest(object, base::seconds(2)), base::seconds(2));
 }
 
 void SupportSession::unpin()

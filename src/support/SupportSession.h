@@ -118,6 +118,12 @@ public:
     static void showMessage(platform::Platform& platform, const std::string& text);
     // The most characters of a message the alert shows.
     static constexpr size_t messageLimit = 500;
+    // The most bytes a reply of the service may have: a longer one fails its
+    // transfer, so a hostile desk cannot fill memory.
+    static constexpr size_t replyLimit = size_t(2) << 20;
+    // The most bytes of one activity line; a longer text is cut and keeps
+    // its length ("… (N bytes)").
+    static constexpr size_t activityLineLimit = 4096;
 
     // The version switcher's steps; tests put stand-ins in their place.
     struct Switcher {

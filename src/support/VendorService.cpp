@@ -23,7 +23,9 @@ VendorService::VendorService(platform::Platform& platform)
     , m_client(std::make_unique<net::HttpClient>(clientOptions(platform.network)))
 {
     SupportPin::setFetch([this](const std::string& url, std::function<void(std::optional<std::string>)> done) {
-        net::HttpRequest request {.url = url, .timeout = base::seconds(10), .ignoreCache = true};
+        // The answer is a few bytes: a flood ends the transfer, as a failure.
+        net::HttpRequest request {
+            .url = url, .timeout = base::seconds(10), .ignoreCache = true, .maxBodyBytes = 64 * 1024};
         m_client->send(m_platform.mainLoop, std::move(request), [done = std::move(done)](net::HttpResult result) {
             done(result ? std::optional<std::string>(std::move(result->body)) : std::nullopt);
         });

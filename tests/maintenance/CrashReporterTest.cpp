@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <random>
+#include <regex>
 
 namespace irvo {
 
@@ -178,6 +180,52 @@ TEST_F(CrashReporterTest, ScrubRemovesPathsAndIdentifiers)
         EXPECT_EQ(CrashReporter::scrub(c.in, "/Users/ayse", "ayse"), c.out) << c.in;
     }
     EXPECT_EQ(CrashReporter::scrub("/home/sim /Users/ayse/a", "/home/sim", "ayse"), "~ /Users/~/a");
+}
+
+// The identifiers are emptied by a scanner: the same result as the pattern
+// `"key"\s*:\s*"[^"]*"` on short texts, checked here against a regular
+// expression, and no recursion on long ones.
+TEST_F(CrashReporterTest, ScrubMatchesThePatternAndTakesValuesOfAnyLength)
+{
+    const char* keys[] = {"crashReporterKey", "sleepWakeUUID", "deviceIdentifierForVendor", "userID"};
+    const std::vector<std::string> pieces
+        = {"\"userID\"", "\"sleepWakeUUID\"", "\"", ":", " ", "\n", "\t", "x", "userID", "\"crashReporterKey\"", "é"};
+    std::mt19937 random(7);
+    for (int round = 0; round < 3000; ++round) {
+        std::string text;
+        const int count = int(random() % 12);
+        for (int i = 0; i < count; ++i)
+            text += pieces[random() % pieces.size()];
+        std::string expected = text;
+        for (const char* key : keys)
+            expected = std::regex_replace(
+                expected, std::regex("\"" + std::string(key) + "\"\\s*:\\s*\"[^\"]*\""),
+                "\"" + std::string(key) + "\":\"\"");
+        ASSERT_EQ(CrashReporter::scrub(text, "/nowhere", ""), expected) << text;
+    }
+
+    for (size_t length :
+         {size_t(0), size_t(1), size_t(2), size_t(255), size_t(4096), size_t(1) << 16, size_t(1) << 20,
+          CrashReporter::maxReportBytes}) {
+        SCOPED_TRACE(length);
+        const std::string value(length, 'u');
+        EXPECT_EQ(CrashReporter::scrub("{\"userID\" : \"" + value + "\"}", "/h", "a"), "{\"userID\":\"\"}");
+        const std::string open = "\"userID\":\"" + value;
+        EXPECT_EQ(CrashReporter::scrub(open, "/h", "a"), open) << "no closing quote: left alone";
+    }
+}
+
+TEST_F(CrashReporterTest, AReportWithAHugeIdentifierIsScannedAndSentScrubbed)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    defaults().set(CrashReporter::policyKey, std::string("always"));
+    write("Irvo-id.ips", 1h, "\"crashReporterKey\": \"" + std::string(1'400'000, 'K') + "\"\nThread 0");
+    EXPECT_EXIT(
+        {
+            const auto sent = scan();
+            std::exit(sent == std::vector<std::string> {"\"crashReporterKey\":\"\"\nThread 0"} ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(CrashReporterTest, LongReportsAreCutBetweenCharacters)

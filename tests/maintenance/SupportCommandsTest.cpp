@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 
 namespace irvo::support_commands_test {
@@ -44,7 +45,10 @@ namespace {
             return "Pano geçmişi: " + std::to_string(value.get<int>());
         }
         bool confirmDiagnostics() override { return Diagnostics::confirm(platform); }
-        base::Json diagnosticsPackage() override { return {{"app", {{"version", "1.6"}}}}; }
+        base::Json diagnosticsPackage() override
+        {
+            return package ? package() : base::Json {{"app", {{"version", "1.6"}}}};
+        }
         base::Result<void> stageRestore(const std::string& id) override
         {
             return SettingsBackup(platform).stageRestore(id);
@@ -53,6 +57,7 @@ namespace {
 
         platform::Platform& platform;
         std::string backupId = "20260101-101010";
+        std::function<base::Json()> package;
     };
 
     class SupportCommandsTest : public test::VendorFixture {
@@ -247,6 +252,23 @@ TEST_F(SupportCommandsTest, AMessageIsRecordedWholeAndShownCutBetweenCharacters)
     EXPECT_EQ(mac->application().activationRequests(), activations + 1);
 }
 
+TEST_F(SupportCommandsTest, AHugeMessageIsRecordedAndLoggedCutWithItsLength)
+{
+    join();
+    answer(0);
+    const std::string text = std::string(8 << 20, 'm');
+    run(R"({"id":41,"kind":"message","payload":{"text":")" + text + R"("}})",
+        [&] { return mac->application().pendingAlertAnswers() == 0 && !acksFor(41).empty(); });
+    EXPECT_EQ(acksFor(41), (std::vector<std::pair<std::string, std::string>> {{"done", "Gösterildi"}}));
+    const std::string& line = session.activity.peek().front();
+    EXPECT_LE(line.size(), SupportSession::activityLineLimit + 64);
+    EXPECT_TRUE(line.ends_with("\u2026 (" + std::to_string(text.size() + 7) + " bytes)"))
+        << line.substr(line.size() - 40);
+    const std::string written = log();
+    EXPECT_LT(written.size(), 3 * SupportLog::messageLimit);
+    EXPECT_NE(written.find("bytes)\n"), std::string::npos);
+}
+
 TEST_F(SupportCommandsTest, ResetAndRestoreAskThenStageBeforeTheyReport)
 {
     struct Case {
@@ -376,6 +398,25 @@ TEST_F(SupportCommandsTest, DiagnosticsUploadAfterConsent)
     answer(0);
     run(R"({"id":72,"kind":"diagnostics"})", [&] { return acksFor(72).size() == 2; });
     EXPECT_EQ(acksFor(72).back(), (std::pair<std::string, std::string> {"failed", "Paket gönderilemedi"}));
+
+    // A log line cut inside a character (an older build's, or a full disk's)
+    // goes out replaced, not as a failure, and the app keeps running.
+    {
+        std::lock_guard guard(lock);
+        uploadStatus = 200;
+    }
+    SupportLog::waitForPendingLines();
+    {
+        std::ofstream cut(SupportLog::folder() / "Irvo.log", std::ios::binary | std::ios::app);
+        cut << "2026-01-01T00:00:00Z [ses] Kulakl\xC4\n";
+    }
+    app.package = [] { return base::Json {{"log", SupportLog::tail(200)}}; };
+    answer(0);
+    run(R"({"id":74,"kind":"diagnostics"})", [&] { return acksFor(74).size() == 2; });
+    EXPECT_EQ(acksFor(74).back(), (std::pair<std::string, std::string> {"done", "Paket alındı"}));
+    uploads = bodies("upload");
+    ASSERT_EQ(uploads.size(), 3u);
+    EXPECT_NE(uploads[2]["data"]["log"].get<std::string>().find("Kulakl\uFFFD"), std::string::npos);
 
     session.app = nullptr;
     run(R"({"id":73,"kind":"diagnostics"})", [&] { return !acksFor(73).empty(); });

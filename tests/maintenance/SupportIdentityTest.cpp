@@ -100,6 +100,8 @@ TEST_F(SupportIdentityTest, PollLockAsksTheServiceOnceWithTheIDEncoded)
              Case {"unlock as text", {200, R"({"unlock":"true"})"}, false},
              Case {"unlock as 1", {200, R"({"unlock":1})"}, false},
              Case {"unlock false", {200, R"({"unlock":false})"}, false},
+             Case {
+                 "unlock true in a flood", {200, R"({"unlock":true,"x":")" + std::string(100'000, 'x') + "\"}"}, false},
              Case {"unlock true", {200, R"({"unlock":true})"}, true},
          }) {
         SCOPED_TRACE(c.name);
@@ -112,6 +114,15 @@ TEST_F(SupportIdentityTest, PollLockAsksTheServiceOnceWithTheIDEncoded)
     }
     EXPECT_NE(log().find("[support] Güncelleme kilidi panelden açıldı"), std::string::npos) << log();
     SupportPin::setOnRelease(nullptr);
+}
+
+// Nesting this deep used to take the parser's stack with it.
+TEST_F(SupportIdentityTest, ALockAnswerNestedDeeplyIsNoRelease)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::string nested = R"({"unlock":)" + std::string(200'000, '[') + std::string(200'000, ']') + "}";
+    EXPECT_EXIT(std::exit(SupportPin::releases(nested) ? 1 : 0), ::testing::ExitedWithCode(0), "");
+    EXPECT_TRUE(SupportPin::releases(R"( {"unlock": true} )"));
 }
 
 TEST_F(SupportIdentityTest, AFailedTransferKeepsThePin)

@@ -304,9 +304,7 @@ TEST_F(SupportSessionTest, CommandsRunOncePerSession)
     nextAndSettle();
     auto syncs = bodies("sync");
     ASSERT_EQ(syncs.size(), 2u);
-    EXPECT_EQ(
-        syncs[1]["acks"],
-        nlohmann::json::parse(R"([{"id":3,"status":"failed","result":"Geçersiz istek"}])"));
+    EXPECT_EQ(syncs[1]["acks"], nlohmann::json::parse(R"([{"id":3,"status":"failed","result":"Geçersiz istek"}])"));
 }
 
 TEST_F(SupportSessionTest, UserEndShowsItsNoticeWithoutANetwork)
@@ -403,6 +401,55 @@ TEST_F(SupportSessionTest, PinAtLaunch)
         EXPECT_EQ(checks, c.pinned && !c.pinKept ? 1 : 0);
         pump([] { return !SupportPin::polling(); });
     }
+}
+
+// A reply nested deeper than any decoder's stack allows used to end the app;
+// run where a crash fails the test rather than the suite.
+TEST_F(SupportSessionTest, HostileRepliesNeitherCrashNorFillMemory)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::string nested = std::string(200'000, '[') + std::string(200'000, ']');
+    EXPECT_EXIT(
+        {
+            service->script(SupportSession::path, {200, nested});
+            ASSERT_EQ(join(), SupportSession::JoinError::code) << "no token in it";
+            service->script(SupportSession::path, {200, R"({"token":")" + token64 + R"("})"});
+            ASSERT_EQ(join(), std::nullopt);
+            settle();
+            service->script(SupportSession::path, {200, R"({"status":"active","commands":)" + nested + "}"});
+            nextAndSettle();
+            std::exit(session.isActive.peek() ? 1 : 0); // not a session reply: it ends
+        },
+        ::testing::ExitedWithCode(0), "");
+
+    // A reply past the limit fails its transfer: the session goes on and retries.
+    service->script(SupportSession::path, {200, R"({"token":")" + token64 + R"("})"});
+    ASSERT_EQ(join(), std::nullopt);
+    settle();
+    service->script(
+        SupportSession::path,
+        {200, R"({"status":"active","junk":")" + std::string(SupportSession::replyLimit, 'x') + R"("})"});
+    nextAndSettle();
+    EXPECT_TRUE(session.isActive.peek());
+    nextAndSettle();
+    EXPECT_TRUE(session.isActive.peek());
+    EXPECT_EQ(bodies("sync").size(), 3u);
+}
+
+TEST_F(SupportSessionTest, TextThatIsNotUTF8GoesOutReplacedNeverStopsTheSession)
+{
+    // A page title cut inside a character, as a name from outside may be.
+    app.value = "Kulakl\xC4";
+    ASSERT_EQ(join(), std::nullopt);
+    settle();
+    session.ack(3, "failed", "bad \xFF byte");
+    nextAndSettle();
+    auto syncs = bodies("sync");
+    ASSERT_EQ(syncs.size(), 2u);
+    ASSERT_TRUE(syncs[0].contains("state"));
+    EXPECT_EQ(syncs[0]["state"]["pages"][0]["value"], "Kulakl\uFFFD");
+    EXPECT_EQ(syncs[1]["acks"][0]["result"], "bad \uFFFD byte");
+    EXPECT_TRUE(session.isActive.peek());
 }
 
 } // namespace irvo

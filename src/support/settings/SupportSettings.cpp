@@ -329,6 +329,9 @@ SupportSettings::apply(std::string_view key, const base::Json& value) const
         row.control);
 }
 
-std::string sortedKeysDump(const base::Json& value) { return support_settings_detail::sorted(value).dump(); }
+std::string sortedKeysDump(const base::Json& value)
+{
+    return support_settings_detail::sorted(value).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
 
 } // namespace irvo
