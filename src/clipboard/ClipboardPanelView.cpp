@@ -11,8 +11,8 @@
 #include "platform/Platform.h"
 #include "platform/Workspace.h"
 #include "ui/Canvas.h"
+#include "ui/ImageDecoder.h"
 
-#include <cairo.h>
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
@@ -73,38 +73,14 @@ namespace clipboard_panel_detail {
         return item.sourceApp ? *item.sourceApp + " · " + when : when;
     }
 
-    // The PNG in `bytes`, scaled to fill a 32-point square at 2× and cut to it;
-    // empty when the bytes are no PNG (not every app copies one), so that the
-    // row keeps its placeholder.
+    // The picture in `bytes` (a PNG, or a JPEG), scaled to fill a 32-point
+    // square at 2× and cut to it; a large one is averaged down as it is read,
+    // never decoded whole. Empty when the bytes are no picture it can read
+    // (not every app copies one), so that the row keeps its placeholder.
     Bitmap squareThumbnail(std::string_view bytes)
     {
-        auto read = [](void* closure, unsigned char* data, unsigned int length) {
-            auto* rest = static_cast<std::string_view*>(closure);
-            if (rest->size() < length)
-                return CAIRO_STATUS_READ_ERROR;
-            std::copy_n(rest->data(), length, data);
-            rest->remove_prefix(length);
-            return CAIRO_STATUS_SUCCESS;
-        };
-        cairo_surface_t* source = cairo_image_surface_create_from_png_stream(read, &bytes);
-        if (cairo_surface_status(source) != CAIRO_STATUS_SUCCESS) {
-            cairo_surface_destroy(source);
-            return {};
-        }
         constexpr int side = 64;
-        const int w = cairo_image_surface_get_width(source), h = cairo_image_surface_get_height(source);
-        const double factor = std::max(double(side) / w, double(side) / h);
-        Bitmap thumb = Bitmap::create(side, side, 2);
-        cairo_t* cr = cairo_create(thumb.surface());
-        cairo_translate(cr, (side - w * factor) / 2, (side - h * factor) / 2);
-        cairo_scale(cr, factor, factor);
-        cairo_set_source_surface(cr, source, 0, 0);
-        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
-        cairo_paint(cr);
-        cairo_destroy(cr);
-        cairo_surface_destroy(source);
-        cairo_surface_flush(thumb.surface());
-        return thumb;
+        return ImageDecoder::thumbnail(bytes, side, 2).value_or(Bitmap());
     }
 
     // A decoded, square-cut copy of each image, made once: decoding a

@@ -1,9 +1,8 @@
+#include "base/Json.h"
 #include "media/ArtworkLoader.h"
-#include "media/ImageDecoder.h"
 #include "media/MediaPlayer.h"
 #include "net/HttpClient.h"
-
-#include <nlohmann/json.hpp>
+#include "ui/ImageDecoder.h"
 
 #include <algorithm>
 
@@ -49,7 +48,7 @@ namespace media_artwork_detail {
     // the member is missing or of another type.
     std::optional<std::string> embedThumbnail(const std::string& body)
     {
-        auto json = nlohmann::json::parse(body, nullptr, false);
+        auto json = base::parseJsonObject(body).value_or(base::Json());
         if (!json.is_object() || !json.contains("thumbnail_url") || !json["thumbnail_url"].is_string())
             return std::nullopt;
         return json["thumbnail_url"].get<std::string>();
@@ -57,7 +56,7 @@ namespace media_artwork_detail {
 
     std::optional<std::string> searchArtworkURL(const std::string& body)
     {
-        auto json = nlohmann::json::parse(body, nullptr, false);
+        auto json = base::parseJsonObject(body).value_or(base::Json());
         if (!json.is_object() || !json.contains("results") || !json["results"].is_array() || json["results"].empty())
             return std::nullopt;
         const auto& first = json["results"][0];
@@ -133,7 +132,7 @@ void MediaPlayer::fetch(const std::string& key, const std::string& trackID, Imag
             auto self = weak.lock();
             if (!self || !body)
                 return;
-            if (auto image = ImageDecoder::decode(*body))
+            if (auto image = ui::ImageDecoder::decode(*body))
                 self->store(key, trackID, std::move(*image));
         });
     });

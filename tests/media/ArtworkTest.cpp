@@ -1,6 +1,6 @@
 #include "MediaFixture.h"
 #include "media/ArtworkCache.h"
-#include "media/ImageDecoder.h"
+#include "ui/ImageDecoder.h"
 #include "sim/SimMediaPlayers.h"
 #include "support/Pump.h"
 
@@ -184,25 +184,25 @@ std::string jpegOf(int w, int h)
 
 TEST(ImageDecoderTest, DecodesPNGAndJPEGWithinTheLimit)
 {
-    auto png = ImageDecoder::decode(sim::SimMediaPlayers::coverPNG(0x3366CC, 40));
+    auto png = ui::ImageDecoder::decode(sim::SimMediaPlayers::coverPNG(0x3366CC, 40));
     ASSERT_TRUE(png);
     EXPECT_EQ(png->pixelWidth(), 40);
-    auto jpeg = ImageDecoder::decode(jpegOf(30, 20));
+    auto jpeg = ui::ImageDecoder::decode(jpegOf(30, 20));
     ASSERT_TRUE(jpeg);
     EXPECT_EQ(jpeg->pixelWidth(), 30);
     EXPECT_EQ(jpeg->pixelHeight(), 20);
     EXPECT_GT(jpeg->pixel(5, 5).r, 0.6);
 
-    EXPECT_FALSE(ImageDecoder::decode(sim::SimMediaPlayers::coverPNG(0x3366CC, 40), 32)) << "wider than allowed";
-    EXPECT_FALSE(ImageDecoder::decode(jpegOf(30, 20), 16));
+    EXPECT_FALSE(ui::ImageDecoder::decode(sim::SimMediaPlayers::coverPNG(0x3366CC, 40), 32)) << "wider than allowed";
+    EXPECT_FALSE(ui::ImageDecoder::decode(jpegOf(30, 20), 16));
     // A header that claims a huge picture is refused before decoding.
     auto huge = sim::SimMediaPlayers::coverPNG(0, 2);
     huge[16] = huge[20] = '\x7f';
-    EXPECT_FALSE(ImageDecoder::decode(huge));
+    EXPECT_FALSE(ui::ImageDecoder::decode(huge));
     for (const std::string& junk :
          {std::string(), std::string("GIF89a"), jpegOf(8, 8).substr(0, 40),
           sim::SimMediaPlayers::coverPNG(0, 8).substr(0, 50)}) {
-        EXPECT_FALSE(ImageDecoder::decode(junk));
+        EXPECT_FALSE(ui::ImageDecoder::decode(junk));
     }
 }
 

@@ -13,10 +13,12 @@
 
 namespace {
 std::atomic<long> g_allocations {0};
+std::atomic<long> g_bytes {0};
 
 void* countedAllocation(std::size_t size, std::size_t alignment)
 {
     g_allocations.fetch_add(1, std::memory_order_relaxed);
+    g_bytes.fetch_add(long(size), std::memory_order_relaxed);
     if (size == 0)
         size = 1;
     void* p = alignment > alignof(std::max_align_t)
@@ -76,3 +78,4 @@ void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept 
 void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
 
 long irvo::test::allocationCount() { return g_allocations.load(); }
+long irvo::test::allocatedBytes() { return g_bytes.load(); }
