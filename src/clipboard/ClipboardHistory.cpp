@@ -2,6 +2,7 @@
 
 #include "app/KeyboardLayout.h"
 #include "app/Localization.h"
+#include "app/SupportLog.h"
 #include "app/SyntheticEvent.h"
 #include "base/Defaults.h"
 #include "base/FileURL.h"
@@ -18,8 +19,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
 #include <fstream>
-#include <sstream>
+#include <unistd.h>
 
 namespace irvo {
 
@@ -82,53 +88,125 @@ namespace clipboard_history_detail {
             std::chrono::duration_cast<base::Date::duration>(std::chrono::duration<double>(seconds + referenceOffset)));
     }
 
-    // One stored record; none when the object does not decode, which fails the whole file.
-    struct Decoded {
-        bool ok = false;
-        std::optional<ClipItem> item; // none: skipped
-    };
+    // A record's date is kept only where a Date can hold it (about 1678 to
+    // 2262); a number beyond cannot be a time the store wrote.
+    constexpr double maxDateSeconds = 9.0e9;
+    // A record is an object holding a list of strings; deeper is no record.
+    constexpr size_t maxRecordDepth = 32;
+    constexpr const char* logCategory = "pano";
+    // A store the app wrote holds at most 200 records; a file beyond this
+    // is not read into memory.
+    constexpr uintmax_t maxStoreBytes = uintmax_t(1) << 30;
 
-    Decoded decodeRecord(const base::Json& object)
+    // One stored record; none when it is not one this store can show (it is
+    // then set aside, not dropped).
+    std::optional<ClipItem> decodeRecord(const base::Json& object)
     {
         if (!object.is_object())
-            return {};
+            return std::nullopt;
         auto date = object.find("date");
         if (date == object.end() || !date->is_number())
-            return {};
+            return std::nullopt;
+        const double seconds = date->get<double>();
+        if (!std::isfinite(seconds) || std::abs(seconds + referenceOffset) > maxDateSeconds)
+            return std::nullopt;
         std::optional<std::string> sourceApp;
         if (auto app = object.find("sourceApp"); app != object.end()) {
             if (!app->is_string())
-                return {};
+                return std::nullopt;
             sourceApp = app->get<std::string>();
         }
         std::optional<std::string> text;
         if (auto value = object.find("text"); value != object.end()) {
             if (!value->is_string())
-                return {};
+                return std::nullopt;
             text = value->get<std::string>();
         }
         std::optional<ClipItem::Files> files;
         if (auto value = object.find("files"); value != object.end()) {
             if (!value->is_array())
-                return {};
+                return std::nullopt;
             files.emplace();
             for (const auto& entry : *value) {
                 if (!entry.is_string())
-                    return {};
+                    return std::nullopt;
                 auto path = ClipboardHistory::pathFromFileURL(entry.get<std::string>());
                 if (!path)
-                    return {};
+                    return std::nullopt;
                 files->push_back(std::move(*path));
             }
         }
-        ClipItem item {base::uuidString(), {}, dateFromReference(date->get<double>()), std::move(sourceApp)};
+        ClipItem item {base::uuidString(), {}, dateFromReference(seconds), std::move(sourceApp)};
         if (text)
             item.content = std::move(*text);
         else if (files && !files->empty())
             item.content = std::move(*files);
         else
-            return {true, std::nullopt}; // neither, or a file list with nothing to show
-        return {true, std::move(item)};
+            return std::nullopt; // neither, or a file list with nothing to show
+        return item;
+    }
+
+    bool isJsonSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+    std::string_view trimmedJson(std::string_view text)
+    {
+        while (!text.empty() && isJsonSpace(text.front()))
+            text.remove_prefix(1);
+        while (!text.empty() && isJsonSpace(text.back()))
+            text.remove_suffix(1);
+        return text;
+    }
+
+    // The top-level elements of a JSON array, found by scanning alone, so
+    // that one damaged record does not hide the others: strings and nesting
+    // are followed (a comma inside a record does not split it), in one pass
+    // with a counter for a stack. A file cut short ends with its last piece;
+    // anything after the array's end is one more piece.
+    struct Pieces {
+        bool isArray = false;
+        std::vector<std::string_view> pieces;
+    };
+
+    Pieces splitArray(std::string_view text)
+    {
+        Pieces out;
+        if (text.starts_with("\xEF\xBB\xBF"))
+            text.remove_prefix(3);
+        text = trimmedJson(text);
+        if (!text.empty() && text.front() != '[')
+            return out;
+        out.isArray = true;
+        if (text.empty())
+            return out;
+        size_t start = 1;
+        auto piece = [&](size_t end) {
+            if (auto p = trimmedJson(text.substr(start, end - start)); !p.empty())
+                out.pieces.push_back(p);
+        };
+        size_t depth = 0;
+        bool inString = false;
+        for (size_t i = 1; i < text.size(); ++i) {
+            const char c = text[i];
+            if (inString) {
+                if (c == '\\')
+                    ++i;
+                else if (c == '"')
+                    inString = false;
+            } else if (c == '"') {
+                inString = true;
+            } else if (c == '[' || c == '{') {
+                ++depth;
+            } else if (depth > 0 && (c == ']' || c == '}')) {
+                --depth;
+            } else if (depth == 0 && (c == ',' || c == ']')) {
+                piece(i);
+                start = i + 1;
+                if (c == ']')
+                    break;
+            }
+        }
+        piece(text.size());
+        return out;
     }
 
 } // namespace clipboard_history_detail
@@ -326,25 +404,157 @@ void ClipboardHistory::save()
     m_platform.files.setExcludedFromBackup(path);
 }
 
+ClipboardHistory::StoreContents ClipboardHistory::decodeStore(std::string_view bytes)
+{
+    StoreContents out;
+    auto split = chd::splitArray(bytes);
+    if (!split.isArray) {
+        out.readable = false;
+        return out;
+    }
+    for (auto piece : split.pieces) {
+        std::optional<ClipItem> item;
+        if (auto json = base::parseJson(piece, {.maxBytes = piece.size(), .maxDepth = chd::maxRecordDepth}))
+            item = chd::decodeRecord(*json);
+        if (item)
+            out.items.push_back(std::move(*item));
+        else
+            out.unreadable.emplace_back(piece);
+    }
+    return out;
+}
+
 void ClipboardHistory::load()
 {
-    std::ifstream in(storeURL(), std::ios::binary);
+    const auto path = storeURL();
+    std::error_code ec;
+    // Missing: an empty history. Not a regular file (a FIFO would block the
+    // read): left alone.
+    if (!std::filesystem::is_regular_file(path, ec))
+        return;
+    const auto size = std::filesystem::file_size(path, ec);
+    if (ec)
+        return;
+    if (size > chd::maxStoreBytes) {
+        // More than memory should hold at once: kept as it is, not read.
+        auto aside = setAsideWholeFile();
+        SupportLog::log(
+            chd::logCategory,
+            aside ? "Pano geçmişi okunamayacak kadar büyük, dosya olduğu gibi ayrıldı: " + *aside
+                  : "Pano geçmişi okunamayacak kadar büyük ve ayrılamadı: " + aside.error().message);
+        return;
+    }
+    std::ifstream in(path, std::ios::binary);
     if (!in)
         return;
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    auto json = base::parseJson(buffer.str());
-    if (!json || !json->is_array())
+    // Read whole or not at all: a read cut short by an error must not pass
+    // for a file that ends there, which the next save would make true.
+    std::string bytes(size_t(size) + 1, '\0');
+    in.read(bytes.data(), std::streamsize(bytes.size()));
+    if (in.bad() || size_t(in.gcount()) != size)
         return;
-    std::vector<ClipItem> items;
-    for (const auto& object : *json) {
-        auto decoded = chd::decodeRecord(object);
-        if (!decoded.ok)
-            return; // the whole file or nothing
-        if (decoded.item)
-            items.push_back(std::move(*decoded.item));
+    bytes.resize(size_t(size));
+    auto contents = decodeStore(bytes);
+    if (!contents.readable) {
+        // Kept as it is under another name: the next save would replace it.
+        auto aside = setAsideWholeFile();
+        SupportLog::log(
+            chd::logCategory,
+            aside ? "Pano geçmişi okunamadı, dosya olduğu gibi ayrıldı: " + *aside
+                  : "Pano geçmişi okunamadı ve ayrılamadı: " + aside.error().message);
+        return;
     }
-    m_items.assign(std::move(items));
+    m_items.assign(std::move(contents.items));
+    if (contents.unreadable.empty())
+        return;
+    const std::string count = std::to_string(contents.unreadable.size());
+    if (auto aside = setAside(contents.unreadable)) {
+        SupportLog::log(chd::logCategory, "Okunamayan " + count + " pano kaydı ayrıldı: " + *aside);
+        // The file now holds what loaded, so that the next start does not set
+        // the same records aside again.
+        save();
+        return;
+    }
+    // No room for a side file: a rename needs none.
+    auto aside = setAsideWholeFile();
+    SupportLog::log(
+        chd::logCategory,
+        aside ? "Okunamayan " + count + " pano kaydı için dosya olduğu gibi ayrıldı: " + *aside
+              : "Okunamayan " + count + " pano kaydı ayrılamadı: " + aside.error().message);
+}
+
+std::filesystem::path ClipboardHistory::sideFile(int attempt) const
+{
+    const std::time_t t = std::chrono::system_clock::to_time_t(m_platform.clock.now());
+    std::tm parts {};
+    gmtime_r(&t, &parts);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &parts);
+    std::string name = std::string("clipboard-unreadable-") + stamp;
+    if (attempt > 1)
+        name += "-" + std::to_string(attempt);
+    return storeURL().parent_path() / (name + ".json");
+}
+
+base::Result<std::string> ClipboardHistory::setAside(const std::vector<std::string>& records)
+{
+    // The records exactly as they stood in the file, one per line.
+    std::string bytes = "[\n";
+    for (size_t i = 0; i < records.size(); ++i) {
+        if (i > 0)
+            bytes += ",\n";
+        bytes += records[i];
+    }
+    bytes += "\n]\n";
+    for (int attempt = 1; attempt <= 1000; ++attempt) {
+        const auto path = sideFile(attempt);
+        // Created new, owner only, never over an earlier side file.
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0 && errno == EEXIST)
+            continue;
+        if (fd < 0)
+            return base::fail("file.unwritable", path.string() + ": " + std::strerror(errno));
+        size_t written = 0;
+        while (written < bytes.size()) {
+            const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            written += size_t(n);
+        }
+        // On disk before the store is rewritten without these records.
+        bool complete = written == bytes.size() && ::fsync(fd) == 0;
+        int error = complete ? 0 : errno;
+        if (::close(fd) != 0 && complete) {
+            complete = false;
+            error = errno;
+        }
+        if (!complete) {
+            ::unlink(path.c_str());
+            return base::fail("file.unwritable", path.string() + ": " + std::strerror(error ? error : EIO));
+        }
+        m_platform.files.setExcludedFromBackup(path);
+        return path.filename().string();
+    }
+    return base::fail("file.unwritable", "no free name for a side file");
+}
+
+base::Result<std::string> ClipboardHistory::setAsideWholeFile()
+{
+    const auto from = storeURL();
+    std::error_code ec;
+    for (int attempt = 1; attempt <= 1000; ++attempt) {
+        const auto path = sideFile(attempt);
+        if (std::filesystem::exists(path, ec) || ec)
+            continue;
+        std::filesystem::rename(from, path, ec);
+        if (ec)
+            return base::fail("file.unwritable", from.string() + ": " + ec.message());
+        m_platform.files.setExcludedFromBackup(path);
+        return path.filename().string();
+    }
+    return base::fail("file.unwritable", "no free name for a side file");
 }
 
 std::string ClipboardHistory::fileURLString(const std::filesystem::path& path) { return base::fileURLString(path); }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/Clock.h"
+#include "base/Error.h"
 #include "base/Observation.h"
 #include "base/RunLoop.h"
 #include "platform/Pasteboard.h"
@@ -12,6 +13,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -47,6 +49,9 @@ struct ClipItem {
 // stores texts and file lists in "clipboard.json" and pastes a record back
 // with a synthetic Command-V. One instance, made by the app delegate; main
 // thread only. Storage failures are silent: the records stay in memory.
+// What the file holds is the user's: a record that cannot be read is moved
+// to a side file "clipboard-unreadable-<time>.json" beside it and the others
+// load; a file that is no list of records at all is renamed so.
 class ClipboardHistory {
 public:
     static constexpr int64_t defaultLimit = 50;
@@ -90,6 +95,18 @@ public:
     // Where the records are stored.
     std::filesystem::path storeURL() const;
 
+    // What the bytes of "clipboard.json" hold, read record by record: each
+    // record that loads, in file order, and the bytes of each one that does
+    // not (not JSON, not UTF-8, no date, a kind this store does not know),
+    // as they stand in the file. Not readable: the bytes are no JSON array
+    // at all. Never throws; any bytes may be passed.
+    struct StoreContents {
+        bool readable = true;
+        std::vector<ClipItem> items;
+        std::vector<std::string> unreadable;
+    };
+    static StoreContents decodeStore(std::string_view bytes);
+
     // The summary `onCopy` receives for a content.
     static std::string summary(const ClipItem::Content& content);
     // A file URL string ("file:///Users/a/b%20c.txt") and back; none for a
@@ -103,6 +120,11 @@ private:
     void trim(std::vector<ClipItem>& items) const;
     void save();
     void load();
+    // Keeps what `load` could not read: the records in a new side file, or
+    // the whole file renamed. The name of what holds them, or an error.
+    base::Result<std::string> setAside(const std::vector<std::string>& records);
+    base::Result<std::string> setAsideWholeFile();
+    std::filesystem::path sideFile(int attempt) const;
 
     platform::Platform& m_platform;
     base::Property<std::vector<ClipItem>> m_items;

@@ -42,6 +42,10 @@ public:
     static constexpr const char* dailyReason = "Günlük yedek";
     static constexpr const char* beforeRestoreReason = "Yedeğe dönmeden önce";
     static constexpr const char* beforeResetReason = "Sıfırlamadan önce";
+    // The ten newest are kept, and beside them always the newest backup made
+    // before a reset and the newest made before a restore: the settings the
+    // user had before support changed them stay restorable however many
+    // daily backups follow.
     static constexpr size_t keptBackups = 10;
     static constexpr double dailyInterval = 72'000; // seconds
     // Waits for the app's process to end, then swaps the domain for the
@@ -59,7 +63,29 @@ public:
     static constexpr const char* writeUnknown = "file.writeUnknown";
     static constexpr const char* safetyBackupFailed = "backup.safetyFailed";
 
+    // What a backup file holds for a restore: its settings entries (keys
+    // that are not settings left out) and its reason as stored.
+    struct Contents {
+        base::Dictionary settings;
+        std::optional<std::string> reason;
+    };
+    // A backup file is the settings of one domain: anything larger or
+    // nested deeper is refused, where it can be before it is parsed.
+    static constexpr size_t maxBackupBytes = size_t(8) << 20;
+    static constexpr size_t maxBackupDepth = 64;
+    static constexpr size_t maxBackupValues = 100'000;
+    static constexpr size_t maxBackupContainers = 4096; // arrays and dictionaries in an XML list
+    // A listed reason longer than this is cut, with its length.
+    static constexpr size_t maxReasonBytes = 256;
+
     explicit SettingsBackup(platform::Platform& platform);
+
+    // A backup's bytes (an XML or binary property list) read as a restore
+    // reads them; an error for anything that is not a dictionary within the
+    // limits above. Never throws; any bytes may be passed.
+    static base::Result<Contents> decode(std::string_view bytes);
+    // The same for a file, which must be a regular file within the size limit.
+    static base::Result<Contents> read(const std::filesystem::path& file);
 
     static bool isSetting(std::string_view key);
     std::filesystem::path folder() const;
@@ -76,7 +102,8 @@ public:
     std::optional<std::string> make(const std::string& reason);
     // The backups, newest first: by the files' modification times, so that a
     // change of time zone or clocks falling back never makes a new backup look
-    // old; the id breaks ties.
+    // old; the id breaks ties. Reasons are valid UTF-8 (a stored reason that
+    // is not has U+FFFD in its place), so the list always encodes as JSON.
     std::vector<Item> list() const;
 
     // Backs up the current settings, then relaunches with the backup `id`'s.
@@ -103,6 +130,14 @@ public:
     std::optional<base::Date> dateOf(std::string_view id) const;
 
 private:
+    struct Listed {
+        Item item; // reason as stored
+        base::Date modified;
+    };
+    std::vector<Listed> listed() const;
+    // `make`, never pruning the backup `spared` (the one being restored).
+    std::optional<std::string> make(const std::string& reason, std::string_view spared);
+    void prune(const std::string& made, std::string_view spared);
     base::Dictionary storedDomain() const;
 
     platform::Platform& m_platform;

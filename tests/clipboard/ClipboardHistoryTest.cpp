@@ -1,6 +1,7 @@
 #include "clipboard/ClipboardHistory.h"
 
 #include "app/AppContext.h"
+#include "app/SupportLog.h"
 #include "base/Defaults.h"
 #include "base/Json.h"
 #include "platform/EventSystem.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <sys/stat.h>
 
@@ -247,35 +249,135 @@ TEST_F(ClipboardHistoryTest, StoresTextsAndFilesCompactOwnerOnlyAndOutOfBackups)
     EXPECT_EQ(readFile(file()), "[]");
 }
 
-TEST_F(ClipboardHistoryTest, LoadsTheWholeFileOrNothing)
+TEST_F(ClipboardHistoryTest, KeepsEveryRecordThatLoadsAndSetsTheRestAside)
 {
     struct Case {
         const char* name;
         std::string bytes;
-        std::vector<std::string> expected; // texts, "<other>" for a file record
+        std::vector<std::string> loaded; // texts, "<other>" for a file record
+        std::vector<std::string> setAside; // records exactly as they stood in the file
     };
     const std::vector<Case> cases {
         {"valid, unknown keys ignored",
          R"([{"text":"a","date":1.5,"x":1},{"files":["file:///f"],"date":2}])",
-         {"a", "<other>"}},
-        {"text wins over files", R"([{"text":"a","files":["file:///f"],"date":1}])", {"a"}},
-        {"neither is skipped", R"([{"date":1},{"text":"b","date":1}])", {"b"}},
-        {"an empty file list is skipped", R"([{"files":[],"date":1},{"text":"b","date":1}])", {"b"}},
-        {"a record without a date", R"([{"text":"a","date":1},{"text":"b"}])", {}},
-        {"a date that is text", R"([{"text":"a","date":"1"}])", {}},
-        {"a file that is no URL", R"([{"files":["f i le"],"date":1}])", {}},
-        {"a broken escape", R"([{"files":["file:///a%2"],"date":1}])", {}},
-        {"text of the wrong type", R"([{"text":3,"date":1}])", {}},
-        {"not an array", R"({"text":"a","date":1})", {}},
-        {"not JSON", "[{", {}},
+         {"a", "<other>"},
+         {}},
+        {"text wins over files", R"([{"text":"a","files":["file:///f"],"date":1}])", {"a"}, {}},
+        {"commas and brackets inside a text", R"([ {"text":"a,]}\"[{","date":1} ])", {"a,]}\"[{"}, {}},
+        {"empty", "", {}, {}},
+        {"one bad record among good ones",
+         R"([{"text":"a","date":1},{"text":"b"},{"files":["file:///f"],"date":2}])",
+         {"a", "<other>"},
+         {R"({"text":"b"})"}},
+        {"a record of an unknown kind",
+         R"([{"image":"iVBORw0KGgo=","date":1},{"text":"b","date":1}])",
+         {"b"},
+         {R"({"image":"iVBORw0KGgo=","date":1})"}},
+        {"an empty file list", R"([{"files":[],"date":1},{"text":"b","date":1}])", {"b"}, {R"({"files":[],"date":1})"}},
+        {"invalid UTF-8 in a text",
+         "[{\"text\":\"a\xff\",\"date\":1},\n {\"text\":\"b\",\"date\":1}]",
+         {"b"},
+         {"{\"text\":\"a\xff\",\"date\":1}"}},
+        {"values of the wrong type",
+         R"([{"text":3,"date":1},{"text":"b","date":"1"},{"files":["f i le"],"date":1},{"text":"c","date":1}])",
+         {"c"},
+         {R"({"text":3,"date":1})", R"({"text":"b","date":"1"})", R"({"files":["f i le"],"date":1})"}},
+        {"a date no clock can hold",
+         R"([{"text":"a","date":1e300},{"text":"b","date":2}])",
+         {"b"},
+         {R"({"text":"a","date":1e300})"}},
+        {"cut short", R"([{"text":"a","date":1},{"text":"b","da)", {"a"}, {R"({"text":"b","da)"}},
+        {"something after the list", R"([{"text":"a","date":1}] x)", {"a"}, {"x"}},
     };
+    const auto folder = file().parent_path();
+    auto sideFiles = [&] {
+        std::map<std::string, std::string> all;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            if (entry.path().filename().string().starts_with("clipboard-unreadable-"))
+                all[entry.path().filename().string()] = readFile(entry.path());
+        return all;
+    };
+    size_t setAsideLoads = 0;
+    // All at one time on the clock: each side file gets a name of its own.
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        const auto decoded = ClipboardHistory::decodeStore(c.bytes);
+        EXPECT_TRUE(decoded.readable);
+        EXPECT_EQ(decoded.unreadable, c.setAside);
+
+        const auto before = sideFiles();
         writeFile(file(), c.bytes);
         make();
-        EXPECT_EQ(texts(), c.expected);
-        EXPECT_EQ(readFile(file()), c.bytes) << "loading never writes";
+        EXPECT_EQ(texts(), c.loaded);
+        auto after = sideFiles();
+        if (c.setAside.empty()) {
+            EXPECT_EQ(after, before);
+            EXPECT_EQ(readFile(file()), c.bytes) << "loading writes nothing";
+            continue;
+        }
+        ++setAsideLoads;
+        ASSERT_EQ(after.size(), before.size() + 1);
+        std::string name;
+        for (const auto& [sideName, bytes] : after)
+            if (!before.contains(sideName))
+                name = sideName;
+        std::string expected = "[\n";
+        for (size_t i = 0; i < c.setAside.size(); ++i)
+            expected += (i > 0 ? ",\n" : "") + c.setAside[i];
+        EXPECT_EQ(after[name], expected + "\n]\n");
+        EXPECT_EQ(modeOf(folder / name), 0600u);
+        EXPECT_TRUE(mac->files().isExcludedFromBackup(folder / name));
+        for (const auto& [sideName, bytes] : before)
+            EXPECT_EQ(after[sideName], bytes) << "an earlier side file is never replaced";
+
+        // The store holds what loaded, so the next start sets nothing aside again.
+        make();
+        EXPECT_EQ(texts(), c.loaded);
+        EXPECT_EQ(sideFiles(), after);
+        // And the next save loses nothing of it.
+        copyText("yeni");
+        std::vector<std::string> saved {"yeni"};
+        saved.insert(saved.end(), c.loaded.begin(), c.loaded.end());
+        make();
+        EXPECT_EQ(texts(), saved);
+        EXPECT_EQ(sideFiles(), after);
     }
+    const auto log = SupportLog::tail(100);
+    size_t lines = 0;
+    for (size_t at = log.find("pano kaydı ayrıldı: clipboard-unreadable-"); at != std::string::npos;
+         at = log.find("pano kaydı ayrıldı: clipboard-unreadable-", at + 1))
+        ++lines;
+    EXPECT_EQ(lines, setAsideLoads) << log;
+}
+
+TEST_F(ClipboardHistoryTest, AFileThatIsNoListOfRecordsIsRenamedAsideWhole)
+{
+    for (const std::string bytes : {R"({"text":"a","date":1})", "merhaba", "\"[\"", "\xff[]"}) {
+        SCOPED_TRACE(bytes);
+        EXPECT_FALSE(ClipboardHistory::decodeStore(bytes).readable);
+        for (const auto& entry : std::filesystem::directory_iterator(file().parent_path()))
+            if (entry.path().filename().string().starts_with("clipboard-unreadable-"))
+                std::filesystem::remove(entry.path());
+        writeFile(file(), bytes);
+        make();
+        EXPECT_TRUE(store->items().empty());
+        EXPECT_FALSE(std::filesystem::exists(file()));
+        std::vector<std::filesystem::path> aside;
+        for (const auto& entry : std::filesystem::directory_iterator(file().parent_path()))
+            if (entry.path().filename().string().starts_with("clipboard-unreadable-"))
+                aside.push_back(entry.path());
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(readFile(aside[0]), bytes);
+
+        copyText("yeni");
+        EXPECT_EQ(readFile(aside[0]), bytes) << "the next save writes a new store beside it";
+        make();
+        EXPECT_EQ(texts(), std::vector<std::string> {"yeni"});
+        store->clear();
+    }
+    EXPECT_NE(
+        SupportLog::tail(100).find("Pano geçmişi okunamadı, dosya olduğu gibi ayrıldı: clipboard-unreadable-"),
+        std::string::npos);
 }
 
 TEST_F(ClipboardHistoryTest, CapturesOnlyChangesMadeWhileOn)

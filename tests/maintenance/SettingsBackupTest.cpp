@@ -1,6 +1,7 @@
 #include "maintenance/SettingsBackup.h"
 #include "app/AppContext.h"
 #include "base/Defaults.h"
+#include "base/Json.h"
 #include "base/Plist.h"
 #include "base/Text.h"
 #include "support/MacFixture.h"
@@ -44,9 +45,73 @@ namespace {
             return started.empty() ? base::Dictionary {} : readDictionary(started.back().arguments.at(3));
         }
 
+        // What the relaunch script does to the domain, and so what the next
+        // start reads: the hand-off in place of everything stored.
+        void relaunchWithHandOff()
+        {
+            const auto next = handOff();
+            for (const auto& [key, value] : defaults().dictionaryRepresentation())
+                defaults().remove(key);
+            for (const auto& [key, value] : next)
+                defaults().set(key, value);
+        }
+
         AppContext::Installation context {mac->platform()};
         SettingsBackup backups {mac->platform()};
     };
+
+    // A binary property list of arrays only: object i holds references to
+    // the objects listed for it; object 0 is the top.
+    std::string binaryArrays(const std::vector<std::vector<uint32_t>>& arrays)
+    {
+        auto bigEndian = [](std::string& out, uint64_t value, int size) {
+            for (int i = size - 1; i >= 0; --i)
+                out += char((value >> (8 * i)) & 0xFF);
+        };
+        std::string out = "bplist00";
+        std::vector<uint64_t> offsets;
+        for (const auto& refs : arrays) {
+            offsets.push_back(out.size());
+            out += char(0xA0 | std::min<size_t>(refs.size(), 0xF));
+            if (refs.size() >= 0xF) {
+                out += char(0x12);
+                bigEndian(out, refs.size(), 4);
+            }
+            for (uint32_t ref : refs)
+                bigEndian(out, ref, 4);
+        }
+        const uint64_t table = out.size();
+        for (uint64_t offset : offsets)
+            bigEndian(out, offset, 4);
+        out += std::string(6, '\0');
+        out += char(4);
+        out += char(4);
+        bigEndian(out, arrays.size(), 8);
+        bigEndian(out, 0, 8);
+        bigEndian(out, table, 8);
+        return out;
+    }
+
+    // An XML property list: a dictionary whose "a" holds arrays nested
+    // `depth` levels below the dictionary.
+    std::string nestedXml(size_t depth)
+    {
+        std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict><key>a</key>";
+        for (size_t i = 1; i < depth; ++i)
+            out += "<array>";
+        out += "<string>deep</string>";
+        for (size_t i = 1; i < depth; ++i)
+            out += "</array>";
+        return out + "</dict></plist>";
+    }
+
+    base::Value nestedValue(size_t depth)
+    {
+        base::Value value("deep");
+        for (size_t i = 1; i < depth; ++i)
+            value = base::Array {value};
+        return value;
+    }
 
     TEST_F(SettingsBackupTest, DailyBackupOnlyAfterTwentyHoursAndOnlyWithSettings)
     {
@@ -172,6 +237,188 @@ namespace {
         EXPECT_EQ(items[0].reason, "Yedeğe dönmeden önce");
         EXPECT_EQ(items[1].id, made.back());
         EXPECT_FALSE(std::filesystem::exists(backups.folder() / (made.front() + ".plist")));
+    }
+
+    // The whole road: the reset's safety backup outlives the pruning that
+    // the reset and every later daily backup do, and restoring it gives back
+    // what the user had.
+    TEST_F(SettingsBackupTest, AResetCanBeUndoneAfterManyDailyBackups)
+    {
+        defaults().set("irvoInstallID", "0123456789abcdef0123456789abcdef");
+        defaults().set("clipboardLimit", 100);
+        // An older reset's backup, then nine daily ones: the folder is full.
+        const auto olderReset = backups.make("Sıfırlamadan önce");
+        ASSERT_TRUE(olderReset);
+        for (int i = 0; i < 9; ++i) {
+            advance(60);
+            ASSERT_TRUE(backups.make("Günlük yedek"));
+        }
+        const base::Dictionary before {{"clipboardLimit", 25}, {"showMenuBar", false}, {"maxBoost", 2.0}};
+        for (const auto& [key, value] : before)
+            defaults().set(key, value);
+        advance(60);
+
+        ASSERT_TRUE(backups.stageReset());
+        auto items = backups.list();
+        ASSERT_EQ(items.size(), 10u);
+        const auto reset = items.front().id;
+        EXPECT_EQ(items.front().reason, "Sıfırlamadan önce");
+        EXPECT_FALSE(std::filesystem::exists(backups.folder() / (*olderReset + ".plist")))
+            << "only the newest safety backup of a kind outlives the ten newest";
+
+        relaunchWithHandOff();
+        EXPECT_TRUE(backups.currentSettings().empty());
+        EXPECT_EQ(defaults().string("irvoInstallID"), "0123456789abcdef0123456789abcdef");
+        backups.daily(); // the next start: nothing to keep
+        EXPECT_EQ(backups.list().size(), 10u);
+
+        // The user sets one thing again; twelve days of daily backups follow.
+        defaults().set("clipboardLimit", 50);
+        for (int day = 0; day < 12; ++day) {
+            advance(21 * 3600);
+            backups.daily();
+        }
+        items = backups.list();
+        ASSERT_EQ(items.size(), 11u) << "the ten newest and the reset's";
+        EXPECT_EQ(items.back().id, reset);
+        EXPECT_EQ(items[9].reason, "Günlük yedek");
+
+        ASSERT_TRUE(backups.restoreAndRelaunch(reset));
+        relaunchWithHandOff();
+        EXPECT_EQ(backups.currentSettings(), before);
+        EXPECT_EQ(defaults().string("irvoInstallID"), "0123456789abcdef0123456789abcdef");
+        items = backups.list();
+        ASSERT_EQ(items.size(), 11u);
+        EXPECT_EQ(items.front().reason, "Yedeğe dönmeden önce");
+        EXPECT_EQ(items.back().id, reset);
+        EXPECT_EQ(readDictionary(backups.folder() / (items.front().id + ".plist"))["clipboardLimit"], base::Value(50));
+    }
+
+    TEST_F(SettingsBackupTest, PruningNeverTakesTheBackupJustMadeNorTheOneBeingRestored)
+    {
+        defaults().set("clipboardLimit", 25);
+        std::vector<std::string> made;
+        for (int i = 0; i < 10; ++i) {
+            made.push_back(*backups.make("Günlük yedek"));
+            advance(60);
+        }
+        // The clock was set back a day: every file there looks newer than
+        // the next backup, which still counts as the newest.
+        for (const auto& id : made)
+            std::filesystem::last_write_time(
+                backups.folder() / (id + ".plist"), std::chrono::file_clock::from_sys(now() + 24h));
+        const auto id = backups.make("Günlük yedek");
+        ASSERT_TRUE(id);
+        EXPECT_TRUE(std::filesystem::exists(backups.folder() / (*id + ".plist")));
+        EXPECT_FALSE(std::filesystem::exists(backups.folder() / (made.front() + ".plist")));
+        ASSERT_EQ(backups.list().size(), 10u);
+        EXPECT_EQ(backups.list().back().id, *id);
+
+        // Restoring the backup listed oldest makes an eleventh; when the
+        // relaunch then fails, the backup is still there to try again.
+        advance(60);
+        mac->shell().setStartFails(true);
+        ASSERT_FALSE(backups.restoreAndRelaunch(*id));
+        EXPECT_TRUE(std::filesystem::exists(backups.folder() / (*id + ".plist")));
+        EXPECT_EQ(backups.list().size(), 11u);
+        mac->shell().setStartFails(false);
+        advance(60);
+        EXPECT_TRUE(backups.restoreAndRelaunch(*id));
+        EXPECT_EQ(handOff().at("clipboardLimit"), base::Value(25));
+    }
+
+    TEST_F(SettingsBackupTest, ListedReasonsAlwaysEncodeAsJson)
+    {
+        std::filesystem::create_directories(backups.folder());
+        const auto write = [&](const std::string& id, const std::string& reason) {
+            test::writeFile(
+                backups.folder() / (id + ".plist"),
+                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict><key>_reason</key><string>"
+                    + reason + "</string></dict></plist>");
+        };
+        write("20250101-120000", "Yedek \xff sonu");
+        write("20250102-120000", std::string(1000, 'x'));
+        std::map<std::string, std::string> reasons;
+        base::Json list = base::Json::array();
+        for (const auto& item : backups.list()) {
+            reasons[item.id] = item.reason;
+            list.push_back({{"id", item.id}, {"reason", item.reason}});
+        }
+        EXPECT_EQ(reasons["20250101-120000"], "Yedek \xEF\xBF\xBD sonu");
+        EXPECT_EQ(reasons["20250102-120000"], std::string(SettingsBackup::maxReasonBytes, 'x') + "… (1000 bytes)");
+        EXPECT_NO_THROW((void)list.dump()) << "the strict encoder throws on bytes that are not UTF-8";
+    }
+
+    TEST_F(SettingsBackupTest, HostileBackupFilesAreRefusedAndChangeNothing)
+    {
+        // libplist's own recursion ends in a crash well before this depth.
+        std::vector<std::vector<uint32_t>> chain(SettingsBackup::maxBackupValues);
+        for (uint32_t i = 0; i + 1 < chain.size(); ++i)
+            chain[i] = {i + 1};
+        std::vector<std::vector<uint32_t>> doubling(40);
+        for (uint32_t i = 0; i + 1 < doubling.size(); ++i)
+            doubling[i] = {i + 1, i + 1};
+        std::string manyValues = "<plist><dict><key>a</key><array>";
+        for (size_t i = 0; i < SettingsBackup::maxBackupValues; ++i)
+            manyValues += "<true/>";
+        manyValues += "</array></dict></plist>";
+        // libplist skips a quoted '>' inside a tag: each of these opens an
+        // array that a reader of tags alone would see closed again.
+        std::string hiddenNesting = "<plist><dict><key>a</key>";
+        for (int i = 0; i < 20'000; ++i)
+            hiddenNesting += "<array x=\"></array>\">";
+        struct Case {
+            const char* name;
+            std::string bytes;
+            const char* code; // of `decode`
+        };
+        const std::vector<Case> cases {
+            {"not a property list", "not a property list", "plist.malformed"},
+            {"JSON", R"({"clipboardLimit": 25})", "plist.malformed"},
+            {"an array", "<plist><array/></plist>", "backup.notDictionary"},
+            {"too large", std::string(SettingsBackup::maxBackupBytes + 1, ' '), "backup.tooLarge"},
+            {"too many values", manyValues, "backup.tooLarge"},
+            {"XML nested one level too deep", nestedXml(SettingsBackup::maxBackupDepth + 1), "backup.tooDeep"},
+            {"XML nested as deep as its count of arrays allows", nestedXml(SettingsBackup::maxBackupContainers),
+             "plist.depth"},
+            {"XML nested 200,000 levels deep", nestedXml(200'000), "backup.tooLarge"},
+            {"XML nesting hidden in quoted attributes", hiddenNesting, "backup.tooLarge"},
+            {"XML with tags out of order", "<plist><dict></array></dict></plist>", "plist.malformed"},
+            {"binary nested 100,000 levels deep", binaryArrays(chain), "backup.tooDeep"},
+            {"binary naming each object twice", binaryArrays(doubling), "backup.tooLarge"},
+            {"binary array holding itself", binaryArrays({{0}}), "backup.malformed"},
+            {"binary reference to no object", binaryArrays({{7}}), "backup.malformed"},
+            {"binary cut short", binaryArrays({{1}, {}}).substr(0, 20), "backup.malformed"},
+        };
+        defaults().set("clipboardLimit", 50);
+        const std::string id = "20250101-120000";
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            const auto decoded = SettingsBackup::decode(c.bytes);
+            ASSERT_FALSE(decoded);
+            EXPECT_EQ(decoded.error().code, c.code);
+
+            test::writeFile(backups.folder() / (id + ".plist"), c.bytes);
+            const auto result = backups.restoreAndRelaunch(id);
+            ASSERT_FALSE(result);
+            EXPECT_EQ(result.error().code, SettingsBackup::noSuchFile);
+            const auto items = backups.list();
+            ASSERT_EQ(items.size(), 1u) << "no safety backup is made";
+            EXPECT_EQ(items[0].reason, "Günlük yedek");
+        }
+        EXPECT_FALSE(defaults().has(SettingsBackup::lastBackupKey));
+        EXPECT_EQ(defaults().integer("clipboardLimit"), 50);
+        EXPECT_TRUE(mac->shell().started().empty());
+        EXPECT_EQ(mac->application().terminateRequests(), 0);
+
+        // At the limits, both forms still read.
+        for (const auto& bytes :
+             {nestedXml(SettingsBackup::maxBackupDepth),
+              base::toBinaryPlist(base::Dictionary {{"a", nestedValue(SettingsBackup::maxBackupDepth)}})}) {
+            const auto decoded = SettingsBackup::decode(bytes);
+            ASSERT_TRUE(decoded) << decoded.error().message;
+            EXPECT_EQ(decoded->settings, (base::Dictionary {{"a", nestedValue(SettingsBackup::maxBackupDepth)}}));
+        }
     }
 
     TEST_F(SettingsBackupTest, TwoBackupsInOneSecondShareTheirId)
