@@ -154,9 +154,169 @@ namespace {
         return out;
     }
 
-    Result<Value> fromNode(plist_t node, int depth)
+    // libplist builds a node for every value and walks nesting by recursion,
+    // and a binary list may name one object from many places: a small file
+    // can stand for a tree too deep for the stack or too large for memory.
+    // The shape is bounded first, without recursion, and refused past the
+    // limits.
+    Result<void> shapeTooLarge(size_t values)
     {
-        if (depth > 256)
+        return fail("plist.tooLarge", "more than " + std::to_string(values) + " values in the property list");
+    }
+
+    Result<void> shapeTooDeep(size_t depth)
+    {
+        return fail("plist.depth", "the property list is nested deeper than " + std::to_string(depth) + " levels");
+    }
+
+    Result<void> shapeMalformed(std::string_view why)
+    {
+        return fail("plist.malformed", "the property list is malformed: " + std::string(why));
+    }
+
+    // XML: every value libplist builds starts at a "<" of the text, and
+    // every array or dictionary at a "<array" or "<dict". Counting those
+    // bounds the values and the nesting whatever markup stands around them
+    // (quotes, comments, declarations), so no text that libplist reads
+    // differently from a tokenizer here can slip a deeper tree past it.
+    Result<void> checkXmlShape(std::string_view text, size_t maxContainers, size_t maxValues)
+    {
+        size_t values = 0;
+        size_t containers = 0;
+        for (size_t at = text.find('<'); at != std::string_view::npos; at = text.find('<', at + 1)) {
+            if (++values > maxValues)
+                return shapeTooLarge(maxValues);
+            const auto rest = text.substr(at + 1);
+            if ((rest.starts_with("array") || rest.starts_with("dict")) && ++containers > maxContainers)
+                return fail(
+                    "plist.tooLarge",
+                    "more than " + std::to_string(maxContainers) + " arrays and dictionaries in the property list");
+        }
+        return {};
+    }
+
+    // Binary: the objects that arrays, sets and dictionaries refer to are
+    // walked from the top object with an explicit stack, counting the values
+    // of the tree they stand for (each object once per reference) and its
+    // depth; a reference back into the path is a cycle.
+    Result<void> checkBinaryShape(std::string_view bytes, size_t maxDepth, size_t maxValues)
+    {
+        const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
+        const size_t size = bytes.size();
+        if (size < 8 + 32)
+            return shapeMalformed("too short");
+        const unsigned char* trailer = b + size - 32;
+        const size_t offsetSize = trailer[6];
+        const size_t refSize = trailer[7];
+        const uint64_t count = readBigEndian(trailer + 8, 8);
+        const uint64_t top = readBigEndian(trailer + 16, 8);
+        const uint64_t table = readBigEndian(trailer + 24, 8);
+        if (offsetSize < 1 || offsetSize > 8 || refSize < 1 || refSize > 8 || table < 8 || table > size - 32)
+            return shapeMalformed("a bad trailer");
+        if (count == 0 || count > (size - 32 - table) / offsetSize || top >= count)
+            return shapeMalformed("a bad object table");
+        if (count > maxValues)
+            return shapeTooLarge(maxValues);
+
+        // An object's references: where they start and how many there are.
+        struct Refs {
+            uint64_t start = 0;
+            uint64_t count = 0;
+        };
+        auto refsOf = [&](uint64_t object) -> std::optional<Refs> {
+            const uint64_t at = readBigEndian(b + table + object * offsetSize, offsetSize);
+            if (at < 8 || at >= table)
+                return std::nullopt;
+            const unsigned kind = b[at] >> 4;
+            if (kind != 0xA && kind != 0xC && kind != 0xD)
+                return Refs {};
+            uint64_t n = b[at] & 0xF;
+            uint64_t start = at + 1;
+            if (n == 0xF) {
+                if (start >= table || (b[start] >> 4) != 0x1 || (b[start] & 0xF) > 3)
+                    return std::nullopt;
+                const size_t intSize = size_t(1) << (b[start] & 0xF);
+                if (start + 1 + intSize > table)
+                    return std::nullopt;
+                n = readBigEndian(b + start + 1, intSize);
+                start += 1 + intSize;
+            }
+            if (kind == 0xD) {
+                if (n > UINT64_MAX / 2)
+                    return std::nullopt;
+                n *= 2; // keys, then values
+            }
+            if (n > (table - start) / refSize)
+                return std::nullopt;
+            return Refs {start, n};
+        };
+
+        enum class State : uint8_t { unseen, open, done };
+        std::vector<State> state(count, State::unseen);
+        std::vector<uint32_t> values(count, 0); // of the tree under the object, itself included
+        std::vector<uint16_t> height(count, 0); // levels under the object, itself included
+        struct Frame {
+            uint64_t object;
+            Refs refs;
+            uint64_t next = 0;
+        };
+        std::vector<Frame> path;
+        auto enter = [&](uint64_t object) -> Result<void> {
+            auto refs = refsOf(object);
+            if (!refs)
+                return shapeMalformed("a bad object");
+            if (path.size() + 1 > maxDepth + 1)
+                return shapeTooDeep(maxDepth);
+            state[object] = State::open;
+            values[object] = 1;
+            height[object] = 1;
+            path.push_back({object, *refs});
+            return {};
+        };
+        // Adds a finished child to its parent, the frame on top of the path.
+        auto account = [&](uint64_t child) -> Result<void> {
+            const uint64_t parent = path.back().object;
+            values[parent] = uint32_t(std::min<uint64_t>(uint64_t(values[parent]) + values[child], maxValues + 1));
+            if (values[parent] > maxValues)
+                return shapeTooLarge(maxValues);
+            height[parent] = std::max<uint16_t>(height[parent], uint16_t(height[child] + 1));
+            if (path.size() - 1 + height[parent] > maxDepth + 1)
+                return shapeTooDeep(maxDepth);
+            return {};
+        };
+        if (auto entered = enter(top); !entered)
+            return entered;
+        while (!path.empty()) {
+            Frame& frame = path.back();
+            if (frame.next == frame.refs.count) {
+                const uint64_t object = frame.object;
+                path.pop_back();
+                state[object] = State::done;
+                if (!path.empty())
+                    if (auto added = account(object); !added)
+                        return added;
+                continue;
+            }
+            const uint64_t child = readBigEndian(b + frame.refs.start + frame.next * refSize, refSize);
+            ++frame.next;
+            if (child >= count)
+                return shapeMalformed("a reference to no object");
+            if (state[child] == State::open)
+                return shapeMalformed("a cycle of references");
+            if (state[child] == State::done) {
+                if (auto added = account(child); !added)
+                    return added;
+                continue;
+            }
+            if (auto entered = enter(child); !entered)
+                return entered;
+        }
+        return {};
+    }
+
+    Result<Value> fromNode(plist_t node, size_t depth, size_t maxDepth)
+    {
+        if (depth > maxDepth)
             return fail("plist.depth", "property list nested too deeply");
         switch (plist_get_node_type(node)) {
         case PLIST_BOOLEAN: {
@@ -199,7 +359,7 @@ namespace {
             Array array;
             uint32_t n = plist_array_get_size(node);
             for (uint32_t i = 0; i < n; ++i) {
-                auto item = fromNode(plist_array_get_item(node, i), depth + 1);
+                auto item = fromNode(plist_array_get_item(node, i), depth + 1, maxDepth);
                 if (!item)
                     return item;
                 array.push_back(std::move(*item));
@@ -218,7 +378,7 @@ namespace {
                     free(key);
                     break;
                 }
-                auto value = fromNode(item, depth + 1);
+                auto value = fromNode(item, depth + 1, maxDepth);
                 std::string k = key ? key : "";
                 free(key);
                 if (!value) {
@@ -271,16 +431,20 @@ namespace {
 Data toData(std::string_view bytes) { return Data(bytes.begin(), bytes.end()); }
 std::string toString(const Data& data) { return std::string(data.begin(), data.end()); }
 
-Result<Value> parsePlist(std::string_view bytes)
+Result<Value> parsePlist(std::string_view bytes, PlistLimits limits)
 {
     if (bytes.empty())
         return fail("plist.empty", "the property list is empty");
-    if (bytes.size() > UINT32_MAX)
+    if (bytes.size() > std::min<uint64_t>(UINT32_MAX, limits.maxBytes))
         return fail("plist.size", "the property list is too large");
     // XML cannot hold U+0000 at all; in a binary list it would abort libplist.
     const bool binary = bytes.starts_with("bplist00");
     if (binary ? binaryHoldsNul(bytes) : bytes.find('\0') != std::string_view::npos)
         return fail("plist.nul", "a string in the property list holds U+0000");
+    if (auto shape = binary ? checkBinaryShape(bytes, limits.maxDepth, limits.maxValues)
+                            : checkXmlShape(bytes, limits.maxXmlContainers, limits.maxValues);
+        !shape)
+        return std::unexpected(shape.error());
     plist_t root = nullptr;
     if (binary)
         plist_from_bin(bytes.data(), static_cast<uint32_t>(bytes.size()), &root);
@@ -289,7 +453,7 @@ Result<Value> parsePlist(std::string_view bytes)
     if (!root)
         return fail("plist.malformed", "the property list could not be read");
     PlistPtr owner(root);
-    return fromNode(root, 0);
+    return fromNode(root, 0, limits.maxDepth);
 }
 
 std::string toXmlPlist(const Value& value)

@@ -130,6 +130,49 @@ TEST_F(DefaultsTest, UnreadableFileIsSetAsideNotDeleted)
     }
 }
 
+// A damaged settings file is read at every launch: one that used to take
+// libplist's stack (deep nesting) or all memory (a binary list naming each
+// array twice) is set aside like any other unreadable file.
+TEST_F(DefaultsTest, AHostileShapeIsSetAsideWithoutCrashing)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    std::string deep = "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>x</key>";
+    for (int i = 0; i < 200'000; ++i)
+        deep += "<array>";
+    for (int i = 0; i < 200'000; ++i)
+        deep += "</array>";
+    deep += "</dict></plist>";
+    // 40 arrays, each holding the next one twice: 2^40 values as a tree.
+    std::string doubling = "bplist00";
+    std::vector<size_t> offsets;
+    for (int i = 0; i < 40; ++i) {
+        offsets.push_back(doubling.size());
+        doubling += char(0xA2);
+        doubling += char(i + 1);
+        doubling += char(i + 1);
+    }
+    offsets.push_back(doubling.size());
+    doubling += char(0xA0);
+    const size_t table = doubling.size();
+    for (size_t at : offsets)
+        doubling += char(at);
+    std::string trailer(32, '\0');
+    trailer[6] = 1;
+    trailer[7] = 1;
+    trailer[15] = char(offsets.size());
+    trailer[31] = char(table);
+    doubling += trailer;
+    for (const std::string& corrupt : {deep, doubling}) {
+        writeFile(file, corrupt);
+        EXPECT_EXIT(
+            {
+                Defaults d(loop, file, "app.irvo");
+                std::exit(d.setAsidePath() && !d.has("x") ? 0 : 1);
+            },
+            ::testing::ExitedWithCode(0), "");
+    }
+}
+
 TEST_F(DefaultsTest, ReloadPicksUpAnOutsideWriterAndNotifies)
 {
     Defaults d(loop, file, "app.irvo");
