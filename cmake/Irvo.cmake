@@ -32,3 +32,32 @@ function(irvo_tests name)
     gtest_discover_tests(irvo_${name}_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
         PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=dummy" LABELS ${name})
 endfunction()
+
+# One fuzz harness, tests/fuzz/<name>.cpp, which defines LLVMFuzzerTestOneInput
+# (and maybe LLVMFuzzerInitialize), and its seed corpus, tests/fuzz/corpus/<name>/.
+# A fuzzing build (IRVO_FUZZ) links it with libFuzzer; any other build links
+# the replay driver instead. Either way the test of that name runs every seed
+# once. The target `fuzzers` builds them all.
+function(irvo_fuzzer name)
+    cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+    if(NOT TARGET fuzzers)
+        add_custom_target(fuzzers)
+    endif()
+    set(corpus ${CMAKE_CURRENT_SOURCE_DIR}/corpus/${name})
+    set(environment "SDL_VIDEODRIVER=dummy")
+    if(IRVO_FUZZ)
+        add_executable(${name} ${name}.cpp)
+        target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+        add_test(NAME ${name} COMMAND ${name} -runs=0 ${corpus})
+        # Only the leaks that fontconfig and dbus keep by design are let pass.
+        list(APPEND environment
+             "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/scripts/sanitizers/lsan.supp:print_suppressions=0")
+    else()
+        add_executable(${name} ${name}.cpp ${CMAKE_CURRENT_SOURCE_DIR}/ReplayMain.cpp)
+        add_test(NAME ${name} COMMAND ${name} ${corpus})
+    endif()
+    target_link_libraries(${name} PRIVATE ${ARG_DEPS} irvo_test_support)
+    target_compile_options(${name} PRIVATE ${IRVO_TEST_OPTIONS})
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${environment}" LABELS fuzz)
+    add_dependencies(fuzzers ${name})
+endfunction()

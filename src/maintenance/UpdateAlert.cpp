@@ -34,9 +34,11 @@ void UpdateAlert::showUpdateFound(const platform::UpdateItem& item, std::functio
     auto alert = std::make_unique<ui::Alert>(m_platform);
     alert->alertStyle = ui::AlertStyle::informational;
     alert->messageText = L("Irvo'nun yeni bir sürümü var");
+    // The feed's text is the server's: bytes that are not UTF-8 are shown replaced.
     alert->informativeText = base::format(
         L("Irvo %@ yüklenebilir; sizdeki sürüm %@. Şimdi yüklemek ister misiniz?"),
-        {base::arg(item.displayVersion), base::arg(UpdateDelegate::currentVersion(m_platform.application))});
+        {base::arg(base::validUTF8(item.displayVersion)),
+         base::arg(UpdateDelegate::currentVersion(m_platform.application))});
     if (item.critical)
         alert->informativeText += " " + L("Bu önemli bir güncellemedir.");
     alert->addButton(L("Yükle"));

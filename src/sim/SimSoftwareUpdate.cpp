@@ -29,7 +29,7 @@ namespace software_update_detail {
     }
 
     // Releases with every field; anything else in the feed is passed over.
-    std::optional<std::vector<platform::UpdateItem>> parseFeed(const std::string& xml)
+    std::optional<std::vector<platform::UpdateItem>> parseFeed(std::string_view xml)
     {
         pugi::xml_document doc;
         if (!doc.load_buffer(xml.data(), xml.size()))
@@ -266,6 +266,11 @@ private:
     std::shared_ptr<net::HttpClient::Call> m_call;
     base::SerialQueue m_notifications {"app.irvo.update"};
 };
+
+std::optional<std::vector<platform::UpdateItem>> SimSoftwareUpdate::parseFeed(std::string_view xml)
+{
+    return software_update_detail::parseFeed(xml);
+}
 
 SimSoftwareUpdate::SimSoftwareUpdate(
     base::RunLoop& loop, base::Defaults& defaults, SimApplication& application, SimNetwork& network)

@@ -5,7 +5,9 @@
 #include "platform/SoftwareUpdate.h"
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace irvo::base {
@@ -39,6 +41,9 @@ public:
 
     // Ends the transfers in flight (before the run loop goes).
     void shutdown();
+
+    // The releases of a feed document; none when it is not a feed.
+    static std::optional<std::vector<platform::UpdateItem>> parseFeed(std::string_view xml);
 
     // Drivers: what the framework did.
     struct Installed {
