@@ -38,13 +38,15 @@ namespace {
         return true;
     }
 
-    // The byte offset of the bracket that opens one level too many, if any.
-    // Deeper documents are refused before parsing: nesting costs stack.
-    std::optional<size_t> tooDeepAt(std::string_view text, size_t maxDepth)
+    // One linear pass over JSON text that follows strings (with their
+    // escapes) and nesting with a counter for a stack: `visit(offset, c,
+    // depth)` gets each bracket and comma outside strings, with the depth
+    // before it, and stops the pass by returning false.
+    template <class Visit> void scanStructure(std::string_view text, size_t from, Visit visit)
     {
         size_t depth = 0;
         bool inString = false;
-        for (size_t i = 0; i < text.size(); ++i) {
+        for (size_t i = from; i < text.size(); ++i) {
             const char c = text[i];
             if (inString) {
                 if (c == '\\')
@@ -53,14 +55,39 @@ namespace {
                     inString = false;
             } else if (c == '"') {
                 inString = true;
-            } else if (c == '[' || c == '{') {
-                if (++depth > maxDepth)
-                    return i;
-            } else if ((c == ']' || c == '}') && depth > 0) {
-                --depth;
+            } else if (c == '[' || c == '{' || c == ']' || c == '}' || c == ',') {
+                if (!visit(i, c, depth))
+                    return;
+                if (c == '[' || c == '{')
+                    ++depth;
+                else if ((c == ']' || c == '}') && depth > 0)
+                    --depth;
             }
         }
-        return std::nullopt;
+    }
+
+    // The byte offset of the bracket that opens one level too many, if any.
+    // Deeper documents are refused before parsing: nesting costs stack.
+    std::optional<size_t> tooDeepAt(std::string_view text, size_t maxDepth)
+    {
+        std::optional<size_t> at;
+        scanStructure(text, 0, [&](size_t i, char c, size_t depth) {
+            if ((c == '[' || c == '{') && depth + 1 > maxDepth)
+                at = i;
+            return !at;
+        });
+        return at;
+    }
+
+    bool isJsonSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+    std::string_view trimmedJson(std::string_view text)
+    {
+        while (!text.empty() && isJsonSpace(text.front()))
+            text.remove_prefix(1);
+        while (!text.empty() && isJsonSpace(text.back()))
+            text.remove_suffix(1);
+        return text;
     }
 
     // "line 3, column 7" for the byte at `offset`.
@@ -126,6 +153,32 @@ Result<Json> parseJson(std::string_view text, JsonLimits limits)
 Result<Json> parseJsonData(const Data& data, JsonLimits limits)
 {
     return parseJson(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()), limits);
+}
+
+std::optional<std::vector<std::string_view>> splitJsonArray(std::string_view text)
+{
+    if (text.starts_with("\xEF\xBB\xBF"))
+        text.remove_prefix(3);
+    text = trimmedJson(text);
+    if (!text.starts_with('['))
+        return std::nullopt;
+    std::vector<std::string_view> pieces;
+    size_t start = 1;
+    auto piece = [&](size_t end) {
+        if (auto p = trimmedJson(text.substr(start, end - start)); !p.empty())
+            pieces.push_back(p);
+    };
+    bool closed = false;
+    scanStructure(text, 1, [&](size_t i, char c, size_t depth) {
+        if (depth > 0 || c == '[' || c == '{' || c == '}')
+            return true;
+        piece(i);
+        start = i + 1;
+        closed = c == ']';
+        return !closed;
+    });
+    piece(text.size());
+    return pieces;
 }
 
 std::optional<Json> parseJsonObject(std::string_view text, JsonLimits limits)

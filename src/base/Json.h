@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace irvo::base {
 
@@ -40,6 +41,13 @@ Result<Json> parseJsonData(const Data& data, JsonLimits limits = {});
 // A reply read as one JSON object; none for anything else (not JSON, too
 // deep or too large, another type).
 std::optional<Json> parseJsonObject(std::string_view text, JsonLimits limits = {});
+
+// The top-level elements of a JSON array's text, found by scanning alone (one
+// linear pass, strings and nesting followed), so that each can be parsed on
+// its own and one damaged element does not hide the others. A text cut short
+// ends with its last piece; anything after the array's end is one more piece.
+// None when the text (after a byte-order mark and white space) is no array.
+std::optional<std::vector<std::string_view>> splitJsonArray(std::string_view text);
 
 // Compact (or indented) text of any value, for the wire and for logs: bytes
 // that are not UTF-8 inside strings become U+FFFD instead of throwing. Use

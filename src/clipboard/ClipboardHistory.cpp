@@ -146,69 +146,6 @@ namespace clipboard_history_detail {
         return item;
     }
 
-    bool isJsonSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
-    std::string_view trimmedJson(std::string_view text)
-    {
-        while (!text.empty() && isJsonSpace(text.front()))
-            text.remove_prefix(1);
-        while (!text.empty() && isJsonSpace(text.back()))
-            text.remove_suffix(1);
-        return text;
-    }
-
-    // The top-level elements of a JSON array, found by scanning alone, so
-    // that one damaged record does not hide the others: strings and nesting
-    // are followed (a comma inside a record does not split it), in one pass
-    // with a counter for a stack. A file cut short ends with its last piece;
-    // anything after the array's end is one more piece.
-    struct Pieces {
-        bool isArray = false;
-        std::vector<std::string_view> pieces;
-    };
-
-    Pieces splitArray(std::string_view text)
-    {
-        Pieces out;
-        if (text.starts_with("\xEF\xBB\xBF"))
-            text.remove_prefix(3);
-        text = trimmedJson(text);
-        if (!text.empty() && text.front() != '[')
-            return out;
-        out.isArray = true;
-        if (text.empty())
-            return out;
-        size_t start = 1;
-        auto piece = [&](size_t end) {
-            if (auto p = trimmedJson(text.substr(start, end - start)); !p.empty())
-                out.pieces.push_back(p);
-        };
-        size_t depth = 0;
-        bool inString = false;
-        for (size_t i = 1; i < text.size(); ++i) {
-            const char c = text[i];
-            if (inString) {
-                if (c == '\\')
-                    ++i;
-                else if (c == '"')
-                    inString = false;
-            } else if (c == '"') {
-                inString = true;
-            } else if (c == '[' || c == '{') {
-                ++depth;
-            } else if (depth > 0 && (c == ']' || c == '}')) {
-                --depth;
-            } else if (depth == 0 && (c == ',' || c == ']')) {
-                piece(i);
-                start = i + 1;
-                if (c == ']')
-                    break;
-            }
-        }
-        piece(text.size());
-        return out;
-    }
-
 } // namespace clipboard_history_detail
 
 namespace chd = clipboard_history_detail;
@@ -407,12 +344,15 @@ void ClipboardHistory::save()
 ClipboardHistory::StoreContents ClipboardHistory::decodeStore(std::string_view bytes)
 {
     StoreContents out;
-    auto split = chd::splitArray(bytes);
-    if (!split.isArray) {
+    if (bytes.find_first_not_of(" \t\r\n") == std::string_view::npos)
+        return out; // an empty file is an empty history
+    // Record by record, so that one damaged record does not hide the others.
+    auto pieces = base::splitJsonArray(bytes);
+    if (!pieces) {
         out.readable = false;
         return out;
     }
-    for (auto piece : split.pieces) {
+    for (auto piece : *pieces) {
         std::optional<ClipItem> item;
         if (auto json = base::parseJson(piece, {.maxBytes = piece.size(), .maxDepth = chd::maxRecordDepth}))
             item = chd::decodeRecord(*json);
