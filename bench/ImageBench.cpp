@@ -1,6 +1,7 @@
 // Pictures from outside: the clipboard panel's thumbnail of a copied
 // screenshot, and a small file that lies about its size, which must cost
 // next to nothing to refuse.
+#include "support/ImageFiles.h"
 #include "ui/ImageDecoder.h"
 
 #include <benchmark/benchmark.h>
@@ -12,14 +13,9 @@ using namespace irvo;
 
 namespace {
 
-std::string be32(uint32_t v) { return {char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; }
+using test::be32;
 
-std::string chunk(std::string_view type, std::string_view data)
-{
-    uLong crc = crc32(0, reinterpret_cast<const Bytef*>(type.data()), 4);
-    crc = crc32(crc, reinterpret_cast<const Bytef*>(data.data()), uInt(data.size()));
-    return be32(uint32_t(data.size())) + std::string(type) + std::string(data) + be32(uint32_t(crc));
-}
+std::string chunk(std::string_view type, std::string_view data) { return test::pngChunk(type, data); }
 
 // An RGBA PNG of soft gradients with a sharper pattern over them, compressed
 // about as well as a screenshot is.

@@ -1,13 +1,14 @@
 #include "MediaFixture.h"
 #include "media/ArtworkCache.h"
-#include "ui/ImageDecoder.h"
 #include "sim/SimMediaPlayers.h"
+#include "support/ImageFiles.h"
 #include "support/Pump.h"
+#include "ui/ImageDecoder.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
-#include <jpeglib.h>
 
 using namespace irvo;
 
@@ -153,33 +154,10 @@ TEST_F(ArtworkTest, HostileIdsAndAnswersAreRefused)
 
 // ---- Pieces ---------------------------------------------------------------------------
 
+// A red picture.
 std::string jpegOf(int w, int h)
 {
-    jpeg_compress_struct info;
-    jpeg_error_mgr error;
-    info.err = jpeg_std_error(&error);
-    jpeg_create_compress(&info);
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &out, &size);
-    info.image_width = JDIMENSION(w);
-    info.image_height = JDIMENSION(h);
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_start_compress(&info, TRUE);
-    std::vector<unsigned char> row(size_t(w) * 3, 0);
-    for (int x = 0; x < w; ++x)
-        row[size_t(x) * 3] = 200; // red
-    while (info.next_scanline < info.image_height) {
-        unsigned char* p = row.data();
-        jpeg_write_scanlines(&info, &p, 1);
-    }
-    jpeg_finish_compress(&info);
-    std::string bytes(reinterpret_cast<char*>(out), size);
-    jpeg_destroy_compress(&info);
-    std::free(out);
-    return bytes;
+    return test::jpegOf(w, h, [](int, int) { return std::array {200, 0, 0, 255}; });
 }
 
 TEST(ImageDecoderTest, DecodesPNGAndJPEGWithinTheLimit)

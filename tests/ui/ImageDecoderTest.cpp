@@ -4,6 +4,7 @@
 #include "ui/ImageDecoder.h"
 
 #include "support/CountingAllocator.h"
+#include "support/ImageFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
-#include <jpeglib.h>
 #include <span>
 #include <string>
 #include <vector>
@@ -26,14 +26,9 @@ namespace {
 
 // ---- Hand-made PNGs -------------------------------------------------------------
 
-std::string be32(uint32_t v) { return {char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; }
+using test::be32;
 
-std::string chunk(std::string_view type, std::string_view data)
-{
-    uLong crc = crc32(0, reinterpret_cast<const Bytef*>(type.data()), 4);
-    crc = crc32(crc, reinterpret_cast<const Bytef*>(data.data()), uInt(data.size()));
-    return be32(uint32_t(data.size())) + std::string(type) + std::string(data) + be32(uint32_t(crc));
-}
+std::string chunk(std::string_view type, std::string_view data) { return test::pngChunk(type, data); }
 
 std::string header(uint32_t width, uint32_t height, int depth, int type, int interlace = 0)
 {
@@ -145,37 +140,7 @@ void expectPixels(const Bitmap& b, const std::function<RGBA(int, int)>& expected
 
 std::string jpegOf(int w, int h, const std::function<RGBA(int, int)>& colour, bool progressive = false)
 {
-    jpeg_compress_struct info;
-    jpeg_error_mgr error;
-    info.err = jpeg_std_error(&error);
-    jpeg_create_compress(&info);
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &out, &size);
-    info.image_width = JDIMENSION(w);
-    info.image_height = JDIMENSION(h);
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 95, TRUE);
-    if (progressive)
-        jpeg_simple_progression(&info);
-    jpeg_start_compress(&info, TRUE);
-    std::vector<unsigned char> row(size_t(w) * 3);
-    while (info.next_scanline < info.image_height) {
-        for (int x = 0; x < w; ++x) {
-            const RGBA c = colour(x, int(info.next_scanline));
-            for (int k = 0; k < 3; ++k)
-                row[size_t(x) * 3 + size_t(k)] = (unsigned char)c[size_t(k)];
-        }
-        unsigned char* p = row.data();
-        jpeg_write_scanlines(&info, &p, 1);
-    }
-    jpeg_finish_compress(&info);
-    std::string bytes(reinterpret_cast<char*>(out), size);
-    jpeg_destroy_compress(&info);
-    std::free(out);
-    return bytes;
+    return test::jpegOf(w, h, colour, progressive);
 }
 
 // ---- Decoding -------------------------------------------------------------------
