@@ -6,8 +6,10 @@
 #include <unicode/normalizer2.h>
 #include <unicode/numfmt.h>
 #include <unicode/reldatefmt.h>
+#include <unicode/ubrk.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
+#include <unicode/utext.h>
 #include <unicode/utf8.h>
 
 #include <cctype>
@@ -152,16 +154,31 @@ std::string uppercased(std::string_view text)
     return mapCodePoints(text, [](UChar32 c) { return u_toupper(c); });
 }
 
+// White space and newlines as Unicode counts them, the no-break and ideographic
+// spaces included: texts from other apps pad with more than ASCII spaces.
 std::string trimmed(std::string_view text)
 {
-    auto isSpace
-        = [](unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
-    size_t begin = 0, end = text.size();
-    while (begin < end && isSpace(static_cast<unsigned char>(text[begin])))
-        ++begin;
-    while (end > begin && isSpace(static_cast<unsigned char>(text[end - 1])))
-        --end;
-    return std::string(text.substr(begin, end - begin));
+    const auto* s = reinterpret_cast<const uint8_t*>(text.data());
+    const int32_t length = int32_t(std::min(text.size(), size_t(INT32_MAX)));
+    int32_t begin = 0;
+    while (begin < length) {
+        int32_t next = begin;
+        UChar32 c;
+        U8_NEXT(s, next, length, c);
+        if (c < 0 || !u_isUWhiteSpace(c))
+            break;
+        begin = next;
+    }
+    int32_t end = length;
+    while (end > begin) {
+        int32_t previous = end;
+        UChar32 c;
+        U8_PREV(s, begin, previous, c);
+        if (c < 0 || !u_isUWhiteSpace(c))
+            break;
+        end = previous;
+    }
+    return std::string(text.substr(size_t(begin), size_t(end - begin)));
 }
 
 bool isValidUTF8(std::string_view text)
@@ -215,6 +232,30 @@ std::string cappedText(std::string_view text, size_t maxBytes)
     while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
         --end;
     return std::string(text.substr(0, end)) + "… (" + std::to_string(text.size()) + " bytes)";
+}
+
+std::string prefixCharacters(std::string_view text, size_t limit)
+{
+    if (text.size() <= limit)
+        return std::string(text); // no more characters than bytes
+    UErrorCode status = U_ZERO_ERROR;
+    UText* utext = utext_openUTF8(nullptr, text.data(), int64_t(text.size()), &status);
+    UBreakIterator* breaks = ubrk_open(UBRK_CHARACTER, "", nullptr, 0, &status);
+    if (U_SUCCESS(status))
+        ubrk_setUText(breaks, utext, &status);
+    size_t end = text.size();
+    if (U_SUCCESS(status)) {
+        int32_t at = ubrk_first(breaks);
+        for (size_t count = 0; count < limit && at != UBRK_DONE; ++count)
+            at = ubrk_next(breaks);
+        if (at != UBRK_DONE)
+            end = size_t(at);
+    }
+    if (breaks)
+        ubrk_close(breaks);
+    if (utext)
+        utext_close(utext);
+    return std::string(text.substr(0, end));
 }
 
 std::string format(std::string_view fmt, std::initializer_list<FormatArg> args)

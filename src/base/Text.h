@@ -38,6 +38,10 @@ std::string validUTF8(std::string_view text);
 // was there without holding all of it.
 std::string cappedText(std::string_view text, size_t maxBytes);
 
+// The first `limit` user-perceived characters of `text`: a cut never splits
+// a letter from its accents, an emoji sequence or a UTF-8 sequence.
+std::string prefixCharacters(std::string_view text, size_t limit);
+
 // One argument of `format`: text, an integer or a floating-point number.
 using FormatArg = std::variant<std::string, int64_t, double>;
 inline FormatArg arg(std::string s) { return FormatArg(std::move(s)); }

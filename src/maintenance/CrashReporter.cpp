@@ -251,16 +251,11 @@ std::string CrashReporter::scrub(std::string text, std::string_view home, std::s
     return text;
 }
 
-std::string CrashReporter::cutToBytes(std::string text, size_t maxBytes)
+std::string CrashReporter::cut(std::string text, size_t limit)
 {
-    if (text.size() <= maxBytes)
+    if (text.size() <= limit)
         return text;
-    size_t end = maxBytes;
-    // Back off continuation bytes so that no character is split.
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
-        --end;
-    text.resize(end);
-    return text;
+    return base::prefixCharacters(text, limit);
 }
 
 std::string CrashReporter::askText(size_t count)
@@ -316,7 +311,7 @@ base::Task<void> CrashReporter::send(Report report)
     if (!text)
         co_return;
     std::string cleaned
-        = cutToBytes(scrub(std::move(*text), m_platform.files.home().string(), loginName(m_platform)), maxReportBytes);
+        = cut(scrub(std::move(*text), m_platform.files.home().string(), loginName(m_platform)), maxReportBytes);
     auto encoded = body(m_platform, cleaned);
     if (!encoded)
         co_return; // skipped rather than posted empty

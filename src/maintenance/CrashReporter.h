@@ -71,8 +71,9 @@ public:
     // The home path becomes "~", "/Users/<login>" becomes "/Users/~", and four
     // device and user identifiers lose their values.
     static std::string scrub(std::string text, std::string_view home, std::string_view login);
-    // At most `maxBytes` bytes, cut between two characters.
-    static std::string cutToBytes(std::string text, size_t maxBytes);
+    // A text of more than `limit` bytes keeps its first `limit` characters
+    // (never a cut inside one); a shorter one stays whole.
+    static std::string cut(std::string text, size_t limit);
     // The alert's informative text: the count sentence from two reports on,
     // then what a report holds.
     static std::string askText(size_t count);

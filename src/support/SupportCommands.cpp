@@ -15,9 +15,6 @@
 #include "support/SupportPin.h"
 #include "support/SupportReply.h"
 
-#include <unicode/ubrk.h>
-#include <unicode/utext.h>
-
 #include <array>
 #include <ctime>
 #include <filesystem>
@@ -34,30 +31,6 @@ namespace support_commands_detail {
     constexpr const char* invalidRequest = "Geçersiz istek";
     constexpr const char* reopening = "Irvo yeniden açılıyor";
     constexpr const char* settingsUnchanged = "Ayarlar değiştirilemedi.";
-
-    // The first `limit` user-perceived characters of `text`: a cut never
-    // splits a letter from its accents or an emoji sequence.
-    std::string prefixCharacters(const std::string& text, size_t limit)
-    {
-        UErrorCode status = U_ZERO_ERROR;
-        UText* utext = utext_openUTF8(nullptr, text.data(), int64_t(text.size()), &status);
-        UBreakIterator* breaks = ubrk_open(UBRK_CHARACTER, "", nullptr, 0, &status);
-        if (U_SUCCESS(status))
-            ubrk_setUText(breaks, utext, &status);
-        size_t end = text.size();
-        if (U_SUCCESS(status)) {
-            int32_t at = ubrk_first(breaks);
-            for (size_t count = 0; count < limit && at != UBRK_DONE; ++count)
-                at = ubrk_next(breaks);
-            if (at != UBRK_DONE)
-                end = size_t(at);
-        }
-        if (breaks)
-            ubrk_close(breaks);
-        if (utext)
-            utext_close(utext);
-        return text.substr(0, end);
-    }
 
     // "14 Aralık 2026 21:05": the long date, then the time, in the interface language.
     std::string longDateTime(base::Date date)
@@ -197,7 +170,7 @@ void SupportSession::message(int64_t id, const base::Json& payload)
     }
     record(base::format(L("Mesaj: %@"), {base::arg(*text)}));
     ack(id, "done", "Gösterildi");
-    base::launch(m_platform.mainLoop, d::presentMessage(m_platform, d::prefixCharacters(*text, messageLimit)));
+    base::launch(m_platform.mainLoop, d::presentMessage(m_platform, base::prefixCharacters(*text, messageLimit)));
 }
 
 void SupportSession::showMessage(platform::Platform& platform, const std::string& text)

@@ -49,13 +49,13 @@ namespace fuzz_crash_scan_detail {
         for (size_t limit :
              {size_t(0), size_t(1), cleaned.size() / 2, cleaned.size() - (cleaned.empty() ? 0 : 1),
               CrashReporter::maxReportBytes}) {
-            const std::string cut = CrashReporter::cutToBytes(cleaned, limit);
-            check(cut.size() <= limit || cut.size() == cleaned.size(), "a cut report is too long");
+            const std::string cut = CrashReporter::cut(cleaned, limit);
+            check(cleaned.size() > limit || cut.size() == cleaned.size(), "a short report was cut");
             check(cleaned.compare(0, cut.size(), cut) == 0, "a cut report is not the report's start");
             check(!valid || base::isValidUTF8(cut), "a cut split a character");
         }
         if (!found.empty())
-            (void)CrashReporter::body(platform, CrashReporter::cutToBytes(cleaned, CrashReporter::maxReportBytes));
+            (void)CrashReporter::body(platform, CrashReporter::cut(cleaned, CrashReporter::maxReportBytes));
         std::filesystem::remove(file);
     }
 

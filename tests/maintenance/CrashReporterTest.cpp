@@ -228,22 +228,37 @@ TEST_F(CrashReporterTest, AReportWithAHugeIdentifierIsScannedAndSentScrubbed)
         ::testing::ExitedWithCode(0), "");
 }
 
-TEST_F(CrashReporterTest, LongReportsAreCutBetweenCharacters)
+// Past the limit in bytes, a report keeps as many characters as the limit
+// counts bytes: a cut never falls inside a character, and a text of
+// two-byte letters under the limit in characters goes whole.
+TEST_F(CrashReporterTest, LongReportsKeepTheirFirstCharacters)
 {
-    EXPECT_EQ(CrashReporter::cutToBytes(std::string(2'000'000, 'a'), 1'500'000).size(), 1'500'000u);
-    // "ğ" is two bytes: a cut in its middle keeps the character whole or drops it.
-    std::string turkish = std::string(1'499'999, 'a') + "ğğ";
-    EXPECT_EQ(CrashReporter::cutToBytes(turkish, 1'500'000), std::string(1'499'999, 'a'));
-    EXPECT_EQ(CrashReporter::cutToBytes("aaağ", 5), "aaağ");
+    struct Case {
+        const char* name;
+        std::string text;
+        size_t limit;
+        std::string kept;
+    };
+    const std::string turkish = std::string(1'499'999, 'a') + "ğğ";
+    for (const Case& c : {
+             Case {"ASCII", std::string(2'000'000, 'a'), 1'500'000, std::string(1'500'000, 'a')},
+             Case {"a letter across the limit", turkish, 1'500'000, std::string(1'499'999, 'a') + "ğ"},
+             Case {"two-byte letters, fewer than the limit", std::string(6, 'a') + "ğğ", 8, std::string(6, 'a') + "ğğ"},
+             Case {"an accent stays with its letter", "abe\u0301cd", 3, "abe\u0301"},
+             Case {"within the limit", "aaağ", 5, "aaağ"},
+         }) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(CrashReporter::cut(c.text, c.limit), c.kept);
+    }
 
     defaults().set(CrashReporter::policyKey, std::string("always"));
-    // The header line and the b's end one byte before the limit, inside the first "ç".
+    // Past the limit in bytes but not in characters: sent whole.
     const size_t header = std::string(R"({"app_name":"Irvo","bundleID":"app.irvo"})").size() + 1;
-    const std::string filler(CrashReporter::maxReportBytes - header - 1, 'b');
+    const std::string filler(CrashReporter::maxReportBytes - header - 2, 'b');
     write("Irvo-long.ips", 1h, filler + "çç");
     const auto sent = scan();
     ASSERT_EQ(sent.size(), 1u) << "posted, not skipped or sent empty";
-    EXPECT_EQ(sent[0], filler);
+    EXPECT_TRUE(sent[0] == filler + "çç") << "sent whole";
 }
 
 TEST_F(CrashReporterTest, NothingIsScannedWithoutAController)
