@@ -6,19 +6,33 @@
 
 #include <algorithm>
 #include <ctime>
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
 
 namespace irvo {
 
 namespace siriresultcard_detail {
-    bool digit(char c) { return c >= '0' && c <= '9'; }
-
-    // How many ASCII digits `text` starts with.
-    size_t digits(std::string_view text)
+    // The decimal digits `text` starts with, of any script ("18", "١٨",
+    // "０５"), as a pattern's \d takes them: how many, and their bytes.
+    struct Digits {
+        size_t count = 0;
+        size_t bytes = 0;
+    };
+    Digits leadingDigits(std::string_view text)
     {
-        size_t n = 0;
-        while (n < text.size() && digit(text[n]))
-            ++n;
-        return n;
+        const auto* s = reinterpret_cast<const uint8_t*>(text.data());
+        const int32_t length = int32_t(std::min(text.size(), size_t(INT32_MAX)));
+        Digits out;
+        int32_t at = 0;
+        while (at < length) {
+            UChar32 c;
+            U8_NEXT(s, at, length, c);
+            if (c < 0 || u_charType(c) != U_DECIMAL_DIGIT_NUMBER)
+                break;
+            ++out.count;
+            out.bytes = size_t(at);
+        }
+        return out;
     }
 
     std::string joined(const std::vector<std::string>& parts, std::string_view separator)
@@ -47,20 +61,26 @@ bool SiriResultCard::isTemperature(std::string_view part)
 {
     if (part.starts_with('-'))
         part.remove_prefix(1);
-    const size_t n = digits(part);
-    return n > 0 && part.substr(n) == "\u00B0";
+    const Digits n = leadingDigits(part);
+    return n.count > 0 && part.substr(n.bytes) == "\u00B0";
 }
 
 bool SiriResultCard::isTime(std::string_view part)
 {
-    const size_t hours = digits(part);
-    if (hours < 1 || hours > 2 || part.size() <= hours || part[hours] != ':')
+    const Digits hours = leadingDigits(part);
+    if (hours.count < 1 || hours.count > 2 || part.size() <= hours.bytes || part[hours.bytes] != ':')
         return false;
-    part.remove_prefix(hours + 1);
-    if (digits(part) != 2)
+    part.remove_prefix(hours.bytes + 1);
+    const Digits minutes = leadingDigits(part);
+    if (minutes.count != 2)
         return false;
-    part.remove_prefix(2);
-    return part.empty() || (part.size() == 3 && part[0] == ':' && digits(part.substr(1)) == 2);
+    part.remove_prefix(minutes.bytes);
+    if (part.empty())
+        return true;
+    if (part[0] != ':')
+        return false;
+    const Digits seconds = leadingDigits(part.substr(1));
+    return seconds.count == 2 && seconds.bytes + 1 == part.size();
 }
 
 std::optional<size_t> SiriResultCard::temperatureIndex() const

@@ -42,6 +42,9 @@ TEST(TextTest, LowercasingUsesSimpleMappingWithoutTurkishTailoring)
     EXPECT_EQ(lowercased("AirPods Pro"), "airpods pro");
     EXPECT_EQ(uppercased("ıi"), "II");
     EXPECT_EQ(trimmed("  \n hello \t"), "hello");
+    EXPECT_EQ(trimmed("\u00A0\u3000Ankara \u00A0\u2028"), "Ankara");
+    EXPECT_EQ(trimmed("\u00A0"), "");
+    EXPECT_EQ(trimmed("a\u00A0b"), "a\u00A0b");
 }
 
 TEST(TextTest, FormatFillsTheSubsetAfterLookup)

@@ -44,13 +44,14 @@ protected:
 
 TEST_F(SiriResultCardTest, RecognisesWholeTemperaturesAndTimes)
 {
-    for (const char* yes : {"18°", "-3°", "0°", "105°"})
+    // Any decimal digit counts, as the platform's \d takes it.
+    for (const char* yes : {"18°", "-3°", "0°", "105°", "١٨°", "-３°"})
         EXPECT_TRUE(SiriResultCard::isTemperature(yes)) << yes;
     for (const char* no : {"18 °", "18°C", "\u221218°", "°", "-°", "18", "18º", "x18°"})
         EXPECT_FALSE(SiriResultCard::isTemperature(no)) << no;
-    for (const char* yes : {"7:05", "07:05:30", "23:59"})
+    for (const char* yes : {"7:05", "07:05:30", "23:59", "７:０５", "१२:००"})
         EXPECT_TRUE(SiriResultCard::isTime(yes)) << yes;
-    for (const char* no : {"7:5", "7:05 PM", "123:05", ":05", "7:05:3", "7:05:", "7.05"})
+    for (const char* no : {"7:5", "7:05 PM", "123:05", ":05", "7:05:3", "7:05:", "7.05", "７:０", "7:05:301"})
         EXPECT_FALSE(SiriResultCard::isTime(no)) << no;
 }
 

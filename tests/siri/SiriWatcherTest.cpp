@@ -135,7 +135,8 @@ TEST_F(SiriWatcherTest, NoProcessOrNoTrustMeansHiddenAndNoTexts)
 
 TEST_F(SiriWatcherTest, ReadsDistinctStaticTextsOfSystemDialogsOnly)
 {
-    overlay().show({"  Ankara\n", "Ok", "Güneşli", "Ankara", "18°"});
+    // A no-break or ideographic space pads a text as much as an ASCII one.
+    overlay().show({"  Ankara\n", "Ok", "Güneşli", "Ankara\u00A0", "\u300018°\u00A0"});
     EXPECT_EQ(SiriWatcher::texts(platform()), (std::vector<std::string> {"Ankara", "Güneşli", "18°"}));
 
     // The question being typed is never read, nor a window of another kind.
