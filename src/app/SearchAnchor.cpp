@@ -19,7 +19,7 @@ ui::View SearchAnchor::body(ui::Context& cx) const
                          .padding(-6);
     base::RunLoop* loop = &cx.loop();
     return View(row)
-        .searchAnchor(key)
+        .scrollAnchor(key)
         .background(std::move(highlight))
         .onAppear([key = key, lit = lit, reveal, loop] { flashIfNeeded(reveal, key, lit, *loop); })
         .onChange(

@@ -1,6 +1,7 @@
 #include "audio/DevicePrioritySection.h"
 
 #include "app/Localization.h"
+#include "app/SearchAnchor.h"
 #include "audio/DeviceStore.h"
 #include "base/Text.h"
 #include "ui/Views.h"
@@ -87,10 +88,11 @@ ui::View DevicePrioritySection::body(ui::Context& cx) const
                     : L("Ör. AirPods mikrofonunu engelleyin: ses kalitesi düşmez, MacBook mikrofonu kullanılır."))
              .font(Font::caption())
              .foregroundColor(Color::secondary())});
-    Children rows {Toggle(
-                       std::move(label),
-                       Binding<bool>(rules.isEnabled, [&editor, scope](bool on) { editor.setEnabled(on, scope); }))
-                       .searchAnchor("Öncelik sırasına göre otomatik geç")};
+    Children rows {searchAnchor(
+        Toggle(
+            std::move(label),
+            Binding<bool>(rules.isEnabled, [&editor, scope](bool on) { editor.setEnabled(on, scope); })),
+        "Öncelik sırasına göre otomatik geç")};
     if (rules.isEnabled) {
         const int count = int(rules.order.size());
         for (int i = 0; i < count; ++i) {

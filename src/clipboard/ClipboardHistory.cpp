@@ -293,11 +293,10 @@ void ClipboardHistory::clear()
 std::filesystem::path ClipboardHistory::storeURL() const
 {
     const auto folder = m_platform.files.folder(platform::Files::Folder::applicationSupport);
+    // Owner-only like the file, also when something else made the folder first.
     std::error_code ec;
-    if (!std::filesystem::exists(folder, ec)) {
-        std::filesystem::create_directories(folder, ec);
-        std::filesystem::permissions(folder, std::filesystem::perms::owner_all, ec);
-    }
+    std::filesystem::create_directories(folder, ec);
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_all, ec);
     return folder / "clipboard.json";
 }
 

@@ -198,6 +198,9 @@ public:
     ClockWatcher* clock() const { return m_clock.get(); }
     int pollTick() const { return m_pollTick; }
     bool isPolling() const { return m_callTimer.isValid(); }
+    // For quitting: takes down the level tap, the pointer tap and the panel,
+    // and no screen change brings them back.
+    void shutdown();
     // Measures the sound of the player app whose music the island shows.
     base::Property<std::shared_ptr<LevelTap>> levelTap;
     const std::optional<std::string>& levelTapPlayer() const { return m_levelTapPlayer; }
@@ -444,6 +447,7 @@ private:
     base::Subscription m_siriActiveObserver;
     base::Subscription m_siriPreviewObserver;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    bool m_shutDown = false;
 };
 
 } // namespace irvo

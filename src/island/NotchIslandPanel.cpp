@@ -23,7 +23,7 @@ std::optional<platform::ScreenInfo> NotchIsland::notchedScreen(const platform::S
 
 void NotchIsland::refresh()
 {
-    const auto screen = isEnabled.peek() ? notchedScreen(m_platform.screens) : std::nullopt;
+    const auto screen = isEnabled.peek() && !m_shutDown ? notchedScreen(m_platform.screens) : std::nullopt;
     if (!screen) {
         teardown();
         return;
@@ -66,6 +66,13 @@ std::unique_ptr<ui::Panel> NotchIsland::makePanel()
         });
     panel->setContent(m_content(*this));
     return panel;
+}
+
+void NotchIsland::shutdown()
+{
+    m_shutDown = true;
+    stopLevelTap();
+    teardown();
 }
 
 void NotchIsland::teardown()

@@ -386,6 +386,10 @@ void SimWindowServer::route(const Event& event)
         if (!w)
             return;
         if (w->own) {
+            // A click raises the window, as on a Mac; panels that neither
+            // activate nor take the keys stay where they are.
+            if (!w->params.nonactivating || w->params.canBecomeKey)
+                orderFront(w->number);
             if (!w->params.nonactivating)
                 m_workspace.activate(w->ownerPID);
             if (w->params.canBecomeKey && m_key != w->number) {

@@ -22,7 +22,7 @@ struct SiriResultCard : ui::Component {
     {
     }
 
-    // The first whole part of the form "^-?\d+°$" (ASCII digits and
+    // The first whole part of the form "^-?\d+°$" (any decimal digit,
     // hyphen-minus, the degree sign U+00B0).
     std::optional<size_t> temperatureIndex() const;
     // The first whole part of the form "^\d{1,2}:\d{2}(:\d{2})?$".

@@ -496,11 +496,11 @@ View View::withTag(Tag tag) &&
     e->tag = std::move(tag);
     return View(std::move(e));
 }
-View View::searchAnchor(const std::string& key) &&
+View View::scrollAnchor(const std::string& key) &&
 {
     return addModifier(std::move(*this), mod<StringMod>(Mod::searchAnchor, key));
 }
-IRVO_UI_LVALUE(searchAnchor(const std::string& key), searchAnchor(key))
+IRVO_UI_LVALUE(scrollAnchor(const std::string& key), scrollAnchor(key))
 View View::help(const std::string& text) && { return addModifier(std::move(*this), mod<StringMod>(Mod::help, text)); }
 IRVO_UI_LVALUE(help(const std::string& text), help(text))
 View View::accessibilityLabel(const std::string& label) &&

@@ -234,9 +234,10 @@ public:
     template <class T> View tag(T&& value) const& { return View(*this).withTag(Tag(std::forward<T>(value))); }
     View withId(Tag id) &&;
     View withTag(Tag tag) &&;
-    // Registers the view under a settings-search key: the host can scroll to it.
-    View searchAnchor(const std::string& key) &&;
-    View searchAnchor(const std::string& key) const&;
+    // Registers the view under a key the host can scroll to. Settings rows use
+    // the app's search anchor instead, which also flashes the row.
+    View scrollAnchor(const std::string& key) &&;
+    View scrollAnchor(const std::string& key) const&;
     View help(const std::string& text) &&;
     View help(const std::string& text) const&;
     View accessibilityLabel(const std::string& label) &&;

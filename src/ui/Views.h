@@ -10,7 +10,7 @@
 //               ui::Text("Ses").lineLimit(1),
 //               ui::Spacer(),
 //               ui::Slider(ui::bind(mixer->volume)).frame({ .width = 160 }),
-//           }).searchAnchor("volume");
+//           }).scrollAnchor("volume");
 //       }
 //   };
 //
@@ -183,7 +183,7 @@ public:
         scrollToTag(Tag(id), anchor, animated);
     }
     void scrollToTag(const Tag& id, ScrollAnchor anchor = ScrollAnchor::center, bool animated = true) const;
-    // The same for a view registered with `searchAnchor`.
+    // The same for a view registered with `scrollAnchor`.
     void scrollToAnchor(const std::string& key, ScrollAnchor anchor = ScrollAnchor::center, bool animated = true) const;
 
 private:

@@ -249,6 +249,19 @@ TEST_F(ClipboardHistoryTest, StoresTextsAndFilesCompactOwnerOnlyAndOutOfBackups)
     EXPECT_EQ(readFile(file()), "[]");
 }
 
+// The running Mac makes the app's folder before the history does.
+TEST_F(ClipboardHistoryTest, AFolderSomethingElseMadeBecomesOwnerOnly)
+{
+    const auto folder = file().parent_path();
+    std::filesystem::create_directories(folder);
+    std::filesystem::permissions(folder, std::filesystem::perms(0755));
+    make();
+    copyText("gizli");
+    advance(0.4);
+    EXPECT_EQ(modeOf(folder), 0700u);
+    EXPECT_EQ(modeOf(file()), 0600u);
+}
+
 TEST_F(ClipboardHistoryTest, KeepsEveryRecordThatLoadsAndSetsTheRestAside)
 {
     struct Case {

@@ -61,7 +61,7 @@ TEST_F(ContainerTest, ModifiersAreReadable)
                 .help("Çıkış sesi")
                 .accessibilityLabel("Ses düzeyi")
                 .accessibilityValue("%50")
-                .searchAnchor("volume")
+                .scrollAnchor("volume")
                 .id(1),
             Text("Gizli").hidden().id(2),
             Button("Kapalı", [] {}).disabled(true).id(3),

@@ -92,14 +92,14 @@ struct DemoGeneralForm : ui::Component {
             Section(
                 "Başlangıç",
                 {
-                    Toggle("Oturum açıldığında başlat", bind(m.launchAtLogin)).searchAnchor("launch"),
+                    Toggle("Oturum açıldığında başlat", bind(m.launchAtLogin)).scrollAnchor("launch"),
                     Toggle("Menü çubuğunda göster", bind(m.showInMenuBar)),
                     Toggle("Geri bildirim sesi çal", bind(m.playFeedback)),
                 }),
             Section(
                 "Ses",
                 {
-                    Slider(bind(m.volume), {}, Text("Ses düzeyi")).searchAnchor("volume"),
+                    Slider(bind(m.volume), {}, Text("Ses düzeyi")).scrollAnchor("volume"),
                     Slider(bind(m.balance), {}, Text("Denge")),
                     Picker(
                         "Kalite", bind(m.quality), {Text("Düşük").tag(0), Text("Orta").tag(1), Text("Yüksek").tag(2)})

@@ -124,8 +124,11 @@ AppDelegate::AppDelegate(platform::Platform& platform, ui::Application& applicat
     m_island = make<NotchIsland>(
         "island", platform,
         NotchIsland::Options {
-            .content = [services = &m_dropGlass->services](
-                           NotchIsland& island) { return ui::View(IslandView(island)).environmentObject(*services); },
+            // The shelf's gear and plus open the settings window through the application.
+            .content =
+                [services = &m_dropGlass->services, app = &application](NotchIsland& island) {
+                    return ui::View(IslandView(island)).environmentObject(*services).environmentObject(*app);
+                },
             .lens = &m_dropGlass->lens});
     // Its handlers come at the end of the launch. The support session is made on first use.
     m_keyboardTap = std::make_shared<KeyboardTap>(platform);
@@ -584,6 +587,7 @@ void AppDelegate::applicationWillTerminate()
     // Made at launch; a quit before the launch has no taps to tear down.
     if (m_mixer)
         m_mixer->shutdown();
+    m_island->shutdown();
     DockAutoHide::resume(m_platform);
     SystemHotKeys::setCommandTabTakenOver(m_platform, false);
     m_snapper->stop();

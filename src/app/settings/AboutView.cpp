@@ -5,6 +5,7 @@
 #include "app/LinkRow.h"
 #include "app/Localization.h"
 #include "app/PageFooter.h"
+#include "app/SearchAnchor.h"
 #include "app/Site.h"
 #include "base/Text.h"
 #include "maintenance/Feedback.h"
@@ -89,14 +90,15 @@ namespace about_view_detail {
         return Section(
             Text(L("Geri Bildirim Gönder")),
             {
-                TextEditor(
-                    Binding<std::string>(
-                        [form] { return form->message.get(); },
-                        [form](std::string text) { form->editMessage(std::move(text)); }),
-                    L("Öneri, hata ya da düşünceleriniz…"))
-                    .font(Font::body())
-                    .frame(Frame {.minHeight = 110})
-                    .searchAnchor("Geri Bildirim Gönder"),
+                searchAnchor(
+                    TextEditor(
+                        Binding<std::string>(
+                            [form] { return form->message.get(); },
+                            [form](std::string text) { form->editMessage(std::move(text)); }),
+                        L("Öneri, hata ya da düşünceleriniz…"))
+                        .font(Font::body())
+                        .frame(Frame {.minHeight = 110}),
+                    "Geri Bildirim Gönder"),
                 TextField(L("E-posta (isteğe bağlı)"), bind(form->email)),
                 HStack(std::move(status)).font(Font::callout()),
             },

@@ -53,7 +53,7 @@ namespace general_view_detail {
         });
         return Section(
             Text(L("Dil")),
-            {Picker(L("Uygulama dili"), std::move(selection), std::move(options)).searchAnchor("Uygulama dili")},
+            {searchAnchor(Picker(L("Uygulama dili"), std::move(selection), std::move(options)), "Uygulama dili")},
             caption(L("Değişiklik hemen uygulanır.")));
     }
 
@@ -83,12 +83,13 @@ namespace general_view_detail {
         Children rows {LabeledContent(L("Sürüm"), Updater::version(platform.application))};
         std::shared_ptr<UpdateController> controller = updater ? updater->controller : nullptr;
         if (controller) {
-            rows.push_back(Toggle(
-                               L("Güncellemeleri otomatik denetle"),
-                               Binding<bool>(
-                                   controller->automaticallyChecksForUpdates(),
-                                   [controller](bool on) { controller->setAutomaticallyChecksForUpdates(on); }))
-                               .searchAnchor("Güncellemeleri otomatik denetle"));
+            rows.push_back(searchAnchor(
+                Toggle(
+                    L("Güncellemeleri otomatik denetle"),
+                    Binding<bool>(
+                        controller->automaticallyChecksForUpdates(),
+                        [controller](bool on) { controller->setAutomaticallyChecksForUpdates(on); })),
+                "Güncellemeleri otomatik denetle"));
             Children label {Text(L("Güncellemeler"))};
             if (auto last = controller->lastUpdateCheckDate())
                 label.push_back(caption(lastCheckText(platform, *last)));
@@ -167,25 +168,27 @@ ui::View GeneralView::body(ui::Context& cx) const
         watch->track(maxBoostKey);
     }
 
-    Children startup {Toggle(
-                          L("Girişte başlat"),
-                          Binding<bool>(launchAtLogin.get(), [page = *this](bool on) { page.setLaunchAtLogin(on); }))
-                          .searchAnchor("Girişte başlat")};
+    Children startup {searchAnchor(
+        Toggle(
+            L("Girişte başlat"),
+            Binding<bool>(launchAtLogin.get(), [page = *this](bool on) { page.setLaunchAtLogin(on); })),
+        "Girişte başlat")};
     if (auto error = loginError.get())
         startup.push_back(View(NoticeRow("exclamationmark.triangle.fill", Color::orange(), *error)));
-    startup.push_back(
+    startup.push_back(searchAnchor(
         Toggle(
             L("Menü çubuğunda göster"),
             Binding<bool>(
-                defaults.boolValue(showMenuBarKey, true), [&defaults](bool on) { defaults.set(showMenuBarKey, on); }))
-            .searchAnchor("Menü çubuğunda göster"));
+                defaults.boolValue(showMenuBarKey, true), [&defaults](bool on) { defaults.set(showMenuBarKey, on); })),
+        "Menü çubuğunda göster"));
 
     const double maxBoost = defaults.has(maxBoostKey) ? defaults.doubleValue(maxBoostKey, 1.5) : 1.5;
-    View boost = Picker(
-                     L("En yüksek ses düzeyi"),
-                     Binding<double>(maxBoost, [&defaults](double value) { defaults.set(maxBoostKey, value); }),
-                     {Text(L("%100 (yükseltme yok)")).tag(1.0), Text("%150").tag(1.5), Text("%200").tag(2.0)})
-                     .searchAnchor("En yüksek ses düzeyi");
+    View boost = searchAnchor(
+        Picker(
+            L("En yüksek ses düzeyi"),
+            Binding<double>(maxBoost, [&defaults](double value) { defaults.set(maxBoostKey, value); }),
+            {Text(L("%100 (yükseltme yok)")).tag(1.0), Text("%150").tag(1.5), Text("%200").tag(2.0)}),
+        "En yüksek ses düzeyi");
     View reset = HStack(
         {Text(L("Kayıtlı uygulama ayarları")), Spacer(),
          Button(L("Tümünü Sıfırla…"), [page = *this, mixer = cx.envIf<Mixer>()] { page.askToReset(mixer); })});

@@ -7,6 +7,7 @@
 #include "app/PageFooter.h"
 #include "app/PageHeader.h"
 #include "app/Permissions.h"
+#include "app/SearchAnchor.h"
 #include "app/Site.h"
 #include "base/Defaults.h"
 #include "base/Task.h"
@@ -83,7 +84,7 @@ namespace privacy_view_detail {
         View label = Label(
             VStack({.alignment = HAlign::leading, .spacing = 2}, {Text(L(row.name)), caption(L(row.explanation))}),
             SystemImage(row.symbol).foregroundColor(Color::accent()));
-        return HStack({std::move(label), Spacer(), std::move(trailing)}).searchAnchor(row.name);
+        return searchAnchor(HStack({std::move(label), Spacer(), std::move(trailing)}), std::string(row.name));
     }
 
 } // namespace privacy_view_detail
@@ -116,13 +117,14 @@ ui::View PrivacyView::body(ui::Context& cx) const
         Children options;
         for (CrashReporter::Policy policy : CrashReporter::allPolicies)
             options.push_back(Text(policyLabel(policy)).tag(std::string(CrashReporter::rawValue(policy))));
-        shared.push_back(Picker(
-                             L("Çökme raporları"),
-                             Binding<std::string>(
-                                 defaults.string(CrashReporter::policyKey).value_or("ask"),
-                                 [&defaults](std::string raw) { defaults.set(CrashReporter::policyKey, raw); }),
-                             std::move(options))
-                             .searchAnchor("Çökme raporları"));
+        shared.push_back(searchAnchor(
+            Picker(
+                L("Çökme raporları"),
+                Binding<std::string>(
+                    defaults.string(CrashReporter::policyKey).value_or("ask"),
+                    [&defaults](std::string raw) { defaults.set(CrashReporter::policyKey, raw); }),
+                std::move(options)),
+            "Çökme raporları"));
     }
     shared.push_back(View(LinkRow(L("Gizlilik Politikası"), "hand.raised", Site::url("/privacy/"))));
 

@@ -6,6 +6,7 @@
 #include "app/PageFooter.h"
 #include "app/PageHeader.h"
 #include "app/PercentText.h"
+#include "app/SearchAnchor.h"
 #include "app/SystemLocale.h"
 #include "app/VolumeSlider.h"
 #include "audio/AudioObject.h"
@@ -129,15 +130,15 @@ namespace device_view_detail {
     {
         (void)devices.volumeLimits.get(); // a tracked read: the rows follow the ceilings
         const std::optional<float> limit = devices.volumeLimit(uid);
-        Children rows {
+        Children rows {searchAnchor(
             Toggle(
                 titled(L("Ses sınırı"), L("Ses tuşlarıyla ya da uygulamalardan bu düzeyin üstüne çıkılamaz.")),
                 Binding<bool>(
                     limit.has_value(),
                     [&devices, uid](bool on) {
                         devices.setVolumeLimit(on ? std::optional<float>(0.7f) : std::nullopt, uid);
-                    }))
-                .searchAnchor("Ses sınırı")};
+                    })),
+            "Ses sınırı")};
         if (limit)
             rows.push_back(labeled(
                 Text(L("En yüksek düzey")),
@@ -205,10 +206,11 @@ namespace device_view_detail {
         };
         return Section(
             View(),
-            {Picker(
-                 L("Uyarı ve sistem sesleri"), Binding<platform::AudioObjectID>(devices.systemOutputID.get(), choose),
-                 std::move(options))
-                 .searchAnchor("Uyarı ve sistem sesleri")},
+            {searchAnchor(
+                Picker(
+                    L("Uyarı ve sistem sesleri"),
+                    Binding<platform::AudioObjectID>(devices.systemOutputID.get(), choose), std::move(options)),
+                "Uyarı ve sistem sesleri")},
             caption(L("Bildirim ve uyarı sesleri, müzik ve videolardan farklı bir aygıttan çalabilir.")));
     }
 
@@ -286,14 +288,14 @@ ui::View DeviceView::body(ui::Context& cx) const
         if (output)
             details.push_back(volumeLimitRows(devices, current->uid));
         else
-            details.push_back(
+            details.push_back(searchAnchor(
                 Toggle(
                     titled(
                         L("Mikrofonu kapat"),
                         L("Tüm mikrofonlar susturulur; menü çubuğunda kırmızı mikrofon görünür.")),
                     Binding<bool>(
-                        devices.microphoneMuted.get(), [&devices](bool muted) { devices.setMicrophoneMuted(muted); }))
-                    .searchAnchor("Mikrofonu kapat"));
+                        devices.microphoneMuted.get(), [&devices](bool muted) { devices.setMicrophoneMuted(muted); })),
+                "Mikrofonu kapat"));
         if (auto row = sampleRateRow(controls, devices, scope))
             details.push_back(std::move(*row));
         if (output)

@@ -33,6 +33,7 @@
 #include "platform/Appearance.h"
 #include "platform/SoftwareUpdate.h"
 #include "sim/SimAudioRender.h"
+#include "sim/SimScreens.h"
 #include "support/Pump.h"
 #include "support/SupportSession.h"
 #include "ui/Color.h"
@@ -418,6 +419,32 @@ TEST_F(AppDelegateTest, QuitLogsAndLeavesNoTapNoAggregateAndNoMutedMicrophone)
     ASSERT_NE(closed, std::string::npos) << text;
     EXPECT_LT(opened, closed);
     EXPECT_EQ(text.find("Kapandı", closed + 10), std::string::npos) << "logged once";
+}
+
+// The island measures the music it shows with a tap of its own; the quit
+// takes that one down too, and no screen change brings the island back.
+TEST_F(AppDelegateTest, QuitTakesDownTheIslandsLevelTap)
+{
+    launch();
+    mac->application().setTerminateHandler([this] { app->terminate(); });
+    ASSERT_TRUE(mac->mediaPlayers().play("com.spotify.client", "Gece Yarısı", "Deniz Kuşları", 214));
+    advance(1.5);
+    auto& island = delegate().island();
+    ASSERT_TRUE(island.levelTap.peek()) << "the music shown is measured";
+    auto& render = mac->audio().render();
+    ASSERT_GT(render.tapCount(), 0u);
+
+    application.terminate();
+    mac->runUntilIdle();
+    EXPECT_FALSE(island.levelTap.peek());
+    EXPECT_EQ(render.tapCount(), 0u);
+    EXPECT_EQ(render.aggregateCount(), 0u);
+    EXPECT_EQ(render.ioProcCount(), 0u);
+    EXPECT_FALSE(island.panel());
+    mac->screens().setScreens({sim::SimScreens::builtinNotched()});
+    mac->runUntilIdle();
+    EXPECT_FALSE(island.panel());
+    EXPECT_EQ(render.tapCount(), 0u);
 }
 
 TEST_F(AppDelegateTest, QuitRightAfterLaunchStillRunsEveryStep)

@@ -7,8 +7,11 @@
 #include "app/settings/ContentView.h"
 #include "app/settings/Sidebar.h"
 #include "app/settings/ToolbarSearch.h"
+#include "appkit/Panel.h"
 #include "base/Defaults.h"
 #include "base/NotificationCenter.h"
+#include "island-views/IslandControls.h"
+#include "island/NotchIsland.h"
 #include "menu/WindowOpener.h"
 #include "sim/SimEventSystem.h"
 #include "sim/SimScreens.h"
@@ -351,6 +354,106 @@ TEST_F(SettingsWindowTest, TheShortcutsPageFromTheSidebarAndItsOptionsFromTheSea
     EXPECT_TRUE(host().find(Query::anchor("Ses tuşlarını yazılımsal ses için kullan")));
     EXPECT_TRUE(host().find(Query::anchor("Caps Lock ve klavye dili göstergesi")));
 }
+
+// A click on the part of the settings window that another app's window
+// leaves visible brings it to the front and gives the app the menu bar.
+TEST_F(SettingsWindowTest, AClickOnACoveredWindowBringsItToTheFrontAndActivatesTheApp)
+{
+    auto& server = mac->windowServer();
+    const platform::Rect frame = server.params(window->windowNumber()).frame;
+    const int32_t safari = *mac->workspace().pid("com.apple.Safari");
+    const uint32_t browser
+        = server.addAppWindow(safari, "Safari", {frame.x + frame.width / 2, frame.y, frame.width, frame.height});
+    mac->workspace().activate(safari);
+    settle();
+    const platform::Point covered {frame.x + frame.width * 0.75, frame.y + frame.height / 2};
+    ASSERT_EQ(server.windowAt(covered), browser);
+    ASSERT_FALSE(application.isActive());
+
+    // On the sidebar, which Safari's window leaves in view.
+    const platform::Point p {frame.x + 60, frame.y + frame.height / 2};
+    mac->events().inject(platform::Event::mouse(platform::EventType::leftMouseDown, p, platform::MouseButton::left));
+    mac->events().inject(platform::Event::mouse(platform::EventType::leftMouseUp, p, platform::MouseButton::left));
+    settle();
+    EXPECT_EQ(server.windowAt(covered), window->windowNumber()) << "still behind";
+    EXPECT_TRUE(application.isActive());
+    EXPECT_TRUE(window->isKeyWindow());
+    EXPECT_EQ(
+        mac->workspace().frontmostApplication()->processIdentifier,
+        mac->workspace().currentApplication().processIdentifier);
+}
+
+// The island's empty shelf offers its settings: the gear and the plus each
+// open the settings window on the Island page, also when it was closed.
+TEST_F(SettingsWindowTest, TheShelfsGearAndPlusOpenTheIslandPageFromAClosedWindow)
+{
+    auto& island = delegate().island();
+    ASSERT_TRUE(island.panel());
+    ui::Host& islandHost = *island.panel()->host();
+    island.showsMusic = false; // the shelf shows when nothing is running
+    for (std::string symbol : {"gearshape", "plus"}) {
+        SCOPED_TRACE(symbol);
+        window->performClose();
+        settle();
+        ASSERT_FALSE(window->isVisible());
+        island.setHovering(true);
+        settle();
+        islandHost.update();
+        ui::NodeRef button;
+        for (auto& b : islandHost.findAll(Query::type<IslandButton>()))
+            if (b.component<IslandButton>()->symbol == symbol)
+                button = b;
+        ASSERT_TRUE(button) << "the shelf is not shown";
+        button.find(Query::role(Role::button)).tap();
+        settle();
+        EXPECT_FALSE(island.hovering());
+        window = application.window("main");
+        ASSERT_TRUE(window && window->isVisible()) << "no window opened";
+        EXPECT_EQ(content().selection.get(), Page(Page::island));
+    }
+}
+
+// Every row the search index names, opened in each language: its page
+// scrolls it into view and the row flashes its highlight.
+struct IndexWalkTest : SettingsWindowTest, testing::WithParamInterface<AppLanguage> {
+    void SetUp() override { open(GetParam()); }
+};
+
+TEST_P(IndexWalkTest, EveryIndexedRowComesIntoViewAndFlashes)
+{
+    // The update rows show once the updater has its controller.
+    delegate().updater().controller = std::make_shared<test::FakeUpdateController>();
+    (void)window->snapshot(1);
+    const ui::Size size = host().size();
+    const OfferedPages offered = OfferedPages::current();
+    int walked = 0;
+    for (const SettingEntry& entry : SettingEntry::all()) {
+        if (!offered.offers(entry.page))
+            continue;
+        const std::string key(entry.title);
+        SCOPED_TRACE(key);
+        content().selection.set(entry.page);
+        content().reveal.set(SearchReveal::make(key));
+        settle();
+        advance(0.6); // past the wait, the scroll and the light's delay
+        (void)window->snapshot(1);
+        auto row = host().find(Query::anchor(key));
+        ASSERT_TRUE(row) << "no row carries the key";
+        const ui::Rect frame = row.frame();
+        EXPECT_GE(frame.center().y, 0);
+        EXPECT_LE(frame.center().y, size.height) << "scrolled out of view";
+        auto anchor = row.parent();
+        ASSERT_TRUE(anchor.component<SearchAnchor>()) << "marked without the highlight";
+        EXPECT_TRUE(anchor.component<SearchAnchor>()->lit.get()) << "did not flash";
+        advance(3); // the light goes out
+        ++walked;
+    }
+    EXPECT_EQ(walked, static_cast<int>(SettingEntry::all().size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Languages, IndexWalkTest, testing::Values(AppLanguage::tr, AppLanguage::en, AppLanguage::es),
+    [](const testing::TestParamInfo<AppLanguage>& info) { return std::string(info.param.rawValue()); });
 
 } // namespace
 
