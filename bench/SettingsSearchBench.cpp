@@ -3,7 +3,7 @@
 // per language.
 #include "app/AppContext.h"
 #include "app/AppLanguage.h"
-#include "app/SettingsSearch.h"
+#include "settings/SettingsSearch.h"
 #include "sim/Mac.h"
 
 #include <benchmark/benchmark.h>

@@ -1,6 +1,6 @@
 #include "app/AppContext.h"
-#include "app/delegate/AppDelegate.h"
-#include "app/delegate/IrvoApp.h"
+#include "shell/AppDelegate.h"
+#include "shell/IrvoApp.h"
 #include "appkit/Application.h"
 #include "audio/AudioApp.h"
 #include "base/Json.h"

@@ -2,9 +2,9 @@
 // runs the main loop, in a window or headless.
 #include "app/AppContext.h"
 #include "app/Site.h"
-#include "app/delegate/AppDelegate.h"
-#include "app/delegate/AppSupportServices.h"
-#include "app/delegate/IrvoApp.h"
+#include "shell/AppDelegate.h"
+#include "shell/AppSupportServices.h"
+#include "shell/IrvoApp.h"
 #include "appkit/Application.h"
 #include "appkit/Compositor.h"
 #include "base/Task.h"

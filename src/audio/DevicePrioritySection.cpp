@@ -1,7 +1,7 @@
 #include "audio/DevicePrioritySection.h"
 
 #include "app/Localization.h"
-#include "app/SearchAnchor.h"
+#include "controls/SearchAnchor.h"
 #include "audio/DeviceStore.h"
 #include "base/Text.h"
 #include "ui/Views.h"

@@ -3,7 +3,7 @@
 #include "app/AppContext.h"
 #include "app/Permissions.h"
 #include "app/SyntheticEvent.h"
-#include "app/VolumeHUD.h"
+#include "controls/VolumeHUD.h"
 #include "appkit/Application.h"
 #include "appkit/Compositor.h"
 #include "appkit/Window.h"

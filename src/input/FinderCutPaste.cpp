@@ -3,7 +3,7 @@
 #include "app/KeyboardLayout.h"
 #include "app/Localization.h"
 #include "app/SyntheticEvent.h"
-#include "app/VolumeHUD.h"
+#include "controls/VolumeHUD.h"
 #include "base/Defaults.h"
 #include "base/RunLoop.h"
 #include "platform/Accessibility.h"

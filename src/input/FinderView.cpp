@@ -1,12 +1,12 @@
 #include "input/FinderView.h"
 
 #include "app/Localization.h"
-#include "app/NoticeRow.h"
+#include "controls/NoticeRow.h"
 #include "app/Page.h"
-#include "app/PageFooter.h"
-#include "app/PageHeader.h"
+#include "controls/PageFooter.h"
+#include "controls/PageHeader.h"
 #include "app/Permissions.h"
-#include "app/SearchAnchor.h"
+#include "controls/SearchAnchor.h"
 #include "input/FinderCutPaste.h"
 
 namespace irvo {

@@ -3,7 +3,7 @@
 #include "app/Localization.h"
 #include "app/StoredJson.h"
 #include "app/SyntheticEvent.h"
-#include "app/VolumeHUD.h"
+#include "controls/VolumeHUD.h"
 #include "base/Defaults.h"
 #include "input/MultitouchMonitor.h"
 #include "input/ScrollTapState.h"

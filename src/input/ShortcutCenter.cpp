@@ -1,7 +1,7 @@
 #include "input/ShortcutCenter.h"
 
 #include "app/Localization.h"
-#include "app/VolumeHUD.h"
+#include "controls/VolumeHUD.h"
 #include "appkit/Desktop.h"
 #include "audio/AudioApp.h"
 #include "audio/DeviceStore.h"

@@ -1,4 +1,4 @@
-#include "app/VolumeHUD.h"
+#include "controls/VolumeHUD.h"
 #include "audio/DeviceStore.h"
 #include "displays/DisplayController.h"
 #include "input/ShortcutCenter.h"

@@ -1,8 +1,8 @@
 #include "menu/AppsModule.h"
 
-#include "app/CapsuleSlider.h"
+#include "controls/CapsuleSlider.h"
 #include "app/Localization.h"
-#include "app/PercentText.h"
+#include "controls/PercentText.h"
 #include "appkit/Desktop.h"
 #include "audio/DeviceStore.h"
 #include "base/Text.h"

@@ -1,8 +1,8 @@
 #include "menu/DisplaysModule.h"
 
-#include "app/CapsuleSlider.h"
+#include "controls/CapsuleSlider.h"
 #include "app/Localization.h"
-#include "app/PercentText.h"
+#include "controls/PercentText.h"
 #include "menu/PanelControls.h"
 #include "platform/DisplayServices.h"
 #include "ui/Views.h"

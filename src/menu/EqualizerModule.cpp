@@ -1,7 +1,7 @@
 #include "menu/EqualizerModule.h"
 
 #include "app/Localization.h"
-#include "app/SettingsIcon.h"
+#include "controls/SettingsIcon.h"
 #include "audio/DeviceStore.h"
 #include "base/Text.h"
 #include "menu/PanelControls.h"

@@ -1,8 +1,8 @@
 #include "menu/OutputModule.h"
 
-#include "app/CapsuleSlider.h"
+#include "controls/CapsuleSlider.h"
 #include "app/Localization.h"
-#include "app/PercentText.h"
+#include "controls/PercentText.h"
 #include "audio/DefaultOutputVolume.h"
 #include "audio/DeviceStore.h"
 #include "menu/PanelControls.h"

@@ -1,6 +1,6 @@
 #include "menu/PanelRoot.h"
 
-#include "app/IrvoIcon.h"
+#include "controls/IrvoIcon.h"
 #include "app/Localization.h"
 #include "appkit/Application.h"
 #include "audio/AudioApp.h"

@@ -1,6 +1,6 @@
 #include "menu/StatusBarController.h"
 
-#include "app/Glass.h"
+#include "controls/Glass.h"
 #include "appkit/Application.h"
 #include "appkit/EventMonitor.h"
 #include "appkit/StatusItem.h"

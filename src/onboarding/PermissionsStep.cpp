@@ -1,9 +1,9 @@
 #include "onboarding/PermissionsStep.h"
 
 #include "app/AppContext.h"
-#include "app/IrvoIcon.h"
+#include "controls/IrvoIcon.h"
 #include "app/Localization.h"
-#include "app/SettingsIcon.h"
+#include "controls/SettingsIcon.h"
 #include "base/Task.h"
 #include "onboarding/OnboardingBackground.h"
 #include "onboarding/OnboardingControls.h"

@@ -2,7 +2,7 @@
 
 #include "app/AppContext.h"
 #include "app/Localization.h"
-#include "app/SettingsIcon.h"
+#include "controls/SettingsIcon.h"
 #include "appkit/Sheet.h"
 #include "base/RunLoop.h"
 #include "platform/Pasteboard.h"

@@ -2,9 +2,9 @@
 
 #include "app/AppContext.h"
 #include "app/Localization.h"
-#include "app/NoticeRow.h"
-#include "app/PageFooter.h"
-#include "app/PageHeader.h"
+#include "controls/NoticeRow.h"
+#include "controls/PageFooter.h"
+#include "controls/PageHeader.h"
 #include "app/SupportLog.h"
 #include "appkit/Sheet.h"
 #include "base/Defaults.h"

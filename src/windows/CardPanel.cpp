@@ -1,6 +1,6 @@
 #include "windows/CardPanel.h"
 
-#include "app/Glass.h"
+#include "controls/Glass.h"
 #include "appkit/Panel.h"
 #include "platform/OperatingSystem.h"
 #include "platform/Platform.h"

@@ -6,9 +6,9 @@
 
 #include "FuzzMac.h"
 
-#include "app/delegate/AppDelegate.h"
-#include "app/delegate/AppSupportServices.h"
-#include "app/delegate/IrvoApp.h"
+#include "shell/AppDelegate.h"
+#include "shell/AppSupportServices.h"
+#include "shell/IrvoApp.h"
 #include "appkit/Application.h"
 #include "base/Defaults.h"
 #include "base/Json.h"

@@ -1,6 +1,6 @@
 #include "InputFixture.h"
 
-#include "app/VolumeHUD.h"
+#include "controls/VolumeHUD.h"
 #include "appkit/Panel.h"
 #include "base/Defaults.h"
 

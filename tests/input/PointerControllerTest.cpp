@@ -1,6 +1,6 @@
 #include "input/PointerController.h"
 #include "app/AppContext.h"
-#include "app/VolumeHUD.h"
+#include "controls/VolumeHUD.h"
 #include "appkit/Panel.h"
 #include "base/Defaults.h"
 #include "base/Json.h"

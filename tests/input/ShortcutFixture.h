@@ -2,7 +2,7 @@
 
 #include "app/AppContext.h"
 #include "app/SupportLog.h"
-#include "app/VolumeHUD.h"
+#include "controls/VolumeHUD.h"
 #include "appkit/Panel.h"
 #include "audio/DeviceStore.h"
 #include "displays/DisplayController.h"

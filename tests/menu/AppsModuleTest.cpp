@@ -1,6 +1,6 @@
 #include "CardsFixture.h"
 
-#include "app/CapsuleSlider.h"
+#include "controls/CapsuleSlider.h"
 #include "app/Localization.h"
 #include "base/Defaults.h"
 #include "mixer/Mixer.h"

@@ -1,6 +1,6 @@
 #include "CardsFixture.h"
 
-#include "app/CapsuleSlider.h"
+#include "controls/CapsuleSlider.h"
 #include "displays/DisplayController.h"
 #include "menu/DisplaysModule.h"
 #include "platform/DisplayServices.h"

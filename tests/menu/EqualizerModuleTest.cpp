@@ -1,6 +1,6 @@
 #include "CardsFixture.h"
 
-#include "app/SettingsIcon.h"
+#include "controls/SettingsIcon.h"
 #include "audio/DeviceStore.h"
 #include "base/Defaults.h"
 #include "mixer/EQPreset.h"

@@ -1,6 +1,6 @@
 #include "CardsFixture.h"
 
-#include "app/CapsuleSlider.h"
+#include "controls/CapsuleSlider.h"
 #include "audio/DeviceStore.h"
 #include "menu/PanelRows.h"
 #include "mixer/Mixer.h"

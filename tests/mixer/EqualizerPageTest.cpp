@@ -1,6 +1,6 @@
 #include "PageFixture.h"
 
-#include "app/SettingsSearch.h"
+#include "settings/SettingsSearch.h"
 #include "mixer/EQPanel.h"
 #include "mixer/EqualizerView.h"
 #include "mixer/MixerView.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/delegate/AppSupportServices.h"
-#include "app/delegate/DelegateFixture.h"
+#include "shell/AppSupportServices.h"
+#include "shell/DelegateFixture.h"
 #include "base/Json.h"
 #include "support/settings/SupportSettings.h"
 

@@ -1,0 +1,31 @@
+#include "controls/LinkRow.h"
+
+#include "app/AppContext.h"
+#include "platform/Platform.h"
+#include "platform/Workspace.h"
+#include "ui/Views.h"
+
+namespace irvo {
+
+using namespace ui;
+
+bool openURL(const std::string& url)
+{
+    auto* platform = AppContext::platform();
+    return platform && platform->workspace.openURL(url);
+}
+
+View LinkRow::body(Context&) const
+{
+    Children content {
+        Label(title, symbol).foregroundStyle(Color::primary()),
+        Spacer(),
+    };
+    if (value)
+        content.push_back(Text(*value).foregroundStyle(Color::secondary()));
+    content.push_back(SystemImage("arrow.up.right").font(Font::caption()).foregroundStyle(Color::tertiary()));
+    return Button(HStack(std::move(content)).contentShape(Shape {}), [url = url] { openURL(url); })
+        .buttonStyle(ButtonStyle::plain);
+}
+
+} // namespace irvo
