@@ -1,11 +1,11 @@
 #include "app/AppContext.h"
-#include "shell/AppDelegate.h"
-#include "shell/IrvoApp.h"
 #include "appkit/Application.h"
 #include "audio/AudioApp.h"
 #include "base/Json.h"
 #include "maintenance/SettingsBackup.h"
 #include "mixer/Mixer.h"
+#include "shell/AppDelegate.h"
+#include "shell/IrvoApp.h"
 #include "sim/Mac.h"
 #include "support/SupportSession.h"
 

@@ -1,10 +1,10 @@
 #include "app/AppContext.h"
-#include "shell/AppDelegate.h"
-#include "shell/AppSupportServices.h"
-#include "shell/IrvoApp.h"
 #include "appkit/Application.h"
 #include "base/Json.h"
 #include "mixer/Mixer.h"
+#include "shell/AppDelegate.h"
+#include "shell/AppSupportServices.h"
+#include "shell/IrvoApp.h"
 #include "sim/Mac.h"
 #include "support/settings/SupportSettings.h"
 

@@ -2,9 +2,6 @@
 // runs the main loop, in a window or headless.
 #include "app/AppContext.h"
 #include "app/Site.h"
-#include "shell/AppDelegate.h"
-#include "shell/AppSupportServices.h"
-#include "shell/IrvoApp.h"
 #include "appkit/Application.h"
 #include "appkit/Compositor.h"
 #include "base/Task.h"
@@ -16,6 +13,9 @@
 #include "host/SupportVerbs.h"
 #include "host/WindowHost.h"
 #include "media/ArtworkLoader.h"
+#include "shell/AppDelegate.h"
+#include "shell/AppSupportServices.h"
+#include "shell/IrvoApp.h"
 #include "sim/Mac.h"
 #include "sim/Script.h"
 

@@ -1,9 +1,9 @@
 #include "audio/DevicePrioritySection.h"
 
 #include "app/Localization.h"
-#include "controls/SearchAnchor.h"
 #include "audio/DeviceStore.h"
 #include "base/Text.h"
+#include "controls/SearchAnchor.h"
 #include "ui/Views.h"
 
 #include <algorithm>

@@ -3,11 +3,11 @@
 #include "app/AppContext.h"
 #include "app/Localization.h"
 #include "app/Page.h"
+#include "appkit/Alert.h"
+#include "clipboard/ClipboardHistory.h"
 #include "controls/PageFooter.h"
 #include "controls/PageHeader.h"
 #include "controls/SearchAnchor.h"
-#include "appkit/Alert.h"
-#include "clipboard/ClipboardHistory.h"
 #include "input/ShortcutCenter.h"
 
 #include <array>

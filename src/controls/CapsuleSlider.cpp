@@ -1,7 +1,7 @@
 #include "controls/CapsuleSlider.h"
 
-#include "controls/BoostStyle.h"
 #include "app/Localization.h"
+#include "controls/BoostStyle.h"
 #include "controls/PercentText.h"
 #include "ui/Views.h"
 

@@ -1,7 +1,7 @@
 #include "controls/PageFooter.h"
 
-#include "controls/LinkRow.h"
 #include "app/Site.h"
+#include "controls/LinkRow.h"
 #include "ui/Views.h"
 
 namespace irvo {

@@ -1,11 +1,11 @@
 #include "input/FinderView.h"
 
 #include "app/Localization.h"
-#include "controls/NoticeRow.h"
 #include "app/Page.h"
+#include "app/Permissions.h"
+#include "controls/NoticeRow.h"
 #include "controls/PageFooter.h"
 #include "controls/PageHeader.h"
-#include "app/Permissions.h"
 #include "controls/SearchAnchor.h"
 #include "input/FinderCutPaste.h"
 

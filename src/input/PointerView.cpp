@@ -1,8 +1,8 @@
 #include "input/PointerView.h"
 
 #include "app/Localization.h"
-#include "controls/NoticeRow.h"
 #include "app/Page.h"
+#include "controls/NoticeRow.h"
 #include "controls/PageFooter.h"
 #include "controls/PageHeader.h"
 #include "controls/SearchAnchor.h"

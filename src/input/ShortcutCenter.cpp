@@ -1,12 +1,12 @@
 #include "input/ShortcutCenter.h"
 
 #include "app/Localization.h"
-#include "controls/VolumeHUD.h"
 #include "appkit/Desktop.h"
 #include "audio/AudioApp.h"
 #include "audio/DeviceStore.h"
 #include "base/Defaults.h"
 #include "base/Text.h"
+#include "controls/VolumeHUD.h"
 #include "displays/DisplayController.h"
 #include "mixer/Equalizer.h"
 #include "mixer/Mixer.h"

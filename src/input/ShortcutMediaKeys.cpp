@@ -1,5 +1,5 @@
-#include "controls/VolumeHUD.h"
 #include "audio/DeviceStore.h"
+#include "controls/VolumeHUD.h"
 #include "displays/DisplayController.h"
 #include "input/ShortcutCenter.h"
 #include "mixer/Mixer.h"

@@ -3,10 +3,10 @@
 #include "app/AppContext.h"
 #include "app/Localization.h"
 #include "app/Page.h"
-#include "controls/PageFooter.h"
-#include "controls/PageHeader.h"
 #include "app/SystemLocale.h"
 #include "base/Text.h"
+#include "controls/PageFooter.h"
+#include "controls/PageHeader.h"
 #include "ui/Views.h"
 
 #include <algorithm>

@@ -1,11 +1,11 @@
 #include "menu/AppsModule.h"
 
-#include "controls/CapsuleSlider.h"
 #include "app/Localization.h"
-#include "controls/PercentText.h"
 #include "appkit/Desktop.h"
 #include "audio/DeviceStore.h"
 #include "base/Text.h"
+#include "controls/CapsuleSlider.h"
+#include "controls/PercentText.h"
 #include "menu/PanelControls.h"
 #include "menu/PanelState.h"
 #include "mixer/Mixer.h"

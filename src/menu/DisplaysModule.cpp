@@ -1,7 +1,7 @@
 #include "menu/DisplaysModule.h"
 
-#include "controls/CapsuleSlider.h"
 #include "app/Localization.h"
+#include "controls/CapsuleSlider.h"
 #include "controls/PercentText.h"
 #include "menu/PanelControls.h"
 #include "platform/DisplayServices.h"

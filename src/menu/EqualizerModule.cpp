@@ -1,9 +1,9 @@
 #include "menu/EqualizerModule.h"
 
 #include "app/Localization.h"
-#include "controls/SettingsIcon.h"
 #include "audio/DeviceStore.h"
 #include "base/Text.h"
+#include "controls/SettingsIcon.h"
 #include "menu/PanelControls.h"
 #include "mixer/EQPreset.h"
 #include "mixer/Equalizer.h"

@@ -1,10 +1,10 @@
 #include "menu/OutputModule.h"
 
-#include "controls/CapsuleSlider.h"
 #include "app/Localization.h"
-#include "controls/PercentText.h"
 #include "audio/DefaultOutputVolume.h"
 #include "audio/DeviceStore.h"
+#include "controls/CapsuleSlider.h"
+#include "controls/PercentText.h"
 #include "menu/PanelControls.h"
 #include "menu/PanelRows.h"
 #include "mixer/Mixer.h"

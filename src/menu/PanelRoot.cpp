@@ -1,11 +1,11 @@
 #include "menu/PanelRoot.h"
 
-#include "controls/IrvoIcon.h"
 #include "app/Localization.h"
 #include "appkit/Application.h"
 #include "audio/AudioApp.h"
 #include "audio/DeviceStore.h"
 #include "base/Text.h"
+#include "controls/IrvoIcon.h"
 #include "menu/BatteryModule.h"
 #include "menu/HeadphoneBattery.h"
 #include "menu/PanelControls.h"

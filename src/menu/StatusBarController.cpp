@@ -1,12 +1,12 @@
 #include "menu/StatusBarController.h"
 
-#include "controls/Glass.h"
 #include "appkit/Application.h"
 #include "appkit/EventMonitor.h"
 #include "appkit/StatusItem.h"
 #include "base/Defaults.h"
 #include "base/NotificationCenter.h"
 #include "base/RunLoop.h"
+#include "controls/Glass.h"
 #include "menu/WindowOpener.h"
 #include "platform/Platform.h"
 #include "platform/Screens.h"

@@ -1,10 +1,10 @@
 #include "onboarding/PermissionsStep.h"
 
 #include "app/AppContext.h"
-#include "controls/IrvoIcon.h"
 #include "app/Localization.h"
-#include "controls/SettingsIcon.h"
 #include "base/Task.h"
+#include "controls/IrvoIcon.h"
+#include "controls/SettingsIcon.h"
 #include "onboarding/OnboardingBackground.h"
 #include "onboarding/OnboardingControls.h"
 #include "platform/Platform.h"

@@ -5,10 +5,10 @@
 #include "app/AppTheme.h"
 #include "app/LanguageStore.h"
 #include "app/ThemeStore.h"
+#include "platform/Platform.h"
 #include "settings/SettingsPages.h"
 #include "settings/Sidebar.h"
 #include "settings/ToolbarSearch.h"
-#include "platform/Platform.h"
 #include "ui/Views.h"
 
 namespace irvo {

@@ -1,8 +1,8 @@
 #include "settings/Sidebar.h"
 
+#include "app/Localization.h"
 #include "controls/IrvoIcon.h"
 #include "controls/IslandSymbol.h"
-#include "app/Localization.h"
 #include "ui/Views.h"
 
 namespace irvo {

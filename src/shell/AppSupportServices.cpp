@@ -1,7 +1,7 @@
 #include "shell/AppSupportServices.h"
 
-#include "shell/AppDelegate.h"
 #include "input/PointerController.h"
+#include "shell/AppDelegate.h"
 #include "windows/WindowSnapper.h"
 
 namespace irvo {

@@ -2,9 +2,9 @@
 
 #include "app/AppContext.h"
 #include "app/Localization.h"
-#include "controls/SettingsIcon.h"
 #include "appkit/Sheet.h"
 #include "base/RunLoop.h"
+#include "controls/SettingsIcon.h"
 #include "platform/Pasteboard.h"
 #include "platform/Platform.h"
 #include "support/SupportSession.h"

@@ -1,7 +1,7 @@
 #include "windows/CardPanel.h"
 
-#include "controls/Glass.h"
 #include "appkit/Panel.h"
+#include "controls/Glass.h"
 #include "platform/OperatingSystem.h"
 #include "platform/Platform.h"
 #include "ui/Views.h"

@@ -1,5 +1,8 @@
 #include "AppViewFixture.h"
 
+#include "app/Site.h"
+#include "appkit/Panel.h"
+#include "base/Observation.h"
 #include "controls/CapsuleSlider.h"
 #include "controls/IrvoIcon.h"
 #include "controls/LinkRow.h"
@@ -7,11 +10,8 @@
 #include "controls/PageFooter.h"
 #include "controls/PageHeader.h"
 #include "controls/SettingsIcon.h"
-#include "app/Site.h"
 #include "controls/VolumeHUD.h"
 #include "controls/VolumeSlider.h"
-#include "appkit/Panel.h"
-#include "base/Observation.h"
 #include "sim/SimAppearance.h"
 
 using namespace irvo;

@@ -1,12 +1,12 @@
 #include "AppViewFixture.h"
 
+#include "appkit/Panel.h"
 #include "controls/Glass.h"
 #include "controls/IrvoIcon.h"
 #include "controls/IslandSymbol.h"
 #include "controls/NoticeRow.h"
 #include "controls/PageHeader.h"
 #include "controls/SettingsIcon.h"
-#include "appkit/Panel.h"
 
 using namespace irvo;
 using namespace irvo::ui;

@@ -1,8 +1,8 @@
 #include "AppViewFixture.h"
 
+#include "app/Site.h"
 #include "controls/LinkRow.h"
 #include "controls/PageFooter.h"
-#include "app/Site.h"
 
 using namespace irvo;
 using namespace irvo::ui;

@@ -1,10 +1,10 @@
 #include "AppViewFixture.h"
 
+#include "base/Observation.h"
 #include "controls/BoostStyle.h"
 #include "controls/CapsuleSlider.h"
 #include "controls/PercentText.h"
 #include "controls/VolumeSlider.h"
-#include "base/Observation.h"
 
 #include <limits>
 

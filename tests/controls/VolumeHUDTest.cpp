@@ -1,8 +1,8 @@
 #include "AppViewFixture.h"
 
-#include "controls/VolumeHUD.h"
 #include "appkit/Panel.h"
 #include "base/RunLoop.h"
+#include "controls/VolumeHUD.h"
 #include "platform/WindowServer.h"
 
 using namespace irvo;

@@ -6,12 +6,12 @@
 
 #include "FuzzMac.h"
 
-#include "shell/AppDelegate.h"
-#include "shell/AppSupportServices.h"
-#include "shell/IrvoApp.h"
 #include "appkit/Application.h"
 #include "base/Defaults.h"
 #include "base/Json.h"
+#include "shell/AppDelegate.h"
+#include "shell/AppSupportServices.h"
+#include "shell/IrvoApp.h"
 #include "support/SupportSession.h"
 #include "support/settings/SupportSettings.h"
 

@@ -1,8 +1,8 @@
 #include "InputFixture.h"
 
-#include "controls/VolumeHUD.h"
 #include "appkit/Panel.h"
 #include "base/Defaults.h"
+#include "controls/VolumeHUD.h"
 
 #include <filesystem>
 #include <fstream>

@@ -2,9 +2,9 @@
 
 #include "app/AppContext.h"
 #include "app/SupportLog.h"
-#include "controls/VolumeHUD.h"
 #include "appkit/Panel.h"
 #include "audio/DeviceStore.h"
+#include "controls/VolumeHUD.h"
 #include "displays/DisplayController.h"
 #include "input/ShortcutCenter.h"
 #include "mixer/Equalizer.h"

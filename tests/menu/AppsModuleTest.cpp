@@ -1,8 +1,8 @@
 #include "CardsFixture.h"
 
-#include "controls/CapsuleSlider.h"
 #include "app/Localization.h"
 #include "base/Defaults.h"
+#include "controls/CapsuleSlider.h"
 #include "mixer/Mixer.h"
 #include "sim/Mac.h"
 #include "ui/Host.h"

@@ -1,8 +1,8 @@
 #include "CardsFixture.h"
 
-#include "controls/SettingsIcon.h"
 #include "audio/DeviceStore.h"
 #include "base/Defaults.h"
+#include "controls/SettingsIcon.h"
 #include "mixer/EQPreset.h"
 #include "sim/Mac.h"
 #include "ui/Host.h"

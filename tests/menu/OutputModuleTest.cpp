@@ -1,7 +1,7 @@
 #include "CardsFixture.h"
 
-#include "controls/CapsuleSlider.h"
 #include "audio/DeviceStore.h"
+#include "controls/CapsuleSlider.h"
 #include "menu/PanelRows.h"
 #include "mixer/Mixer.h"
 #include "platform/AudioHardware.h"

@@ -1,9 +1,9 @@
 #include "PageFixture.h"
 
-#include "settings/SettingsSearch.h"
 #include "mixer/EQPanel.h"
 #include "mixer/EqualizerView.h"
 #include "mixer/MixerView.h"
+#include "settings/SettingsSearch.h"
 
 #include <cmath>
 #include <complex>

@@ -2,8 +2,8 @@
 #include "app/InstallID.h"
 #include "controls/SearchAnchor.h"
 
-#include "controls/AppViewFixture.h"
 #include "base/Defaults.h"
+#include "controls/AppViewFixture.h"
 #include "sim/SimScreens.h"
 
 #include <gtest/gtest.h>

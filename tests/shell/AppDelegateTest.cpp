@@ -8,7 +8,6 @@
 #include "app/Permissions.h"
 #include "app/Site.h"
 #include "app/ThemeStore.h"
-#include "controls/VolumeHUD.h"
 #include "appkit/Menu.h"
 #include "appkit/Panel.h"
 #include "appkit/StatusItem.h"
@@ -16,6 +15,7 @@
 #include "audio/InputMeter.h"
 #include "base/Defaults.h"
 #include "base/Json.h"
+#include "controls/VolumeHUD.h"
 
 #include "clipboard/ClipboardHistory.h"
 #include "clipboard/ClipboardPanelView.h"

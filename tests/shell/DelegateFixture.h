@@ -2,12 +2,12 @@
 
 #include "app/AppContext.h"
 #include "app/SupportLog.h"
-#include "shell/AppDelegate.h"
-#include "shell/IrvoApp.h"
 #include "appkit/Application.h"
 #include "appkit/Window.h"
 #include "base/Defaults.h"
 #include "maintenance/Updater.h"
+#include "shell/AppDelegate.h"
+#include "shell/IrvoApp.h"
 #include "support/MacFixture.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "base/Json.h"
 #include "shell/AppSupportServices.h"
 #include "shell/DelegateFixture.h"
-#include "base/Json.h"
 #include "support/settings/SupportSettings.h"
 
 #include <memory>
