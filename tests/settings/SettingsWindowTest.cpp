@@ -395,7 +395,9 @@ TEST_F(SettingsWindowTest, TheShelfsGearAndPlusOpenTheIslandPageFromAClosedWindo
         SCOPED_TRACE(symbol);
         window->performClose();
         settle();
-        ASSERT_FALSE(window->isVisible());
+        // A closed window may be let go once it is off screen: ask the application.
+        ui::Window* closed = application.window("main");
+        ASSERT_FALSE(closed && closed->isVisible());
         island.setHovering(true);
         settle();
         islandHost.update();
