@@ -21,7 +21,9 @@ namespace {
             "sim support command \"{\\\"id\\\":1,\\\"kind\\\":\\\"message\\\",\\\"payload\\\":{\\\"text\\\":\\\""
                 + text
                 + "\\\"}}\"\n"
-                  "wait 2\n"
+                  // Two requests over real HTTPS before the message shows: a
+                  // sanitizer build needs more than two seconds for them.
+                  "wait 5\n"
                   "expect text \"Irvo Destek'ten mesaj\"\n"
                   "expect text \""
                 + text + "\"\n" + "screenshot " + (out / "message.png").string()
