@@ -71,7 +71,6 @@ std::unique_ptr<ui::Panel> NotchIsland::makePanel()
 void NotchIsland::shutdown()
 {
     m_shutDown = true;
-    stopLevelTap();
     teardown();
 }
 
@@ -87,6 +86,8 @@ void NotchIsland::teardown()
     }
     m_hovering.set(false);
     expanded = std::nullopt;
+    // Nothing shows the music's level without the panel.
+    stopLevelTap();
 }
 
 void NotchIsland::startMouseTap()
