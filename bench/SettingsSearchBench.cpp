@@ -38,8 +38,9 @@ void BM_SearchKeystroke(benchmark::State& state)
     static const char* queries[] = {"ses", "volume", "volumen"};
     World world(languages[state.range(0)]);
     const char* query = queries[state.range(0)];
+    const OfferedPages offered = OfferedPages::of(&world.mac.platform());
     for (auto _ : state)
-        benchmark::DoNotOptimize(SearchResults(query));
+        benchmark::DoNotOptimize(SearchResults(query, offered));
     state.SetLabel(languages[state.range(0)]);
 }
 BENCHMARK(BM_SearchKeystroke)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);

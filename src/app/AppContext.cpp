@@ -1,14 +1,10 @@
 #include "app/AppContext.h"
 
 #include "app/AppLanguage.h"
-#include "app/SupportLog.h"
-
-#include <atomic>
 
 namespace irvo {
 
 namespace {
-    std::atomic<platform::Platform*> g_platform {nullptr};
     AppContext::Installation* g_installation = nullptr; // main loop only
 }
 
@@ -21,9 +17,10 @@ struct LanguageInstallation {
 };
 
 AppContext::Installation::Installation(platform::Platform& platform)
-    : m_language(std::make_unique<LanguageInstallation>(platform))
+    : m_platform(platform)
+    , m_language(std::make_unique<LanguageInstallation>(platform))
+    , m_log(platform)
 {
-    g_platform.store(&platform);
     g_installation = this;
 }
 
@@ -33,23 +30,19 @@ AppContext::Installation::~Installation()
         m_instances.pop_back();
     if (g_installation == this)
         g_installation = nullptr;
-    g_platform.store(nullptr);
-    // Lines already queued still reach the disk before the home goes away.
-    SupportLog::waitForPendingLines();
 }
 
-platform::Platform* AppContext::platform() { return g_platform.load(); }
+bool AppContext::isInstalled() { return g_installation != nullptr; }
 
 void* AppContext::instance(std::type_index type, const std::function<std::shared_ptr<void>(platform::Platform&)>& make)
 {
     auto* installation = g_installation;
-    auto* p = g_platform.load();
-    if (!installation || !p)
+    if (!installation)
         return nullptr;
     for (auto& [t, object] : installation->m_instances)
         if (t == type)
             return object.get();
-    installation->m_instances.emplace_back(type, make(*p));
+    installation->m_instances.emplace_back(type, make(installation->m_platform));
     return installation->m_instances.back().second.get();
 }
 

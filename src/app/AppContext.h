@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/SupportLog.h"
+
 #include <functional>
 #include <memory>
 #include <typeindex>
@@ -12,11 +14,12 @@ namespace platform {
     struct Platform;
 }
 
-// The platform as seen by the few helpers without instances (the file log,
-// synthetic events, the keyboard layout), which any thread may call. The
-// composition root installs it for the life of the process; each test installs
-// its own simulated Mac's. While none is installed those helpers do nothing.
-// It also installs the source of the interface language for `L`.
+// The process-wide services of one platform: the source of the interface
+// language for `L`, the file log's home, and the app's single instances (the
+// volume HUD, the navigation performer) made on demand. The composition root
+// installs it for the life of the process; a test installs its own simulated
+// Mac's where the code under test needs them. Views never reach the platform
+// through it: their window's environment carries it.
 class AppContext {
 public:
     class Installation {
@@ -28,13 +31,16 @@ public:
 
     private:
         friend class AppContext;
+        platform::Platform& m_platform;
         std::unique_ptr<struct LanguageInstallation> m_language;
+        SupportLog::Installation m_log;
         // The app's single instances made on this installation's platform, in
         // the order they were made; destroyed last first, before the platform.
         std::vector<std::pair<std::type_index, std::shared_ptr<void>>> m_instances;
     };
 
-    static platform::Platform* platform();
+    // Whether an installation is there. Main loop only.
+    static bool isInstalled();
 
     // The installation's one instance of T (the volume HUD, with its panel):
     // made by `make` on first use, destroyed with the installation. Null while

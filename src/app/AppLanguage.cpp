@@ -1,9 +1,12 @@
 #include "app/AppLanguage.h"
 
+#include "app/SystemLocale.h"
+
 #include "base/Defaults.h"
 #include "platform/Locale.h"
 #include "platform/Platform.h"
 
+#include <algorithm>
 #include <shared_mutex>
 
 namespace irvo {
@@ -61,6 +64,20 @@ AppLanguage AppLanguage::current()
     if (!g_defaults)
         return tr;
     return current(*g_defaults, *g_locale);
+}
+
+std::string systemLocale()
+{
+    std::vector<std::string> languages;
+    {
+        std::shared_lock lock(g_mutex);
+        if (!g_locale)
+            return "en_US";
+        languages = g_locale->preferredLanguages();
+    }
+    std::string tag = languages.empty() ? std::string("en-US") : languages.front();
+    std::replace(tag.begin(), tag.end(), '-', '_');
+    return tag;
 }
 
 AppLanguage::Installation::Installation(platform::Platform& platform)

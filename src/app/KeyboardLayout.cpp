@@ -1,29 +1,25 @@
 #include "app/KeyboardLayout.h"
 
-#include "app/AppContext.h"
 #include "base/Text.h"
 #include "platform/InputSources.h"
-#include "platform/Platform.h"
 
 namespace irvo::KeyboardLayout {
 
 namespace {
     template <class Body>
-    auto withLayout(Body body) -> std::optional<decltype(body(std::declval<const platform::KeyLayout&>(), uint32_t()))>
+    auto withLayout(platform::InputSources& sources, Body body)
+        -> std::optional<decltype(body(std::declval<const platform::KeyLayout&>(), uint32_t()))>
     {
-        auto* platform = AppContext::platform();
-        if (!platform)
-            return std::nullopt;
-        auto source = platform->inputSources.currentKeyboardLayoutInputSource();
+        auto source = sources.currentKeyboardLayoutInputSource();
         if (!source || !source->keyLayoutData)
             return std::nullopt;
-        return body(*source->keyLayoutData, platform->inputSources.keyboardType());
+        return body(*source->keyLayoutData, sources.keyboardType());
     }
 }
 
-std::optional<std::string> character(uint16_t keyCode)
+std::optional<std::string> character(platform::InputSources& sources, uint16_t keyCode)
 {
-    auto result = withLayout([keyCode](const platform::KeyLayout& layout, uint32_t keyboardType) {
+    auto result = withLayout(sources, [keyCode](const platform::KeyLayout& layout, uint32_t keyboardType) {
         uint32_t deadKeyState = 0;
         return layout.translate(keyCode, 0, keyboardType, deadKeyState, 4);
     });
@@ -32,11 +28,11 @@ std::optional<std::string> character(uint16_t keyCode)
     return **result;
 }
 
-uint16_t keyCode(std::string_view wanted, uint16_t fallback)
+uint16_t keyCode(platform::InputSources& sources, std::string_view wanted, uint16_t fallback)
 {
     const std::string target = base::lowercased(wanted);
     for (uint16_t code = 0; code <= 127; ++code) {
-        auto c = character(code);
+        auto c = character(sources, code);
         if (c && base::lowercased(*c) == target)
             return code;
     }

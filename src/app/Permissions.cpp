@@ -1,6 +1,5 @@
 #include "app/Permissions.h"
 
-#include "app/AppContext.h"
 #include "app/Localization.h"
 #include "base/Defaults.h"
 #include "platform/Application.h"
@@ -48,12 +47,9 @@ namespace AudioCaptureTCC {
         constexpr const char* service = "kTCCServiceAudioCapture";
     }
 
-    PermissionStatus status()
+    PermissionStatus status(platform::Privacy& privacy)
     {
-        auto* p = AppContext::platform();
-        if (!p)
-            return PermissionStatus::notDetermined;
-        auto result = p->privacy.tccAccessPreflight(service);
+        auto result = privacy.tccAccessPreflight(service);
         if (!result)
             return PermissionStatus::notDetermined;
         return *result == 0 ? PermissionStatus::granted
@@ -61,12 +57,8 @@ namespace AudioCaptureTCC {
                             : PermissionStatus::notDetermined;
     }
 
-    base::Task<bool> request()
+    base::Task<bool> request(platform::Privacy& privacy)
     {
-        auto* p = AppContext::platform();
-        if (!p)
-            co_return false;
-        auto& privacy = p->privacy;
         // Learn first whether the call is there at all: without it nothing would
         // ever resume the wait.
         bool started = false;
@@ -88,7 +80,7 @@ void Permissions::refresh()
 {
     const Statuses old = statuses.peek();
     Statuses fresh;
-    fresh[PermissionKind::audioCapture] = AudioCaptureTCC::status();
+    fresh[PermissionKind::audioCapture] = AudioCaptureTCC::status(m_platform.privacy);
     switch (m_platform.privacy.microphoneAuthorizationStatus()) {
     case CaptureAuthorization::authorized:
         fresh[PermissionKind::microphone] = PermissionStatus::granted;
@@ -148,7 +140,7 @@ base::Task<void> Permissions::requestFor(std::weak_ptr<Permissions> weak, Permis
             self->openSettings(kind);
         } else {
             self.reset();
-            (void)co_await AudioCaptureTCC::request();
+            (void)co_await AudioCaptureTCC::request(privacy);
         }
         break;
     case PermissionKind::microphone:

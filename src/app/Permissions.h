@@ -15,6 +15,7 @@ namespace irvo {
 
 namespace platform {
     struct Platform;
+    class Privacy;
 }
 
 enum class PermissionKind { audioCapture, microphone, accessibility, screenRecording };
@@ -34,8 +35,8 @@ std::string title(PermissionKind kind);
 // The audio-capture permission, through the system's private TCC calls.
 // Reads `notDetermined` (and requests return false at once) where they are missing.
 namespace AudioCaptureTCC {
-    PermissionStatus status();
-    base::Task<bool> request();
+    PermissionStatus status(platform::Privacy& privacy);
+    base::Task<bool> request(platform::Privacy& privacy);
 }
 
 // The app's one source of truth for the four permissions it shows and asks

@@ -1,6 +1,5 @@
 #include "app/SupportLog.h"
 
-#include "app/AppContext.h"
 #include "base/Defaults.h"
 #include "base/SerialQueue.h"
 #include "base/Text.h"
@@ -8,6 +7,7 @@
 #include "platform/Platform.h"
 
 #include <algorithm>
+#include <atomic>
 #include <ctime>
 #include <fstream>
 
@@ -21,6 +21,9 @@ namespace {
     }
 
     constexpr const char* verboseKey = "supportVerboseUntil";
+
+    // Any thread reads it.
+    std::atomic<platform::Platform*> g_platform {nullptr};
 
     std::string timestamp(base::Date date)
     {
@@ -67,6 +70,15 @@ namespace {
     }
 }
 
+SupportLog::Installation::Installation(platform::Platform& platform) { g_platform.store(&platform); }
+
+SupportLog::Installation::~Installation()
+{
+    g_platform.store(nullptr);
+    // Lines already queued still reach the disk before the home goes away.
+    waitForPendingLines();
+}
+
 void SupportLog::waitForPendingLines()
 {
     queue().sync([] {});
@@ -74,13 +86,13 @@ void SupportLog::waitForPendingLines()
 
 std::filesystem::path SupportLog::folder()
 {
-    auto* ctx = AppContext::platform();
+    auto* ctx = g_platform.load();
     return ctx ? folderUnder(ctx->files.home()) : std::filesystem::path();
 }
 
 std::optional<base::Date> SupportLog::verboseUntil()
 {
-    auto* ctx = AppContext::platform();
+    auto* ctx = g_platform.load();
     if (!ctx)
         return std::nullopt;
     auto until = ctx->defaults.date(verboseKey);
@@ -91,7 +103,7 @@ std::optional<base::Date> SupportLog::verboseUntil()
 
 void SupportLog::log(std::string_view category, std::string_view message, bool verbose)
 {
-    auto* ctx = AppContext::platform();
+    auto* ctx = g_platform.load();
     if (!ctx)
         return;
     if (verbose && !isVerbose())
@@ -109,7 +121,7 @@ void SupportLog::log(std::string_view category, std::string_view message, bool v
 
 void SupportLog::setVerbose(bool on)
 {
-    auto* ctx = AppContext::platform();
+    auto* ctx = g_platform.load();
     if (!ctx)
         return;
     if (on) {
@@ -123,7 +135,7 @@ void SupportLog::setVerbose(bool on)
 
 std::string SupportLog::tail(int lines)
 {
-    auto* ctx = AppContext::platform();
+    auto* ctx = g_platform.load();
     if (!ctx || lines <= 0)
         return {};
     std::string text;

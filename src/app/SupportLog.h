@@ -9,15 +9,29 @@
 
 namespace irvo {
 
+namespace platform {
+    struct Platform;
+}
+
 // The app's own text log, "Irvo.log" in the Logs folder, for support and the
 // diagnostics package. Lines go to disk on the "app.irvo.log" queue; the file
 // is rotated to "Irvo.1.log" once it passes 1,000,000 bytes. Verbose lines are
 // written only while the support staff's 24-hour window is open. Callable from
 // any thread; it never reports a failure (a line that cannot be written is lost).
-// It writes under the home of the installed AppContext; with none, lines are dropped.
+// It writes under the home of the installed platform; with none, lines are dropped.
 // Messages are cut to `messageLimit` and written as valid UTF-8.
 class SupportLog {
 public:
+    // The platform whose home and clock the log uses, from construction to
+    // destruction; the destructor waits for the lines already queued.
+    class Installation {
+    public:
+        explicit Installation(platform::Platform& platform);
+        ~Installation();
+        Installation(const Installation&) = delete;
+        Installation& operator=(const Installation&) = delete;
+    };
+
     static void log(std::string_view category, std::string_view message, bool verbose = false);
     static void setVerbose(bool on);
     static std::optional<base::Date> verboseUntil();

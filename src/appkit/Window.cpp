@@ -219,8 +219,9 @@ void Window::setContent(View root, Environment environment)
     options.colorScheme = effectiveScheme();
     options.size = content.size();
     options.visible = isVisible();
-    // The content can reach its window (a page presenting a sheet over it).
-    options.environment = environment.withObjectPointer(typeid(Window), this);
+    // The content can reach its window (a page presenting a sheet over it)
+    // and the platform its actions reach the system through.
+    options.environment = environment.withObjectPointer(typeid(Window), this).withObject(m_platform);
     m_hostDisplay = {};
     m_host = std::make_unique<Host>(std::move(root), std::move(options));
     m_hostDisplay = m_host->needsDisplay().connect([this] { setNeedsDisplay(); });

@@ -271,9 +271,10 @@ void ClipboardHistory::paste(const ClipItem& item)
         board.writeFileURLs(*item.files());
     m_lastChangeCount = board.changeCount();
     add({base::uuidString(), item.content, m_platform.clock.now(), item.sourceApp});
-    const uint16_t keyCode = KeyboardLayout::keyCode("v", 9);
-    m_platform.mainLoop.postAfter(
-        pasteDelay, [keyCode] { SyntheticEvent::postKey(keyCode, platform::EventFlags::command); });
+    const uint16_t keyCode = KeyboardLayout::keyCode(m_platform.inputSources, "v", 9);
+    m_platform.mainLoop.postAfter(pasteDelay, [events = &m_platform.events, keyCode] {
+        SyntheticEvent::postKey(*events, keyCode, platform::EventFlags::command);
+    });
 }
 
 void ClipboardHistory::remove(const ClipItem& item)

@@ -1,6 +1,5 @@
 #include "clipboard/ClipboardPanelView.h"
 
-#include "app/AppContext.h"
 #include "app/Localization.h"
 #include "appkit/Desktop.h"
 #include "base/NotificationCenter.h"
@@ -56,9 +55,9 @@ namespace clipboard_panel_detail {
         return names;
     }
 
-    std::string language()
+    std::string language(platform::Platform* platform)
     {
-        if (auto* platform = AppContext::platform()) {
+        if (platform) {
             auto languages = platform->locale.preferredLanguages();
             if (!languages.empty())
                 return languages.front();
@@ -66,10 +65,10 @@ namespace clipboard_panel_detail {
         return "en";
     }
 
-    std::string subtitle(const ClipItem& item, base::Date now)
+    std::string subtitle(const ClipItem& item, base::Date now, platform::Platform* platform)
     {
         const double age = std::chrono::duration<double>(item.date - now).count();
-        std::string when = base::relativeTime(age, language());
+        std::string when = base::relativeTime(age, language(platform));
         return item.sourceApp ? *item.sourceApp + " · " + when : when;
     }
 
@@ -102,15 +101,15 @@ namespace clipboard_panel_detail {
         return thumb;
     }
 
-    platform::AppIcon fileIcon(const ClipItem::Files& files)
+    platform::AppIcon fileIcon(const ClipItem::Files& files, platform::Platform* platform)
     {
         const std::filesystem::path path = files.empty() ? std::filesystem::path("/") : files.front();
-        if (auto* platform = AppContext::platform())
+        if (platform)
             return platform->workspace.icon(path);
         return {};
     }
 
-    View preview(const ClipItem& item)
+    View preview(const ClipItem& item, platform::Platform* platform)
     {
         const auto square = RoundedRectangle(6);
         auto symbolTile = [&](const char* symbol) {
@@ -125,7 +124,7 @@ namespace clipboard_panel_detail {
                 return Image(thumb).resizable().frame(32, 32).clipShape(square).id("thumbnail");
             return symbolTile("photo");
         }
-        return Canvas([icon = fileIcon(*item.files())](GraphicsContext& g, Size s) {
+        return Canvas([icon = fileIcon(*item.files(), platform)](GraphicsContext& g, Size s) {
                    desktop::drawAppIcon(g.cairo(), Rect(0, 0, s.width, s.height), icon);
                })
             .frame(32, 32)
@@ -188,7 +187,7 @@ View ClipboardPanelView::body(Context& cx) const
     auto& state = cx.env<PanelState>();
     const auto& actions = cx.env(menuActions);
     const auto& items = history.items();
-    const auto shown = results(items, query.get(), cpd::language());
+    const auto shown = results(items, query.get(), cpd::language(cx.envIf<platform::Platform>()));
     const int selected = selection.get();
 
     auto querySt = query;
@@ -360,13 +359,14 @@ std::string ClipRow::title(const ClipItem& item)
 View ClipRow::body(Context& cx) const
 {
     auto hover = hovering;
+    platform::Platform* platform = cx.envIf<platform::Platform>();
     Children content {
-        cpd::preview(item),
+        cpd::preview(item, platform),
         VStack(
             {.alignment = HAlign::leading, .spacing = 2},
             {
                 Text(title(item)).font(Font::system(12)).lineLimit(2).truncationMode(TruncationMode::tail).id("title"),
-                Text(cpd::subtitle(item, cx.loop().clock().now()))
+                Text(cpd::subtitle(item, cx.loop().clock().now(), platform))
                     .font(Font::system(10))
                     .foregroundStyle(Color::secondary())
                     .lineLimit(1)

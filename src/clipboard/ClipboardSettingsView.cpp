@@ -1,6 +1,5 @@
 #include "clipboard/ClipboardSettingsView.h"
 
-#include "app/AppContext.h"
 #include "app/Localization.h"
 #include "app/Page.h"
 #include "appkit/Alert.h"
@@ -26,9 +25,8 @@ namespace clipboard_settings_detail {
     }
 
     // Asks first; "Sil" empties the history, cancelling keeps it.
-    void askToClear(ClipboardHistory& history, State<std::shared_ptr<Alert>> dialog)
+    void askToClear(platform::Platform* platform, ClipboardHistory& history, State<std::shared_ptr<Alert>> dialog)
     {
-        auto* platform = AppContext::platform();
         if (!platform)
             return;
         auto alert = std::make_shared<Alert>(*platform);
@@ -90,7 +88,11 @@ View ClipboardSettingsView::body(Context& cx) const
 
     State<std::shared_ptr<Alert>> dialog = confirmClear;
     ClipboardHistory* store = &history;
-    auto clear = Button(L("Temizle…"), ButtonRole::destructive, [store, dialog] { detail::askToClear(*store, dialog); })
+    auto clear = Button(
+                     L("Temizle…"), ButtonRole::destructive,
+                     [store, dialog, platform = cx.envIf<platform::Platform>()] {
+                         detail::askToClear(platform, *store, dialog);
+                     })
                      .disabled(count == 0)
                      .id("clear");
 

@@ -1,6 +1,5 @@
 #include "controls/LinkRow.h"
 
-#include "app/AppContext.h"
 #include "platform/Platform.h"
 #include "platform/Workspace.h"
 #include "ui/Views.h"
@@ -9,13 +8,12 @@ namespace irvo {
 
 using namespace ui;
 
-bool openURL(const std::string& url)
+bool openURL(platform::Platform* platform, const std::string& url)
 {
-    auto* platform = AppContext::platform();
     return platform && platform->workspace.openURL(url);
 }
 
-View LinkRow::body(Context&) const
+View LinkRow::body(Context& cx) const
 {
     Children content {
         Label(title, symbol).foregroundStyle(Color::primary()),
@@ -24,7 +22,9 @@ View LinkRow::body(Context&) const
     if (value)
         content.push_back(Text(*value).foregroundStyle(Color::secondary()));
     content.push_back(SystemImage("arrow.up.right").font(Font::caption()).foregroundStyle(Color::tertiary()));
-    return Button(HStack(std::move(content)).contentShape(Shape {}), [url = url] { openURL(url); })
+    return Button(
+               HStack(std::move(content)).contentShape(Shape {}),
+               [platform = cx.envIf<platform::Platform>(), url = url] { openURL(platform, url); })
         .buttonStyle(ButtonStyle::plain);
 }
 

@@ -7,6 +7,10 @@
 
 namespace irvo {
 
+namespace platform {
+    struct Platform;
+}
+
 // A form row that opens an address in its default handler when clicked (the
 // browser, or the mail program for "mailto:"): a symbol and a title, an
 // optional grey value, and an arrow pointing out. The title and value are
@@ -28,8 +32,9 @@ struct LinkRow : ui::Component {
     ui::View body(ui::Context& cx) const override;
 };
 
-// Hands `url` to the system's workspace, which opens it in its default
-// handler. False when nothing opens it, or while no app context is installed.
-bool openURL(const std::string& url);
+// Hands `url` to the platform's workspace, which opens it in its default
+// handler. False when nothing opens it, or without a platform (a view hosted
+// outside any window).
+bool openURL(platform::Platform* platform, const std::string& url);
 
 } // namespace irvo

@@ -8,15 +8,23 @@ namespace irvo {
 
 using namespace ui;
 
-View PageFooter()
-{
-    // The address is taken at the click, in the language in use then.
-    return Section({
-        Button(Text(std::string(Site::host())).font(Font::footnote()), [] { openURL(Site::url("/")); })
-            .buttonStyle(ButtonStyle::link)
-            .frame(Frame {.maxWidth = infinity, .alignment = Alignment::center()})
-            .padding(Edges::top, 4),
-    });
+namespace {
+    // A component, so that the link finds the platform in its environment.
+    struct SiteLink : Component {
+        bool operator==(const SiteLink&) const = default;
+        View body(Context& cx) const override
+        {
+            // The address is taken at the click, in the language in use then.
+            return Button(
+                       Text(std::string(Site::host())).font(Font::footnote()),
+                       [platform = cx.envIf<platform::Platform>()] { openURL(platform, Site::url("/")); })
+                .buttonStyle(ButtonStyle::link)
+                .frame(Frame {.maxWidth = infinity, .alignment = Alignment::center()})
+                .padding(Edges::top, 4);
+        }
+    };
 }
+
+View PageFooter() { return Section({View(SiteLink {})}); }
 
 } // namespace irvo

@@ -450,15 +450,15 @@ void addScreenVerbs(
                 return {};
             return usage("post", "key COMBO, or button N and optionally X Y");
         },
-        [](const Args& a) -> base::Result<void> {
+        [cx](const Args& a) -> base::Result<void> {
             if (a[0] == "key") {
                 auto combo = *KeyCodes::parseCombo(a[1]);
-                SyntheticEvent::postKey(combo.keyCode, combo.flags);
+                SyntheticEvent::postKey(cx.mac->platform().events, combo.keyCode, combo.flags);
             } else {
                 std::optional<Point> at;
                 if (a.size() == 4)
                     at = point(a, 2);
-                SyntheticEvent::postMouseButton(*index(a[1]), at);
+                SyntheticEvent::postMouseButton(cx.mac->platform().events, *index(a[1]), at);
             }
             return {};
         });
@@ -534,7 +534,7 @@ void addScreenVerbs(
             return usage("hud", "a symbol, a \"title\" and optionally a level and its maximum");
         },
         [](const Args& a) -> base::Result<void> {
-            if (!AppContext::platform())
+            if (!AppContext::isInstalled())
                 return base::fail("script.hud", "hud needs the app");
             std::optional<float> level;
             if (a.size() >= 3)

@@ -124,7 +124,9 @@ bool FinderCutPaste::handle(EventType type, Event& event)
             return false;
         if (m_cutChangeCount && *m_cutChangeCount == m_platform.pasteboard.changeCount()) {
             m_cutChangeCount.reset();
-            SyntheticEvent::postKey(KeyboardLayout::keyCode("v", 9), EventFlags::command | EventFlags::alternate);
+            SyntheticEvent::postKey(
+                m_platform.events, KeyboardLayout::keyCode(m_platform.inputSources, "v", 9),
+                EventFlags::command | EventFlags::alternate);
             return true;
         }
         return false; // an ordinary paste, which copies
@@ -141,7 +143,8 @@ void FinderCutPaste::cut(bool repeat)
     // what was copied before.
     const int64_t before = m_platform.pasteboard.changeCount();
     m_cutChangeCount.reset();
-    SyntheticEvent::postKey(KeyboardLayout::keyCode("c", 8), EventFlags::command);
+    SyntheticEvent::postKey(
+        m_platform.events, KeyboardLayout::keyCode(m_platform.inputSources, "c", 8), EventFlags::command);
     pollCut(before, 0);
 }
 
@@ -178,11 +181,11 @@ bool FinderCutPaste::handleEnter(EventType type, const Event& event)
     if (!finderIsFrontmost() || !isBrowsingFiles())
         return false;
     if (key == fcp::f2Key)
-        SyntheticEvent::postKey(fcp::returnKey, 0); // the Finder's rename
+        SyntheticEvent::postKey(m_platform.events, fcp::returnKey, 0); // the Finder's rename
     else if (key == fcp::forwardDeleteKey)
-        SyntheticEvent::postKey(fcp::deleteKey, EventFlags::command); // move to the Trash
+        SyntheticEvent::postKey(m_platform.events, fcp::deleteKey, EventFlags::command); // move to the Trash
     else
-        SyntheticEvent::postKey(fcp::downArrowKey, EventFlags::command); // open
+        SyntheticEvent::postKey(m_platform.events, fcp::downArrowKey, EventFlags::command); // open
     return true;
 }
 

@@ -1,6 +1,5 @@
 #include "input/GestureVideo.h"
 
-#include "app/AppContext.h"
 #include "platform/Platform.h"
 #include "ui/Views.h"
 
@@ -41,12 +40,6 @@ namespace gesture_video_detail {
             done(find(chapters, chapter));
     }
 
-    platform::Movies* movies()
-    {
-        auto* p = AppContext::platform();
-        return p ? &p->movies : nullptr;
-    }
-
 } // namespace gesture_video_detail
 
 std::string url(GestureVideo video, bool dark)
@@ -57,14 +50,14 @@ std::string url(GestureVideo video, bool dark)
 }
 
 void LoopingPlayerView::range(
-    const std::string& chapter, const std::string& url, std::function<void(std::optional<platform::TimeRange>)> done)
+    platform::Movies* source, const std::string& chapter, const std::string& url,
+    std::function<void(std::optional<platform::TimeRange>)> done)
 {
     using namespace gesture_video_detail;
     if (auto it = chapterCache().find(url); it != chapterCache().end()) {
         done(find(it->second, chapter));
         return;
     }
-    auto* source = movies();
     if (!source) {
         done(std::nullopt);
         return;
@@ -99,20 +92,20 @@ void LoopingPlayerView::resetChapterCache()
     gesture_video_detail::pending().clear();
 }
 
-LoopingPlayerView::LoopingPlayerView(std::string url, std::string chapter)
+LoopingPlayerView::LoopingPlayerView(platform::Movies* movies, std::string url, std::string chapter)
     : ui::LayerView({width, height})
     , m_url(std::move(url))
     , m_chapter(std::move(chapter))
 {
-    if (auto* source = gesture_video_detail::movies())
-        m_player = source->makePlayer();
+    if (movies)
+        m_player = movies->makePlayer();
     m_surface = addLayer(ui::Color(0.5, 0.5, 0.5, 0.16), 18);
     for (int i = 0; i < maxTouches; ++i)
         addLayer(ui::Color::accent().opacity(0.85), 9);
     if (!m_player)
         return;
     std::weak_ptr<bool> alive = m_alive;
-    range(m_chapter, m_url, [this, alive](std::optional<platform::TimeRange> found) {
+    range(movies, m_chapter, m_url, [this, alive](std::optional<platform::TimeRange> found) {
         if (!alive.lock() || !found)
             return; // nothing plays; the view stays empty
         m_player->loop(m_url, *found);
@@ -150,7 +143,8 @@ void LoopingPlayerView::showFrame()
 ui::View GesturePreview::body(ui::Context& cx) const
 {
     using namespace ui;
-    auto* source = gesture_video_detail::movies();
+    platform::Platform* platform = cx.envIf<platform::Platform>();
+    platform::Movies* source = platform ? &platform->movies : nullptr;
     const bool dark = cx.colorScheme() == ColorScheme::dark;
     View content;
     if (!source || !source->fileExists(url(video, false))) {
@@ -159,7 +153,7 @@ ui::View GesturePreview::body(ui::Context& cx) const
         const std::string movie = url(video, dark);
         const std::string title = chapter;
         content = Representable<LoopingPlayerView>(
-                      [movie, title] { return std::make_shared<LoopingPlayerView>(movie, title); })
+                      [source, movie, title] { return std::make_shared<LoopingPlayerView>(source, movie, title); })
                       .id(chapter + "-" + (dark ? "true" : "false"))
                       .transition(Transition::opacity());
     }

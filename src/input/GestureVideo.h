@@ -29,7 +29,8 @@ public:
     static constexpr int maxTouches = 5;
     static constexpr double frameInterval = 1.0 / 30;
 
-    LoopingPlayerView(std::string url, std::string chapter);
+    // Reads the movie through `movies`; without it the view stays empty.
+    LoopingPlayerView(platform::Movies* movies, std::string url, std::string chapter);
     ~LoopingPlayerView() override;
 
     // Pauses, turns looping off and drops the loop.
@@ -42,7 +43,7 @@ public:
     // The chapter's time range in the movie, or none; `done` may run at once
     // (a movie already looked up) or later on the main loop.
     static void range(
-        const std::string& chapter, const std::string& url,
+        platform::Movies* movies, const std::string& chapter, const std::string& url,
         std::function<void(std::optional<platform::TimeRange>)> done);
     // Forgets every lookup (tests; each builds a new Mac).
     static void resetChapterCache();

@@ -62,22 +62,21 @@ NavigationPerformer* NavigationPerformer::shared()
         [](platform::Platform& p) { return std::make_shared<NavigationPerformer>(p); });
 }
 
-void NavigationPerformer::perform(NavigationDirection direction)
+void NavigationPerformer::perform(base::RunLoop& mainLoop, NavigationDirection direction)
 {
-    auto* p = AppContext::platform();
-    if (!p)
-        return;
-    p->mainLoop.post([direction] {
+    mainLoop.post([direction] {
         if (auto* performer = shared())
             performer->dispatch(direction);
     });
 }
 
-std::set<std::string> NavigationPerformer::acceptedCharacters(NavigationDirection direction)
+std::set<std::string>
+NavigationPerformer::acceptedCharacters(platform::InputSources& sources, NavigationDirection direction)
 {
     using namespace navigation_detail;
     std::set<std::string> accepted {keyOf(direction)};
-    if (auto c = KeyboardLayout::character(direction == NavigationDirection::back ? backKeyCode : forwardKeyCode))
+    if (auto c
+        = KeyboardLayout::character(sources, direction == NavigationDirection::back ? backKeyCode : forwardKeyCode))
         accepted.insert(base::uppercased(*c));
     return accepted;
 }
@@ -95,8 +94,8 @@ void NavigationPerformer::dispatch(NavigationDirection direction)
     if (!front)
         return;
     m_queue->async([this, direction, pid = front->processIdentifier,
-                    back = acceptedCharacters(NavigationDirection::back),
-                    forward = acceptedCharacters(NavigationDirection::forward)]() mutable {
+                    back = acceptedCharacters(m_platform.inputSources, NavigationDirection::back),
+                    forward = acceptedCharacters(m_platform.inputSources, NavigationDirection::forward)]() mutable {
         navigate(direction, pid, std::move(back), std::move(forward));
     });
 }
@@ -121,6 +120,7 @@ void NavigationPerformer::navigate(
     if (auto item = items.find(key); item != items.end() && !pressFailedToStale(item->second))
         return;
     SyntheticEvent::postMouseButton(
+        m_platform.events,
         direction == NavigationDirection::forward ? navigation_detail::forwardButton : navigation_detail::backButton);
 }
 

@@ -8,9 +8,11 @@
 #include <string>
 
 namespace irvo::base {
+class RunLoop;
 class SerialQueue;
 }
 namespace irvo::platform {
+class InputSources;
 struct Platform;
 }
 
@@ -37,12 +39,13 @@ public:
     // The one instance of the installed platform; main loop only, none while
     // no platform is installed.
     static NavigationPerformer* shared();
-    // Any thread; returns at once. The front app is taken on the main loop.
-    static void perform(NavigationDirection direction);
+    // Any thread; returns at once. The front app is taken on `mainLoop`, by
+    // the installed instance.
+    static void perform(base::RunLoop& mainLoop, NavigationDirection direction);
 
     // "[" or "]", and the character of the key in that place on the current
     // layout (key code 33 or 30), upper-cased.
-    static std::set<std::string> acceptedCharacters(NavigationDirection direction);
+    static std::set<std::string> acceptedCharacters(platform::InputSources& sources, NavigationDirection direction);
 
     // For tests: waits until the queue has done what was handed to it, and
     // the processes cached then.

@@ -49,11 +49,13 @@ PointerController::PointerController(platform::Platform& platform)
     pointer.set(m_storedPointer->load(decodePointerPreferences).value_or(PointerPreferences {}));
 
     base::RunLoop* main = &platform.mainLoop;
-    m_state->onButton = [main](ButtonAction action) { main->post([action] { perform(action); }); };
+    platform::Platform* mac = &platform;
+    m_state->onButton = [main, mac](ButtonAction action) { main->post([mac, action] { perform(*mac, action); }); };
     if (m_multitouch)
         m_multitouch->setOnMiddleClick(
-            [] { SyntheticEvent::postMouseButton(static_cast<int64_t>(MouseButton::middle)); });
+            [mac] { SyntheticEvent::postMouseButton(mac->events, static_cast<int64_t>(MouseButton::middle)); });
     m_state->onNavigate = [main](NavigationDirection direction) {
+        NavigationPerformer::perform(*main, direction);
         main->post([direction] {
             const bool forward = direction == NavigationDirection::forward;
             VolumeHUD::shared().show(

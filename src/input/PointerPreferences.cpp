@@ -1,6 +1,5 @@
 #include "input/PointerPreferences.h"
 
-#include "app/AppContext.h"
 #include "app/Localization.h"
 #include "app/StoredJson.h"
 #include "app/SyntheticEvent.h"
@@ -40,12 +39,10 @@ namespace pointer_preferences_detail {
     constexpr uint16_t leftArrowKey = 123;
     constexpr uint16_t rightArrowKey = 124;
 
-    void openMissionControl(std::vector<std::string> arguments)
+    void openMissionControl(platform::Platform& platform, std::vector<std::string> arguments)
     {
-        if (auto* p = AppContext::platform())
-            p->workspace.openApplication(
-                missionControlPath,
-                platform::OpenConfiguration {.arguments = std::move(arguments), .activates = false});
+        platform.workspace.openApplication(
+            missionControlPath, platform::OpenConfiguration {.arguments = std::move(arguments), .activates = false});
     }
 
     // A stored number held to the page's range; one out of it is noted.
@@ -86,35 +83,35 @@ std::string title(ButtonAction action)
     return action == ButtonAction::forward ? Lc(a.title, "fare") : L(a.title);
 }
 
-void perform(ButtonAction action)
+void perform(platform::Platform& platform, ButtonAction action)
 {
     using namespace pointer_preferences_detail;
     switch (action) {
     case ButtonAction::system:
         return;
     case ButtonAction::back:
-        NavigationPerformer::perform(NavigationDirection::back);
+        NavigationPerformer::perform(platform.mainLoop, NavigationDirection::back);
         return;
     case ButtonAction::forward:
-        NavigationPerformer::perform(NavigationDirection::forward);
+        NavigationPerformer::perform(platform.mainLoop, NavigationDirection::forward);
         return;
     case ButtonAction::missionControl:
-        openMissionControl({});
+        openMissionControl(platform, {});
         return;
     case ButtonAction::appWindows:
-        openMissionControl({"2"});
+        openMissionControl(platform, {"2"});
         return;
     case ButtonAction::showDesktop:
-        openMissionControl({"1"});
+        openMissionControl(platform, {"1"});
         return;
     case ButtonAction::previousSpace:
-        SyntheticEvent::postKey(leftArrowKey, platform::EventFlags::control);
+        SyntheticEvent::postKey(platform.events, leftArrowKey, platform::EventFlags::control);
         return;
     case ButtonAction::nextSpace:
-        SyntheticEvent::postKey(rightArrowKey, platform::EventFlags::control);
+        SyntheticEvent::postKey(platform.events, rightArrowKey, platform::EventFlags::control);
         return;
     case ButtonAction::middleClick:
-        SyntheticEvent::postMouseButton(static_cast<int64_t>(MouseButton::middle));
+        SyntheticEvent::postMouseButton(platform.events, static_cast<int64_t>(MouseButton::middle));
         return;
     }
 }

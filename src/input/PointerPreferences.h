@@ -11,6 +11,10 @@
 
 namespace irvo {
 
+namespace platform {
+    struct Platform;
+}
+
 class Salvage;
 
 // Which kind of device a scroll choice is for. Raw values "trackpad", "mouse".
@@ -46,9 +50,9 @@ std::string_view rawValue(ButtonAction action);
 std::optional<ButtonAction> buttonAction(std::string_view rawValue);
 // The picker's title, in the interface language.
 std::string title(ButtonAction action);
-// Does what the action stands for (nothing for `system`). Main thread; the
-// effects reach the system through the installed platform.
-void perform(ButtonAction action);
+// Does what the action stands for (nothing for `system`) on `platform`. Main
+// thread.
+void perform(platform::Platform& platform, ButtonAction action);
 
 // The user's scroll choice for one kind of device; an unset field follows
 // the system's natural-scrolling setting.

@@ -77,7 +77,6 @@ namespace scroll_tap_detail {
             return;
         state.swipeFired = true;
         const auto direction = state.swipeX > 0 ? NavigationDirection::forward : NavigationDirection::back;
-        NavigationPerformer::perform(direction);
         if (state.onNavigate)
             state.onNavigate(direction);
     }

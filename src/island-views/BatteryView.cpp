@@ -1,6 +1,5 @@
 #include "island-views/BatteryView.h"
 
-#include "app/AppContext.h"
 #include "app/Localization.h"
 #include "app/Page.h"
 #include "app/SystemLocale.h"
@@ -161,13 +160,13 @@ Color BatteryView::gaugeFill(int percent, bool isCharging)
     return percent > 20 ? Color::primary() : Color::red();
 }
 
-View BatteryView::body(Context&) const
+View BatteryView::body(Context& cx) const
 {
     namespace detail = batteryview_detail;
     // Made on the first build, before anything reads the state, so making it
     // asks for no rebuild.
     if (!battery.property().peek())
-        if (platform::Platform* platform = AppContext::platform())
+        if (platform::Platform* platform = cx.envIf<platform::Platform>())
             battery.property().set(std::make_shared<MacBattery>(*platform));
     const std::shared_ptr<MacBattery> model = battery.get();
     const std::optional<MacBattery::Info> info = model ? model->info.get() : std::nullopt;

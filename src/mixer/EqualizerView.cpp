@@ -1,6 +1,5 @@
 #include "mixer/EqualizerView.h"
 
-#include "app/AppContext.h"
 #include "app/Localization.h"
 #include "appkit/Alert.h"
 #include "audio/DeviceStore.h"
@@ -26,9 +25,9 @@ namespace equalizer_view_detail {
     // Opens the save dialog; on "Kaydet" a non-empty trimmed name becomes a
     // user preset and the current one.
     void askForPresetName(
-        Equalizer& equalizer, State<std::string> savingName, State<bool> isSaving, State<std::shared_ptr<Alert>> dialog)
+        platform::Platform* platform, Equalizer& equalizer, State<std::string> savingName, State<bool> isSaving,
+        State<std::shared_ptr<Alert>> dialog)
     {
-        auto* platform = AppContext::platform();
         if (!platform)
             return;
         auto alert = std::make_shared<Alert>(*platform);
@@ -147,10 +146,11 @@ ui::View EqualizerView::body(ui::Context& cx) const
         View(PresetMenu()),
         Button(
             L("Farklı Kaydet…"),
-            [eq, savingName = savingName, isSaving = isSaving, dialog = dialog] {
+            [eq, platform = cx.envIf<platform::Platform>(), savingName = savingName, isSaving = isSaving,
+             dialog = dialog] {
                 savingName.set(std::string());
                 isSaving.set(true);
-                askForPresetName(*eq, savingName, isSaving, dialog);
+                askForPresetName(platform, *eq, savingName, isSaving, dialog);
             })
             .id("saveAs"),
         Button(L("Sıfırla"), [eq] { eq->reset(); }).id("reset"),

@@ -1,6 +1,5 @@
 #include "mixer/MixerView.h"
 
-#include "app/AppContext.h"
 #include "app/Localization.h"
 #include "audio/DefaultOutputVolume.h"
 #include "audio/DeviceStore.h"
@@ -38,10 +37,10 @@ namespace mixer_view_detail {
     }
 
     // The app's icon as the workspace has it: its letters on its colour.
-    View appIcon(const AudioApp& app)
+    View appIcon(const AudioApp& app, platform::Platform* platform)
     {
         platform::AppIcon icon;
-        if (auto* platform = AppContext::platform())
+        if (platform)
             icon = app.icon(platform->workspace);
         const auto c = icon.rgba;
         const Color fill = Color::rgb8(int(c >> 24 & 0xFF), int(c >> 16 & 0xFF), int(c >> 8 & 0xFF));
@@ -210,7 +209,7 @@ ui::View AppVolumeRow::body(ui::Context& cx) const
     View label = HStack(
         {.spacing = 10},
         {
-            appIcon(app),
+            appIcon(app, cx.envIf<platform::Platform>()),
             VStack(
                 {.alignment = HAlign::leading, .spacing = 1},
                 {
@@ -260,6 +259,7 @@ ui::View MixerView::body(ui::Context& cx) const
 {
     auto& mixer = cx.env<Mixer>();
     Mixer* m = &mixer;
+    platform::Platform* platform = cx.envIf<platform::Platform>();
     (void)boostRevision.get(); // a tracked read: a new "maxBoost" rebuilds the rows
     const float ceiling = mixer.highestAppVolume();
 
@@ -272,8 +272,8 @@ ui::View MixerView::body(ui::Context& cx) const
             View(NoticeRow("exclamationmark.triangle.fill", Color::orange(), *error)),
             Button(
                 L("Gizlilik Ayarlarını Aç"),
-                [] {
-                    if (auto* platform = AppContext::platform())
+                [platform] {
+                    if (platform)
                         platform->workspace.openURL(privacyURL);
                 })
                 .id("privacy"),
@@ -293,9 +293,9 @@ ui::View MixerView::body(ui::Context& cx) const
     auto revision = boostRevision;
     auto watch = boostWatch;
     return Form(std::move(sections))
-        .onAppear([m, revision, watch] {
+        .onAppear([m, revision, watch, platform] {
             m->setPageVisible(true);
-            if (auto* platform = AppContext::platform())
+            if (platform)
                 watch.set(std::make_shared<base::Subscription>(
                     platform->defaults.observe(Mixer::maxBoostKey, [revision] { revision.set(revision.get() + 1); })));
         })

@@ -1,6 +1,5 @@
 #include "onboarding/IslandShowcase.h"
 
-#include "app/AppContext.h"
 #include "app/Localization.h"
 #include "base/Text.h"
 #include "platform/Platform.h"
@@ -291,11 +290,11 @@ std::optional<ui::Bitmap> DesktopPicture::load(platform::Platform& platform)
     return image;
 }
 
-ui::View IslandShowcase::body(ui::Context&) const
+ui::View IslandShowcase::body(ui::Context& cx) const
 {
     using namespace ui;
     using namespace island_showcase_detail;
-    platform::Platform* platform = AppContext::platform();
+    platform::Platform* platform = cx.envIf<platform::Platform>();
     Runner& state = *runner.get();
     if (!state.start)
         state.start = platform ? platform->clock.now() : base::Date {};
@@ -380,8 +379,7 @@ ui::View IslandShowcase::body(ui::Context&) const
                          });
         buttons.push_back(Button(
                               std::move(label),
-                              [weak = std::weak_ptr<Runner>(runner.get()), scene = entry.scene] {
-                                  platform::Platform* platform = AppContext::platform();
+                              [weak = std::weak_ptr<Runner>(runner.get()), scene = entry.scene, platform] {
                                   if (auto strong = weak.lock(); strong && platform)
                                       strong->run(platform->mainLoop, startStep(scene));
                               })
@@ -394,8 +392,7 @@ ui::View IslandShowcase::body(ui::Context&) const
                     .animation(Animation::spring(0.35, 0.85), tab);
 
     return VStack({.spacing = 14}, {std::move(screen), std::move(tabs)})
-        .onAppear([weak = std::weak_ptr<Runner>(runner.get())] {
-            platform::Platform* platform = AppContext::platform();
+        .onAppear([weak = std::weak_ptr<Runner>(runner.get()), platform] {
             if (auto strong = weak.lock(); strong && platform)
                 strong->run(platform->mainLoop, 0);
         })

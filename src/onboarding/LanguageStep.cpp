@@ -1,6 +1,5 @@
 #include "onboarding/LanguageStep.h"
 
-#include "app/AppContext.h"
 #include "app/LanguageStore.h"
 #include "app/Localization.h"
 #include "onboarding/OnboardingControls.h"
@@ -104,19 +103,16 @@ std::string LanguageStep::greeting(AppLanguage language)
     return {};
 }
 
-AppLanguage LanguageStep::detected()
+AppLanguage LanguageStep::detected(platform::Platform& platform)
 {
-    platform::Platform* platform = AppContext::platform();
-    return AppLanguage::detected(platform ? platform->locale.preferredLanguages() : std::vector<std::string> {});
+    return AppLanguage::detected(platform.locale.preferredLanguages());
 }
 
-AppLanguage LanguageStep::initialChoice()
+AppLanguage LanguageStep::initialChoice(platform::Platform& platform)
 {
-    platform::Platform* platform = AppContext::platform();
-    if (platform)
-        if (auto chosen = AppLanguage::chosen(platform->defaults))
-            return *chosen;
-    return detected();
+    if (auto chosen = AppLanguage::chosen(platform.defaults))
+        return *chosen;
+    return detected(platform);
 }
 
 ui::View LanguageStep::body(ui::Context& cx) const
@@ -126,7 +122,8 @@ ui::View LanguageStep::body(ui::Context& cx) const
     LanguageStore* store = cx.envIf<LanguageStore>();
     if (store)
         (void)store->revision.get(); // the texts follow every choice
-    const AppLanguage suggestion = detected();
+    platform::Platform* platform = cx.envIf<platform::Platform>();
+    const AppLanguage suggestion = platform ? detected(*platform) : AppLanguage(AppLanguage::en);
     Children cards;
     int index = 0;
     for (AppLanguage language : AppLanguage::allCases()) {

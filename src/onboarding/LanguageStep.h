@@ -8,6 +8,10 @@
 
 namespace irvo {
 
+namespace platform {
+    struct Platform;
+}
+
 // The language page of the first run: a globe among greetings, the title, and
 // one card per interface language. A tapped card becomes the host's selection
 // and its language is stored and applied at once (every text of the app turns
@@ -24,9 +28,9 @@ struct LanguageStep : ui::Component {
     // The greeting on a language's card, not localized.
     static std::string greeting(AppLanguage language);
     // The language the system's preferences suggest (English without any).
-    static AppLanguage detected();
+    static AppLanguage detected(platform::Platform& platform);
     // What a host starts with: the stored language, else the suggested one.
-    static AppLanguage initialChoice();
+    static AppLanguage initialChoice(platform::Platform& platform);
 };
 
 } // namespace irvo

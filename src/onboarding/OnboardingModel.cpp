@@ -81,7 +81,7 @@ std::vector<OnboardingPhase> OnboardingModel::plannedSteps(platform::Platform& p
 bool OnboardingModel::allPermissionsGranted(platform::Platform& platform)
 {
     return platform.privacy.isProcessTrusted() && platform.privacy.preflightScreenCaptureAccess()
-        && AudioCaptureTCC::status() == PermissionStatus::granted
+        && AudioCaptureTCC::status(platform.privacy) == PermissionStatus::granted
         && platform.privacy.microphoneAuthorizationStatus() == platform::CaptureAuthorization::authorized;
 }
 

@@ -1,6 +1,5 @@
 #include "onboarding/OnboardingRoot.h"
 
-#include "app/AppContext.h"
 #include "app/LanguageStore.h"
 #include "app/Localization.h"
 #include "app/ThemeStore.h"
@@ -231,12 +230,11 @@ namespace onboarding_root_detail {
 
 } // namespace onboarding_root_detail
 
-OnboardingRoot::OnboardingRoot()
-    : languageChoice(LanguageStep::initialChoice())
-    , themeChoice(ThemeStep::initialChoice())
+OnboardingRoot::OnboardingRoot(platform::Platform& platform)
+    : languageChoice(LanguageStep::initialChoice(platform))
+    , themeChoice(ThemeStep::initialChoice(platform))
 {
-    platform::Platform* platform = AppContext::platform();
-    showHello.set(platform && OnboardingModel::launchPhase(*platform) == OnboardingPhase::language);
+    showHello.set(OnboardingModel::launchPhase(platform) == OnboardingPhase::language);
 }
 
 std::vector<PermissionKind> OnboardingRoot::missingPermissions(const Permissions::Statuses& statuses)
@@ -273,7 +271,7 @@ ui::View OnboardingRoot::body(ui::Context& cx) const
 {
     using namespace ui;
     using namespace onboarding_root_detail;
-    platform::Platform* platformPointer = AppContext::platform();
+    platform::Platform* platformPointer = cx.envIf<platform::Platform>();
     if (!platformPointer)
         return EmptyView();
     const Services s {cx.env<OnboardingModel>(), cx.env<Permissions>(), cx.env<LanguageStore>(),

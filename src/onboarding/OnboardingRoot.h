@@ -12,6 +12,10 @@
 
 namespace irvo {
 
+namespace platform {
+    struct Platform;
+}
+
 // The onboarding window's content: the hello of a first run, then the page
 // of the model's phase over a bar with the back button, the page dots and
 // the primary button. It carries out what the buttons mean (storing the
@@ -25,7 +29,7 @@ namespace irvo {
 // `LanguageStore`, `ThemeStore`, `NotchIsland` and the `ui::Application`
 // whose scenes it opens and closes. Main thread only.
 struct OnboardingRoot : ui::Component {
-    OnboardingRoot();
+    explicit OnboardingRoot(platform::Platform& platform);
 
     ui::State<AppLanguage::Value> languageChoice;
     ui::State<AppTheme::Value> themeChoice;

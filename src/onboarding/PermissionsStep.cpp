@@ -1,6 +1,5 @@
 #include "onboarding/PermissionsStep.h"
 
-#include "app/AppContext.h"
 #include "app/Localization.h"
 #include "base/Task.h"
 #include "controls/IrvoIcon.h"
@@ -141,8 +140,7 @@ ui::View PermissionRow::body(ui::Context& cx) const
     case PermissionStatus::notDetermined:
         control = Button(
                       L("İzin Ver"),
-                      [weak = permissions->weak_from_this(), kind = kind] {
-                          platform::Platform* platform = AppContext::platform();
+                      [weak = permissions->weak_from_this(), kind = kind, platform = cx.envIf<platform::Platform>()] {
                           if (auto strong = weak.lock(); strong && platform)
                               (void)base::launch(platform->mainLoop, strong->request(kind));
                       })

@@ -1,6 +1,5 @@
 #include "onboarding/SetupOverlay.h"
 
-#include "app/AppContext.h"
 #include "app/LanguageStore.h"
 #include "app/Localization.h"
 #include "app/ThemeStore.h"
@@ -14,17 +13,16 @@
 
 namespace irvo {
 
-SetupOverlay::SetupOverlay()
-    : languageChoice(LanguageStep::initialChoice())
-    , themeChoice(ThemeStep::initialChoice())
+SetupOverlay::SetupOverlay(platform::Platform& platform)
+    : languageChoice(LanguageStep::initialChoice(platform))
+    , themeChoice(ThemeStep::initialChoice(platform))
 {
 }
 
-bool SetupOverlay::showsThemePage() const
+bool SetupOverlay::showsThemePage(platform::Platform* platform) const
 {
     if (showTheme.get())
         return true;
-    platform::Platform* platform = AppContext::platform();
     return platform && AppLanguage::chosen(platform->defaults).has_value()
         && !AppTheme::chosen(platform->defaults).has_value();
 }
@@ -39,7 +37,7 @@ ui::View SetupOverlay::body(ui::Context& cx) const
         (void)languages->revision.get();
     if (themes)
         (void)themes->revision.get();
-    const bool themePage = showsThemePage();
+    const bool themePage = showsThemePage(cx.envIf<platform::Platform>());
 
     View step = themePage ? View(ThemeStep(themeChoice.binding()))
                                 .transition(Transition::move(Edges::trailing).combined(Transition::opacity()))

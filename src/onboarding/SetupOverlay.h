@@ -7,6 +7,10 @@
 
 namespace irvo {
 
+namespace platform {
+    struct Platform;
+}
+
 // What covers the settings window until both an interface language and an
 // appearance are stored: a dimmed backdrop and a card that asks for the
 // language, then the appearance. Each choice is stored as soon as it is made;
@@ -15,11 +19,11 @@ namespace irvo {
 // and following macOS). Reads the `LanguageStore` and `ThemeStore` of its
 // environment. Main thread only.
 struct SetupOverlay : ui::Component {
-    SetupOverlay();
+    explicit SetupOverlay(platform::Platform& platform);
     ui::View body(ui::Context& cx) const override;
 
     // Whether the appearance page shows rather than the language page.
-    bool showsThemePage() const;
+    bool showsThemePage(platform::Platform* platform) const;
 
     ui::State<AppLanguage::Value> languageChoice;
     ui::State<AppTheme::Value> themeChoice;

@@ -1,6 +1,5 @@
 #include "onboarding/ThemeStep.h"
 
-#include "app/AppContext.h"
 #include "app/LanguageStore.h"
 #include "app/Localization.h"
 #include "onboarding/OnboardingControls.h"
@@ -10,11 +9,10 @@
 
 namespace irvo {
 
-AppTheme ThemeStep::initialChoice()
+AppTheme ThemeStep::initialChoice(platform::Platform& platform)
 {
-    if (platform::Platform* platform = AppContext::platform())
-        if (auto chosen = AppTheme::chosen(platform->defaults))
-            return *chosen;
+    if (auto chosen = AppTheme::chosen(platform.defaults))
+        return *chosen;
     return AppTheme::system;
 }
 

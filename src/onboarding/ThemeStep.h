@@ -6,6 +6,10 @@
 
 namespace irvo {
 
+namespace platform {
+    struct Platform;
+}
+
 // The appearance page of the first run: the title over the large theme
 // picker. A tapped card is stored and applied at once; the host's button
 // stores the selection again when the user goes on. Main thread only.
@@ -20,7 +24,7 @@ struct ThemeStep : ui::Component {
     // The picker's card width on this page.
     static constexpr double cardWidth = 206;
     // What a host starts with: the stored appearance, else following macOS.
-    static AppTheme initialChoice();
+    static AppTheme initialChoice(platform::Platform& platform);
 };
 
 } // namespace irvo

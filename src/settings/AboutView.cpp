@@ -1,6 +1,5 @@
 #include "settings/AboutView.h"
 
-#include "app/AppContext.h"
 #include "app/Localization.h"
 #include "app/Site.h"
 #include "base/Text.h"
@@ -73,7 +72,7 @@ namespace about_view_detail {
         return EmptyView();
     }
 
-    View feedback(const std::shared_ptr<AboutForm>& form)
+    View feedback(const std::shared_ptr<AboutForm>& form, platform::Platform* platform)
     {
         const SendState state = form->state.get();
         Children status {resultLabel(state), Spacer()};
@@ -81,8 +80,8 @@ namespace about_view_detail {
             status.push_back(ProgressView().controlSize(ControlSize::small));
         status.push_back(Button(
                              L("Gönder"),
-                             [form] {
-                                 if (platform::Platform* platform = AppContext::platform())
+                             [form, platform] {
+                                 if (platform)
                                      form->send(*platform);
                              })
                              .buttonStyle(ButtonStyle::borderedProminent)
@@ -148,15 +147,15 @@ std::string AboutView::version(const platform::Platform& platform)
     return text ? *text : L("geliştirme");
 }
 
-ui::View AboutView::body(ui::Context&) const
+ui::View AboutView::body(ui::Context& cx) const
 {
     using namespace ui;
     using namespace about_view_detail;
-    const platform::Platform* platform = AppContext::platform();
+    platform::Platform* platform = cx.envIf<platform::Platform>();
     return Form({
         Section({identity(platform)}),
         Section(Text(L("Bağlantılar")), links(), EmptyView()),
-        feedback(form.get()),
+        feedback(form.get(), platform),
         Section({Text(copyrightLine)
                      .font(Font::footnote())
                      .foregroundColor(Color::tertiary())

@@ -1,6 +1,5 @@
 #include "settings/ContentView.h"
 
-#include "app/AppContext.h"
 #include "app/AppLanguage.h"
 #include "app/AppTheme.h"
 #include "app/LanguageStore.h"
@@ -30,7 +29,7 @@ namespace content_view_detail {
             (void)languages->revision.get();
         if (auto* themes = cx.envIf<ThemeStore>())
             (void)themes->revision.get();
-        platform::Platform* platform = AppContext::platform();
+        platform::Platform* platform = cx.envIf<platform::Platform>();
         return platform
             && (!AppLanguage::chosen(platform->defaults).has_value()
                 || !AppTheme::chosen(platform->defaults).has_value());
@@ -65,9 +64,11 @@ ui::View ContentView::body(ui::Context& cx) const
     auto openResult
         = [selection = selection, reveal = reveal](const SearchResult& result) { open(selection, reveal, result); };
     View sidebar = View(Sidebar(selection.binding(), query.get(), openResult)).id(language);
-    View overlay = needsSetup(cx) ? SettingsPages::setupOverlay().transition(Transition::opacity()) : EmptyView();
+    View overlay = needsSetup(cx)
+        ? SettingsPages::setupOverlay(cx.env<platform::Platform>()).transition(Transition::opacity())
+        : EmptyView();
     return SplitView(
-               std::move(sidebar), detail(language),
+               std::move(sidebar), detail(language, OfferedPages::of(cx.envIf<platform::Platform>())),
                SplitOptions {.columnVisibility = columns.binding(), .sidebarWidth = 230})
         .overlay(std::move(overlay))
         .onReceive(Page::openPageNotification, [selection = selection](const base::Notification& notification) {
@@ -76,7 +77,7 @@ ui::View ContentView::body(ui::Context& cx) const
         });
 }
 
-ui::View ContentView::detail(const std::string& language) const
+ui::View ContentView::detail(const std::string& language, OfferedPages offered) const
 {
     using namespace ui;
     const Page page = selection.get().value_or(Page::mixer);
@@ -92,8 +93,8 @@ ui::View ContentView::detail(const std::string& language) const
         if (columns.get() == ColumnVisibility::detailOnly)
             withAnimation(Animation::standard(), [&] { columns.set(ColumnVisibility::all); });
     };
-    auto onSubmit = [query = query, selection = selection, reveal = reveal] {
-        auto results = SearchResults(query.get());
+    auto onSubmit = [query = query, selection = selection, reveal = reveal, offered = std::move(offered)] {
+        auto results = SearchResults(query.get(), offered);
         if (!results.empty())
             open(selection, reveal, results.front());
     };

@@ -43,7 +43,7 @@ private:
     static void open(
         const ui::State<std::optional<Page>>& selection, const ui::State<std::optional<SearchReveal>>& reveal,
         const SearchResult& result);
-    ui::View detail(const std::string& language) const;
+    ui::View detail(const std::string& language, OfferedPages offered) const;
 };
 
 } // namespace irvo

@@ -1,6 +1,5 @@
 #include "settings/GeneralView.h"
 
-#include "app/AppContext.h"
 #include "app/AppLanguage.h"
 #include "app/AppTheme.h"
 #include "app/DefaultsWatch.h"
@@ -110,18 +109,14 @@ namespace general_view_detail {
 
 } // namespace general_view_detail
 
-bool GeneralView::loginItemEnabled()
+bool GeneralView::loginItemEnabled(platform::Platform& platform)
 {
-    platform::Platform* platform = AppContext::platform();
-    return platform && platform->loginItems.mainAppStatus() == platform::LoginItems::Status::enabled;
+    return platform.loginItems.mainAppStatus() == platform::LoginItems::Status::enabled;
 }
 
-void GeneralView::setLaunchAtLogin(bool on) const
+void GeneralView::setLaunchAtLogin(platform::Platform& platform, bool on) const
 {
-    platform::Platform* platform = AppContext::platform();
-    if (!platform)
-        return;
-    auto& items = platform->loginItems;
+    auto& items = platform.loginItems;
     auto result = on ? items.registerMainApp() : items.unregisterMainApp();
     if (result)
         loginError.set(std::nullopt);
@@ -130,20 +125,19 @@ void GeneralView::setLaunchAtLogin(bool on) const
     launchAtLogin.set(items.mainAppStatus() == platform::LoginItems::Status::enabled);
 }
 
-void GeneralView::askToReset(Mixer* mixer) const
+void GeneralView::askToReset(platform::Platform& platform, Mixer* mixer) const
 {
-    platform::Platform* platform = AppContext::platform();
-    if (!platform || !mixer)
+    if (!mixer)
         return;
     confirmReset.set(true);
-    auto alert = std::make_shared<ui::Alert>(*platform);
+    auto alert = std::make_shared<ui::Alert>(platform);
     alert->messageText = L("Tüm uygulama ses ayarları sıfırlansın mı?");
     alert->addButton(L("Sıfırla"), ui::ButtonRole::destructive);
     alert->addButton(L("Vazgeç"), ui::ButtonRole::cancel);
     // The alert keeps itself alive until it is answered; it is let go on the
     // next loop turn, outside its own call.
     auto keep = std::make_shared<std::shared_ptr<ui::Alert>>(alert);
-    alert->beginModal([keep, platform, mixer, confirm = confirmReset](ui::AlertResult result) {
+    alert->beginModal([keep, platform = &platform, mixer, confirm = confirmReset](ui::AlertResult result) {
         confirm.set(false);
         if (result.isFirstButton()) {
             mixer->settings.set({});
@@ -159,10 +153,13 @@ ui::View GeneralView::body(ui::Context& cx) const
 {
     using namespace ui;
     using namespace general_view_detail;
-    platform::Platform* platform = AppContext::platform();
+    platform::Platform* platform = cx.envIf<platform::Platform>();
     if (!platform)
         return EmptyView();
     base::Defaults& defaults = platform->defaults;
+    // Made on the first build, before anything reads it, so asks for no rebuild.
+    if (!launchAtLogin.property().peek())
+        launchAtLogin.property().set(loginItemEnabled(*platform));
     if (DefaultsWatch* watch = DefaultsWatch::shared()) {
         watch->track(showMenuBarKey);
         watch->track(maxBoostKey);
@@ -171,7 +168,9 @@ ui::View GeneralView::body(ui::Context& cx) const
     Children startup {searchAnchor(
         Toggle(
             L("Girişte başlat"),
-            Binding<bool>(launchAtLogin.get(), [page = *this](bool on) { page.setLaunchAtLogin(on); })),
+            Binding<bool>(
+                launchAtLogin.get().value_or(false),
+                [page = *this, platform](bool on) { page.setLaunchAtLogin(*platform, on); })),
         "Girişte başlat")};
     if (auto error = loginError.get())
         startup.push_back(View(NoticeRow("exclamationmark.triangle.fill", Color::orange(), *error)));
@@ -191,7 +190,9 @@ ui::View GeneralView::body(ui::Context& cx) const
         "En yüksek ses düzeyi");
     View reset = HStack(
         {Text(L("Kayıtlı uygulama ayarları")), Spacer(),
-         Button(L("Tümünü Sıfırla…"), [page = *this, mixer = cx.envIf<Mixer>()] { page.askToReset(mixer); })});
+         Button(L("Tümünü Sıfırla…"), [page = *this, platform, mixer = cx.envIf<Mixer>()] {
+             page.askToReset(*platform, mixer);
+         })});
 
     return Form({
         Section({View(PageHeader(Page::general))}),

@@ -9,6 +9,9 @@
 namespace irvo {
 
 class Mixer;
+namespace platform {
+    struct Platform;
+}
 
 // The General settings page: the interface language, the appearance, opening
 // at login, the menu-bar icon, the version and updates, the highest app
@@ -22,19 +25,19 @@ struct GeneralView : ui::Component {
 
     ui::View body(ui::Context& cx) const override;
 
-    // Read from the system once, when the page is first shown.
-    ui::State<bool> launchAtLogin {loginItemEnabled()};
+    // Read from the system once, when the page is first built.
+    ui::State<std::optional<bool>> launchAtLogin {std::nullopt};
     ui::State<std::optional<std::string>> loginError {std::nullopt};
     ui::State<bool> confirmReset {false};
 
     // Registers or unregisters the login item; the toggle then shows what the
     // system reports, and a failure shows as a notice.
-    void setLaunchAtLogin(bool on) const;
+    void setLaunchAtLogin(platform::Platform& platform, bool on) const;
     // Empties every app's stored volume, mute and output, after the user's
     // confirmation.
-    void askToReset(Mixer* mixer) const;
+    void askToReset(platform::Platform& platform, Mixer* mixer) const;
 
-    static bool loginItemEnabled();
+    static bool loginItemEnabled(platform::Platform& platform);
 };
 
 } // namespace irvo

@@ -1,6 +1,5 @@
 #include "settings/PrivacyView.h"
 
-#include "app/AppContext.h"
 #include "app/DefaultsWatch.h"
 #include "app/Localization.h"
 #include "app/Permissions.h"
@@ -69,15 +68,16 @@ namespace privacy_view_detail {
         return {};
     }
 
-    View permissionRow(Permissions& permissions, PermissionKind kind, const Permissions::Statuses& statuses)
+    View permissionRow(
+        platform::Platform* platform, Permissions& permissions, PermissionKind kind,
+        const Permissions::Statuses& statuses)
     {
         const KindRow row = kindRow(kind);
         const auto found = statuses.find(kind);
         const bool granted = found != statuses.end() && found->second == PermissionStatus::granted;
         View trailing = granted ? Label(L("Verildi"), "checkmark.circle.fill").foregroundColor(Color::green())
-                                : Button(L("İzin Ver"), [weak = permissions.weak_from_this(), kind] {
+                                : Button(L("İzin Ver"), [weak = permissions.weak_from_this(), kind, platform] {
                                       // Each press asks again, even while an earlier request runs.
-                                      platform::Platform* platform = AppContext::platform();
                                       if (auto strong = weak.lock(); strong && platform)
                                           (void)base::launch(platform->mainLoop, strong->request(kind));
                                   });
@@ -93,7 +93,7 @@ ui::View PrivacyView::body(ui::Context& cx) const
 {
     using namespace ui;
     using namespace privacy_view_detail;
-    platform::Platform* platform = AppContext::platform();
+    platform::Platform* platform = cx.envIf<platform::Platform>();
     Permissions* permissions = cx.envIf<Permissions>();
     Updater* updater = cx.envIf<Updater>();
 
@@ -101,7 +101,7 @@ ui::View PrivacyView::body(ui::Context& cx) const
     if (permissions) {
         const Permissions::Statuses statuses = permissions->statuses.get();
         for (PermissionKind kind : allPermissionKinds)
-            rows.push_back(permissionRow(*permissions, kind, statuses));
+            rows.push_back(permissionRow(platform, *permissions, kind, statuses));
         if (permissions->screenRecordingNeedsRestart.get())
             rows.push_back(HStack(
                 {Text(L("Ekran Kaydı için Irvo yeniden başlatılmalı.")), Spacer(),

@@ -1,6 +1,5 @@
 #include "settings/SettingsPages.h"
 
-#include "app/AppContext.h"
 #include "app/InstallID.h"
 #include "audio/pages/DeviceView.h"
 #include "clipboard/ClipboardSettingsView.h"
@@ -34,15 +33,17 @@ namespace settings_pages_detail {
 
     // The install ID is read, or made and stored, each time the page is
     // built; the page shows the short support ID made from it.
-    ui::View support(Page)
-    {
-        std::string id;
-        if (platform::Platform* platform = AppContext::platform())
-            id = SupportID::make(InstallID::getOrCreate(platform->defaults));
-        SupportView page;
-        page.supportID = id;
-        return ui::View(std::move(page));
-    }
+    struct SupportPage : ui::Component {
+        bool operator==(const SupportPage&) const = default;
+        ui::View body(ui::Context& cx) const override
+        {
+            SupportView page;
+            if (platform::Platform* platform = cx.envIf<platform::Platform>())
+                page.supportID = SupportID::make(InstallID::getOrCreate(platform->defaults));
+            return ui::View(std::move(page));
+        }
+    };
+    ui::View support(Page) { return SupportPage(); }
 
     ui::View output(Page) { return ui::View(DeviceView(AudioScope::output)); }
     ui::View input(Page) { return ui::View(DeviceView(AudioScope::input)); }
@@ -85,6 +86,6 @@ namespace settings_pages_detail {
 
 ui::View view(Page page) { return settings_pages_detail::pageViews[page](page); }
 
-ui::View setupOverlay() { return ui::View(SetupOverlay()); }
+ui::View setupOverlay(platform::Platform& platform) { return ui::View(SetupOverlay(platform)); }
 
 } // namespace irvo::SettingsPages

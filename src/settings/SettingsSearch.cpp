@@ -1,6 +1,5 @@
 #include "settings/SettingsSearch.h"
 
-#include "app/AppContext.h"
 #include "app/AppLanguage.h"
 #include "app/Localization.h"
 #include "base/Text.h"
@@ -140,10 +139,10 @@ bool OfferedPages::offers(Page page) const
     return true;
 }
 
-OfferedPages OfferedPages::current()
+OfferedPages OfferedPages::of(platform::Platform* platform)
 {
     OfferedPages offered;
-    if (platform::Platform* platform = AppContext::platform()) {
+    if (platform) {
         offered.island = false;
         for (const auto& screen : platform->screens.screens())
             if (screen.hasNotch())

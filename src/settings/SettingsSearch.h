@@ -10,6 +10,10 @@
 
 namespace irvo {
 
+namespace platform {
+    struct Platform;
+}
+
 // One searchable setting row of a settings page. `title` is the row's Turkish
 // text and also its anchor key: the page marks the row with
 // `searchAnchor(row, title)`, character for character.
@@ -41,10 +45,10 @@ struct OfferedPages {
     bool battery = true;
 
     bool offers(Page page) const;
-    // Read from the installed platform (a notched screen is the first screen
-    // with a top safe-area inset and an area left of the notch; a battery is
-    // one whose registry entry can be read).
-    static OfferedPages current();
+    // Read from the platform (a notched screen is the first screen with a top
+    // safe-area inset and an area left of the notch; a battery is one whose
+    // registry entry can be read); every page without one.
+    static OfferedPages of(platform::Platform* platform);
 };
 
 // The query without spaces and tabs at either end (line breaks stay).
@@ -55,6 +59,6 @@ std::string trimmedBlanks(std::string_view query);
 // index order, all in the interface language. Case and diacritics do not
 // matter; a blank query finds nothing. Pure but for the language, which is
 // read on every call, so it can run on every keystroke.
-std::vector<SearchResult> SearchResults(std::string_view query, const OfferedPages& offered = OfferedPages::current());
+std::vector<SearchResult> SearchResults(std::string_view query, const OfferedPages& offered);
 
 } // namespace irvo

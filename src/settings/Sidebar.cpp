@@ -61,7 +61,7 @@ ui::View pageRowIcon(Page page)
     return ui::SystemImage(pageRowSymbol(page));
 }
 
-ui::View Sidebar::body(ui::Context&) const
+ui::View Sidebar::body(ui::Context& cx) const
 {
     using namespace ui;
     using namespace sidebar_detail;
@@ -74,7 +74,7 @@ ui::View Sidebar::body(ui::Context&) const
                        })
                        .foregroundStyle(Color::primary())
                        .padding(Edges::bottom, 4));
-    const OfferedPages offered = OfferedPages::current();
+    const OfferedPages offered = OfferedPages::of(cx.envIf<platform::Platform>());
     if (trimmedBlanks(query).empty()) {
         rows.push_back(section(L("Ses"), {Page::mixer, Page::output, Page::input, Page::equalizer}, offered));
         rows.push_back(section(L("Fare ve Klavye"), {Page::pointer, Page::shortcuts}, offered));

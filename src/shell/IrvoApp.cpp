@@ -92,11 +92,12 @@ void IrvoApp::declareWindows()
     };
     m_application.addWindowScene(std::move(settings));
 
-    auto onboarding = [weak = std::weak_ptr<AppDelegate>(m_delegate), &application = m_application]() -> ui::View {
+    auto onboarding = [weak = std::weak_ptr<AppDelegate>(m_delegate), &application = m_application,
+                       platform = &m_platform]() -> ui::View {
         auto delegate = weak.lock();
         if (!delegate)
             return ui::EmptyView();
-        return ui::View(OnboardingRoot())
+        return ui::View(OnboardingRoot(*platform))
             .environmentObject(delegate->onboarding())
             .environmentObject(delegate->permissions())
             .environmentObject(delegate->languageStore())

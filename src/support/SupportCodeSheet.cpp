@@ -1,6 +1,5 @@
 #include "support/SupportCodeSheet.h"
 
-#include "app/AppContext.h"
 #include "app/Localization.h"
 #include "appkit/Sheet.h"
 #include "base/RunLoop.h"
@@ -155,16 +154,17 @@ ui::View SupportCodeSheet::body(ui::Context& cx) const
             .focusable(!working)
             .focused(focus)
             .onTapGesture([focus] { focus.set(true); })
-            .onKeyPress([model, &session, blurWhileJoining](const KeyEvent& key) {
-                SupportCodeEntry::KeyPress press {
-                    keyOf(key), key.characters, has(key.modifiers, KeyModifiers::command)};
-                if (press.command && base::lowercased(key.characters) == "v")
-                    if (auto* platform = AppContext::platform())
-                        press.pasteboard = platform->pasteboard.string().value_or("");
-                const bool handled = model->handleKey(press, session);
-                blurWhileJoining();
-                return handled;
-            })
+            .onKeyPress(
+                [model, &session, blurWhileJoining, platform = cx.envIf<platform::Platform>()](const KeyEvent& key) {
+                    SupportCodeEntry::KeyPress press {
+                        keyOf(key), key.characters, has(key.modifiers, KeyModifiers::command)};
+                    if (press.command && base::lowercased(key.characters) == "v")
+                        if (platform)
+                            press.pasteboard = platform->pasteboard.string().value_or("");
+                    const bool handled = model->handleKey(press, session);
+                    blurWhileJoining();
+                    return handled;
+                })
             .opacity(working ? 0.5 : 1)
             .id("supportCodeBoxes"),
     };

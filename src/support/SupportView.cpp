@@ -1,6 +1,5 @@
 #include "support/SupportView.h"
 
-#include "app/AppContext.h"
 #include "app/Localization.h"
 #include "app/SupportLog.h"
 #include "appkit/Sheet.h"
@@ -129,7 +128,7 @@ ui::View SupportView::body(ui::Context& cx) const
 {
     using namespace ui;
     using namespace support_view_detail;
-    platform::Platform* platform = AppContext::platform();
+    platform::Platform* platform = cx.envIf<platform::Platform>();
     SupportSession* found = cx.envIf<SupportSession>();
     if (!found) // a window without the app's session: the page's frame alone
         return Form({Section({View(PageHeader(Page::support))}), PageFooter()});

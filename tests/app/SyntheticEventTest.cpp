@@ -1,5 +1,4 @@
 #include "app/SyntheticEvent.h"
-#include "app/AppContext.h"
 #include "app/KeyboardLayout.h"
 #include "support/MacFixture.h"
 
@@ -11,9 +10,7 @@ using sim::SimInputSources;
 
 namespace {
 
-struct SyntheticEventTest : test::MacFixture {
-    AppContext::Installation installation {mac->platform()};
-};
+struct SyntheticEventTest : test::MacFixture { };
 
 TEST_F(SyntheticEventTest, KeyCodesFollowTheCurrentLayout)
 {
@@ -30,12 +27,12 @@ TEST_F(SyntheticEventTest, KeyCodesFollowTheCurrentLayout)
           Case {SimInputSources::noLayoutData, "v", 77}}) {
         SCOPED_TRACE(std::string(c.layout) + " " + c.character);
         ASSERT_TRUE(mac->inputSources().select(c.layout));
-        EXPECT_EQ(KeyboardLayout::keyCode(c.character, 77), c.expected);
+        EXPECT_EQ(KeyboardLayout::keyCode(mac->inputSources(), c.character, 77), c.expected);
     }
     mac->inputSources().select(SimInputSources::turkishQ);
-    EXPECT_EQ(KeyboardLayout::character(47), "ç");
+    EXPECT_EQ(KeyboardLayout::character(mac->inputSources(), 47), "ç");
     mac->inputSources().select(SimInputSources::noLayoutData);
-    EXPECT_EQ(KeyboardLayout::character(9), std::nullopt);
+    EXPECT_EQ(KeyboardLayout::character(mac->inputSources(), 9), std::nullopt);
 }
 
 TEST_F(SyntheticEventTest, PostKeySendsDownThenUpWithExactFlagsAndTheMarker)
@@ -48,7 +45,7 @@ TEST_F(SyntheticEventTest, PostKeySendsDownThenUpWithExactFlagsAndTheMarker)
             return std::optional<Event>(e);
         });
     tap->addToRunLoop(loop());
-    SyntheticEvent::postKey(9, EventFlags::command);
+    SyntheticEvent::postKey(mac->events(), 9, EventFlags::command);
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(seen[0].type, EventType::keyDown);
     EXPECT_EQ(seen[1].type, EventType::keyUp);
@@ -79,7 +76,7 @@ TEST_F(SyntheticEventTest, PostedKeysCarryWhatTheirKeyTypesAndWhereThePointerIs)
         SCOPED_TRACE(std::string(c.layout) + " " + std::to_string(c.keyCode));
         mac->inputSources().select(c.layout);
         mac->events().clearRecords();
-        SyntheticEvent::postKey(c.keyCode, c.flags);
+        SyntheticEvent::postKey(mac->events(), c.keyCode, c.flags);
         auto posted = mac->events().posted();
         ASSERT_EQ(posted.size(), 2u);
         for (const auto& e : posted) {
@@ -95,8 +92,8 @@ TEST_F(SyntheticEventTest, PostMouseButtonClicksWhereThePointerIs)
 {
     mac->privacy().setTrusted(true);
     mac->events().setPointerLocation({320, 240});
-    SyntheticEvent::postMouseButton(3);
-    SyntheticEvent::postMouseButton(4, Point {10, 20});
+    SyntheticEvent::postMouseButton(mac->events(), 3);
+    SyntheticEvent::postMouseButton(mac->events(), 4, Point {10, 20});
     auto posted = mac->events().posted();
     ASSERT_EQ(posted.size(), 4u);
     EXPECT_EQ(posted[0].type, EventType::otherMouseDown);
@@ -109,7 +106,7 @@ TEST_F(SyntheticEventTest, PostMouseButtonClicksWhereThePointerIs)
 
 TEST_F(SyntheticEventTest, WithoutAccessibilityNothingIsPosted)
 {
-    SyntheticEvent::postKey(9, EventFlags::command);
+    SyntheticEvent::postKey(mac->events(), 9, EventFlags::command);
     EXPECT_TRUE(mac->events().delivered().empty());
 }
 

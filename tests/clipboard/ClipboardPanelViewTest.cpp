@@ -100,7 +100,8 @@ namespace {
                                     ++closes;
                                     order.push_back("close:" + mac->pasteboard().text());
                                 }}),
-                ui::HostOptions {.loop = &loop(), .size = {340, 600}});
+                ui::HostOptions {
+                    .loop = &loop(), .size = {340, 600}, .environment = ui::Environment().withObject(mac->platform())});
             settle(*h);
             return h;
         }

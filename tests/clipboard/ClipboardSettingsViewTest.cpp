@@ -24,7 +24,11 @@ namespace {
         {
             auto h = std::make_unique<ui::Host>(
                 ui::View(ClipboardSettingsView()).environmentObject(*history).environmentObject(*center),
-                ui::HostOptions {.loop = &loop(), .colorScheme = scheme, .size = {620, 560}});
+                ui::HostOptions {
+                    .loop = &loop(),
+                    .colorScheme = scheme,
+                    .size = {620, 560},
+                    .environment = ui::Environment().withObject(mac->platform())});
             h->update();
             return h;
         }

@@ -23,15 +23,20 @@ inline void PrintTo(const Rect& r, std::ostream* os)
 namespace irvo::test {
 
 // The app's shared views over a fresh simulated Mac: the app context is
-// installed (the language, the workspace links open in), views are hosted on
-// the Mac's manual clock.
+// installed (the interface language), views are hosted on the Mac's manual
+// clock with its platform in their environment, as a window gives it.
 class AppViewFixture : public MacFixture {
 protected:
     std::unique_ptr<ui::Host>
     host(ui::View view, ui::Size size = {400, 120}, ui::ColorScheme scheme = ui::ColorScheme::light)
     {
         auto h = std::make_unique<ui::Host>(
-            std::move(view), ui::HostOptions {.loop = &loop(), .colorScheme = scheme, .size = size});
+            std::move(view),
+            ui::HostOptions {
+                .loop = &loop(),
+                .colorScheme = scheme,
+                .size = size,
+                .environment = ui::Environment().withObject(mac->platform())});
         h->update();
         return h;
     }

@@ -98,11 +98,10 @@ TEST_F(SiteLinksTest, LinkRowOpensItsAddressFromAnywhereOnTheRow)
 
 TEST_F(SiteLinksTest, OpeningReportsWhetherAnythingOpenedIt)
 {
-    EXPECT_TRUE(openURL("https://irvo.app/"));
+    EXPECT_TRUE(openURL(&mac->platform(), "https://irvo.app/"));
     mac->workspace().setOpenURLHandled(false);
-    EXPECT_FALSE(openURL("https://irvo.app/")) << "nothing handles it";
+    EXPECT_FALSE(openURL(&mac->platform(), "https://irvo.app/")) << "nothing handles it";
+    EXPECT_FALSE(openURL(nullptr, "https://irvo.app/")) << "no platform";
 }
-
-TEST(SiteLinks, NothingOpensWithoutTheAppContext) { EXPECT_FALSE(openURL("https://irvo.app/")); }
 
 } // namespace

@@ -45,7 +45,7 @@ namespace {
     TEST_F(KeyboardTapTest, OwnSyntheticEventsPassWithoutAnyHandler)
     {
         wire();
-        SyntheticEvent::postKey(48, EventFlags::command);
+        SyntheticEvent::postKey(mac->events(), 48, EventFlags::command);
         EXPECT_TRUE(seen.empty());
         EXPECT_EQ(deliveredDowns().size(), 1u);
     }

@@ -24,7 +24,7 @@ protected:
     // One navigation, carried through the main loop and the queue.
     size_t navigate(NavigationDirection direction)
     {
-        NavigationPerformer::perform(direction);
+        NavigationPerformer::perform(mac->platform().mainLoop, direction);
         mac->runUntilIdle();
         return NavigationPerformer::shared()->settle();
     }
@@ -90,7 +90,9 @@ TEST_F(NavigationPerformerTest, WithoutAMenuItemTheMouseButtonIsClicked)
 TEST_F(NavigationPerformerTest, TheLayoutsKeyInThatPlaceCounts)
 {
     mac->inputSources().select(sim::SimInputSources::turkishQ);
-    EXPECT_EQ(NavigationPerformer::acceptedCharacters(NavigationDirection::back), (std::set<std::string> {"Ğ", "["}));
+    EXPECT_EQ(
+        NavigationPerformer::acceptedCharacters(mac->inputSources(), NavigationDirection::back),
+        (std::set<std::string> {"Ğ", "["}));
     const int32_t pid = launchFront("com.apple.Terminal", {{"Git", {{"Geri", "ğ", 0}, {"İleri", "Ü", 0}}}});
     navigate(NavigationDirection::back);
     navigate(NavigationDirection::forward);

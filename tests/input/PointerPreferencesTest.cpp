@@ -178,10 +178,10 @@ TEST_F(ButtonActionTest, TitlesFollowTheLanguage)
 
 TEST_F(ButtonActionTest, EffectsReachTheSystem)
 {
-    perform(ButtonAction::missionControl);
-    perform(ButtonAction::appWindows);
-    perform(ButtonAction::showDesktop);
-    perform(ButtonAction::system);
+    perform(mac->platform(), ButtonAction::missionControl);
+    perform(mac->platform(), ButtonAction::appWindows);
+    perform(mac->platform(), ButtonAction::showDesktop);
+    perform(mac->platform(), ButtonAction::system);
     using Open = sim::SimWorkspace::ConfiguredOpen;
     const std::string app = "/System/Applications/Mission Control.app";
     EXPECT_EQ(
@@ -189,9 +189,9 @@ TEST_F(ButtonActionTest, EffectsReachTheSystem)
         (std::vector<Open> {{app, {}, false}, {app, {"2"}, false}, {app, {"1"}, false}}));
 
     mac->events().clearRecords();
-    perform(ButtonAction::previousSpace);
-    perform(ButtonAction::nextSpace);
-    perform(ButtonAction::middleClick);
+    perform(mac->platform(), ButtonAction::previousSpace);
+    perform(mac->platform(), ButtonAction::nextSpace);
+    perform(mac->platform(), ButtonAction::middleClick);
     mac->runUntilIdle();
     using platform::EventType;
     namespace Field = platform::EventField;

@@ -32,7 +32,11 @@ namespace {
                 controller = std::make_unique<PointerController>(mac->platform());
             auto h = std::make_unique<ui::Host>(
                 ui::View(PointerView()).environmentObject(*controller),
-                ui::HostOptions {.loop = &loop(), .colorScheme = scheme, .size = {680, 1900}});
+                ui::HostOptions {
+                    .loop = &loop(),
+                    .colorScheme = scheme,
+                    .size = {680, 1900},
+                    .environment = ui::Environment().withObject(mac->platform())});
             h->update();
             return h;
         }
@@ -194,7 +198,7 @@ namespace {
         EXPECT_TRUE(h->writePNG(outputDir() / "pointer-page-dark.png"));
 
         // A chapter the movie lacks leaves its player empty.
-        LoopingPlayerView missing(url(GestureVideo::trackpad, true), "Pinch");
+        LoopingPlayerView missing(&mac->platform().movies, url(GestureVideo::trackpad, true), "Pinch");
         mac->runUntilIdle();
         EXPECT_FALSE(missing.isLooping());
         EXPECT_EQ(mac->movies().chapterLoads(url(GestureVideo::trackpad, true)), 1);

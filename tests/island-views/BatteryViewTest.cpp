@@ -30,7 +30,9 @@ protected:
     std::unique_ptr<ui::Host> page()
     {
         auto h = std::make_unique<ui::Host>(
-            ui::View(BatteryView()), ui::HostOptions {.loop = &loop(), .size = {620, 700}});
+            ui::View(BatteryView()),
+            ui::HostOptions {
+                .loop = &loop(), .size = {620, 700}, .environment = ui::Environment().withObject(mac->platform())});
         h->setVisible(true);
         h->update();
         return h;

@@ -20,7 +20,8 @@ protected:
     {
         page = std::make_unique<ui::Host>(
             std::move(view).environmentObject(*devices).environmentObject(*mixer).environmentObject(*equalizer),
-            ui::HostOptions {.loop = &platform().mainLoop, .size = size});
+            ui::HostOptions {
+                .loop = &platform().mainLoop, .size = size, .environment = ui::Environment().withObject(platform())});
         settle();
         return *page;
     }

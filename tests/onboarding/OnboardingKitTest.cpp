@@ -192,10 +192,11 @@ TEST_F(OnboardingViewTest, ALanguageCardTapStoresAndPostsOncePerTapAlsoOnTheSele
 TEST_F(OnboardingViewTest, TheSuggestedLanguageCarriesTheBadgeWhereverTheSelectionIs)
 {
     mac->locale().setPreferredLanguages({"de-DE", "fr-FR"});
-    EXPECT_EQ(LanguageStep::detected(), AppLanguage::en) << "English when none of the three is preferred";
-    EXPECT_EQ(LanguageStep::initialChoice(), AppLanguage::en);
+    EXPECT_EQ(LanguageStep::detected(mac->platform()), AppLanguage::en)
+        << "English when none of the three is preferred";
+    EXPECT_EQ(LanguageStep::initialChoice(mac->platform()), AppLanguage::en);
     mac->defaults().set(AppLanguage::settingsKey, std::string("es"));
-    EXPECT_EQ(LanguageStep::initialChoice(), AppLanguage::es);
+    EXPECT_EQ(LanguageStep::initialChoice(mac->platform()), AppLanguage::es);
     ui::State<AppLanguage::Value> selection {AppLanguage::es};
     auto h = host(ui::View(LanguageStep(selection.binding())));
     auto english = h->root().find(Query::id(std::string("en")));
@@ -217,7 +218,7 @@ TEST_F(OnboardingViewTest, ThemeCardsComeInOneAfterAnotherInTheLargeFormOnly)
         for (size_t i = 0; i < entrances.size(); ++i)
             EXPECT_NEAR(entrances[i].component<AppearIn>()->delay, 0.1 + 0.08 * double(i), 1e-12);
     }
-    EXPECT_EQ(ThemeStep::initialChoice(), AppTheme::system);
+    EXPECT_EQ(ThemeStep::initialChoice(mac->platform()), AppTheme::system);
 }
 
 TEST_F(OnboardingViewTest, AThemeCardTapStoresAppliesAndPostsOncePerTap)

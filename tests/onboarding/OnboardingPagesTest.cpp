@@ -42,7 +42,11 @@ struct OnboardingPagesTest : test::MacFixture {
     {
         auto h = std::make_unique<ui::Host>(
             std::move(view).environmentObject(languages).environmentObject(themes).environmentObject(*permissions),
-            ui::HostOptions {.loop = &loop(), .colorScheme = scheme, .size = size});
+            ui::HostOptions {
+                .loop = &loop(),
+                .colorScheme = scheme,
+                .size = size,
+                .environment = ui::Environment().withObject(mac->platform())});
         h->update();
         return h;
     }

@@ -90,7 +90,7 @@ struct OnboardingRootTest : test::MacFixture {
             .sizeToContent = true,
             .content =
                 [this] {
-                    return ui::View(OnboardingRoot())
+                    return ui::View(OnboardingRoot(mac->platform()))
                         .environmentObject(*model)
                         .environmentObject(*permissions)
                         .environmentObject(languages)

@@ -104,14 +104,14 @@ TEST_F(SettingsSearchTest, HiddenPagesAreNoHitsButTheirEntriesAre)
     EXPECT_EQ(ids("Pil"), std::vector<std::string> {"battery|"});
 
     // The built-in screen has a notch; without it the island page goes.
-    EXPECT_TRUE(OfferedPages::current().island);
+    EXPECT_TRUE(OfferedPages::of(&mac->platform()).island);
     std::vector<platform::ScreenInfo> screens = mac->screens().screens();
     for (auto& screen : screens) {
         screen.safeAreaInsets = {};
         screen.auxiliaryTopLeftArea.reset();
     }
     mac->screens().setScreens(screens);
-    EXPECT_FALSE(OfferedPages::current().island);
+    EXPECT_FALSE(OfferedPages::of(&mac->platform()).island);
 }
 
 // A probe page: two anchored rows under a reveal the test sets.

@@ -427,7 +427,7 @@ TEST_P(IndexWalkTest, EveryIndexedRowComesIntoViewAndFlashes)
     delegate().updater().controller = std::make_shared<test::FakeUpdateController>();
     (void)window->snapshot(1);
     const ui::Size size = host().size();
-    const OfferedPages offered = OfferedPages::current();
+    const OfferedPages offered = OfferedPages::of(&mac->platform());
     int walked = 0;
     for (const SettingEntry& entry : SettingEntry::all()) {
         if (!offered.offers(entry.page))

@@ -44,7 +44,11 @@ namespace {
                     .environmentObject(*permissions)
                     .environmentObject(*snapper)
                     .environmentObject(*quitter),
-                ui::HostOptions {.loop = &loop(), .colorScheme = scheme, .size = {640, 900}});
+                ui::HostOptions {
+                    .loop = &loop(),
+                    .colorScheme = scheme,
+                    .size = {640, 900},
+                    .environment = ui::Environment().withObject(mac->platform())});
             h->update();
             return h;
         }
@@ -167,7 +171,8 @@ namespace {
                 .environmentObject(*permissions)
                 .environmentObject(*snapper)
                 .environmentObject(*quitter),
-            ui::HostOptions {.loop = &loop(), .size = {640, 900}});
+            ui::HostOptions {
+                .loop = &loop(), .size = {640, 900}, .environment = ui::Environment().withObject(mac->platform())});
         h->update();
         mac->runUntilIdle();
         h->update();

@@ -1,6 +1,5 @@
 #include "audio/pages/DeviceView.h"
 
-#include "app/AppContext.h"
 #include "app/Localization.h"
 #include "app/SystemLocale.h"
 #include "audio/AudioObject.h"
@@ -193,13 +192,13 @@ namespace device_view_detail {
 
     // The alert-sound device is the system's own setting: the store follows it
     // through its listener, so a refusal leaves the picker on the real device.
-    View alertSection(DeviceStore& devices)
+    View alertSection(DeviceStore& devices, platform::Platform* platform)
     {
         Children options;
         for (const AudioDevice& device : devices.outputDevices.get())
             options.push_back(Text(device.name).tag(device.id));
-        auto choose = [](platform::AudioObjectID id) {
-            if (platform::Platform* platform = AppContext::platform())
+        auto choose = [platform](platform::AudioObjectID id) {
+            if (platform)
                 (void)platform->audio.setPropertyData(
                     platform::hal::systemObject, propertyAddress(platform::hal::selector::defaultSystemOutputDevice),
                     {}, sizeof(id), &id);
@@ -307,7 +306,7 @@ ui::View DeviceView::body(ui::Context& cx) const
     }
     sections.push_back(View(DevicePrioritySection(scope)));
     if (output)
-        sections.push_back(alertSection(devices));
+        sections.push_back(alertSection(devices, cx.envIf<platform::Platform>()));
     sections.push_back(PageFooter());
     return Form(std::move(sections));
 }

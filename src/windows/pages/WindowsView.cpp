@@ -1,6 +1,5 @@
 #include "windows/pages/WindowsView.h"
 
-#include "app/AppContext.h"
 #include "app/DefaultsWatch.h"
 #include "app/Localization.h"
 #include "app/Page.h"
@@ -100,9 +99,9 @@ namespace windows_view_detail {
     // Reads the stored thumbnails switch so that the page follows every writer of it.
     struct WindowsPage : Component {
         bool operator==(const WindowsPage&) const = default;
-        View body(Context&) const override
+        View body(Context& cx) const override
         {
-            platform::Platform* platform = AppContext::platform();
+            platform::Platform* platform = cx.envIf<platform::Platform>();
             if (!platform)
                 return WindowsView();
             if (DefaultsWatch* watch = DefaultsWatch::shared())
@@ -143,8 +142,8 @@ View WindowsView::body(Context& cx) const
                     [&shortcuts](bool on) { shortcuts.setEnabled(on, Shortcut::switchWindows); }),
                 wvd::toggleRow(
                     "Pencere önizlemelerini göster", nullptr, thumbnails,
-                    [](bool on) {
-                        if (platform::Platform* platform = AppContext::platform())
+                    [platform = cx.envIf<platform::Platform>()](bool on) {
+                        if (platform)
                             platform->defaults.set(WindowSwitcher::thumbnailsKey, on);
                     })
                     .disabled(!switcherOn)

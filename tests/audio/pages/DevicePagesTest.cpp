@@ -44,7 +44,10 @@ struct DevicePagesTest : test::MixerFixture {
                 .environmentObject(*mixer)
                 .environmentObject(*equalizer)
                 .environmentObject(*meter),
-            HostOptions {.loop = &mac->loop(), .size = {640, 2400}});
+            HostOptions {
+                .loop = &mac->loop(),
+                .size = {640, 2400},
+                .environment = ui::Environment().withObject(mac->platform())});
         pageHost->update();
         return *pageHost;
     }
