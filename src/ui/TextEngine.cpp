@@ -182,6 +182,8 @@ std::shared_ptr<TextLayout> TextLayout::make(const std::string& text, const Text
 
 bool TextLayout::isEllipsized() const { return pango_layout_is_ellipsized(m_layout); }
 
+int TextLayout::unknownGlyphs() const { return pango_layout_get_unknown_glyphs_count(m_layout); }
+
 void TextLayout::draw(cairo_t* cr, Point origin, const Color& color, const std::optional<Color>& strike) const
 {
     (void)strike;

@@ -40,6 +40,8 @@ public:
     double lastBaseline() const { return m_lastBaseline; }
     int lineCount() const { return m_lines; }
     bool isEllipsized() const;
+    // Characters no installed font has a glyph for (drawn as a hex box).
+    int unknownGlyphs() const;
     // Draws with the layout's top-left at `origin`; `boxWidth` aligns lines.
     void draw(cairo_t* cr, Point origin, const Color& color, const std::optional<Color>& strike = std::nullopt) const;
     // The x offset of a byte index within the text (caret placement).
