@@ -5,6 +5,7 @@
 #include "appkit/Application.h"
 #include "appkit/Compositor.h"
 #include "base/Task.h"
+#include "host/ChoiceVerbs.h"
 #include "host/HardwareInput.h"
 #include "host/IslandVerbs.h"
 #include "host/QuitCommands.h"
@@ -94,13 +95,16 @@ struct Arguments {
     std::optional<std::filesystem::path> home;
     std::optional<std::filesystem::path> script;
     std::optional<std::filesystem::path> scenario;
+    std::optional<double> scale;
     bool headless = false;
 };
 
 void usage(std::ostream& out)
 {
-    out << "usage: irvo [--headless] [--home DIR] [--script FILE] [--scenario FILE]\n"
+    out << "usage: irvo [--headless] [--scale S] [--home DIR] [--script FILE] [--scenario FILE]\n"
            "  --headless       no window (the default where there is no display); frames are drawn off screen\n"
+           "  --scale S        the window's pixels per point, 0.25 to 2 (else the built-in screen fitted to the\n"
+           "                   display, never below 0.75); Ctrl+Alt+S in the window goes to the next screen\n"
            "  --home DIR       the simulated Mac's home folder (else $IRVO_HOME, else ~/.local/share/irvo)\n"
            "  --script FILE    drive the app from a script: wait, move, click, doubleclick, rightclick,\n"
            "                   drag, scroll, key, type, screenshot, sim, reopen, audio, atquit, quit\n"
@@ -128,6 +132,18 @@ std::optional<Arguments> parseArguments(int argc, char** argv)
         } else if (a == "--script") {
             if (!(args.script = value("--script")))
                 return std::nullopt;
+        } else if (a == "--scale") {
+            auto text = value("--scale");
+            if (!text)
+                return std::nullopt;
+            char* end = nullptr;
+            const std::string s = text->string();
+            const double scale = std::strtod(s.c_str(), &end);
+            if (s.empty() || *end != '\0' || !(scale >= 0.25 && scale <= 2)) {
+                std::cerr << "irvo: --scale takes a number from 0.25 to 2\n";
+                return std::nullopt;
+            }
+            args.scale = scale;
         } else if (a == "--scenario") {
             if (!(args.scenario = value("--scenario")))
                 return std::nullopt;
@@ -212,6 +228,7 @@ int main(int argc, char** argv)
     AppSupportServices supportServices(app.delegate());
     host::addSupportVerbs(verbs, supportServices, [&app]() -> SupportSession& { return app.delegate().support(); });
     host::addSettingsVerbs(verbs, mac.platform());
+    host::addChoiceVerbs(verbs, app.delegate().languageStore(), app.delegate().themeStore());
     host::QuitCommands atQuit;
     atQuit.addVerb(verbs);
     std::optional<sim::Script> script;
@@ -238,7 +255,7 @@ int main(int argc, char** argv)
     // (or where SDL cannot open one) the same frames are only drawn off screen.
     std::unique_ptr<host::WindowHost> window;
     if (!args->headless && hasDisplay()) {
-        auto opened = host::WindowHost::open(mac, compositor, input);
+        auto opened = host::WindowHost::open(mac, compositor, input, {.scale = args->scale});
         if (opened)
             window = std::move(*opened);
         else

@@ -14,11 +14,14 @@ namespace {
         double width = 0, height = 0; // in points, without the gaps
     };
 
-    Row row(const std::vector<ScreenInfo>& screens)
+    Row row(const std::vector<ScreenInfo>& screens, std::optional<uint32_t> only)
     {
+        const bool present = only
+            && std::any_of(screens.begin(), screens.end(), [&](const ScreenInfo& s) { return s.number == *only; });
         Row r;
         for (const auto& s : screens)
-            r.screens.emplace_back(s.number, toTopLeft(s.frame, screens));
+            if (!present || s.number == *only)
+                r.screens.emplace_back(s.number, toTopLeft(s.frame, screens));
         std::stable_sort(
             r.screens.begin(), r.screens.end(), [](const auto& a, const auto& b) { return a.second.x < b.second.x; });
         for (const auto& [number, frame] : r.screens) {
@@ -28,22 +31,25 @@ namespace {
         return r;
     }
 
-    double fittingScale(const Row& r, Size window, double gap)
+    double fittingScale(const Row& r, Size window, double gap, const ScreenLayout::View& view)
     {
+        if (view.scale)
+            return *view.scale;
         if (r.screens.empty())
             return 1;
         const double gaps = gap * double(r.screens.size() - 1);
         const double sx = (window.width - gaps) / r.width;
         const double sy = window.height / r.height;
-        return std::clamp(std::min(sx, sy), 0.05, 1.0);
+        const double lowest = r.screens.size() == 1 ? ScreenLayout::readableScale : 0.05;
+        return std::clamp(std::min(sx, sy), lowest, 1.0);
     }
 }
 
-ScreenLayout ScreenLayout::fit(const std::vector<ScreenInfo>& screens, Size window, double gap)
+ScreenLayout ScreenLayout::fit(const std::vector<ScreenInfo>& screens, Size window, double gap, View view)
 {
     ScreenLayout layout;
-    const Row r = row(screens);
-    layout.scale = fittingScale(r, window, gap);
+    const Row r = row(screens, view.only);
+    layout.scale = fittingScale(r, window, gap, view);
     const double rowWidth = r.width * layout.scale + gap * double(r.screens.empty() ? 0 : r.screens.size() - 1);
     double x = std::max(0.0, std::floor((window.width - rowWidth) / 2));
     const double y = std::max(0.0, std::floor((window.height - r.height * layout.scale) / 2));
@@ -55,13 +61,15 @@ ScreenLayout ScreenLayout::fit(const std::vector<ScreenInfo>& screens, Size wind
     return layout;
 }
 
-Size ScreenLayout::preferredWindowSize(const std::vector<ScreenInfo>& screens, Size available, double gap)
+Size ScreenLayout::preferredWindowSize(const std::vector<ScreenInfo>& screens, Size available, double gap, View view)
 {
-    const Row r = row(screens);
+    const Row r = row(screens, view.only);
     if (r.screens.empty())
         return {std::min(available.width, 800.0), std::min(available.height, 600.0)};
-    const double scale = fittingScale(r, available, gap);
-    return {std::ceil(r.width * scale + gap * double(r.screens.size() - 1)), std::ceil(r.height * scale)};
+    const double scale = fittingScale(r, available, gap, view);
+    return {
+        std::min(available.width, std::ceil(r.width * scale + gap * double(r.screens.size() - 1))),
+        std::min(available.height, std::ceil(r.height * scale))};
 }
 
 std::optional<Point> ScreenLayout::toGlobal(Point p) const

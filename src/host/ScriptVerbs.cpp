@@ -304,7 +304,10 @@ void addScreenVerbs(
         [cx](const Args& a) -> base::Result<void> {
             const auto list = cx.screens().screens();
             std::vector<std::pair<uint32_t, std::filesystem::path>> shots;
-            const std::filesystem::path path = a[0];
+            std::filesystem::path path = a[0];
+            // A path without an extension gets ".png"; one with another keeps it.
+            if (!path.has_extension())
+                path += ".png";
             if (a.size() == 2) {
                 const int i = *index(a[1]);
                 if (size_t(i) >= list.size())

@@ -6,6 +6,7 @@
 #include "sim/Mac.h"
 
 #include <SDL.h>
+#include <algorithm>
 #include <cairo.h>
 #include <chrono>
 #include <cstdint>
@@ -146,6 +147,36 @@ namespace {
         return keyCode != KeyCodes::space && !KeyCodes::specialCharacters(keyCode).empty();
     }
 
+    // The built-in screen, else the primary; none without screens.
+    std::optional<uint32_t> firstScreen(const std::vector<ScreenInfo>& screens)
+    {
+        for (const auto& s : screens)
+            if (s.isBuiltin)
+                return s.number;
+        if (screens.empty())
+            return std::nullopt;
+        return screens.front().number;
+    }
+
+    // The views in the order the key goes through them: the first screen,
+    // the others left to right, then all side by side (with two or more).
+    std::vector<std::optional<uint32_t>> viewOrder(const std::vector<ScreenInfo>& screens)
+    {
+        std::vector<const ScreenInfo*> sorted;
+        for (const auto& s : screens)
+            sorted.push_back(&s);
+        std::stable_sort(sorted.begin(), sorted.end(), [](const ScreenInfo* a, const ScreenInfo* b) {
+            return a->frame.x < b->frame.x;
+        });
+        std::vector<std::optional<uint32_t>> order {firstScreen(screens)};
+        for (const ScreenInfo* s : sorted)
+            if (s->number != order.front())
+                order.push_back(s->number);
+        if (screens.size() > 1)
+            order.push_back(std::nullopt);
+        return order;
+    }
+
     Size usableDisplaySize()
     {
         SDL_Rect bounds;
@@ -157,8 +188,10 @@ namespace {
 }
 
 base::Result<std::unique_ptr<WindowHost>>
-WindowHost::open(sim::Mac& mac, ui::Compositor& compositor, HardwareInput& input)
+WindowHost::open(sim::Mac& mac, ui::Compositor& compositor, HardwareInput& input, Options options)
 {
+    if (options.scale && !(*options.scale >= 0.25 && *options.scale <= 2))
+        return base::fail("host.scale", "the window's scale must be between 0.25 and 2");
     // Software drawing: under Xvfb and on machines without a GPU a framebuffer
     // "accelerated" through OpenGL shows nothing or fails.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
@@ -176,7 +209,8 @@ WindowHost::open(sim::Mac& mac, ui::Compositor& compositor, HardwareInput& input
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return base::fail("host.sdl", "cannot open a window: no display answers");
     }
-    const Size size = ScreenLayout::preferredWindowSize(mac.screens().screens(), usableDisplaySize(), gap);
+    const ScreenLayout::View view {.only = firstScreen(mac.screens().screens()), .scale = options.scale};
+    const Size size = ScreenLayout::preferredWindowSize(mac.screens().screens(), usableDisplaySize(), gap, view);
     SDL_Window* window = SDL_CreateWindow(
         "Irvo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, int(size.width), int(size.height),
         SDL_WINDOW_RESIZABLE);
@@ -185,7 +219,7 @@ WindowHost::open(sim::Mac& mac, ui::Compositor& compositor, HardwareInput& input
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return base::fail("host.sdl", "cannot open a window: " + reason);
     }
-    return std::unique_ptr<WindowHost>(new WindowHost(mac, compositor, input, window));
+    return std::unique_ptr<WindowHost>(new WindowHost(mac, compositor, input, window, view));
 }
 
 // The main loop's wait: SDL's, which sleeps until the window system has
@@ -224,11 +258,13 @@ private:
     Uint32 m_wakeEvent;
 };
 
-WindowHost::WindowHost(sim::Mac& mac, ui::Compositor& compositor, HardwareInput& input, SDL_Window* window)
+WindowHost::WindowHost(
+    sim::Mac& mac, ui::Compositor& compositor, HardwareInput& input, SDL_Window* window, ScreenLayout::View view)
     : m_mac(mac)
     , m_compositor(compositor)
     , m_input(input)
     , m_window(window)
+    , m_view(view)
     , m_eventWait(std::make_unique<EventWait>(*this))
 {
     relayout();
@@ -250,10 +286,41 @@ WindowHost::~WindowHost()
 
 void WindowHost::relayout()
 {
+    const auto screens = m_mac.screens().screens();
+    // A screen shown alone that went away gives way to the first one.
+    if (m_view.only && std::none_of(screens.begin(), screens.end(), [this](const ScreenInfo& s) {
+            return s.number == *m_view.only;
+        }))
+        m_view.only = firstScreen(screens);
     int w = 0, h = 0;
     SDL_GetWindowSize(m_window, &w, &h);
-    m_layout = ScreenLayout::fit(m_mac.screens().screens(), {double(w), double(h)}, gap);
+    m_layout = ScreenLayout::fit(screens, {double(w), double(h)}, gap, m_view);
+    SDL_SetWindowTitle(m_window, title().c_str());
     setNeedsDraw();
+}
+
+void WindowHost::showNextView()
+{
+    const auto screens = m_mac.screens().screens();
+    const auto order = viewOrder(screens);
+    auto at = std::find(order.begin(), order.end(), m_view.only);
+    m_view.only = at == order.end() || std::next(at) == order.end() ? order.front() : *std::next(at);
+    const Size size = ScreenLayout::preferredWindowSize(screens, usableDisplaySize(), gap, m_view);
+    SDL_SetWindowSize(m_window, int(size.width), int(size.height));
+    relayout();
+}
+
+std::string WindowHost::title() const
+{
+    std::string shown = "all screens";
+    if (m_view.only)
+        for (const auto& s : m_mac.screens().screens())
+            if (s.number == *m_view.only)
+                shown = s.localizedName;
+    std::string title = "Irvo — " + shown;
+    if (m_mac.screens().screens().size() > 1)
+        title += std::string(" (") + nextViewKey + ": next screen)";
+    return title;
 }
 
 void WindowHost::setNeedsDraw()
@@ -369,6 +436,17 @@ void WindowHost::handle(const SDL_Event& event)
     }
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
+        // The view key, and its release whatever is held by then.
+        const bool sKey = event.key.keysym.scancode == SDL_SCANCODE_S;
+        if (sKey && event.type == SDL_KEYDOWN && (event.key.keysym.mod & KMOD_CTRL)
+            && (event.key.keysym.mod & KMOD_ALT)) {
+            m_viewKeyDown = true;
+            if (!event.key.repeat)
+                showNextView();
+            break;
+        }
+        if (sKey && event.type == SDL_KEYUP && std::exchange(m_viewKeyDown, false))
+            break;
         auto code = macKeyCode(event.key.keysym.scancode);
         if (!code)
             break;

@@ -7,6 +7,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 union SDL_Event;
@@ -24,10 +25,12 @@ namespace irvo::host {
 
 class HardwareInput;
 
-// Window mode: one SDL2 window that shows the simulated screens side by side
+// Window mode: one SDL2 window that shows a simulated screen (the built-in
+// one first, at a scale where its text reads) or all of them side by side,
 // and turns the real mouse and keyboard into hardware input of the simulated
-// Mac. Drawn in software (no GPU: SDL_FRAMEBUFFER_ACCELERATION=0), and only
-// when a screen changed (the compositor says so, the layout changed or the
+// Mac. Control-Option-S (Ctrl+Alt+S) goes to the next screen, then to all
+// side by side; that key stays with the window, the Mac never sees it. Drawn in software (no GPU:
+// SDL_FRAMEBUFFER_ACCELERATION=0), and only when a screen changed (the compositor says so, the layout changed or the
 // window system lost the picture), at most 60 times a second.
 // Closing the window asks the app to quit, as the system does at shutdown.
 // While the main loop has nothing to do it waits for SDL's events, with a
@@ -35,9 +38,15 @@ class HardwareInput;
 // on the main thread, and at rest the process sleeps.
 class WindowHost {
 public:
+    struct Options {
+        std::optional<double> scale; // window pixels per point, else fitted to the display
+    };
+    // The key that switches the view, as the window's title names it.
+    static constexpr const char* nextViewKey = "Ctrl+Alt+S";
+
     // Fails with SDL's reason where there is no video device.
     static base::Result<std::unique_ptr<WindowHost>>
-    open(sim::Mac& mac, ui::Compositor& compositor, HardwareInput& input);
+    open(sim::Mac& mac, ui::Compositor& compositor, HardwareInput& input, Options options = {});
     ~WindowHost();
     WindowHost(const WindowHost&) = delete;
     WindowHost& operator=(const WindowHost&) = delete;
@@ -48,6 +57,11 @@ public:
     // Draws every screen into the window now.
     void draw();
     const ScreenLayout& layout() const { return m_layout; }
+    const ScreenLayout::View& view() const { return m_view; }
+    // The next screen alone, after the last one all side by side, then the
+    // first again; the window takes the new view's size.
+    void showNextView();
+    std::string title() const;
     SDL_Window* window() const { return m_window; }
     // How many times the window was drawn.
     uint64_t frames() const { return m_frames; }
@@ -55,7 +69,8 @@ public:
 private:
     class EventWait;
 
-    WindowHost(sim::Mac& mac, ui::Compositor& compositor, HardwareInput& input, SDL_Window* window);
+    WindowHost(
+        sim::Mac& mac, ui::Compositor& compositor, HardwareInput& input, SDL_Window* window, ScreenLayout::View view);
     void relayout();
     // Marks the window for drawing at the next allowed frame.
     void setNeedsDraw();
@@ -66,6 +81,7 @@ private:
     ui::Compositor& m_compositor;
     HardwareInput& m_input;
     SDL_Window* m_window = nullptr;
+    ScreenLayout::View m_view;
     ScreenLayout m_layout;
     bool m_dirty = true;
     uint64_t m_frames = 0;
@@ -80,6 +96,7 @@ private:
     std::optional<uint16_t> m_pendingKey;
     bool m_pendingRepeat = false;
     bool m_swallowText = false;
+    bool m_viewKeyDown = false;
     std::map<uint16_t, std::string> m_downCharacters; // what each held key typed, for its key-up
 };
 

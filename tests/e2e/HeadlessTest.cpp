@@ -6,6 +6,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
+#include <set>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -108,12 +110,58 @@ TEST(HeadlessTest, BadInputsExitWithTwoAndAClearMessage)
           Case {"--scenario '" + typed.string() + "'", typed.string() + ": member \"name\" is not a string"},
           Case {"--script '" + dir.path().string() + "'", dir.path().string() + ": is a folder, not a script"},
           Case {"--script '" + deferred.string() + "'", deferred.string() + ":1: atquit: unknown command \"dance\""},
-          Case {"--frobnicate", "unknown option --frobnicate"}}) {
+          Case {"--frobnicate", "unknown option --frobnicate"},
+          Case {"--scale 3", "--scale takes a number from 0.25 to 2"},
+          Case {"--scale big", "--scale takes a number from 0.25 to 2"}}) {
         SCOPED_TRACE(c.args);
         std::string output;
         EXPECT_EQ(run("--headless --home '" + (dir.path() / "h").string() + "' " + c.args, &output), 2);
         EXPECT_NE(output.find(c.message), std::string::npos) << output;
     }
+}
+
+// Every file under `root`, but the build folders at its top.
+std::set<std::filesystem::path> checkoutFiles(const std::filesystem::path& root)
+{
+    std::set<std::filesystem::path> files;
+    for (auto it = std::filesystem::recursive_directory_iterator(root); it != decltype(it) {}; ++it) {
+        const auto relative = it->path().lexically_relative(root);
+        if (it.depth() == 0 && (relative.string().starts_with("build") || relative == ".git")) {
+            it.disable_recursion_pending();
+            continue;
+        }
+        files.insert(relative);
+    }
+    return files;
+}
+
+// scripts/run, as the README gives it, with a build folder given by its
+// absolute path: the script runs, its screenshot gets its extension, and the
+// simulated Mac's home is a fresh folder outside the checkout.
+TEST(HeadlessTest, TheRunScriptTakesAnAbsoluteBuildFolderAndLeavesTheCheckoutAlone)
+{
+    const std::filesystem::path checkout = std::filesystem::path(IRVO_SCRIPTS_DIR).parent_path();
+    const std::filesystem::path build = std::filesystem::path(binary()).parent_path();
+    ASSERT_TRUE(build.is_absolute());
+    test::TempHome dir;
+    auto script = dir.path() / "s.irvo";
+    test::writeFile(script, "screenshot " + (dir.path() / "shot").string() + " 0\nquit\n");
+    const auto before = checkoutFiles(checkout);
+    std::string output;
+    const std::string command = "cd / && env -u DISPLAY -u WAYLAND_DISPLAY IRVO_HEADLESS=1 BUILD_DIR='" + build.string()
+        + "' IRVO_SCRIPT='" + script.string() + "' TMPDIR='" + dir.path().string() + "' '"
+        + (checkout / "scripts/run").string() + "' 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_TRUE(pipe);
+    char buffer[512];
+    while (size_t n = fread(buffer, 1, sizeof buffer, pipe))
+        output.append(buffer, n);
+    const int status = pclose(pipe);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "shot.png")) << output;
+    const std::string said = "the simulated Mac's files are in " + dir.path().string() + "/irvo-home.";
+    EXPECT_NE(output.find(said), std::string::npos) << output;
+    EXPECT_EQ(checkoutFiles(checkout), before);
 }
 
 } // namespace

@@ -36,6 +36,28 @@ TEST(ScreenLayoutTest, ScreensSitSideBySideScaledToFitAndCentred)
     EXPECT_EQ(host::ScreenLayout::preferredWindowSize(defaultScreens(), {1600, 1000}, 8), (Size {1600, 501}));
 }
 
+TEST(ScreenLayoutTest, OneScreenAloneStaysReadableOrTakesTheScaleAskedFor)
+{
+    const host::ScreenLayout::View builtin {.only = 1};
+    EXPECT_EQ(host::ScreenLayout::preferredWindowSize(defaultScreens(), {1600, 1000}, 8, builtin), (Size {1512, 982}));
+    auto fitted = host::ScreenLayout::fit(defaultScreens(), {1512, 982}, 8, builtin);
+    ASSERT_EQ(fitted.placements.size(), 1u);
+    EXPECT_EQ(fitted.scale, 1);
+    EXPECT_EQ(fitted.placements[0].inWindow, Rect(0, 0, 1512, 982));
+
+    // A small window shows the top-left part, never below the readable scale.
+    auto small = host::ScreenLayout::fit(defaultScreens(), {600, 400}, 8, builtin);
+    EXPECT_EQ(small.scale, host::ScreenLayout::readableScale);
+    EXPECT_EQ(small.placements[0].inWindow, Rect(0, 0, 1134, 737));
+    EXPECT_EQ(host::ScreenLayout::preferredWindowSize(defaultScreens(), {600, 400}, 8, builtin), (Size {600, 400}));
+
+    // A fixed scale wins, above 1:1 too; a screen that is not there shows all.
+    auto large = host::ScreenLayout::fit(defaultScreens(), {4000, 3000}, 8, {.only = 2, .scale = 1.5});
+    EXPECT_EQ(large.scale, 1.5);
+    EXPECT_EQ(large.placements[0].inWindow.width, 2880);
+    EXPECT_EQ(host::ScreenLayout::fit(defaultScreens(), {1600, 1000}, 8, {.only = 9}).placements.size(), 2u);
+}
+
 TEST(ScreenLayoutTest, WindowPixelsMapToGlobalPointsAndStopAtTheScreensEdges)
 {
     auto layout = host::ScreenLayout::fit(defaultScreens(), {1600, 1000}, 8);

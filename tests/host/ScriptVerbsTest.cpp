@@ -1,8 +1,11 @@
 #include "host/ScriptVerbs.h"
+#include "app/LanguageStore.h"
+#include "app/ThemeStore.h"
 #include "appkit/Application.h"
 #include "appkit/Compositor.h"
 #include "appkit/Panel.h"
 #include "base/Task.h"
+#include "host/ChoiceVerbs.h"
 #include "host/HardwareInput.h"
 #include "sim/Script.h"
 #include "support/MacFixture.h"
@@ -99,6 +102,35 @@ TEST_F(ScriptVerbsTest, MicrophoneAndAudioCaptureVerbsSetTheDecisions)
     auto failure = run("sim microphone maybe\n");
     ASSERT_TRUE(failure);
     EXPECT_NE(failure->message.find("granted, denied or undetermined"), std::string::npos) << failure->message;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ScriptVerbsTest, AScreenshotWithoutAnExtensionIsAPNG)
+{
+    test::TempHome dir;
+    const auto path = dir.path() / "shot";
+    EXPECT_FALSE(run("screenshot " + path.string() + "\nscreenshot " + path.string() + " 0\n"));
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "shot-0.png")) << out.str();
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "shot.png")) << out.str();
+}
+
+TEST_F(ScriptVerbsTest, LanguageAndAppearanceAreTheUsersChoicesBesideTheMacsCommands)
+{
+    LanguageStore languages {mac->platform()};
+    ThemeStore themes {mac->platform()};
+    host::addChoiceVerbs(verbs, languages, themes);
+    EXPECT_FALSE(run("sim language es\nsim appearance dark\nsim play com.apple.Music\n"));
+    EXPECT_EQ(mac->defaults().string(AppLanguage::settingsKey), "es");
+    EXPECT_EQ(mac->defaults().string(AppTheme::settingsKey), "dark");
+    EXPECT_EQ(mac->appearance().applicationAppearance(), platform::AppearanceName::darkAqua);
+    EXPECT_EQ(languages.revision.get(), 1);
+    for (const char* bad : {"sim language de\n", "sim appearance dusk\n", "sim language\n", "sim dance\n"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_TRUE(run(bad));
+    }
 }
 
 } // namespace

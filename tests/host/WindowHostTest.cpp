@@ -79,6 +79,15 @@ struct WindowHostTest : test::MacFixture {
         }
     }
 
+    // Both screens side by side: the key's third view.
+    void showAll()
+    {
+        window->showNextView();
+        window->showNextView();
+        ASSERT_EQ(window->view().only, std::nullopt);
+        advance(0.02);
+    }
+
     ui::Compositor compositor {mac->platform()};
     host::HardwareInput input {mac->events(), mac->inputSources(), &mac->loop()};
     std::unique_ptr<host::WindowHost> window;
@@ -104,15 +113,59 @@ uint32_t bitmapPixel(const ui::Bitmap& b, int x, int y)
     return p & 0xFFFFFF;
 }
 
+TEST_F(WindowHostTest, TheBuiltInScreenShowsAloneReadableAndTheKeyGoesToTheNextView)
+{
+    ASSERT_TRUE(window);
+    const auto builtin = mac->screens().screens()[0];
+    ASSERT_TRUE(builtin.isBuiltin);
+    EXPECT_EQ(window->view().only, builtin.number);
+    ASSERT_EQ(window->layout().placements.size(), 1u);
+    EXPECT_GE(window->layout().scale, host::ScreenLayout::readableScale);
+    EXPECT_EQ(window->title(), "Irvo — " + builtin.localizedName + " (Ctrl+Alt+S: next screen)");
+
+    auto viewKey = [this] {
+        SDL_Event e {};
+        e.type = SDL_KEYDOWN;
+        e.key.keysym.scancode = SDL_SCANCODE_S;
+        e.key.keysym.mod = KMOD_LCTRL | KMOD_LALT;
+        push(e);
+        e.type = SDL_KEYUP;
+        e.key.keysym.mod = KMOD_NONE; // the modifiers may go first
+        push(e);
+        window->pump();
+    };
+    viewKey();
+    const auto external = mac->screens().screens()[1];
+    EXPECT_EQ(window->view().only, external.number);
+    EXPECT_EQ(window->layout().placements.size(), 1u);
+    EXPECT_EQ(window->layout().placements[0].global.width, external.frame.width);
+    viewKey();
+    EXPECT_EQ(window->view().only, std::nullopt);
+    EXPECT_EQ(window->layout().placements.size(), 2u);
+    EXPECT_EQ(window->title(), "Irvo — all screens (Ctrl+Alt+S: next screen)");
+    viewKey();
+    EXPECT_EQ(window->view().only, builtin.number);
+    EXPECT_TRUE(take().empty()) << "the view key never reaches the Mac";
+
+    // A screen shown alone that goes away gives way to the built-in one.
+    viewKey();
+    mac->screens().remove(external.number);
+    advance(0.02);
+    EXPECT_EQ(window->view().only, builtin.number);
+    EXPECT_EQ(window->title(), "Irvo — " + builtin.localizedName);
+}
+
 TEST_F(WindowHostTest, TheWindowShowsEveryScreenWhereTheLayoutPutsIt)
 {
     ASSERT_TRUE(window);
+    showAll();
     int w = 0, h = 0;
     SDL_GetWindowSize(window->window(), &w, &h);
     const auto& layout = window->layout();
     ASSERT_EQ(layout.placements.size(), 2u);
     EXPECT_EQ(layout.placements[1].inWindow.maxX(), w);
-    EXPECT_EQ(window->frames(), 1u);
+    window->draw();
+    const uint64_t first = window->frames();
 
     SDL_Surface* surface = SDL_GetWindowSurface(window->window());
     ASSERT_TRUE(surface);
@@ -130,11 +183,11 @@ TEST_F(WindowHostTest, TheWindowShowsEveryScreenWhereTheLayoutPutsIt)
 
     // Nothing changed: nothing is drawn. Laid out anew, and drawn, when a screen goes.
     advance(1.0);
-    EXPECT_EQ(window->frames(), 1u);
+    EXPECT_EQ(window->frames(), first);
     mac->screens().remove(2);
     advance(0.02);
     EXPECT_EQ(window->layout().placements.size(), 1u);
-    EXPECT_EQ(window->frames(), 2u);
+    EXPECT_EQ(window->frames(), first + 1);
 
     // Changes come as often as they like; frames at most every 1/60 s, and
     // changes within one loop turn make one frame.
@@ -180,6 +233,8 @@ TEST_F(WindowHostTest, AnIdleMinuteWakesTheAppOnceForTheClock)
 TEST_F(WindowHostTest, MouseInputBecomesHardwareEventsAtGlobalPoints)
 {
     ASSERT_TRUE(window);
+    showAll();
+    take();
     const auto& place = window->layout().placements[1]; // the external screen
     const double s = window->layout().scale;
     mouse(SDL_MOUSEMOTION, int(place.inWindow.x) + 100, int(place.inWindow.y) + 40);

@@ -50,7 +50,9 @@ public:
         ASSERT_TRUE(shown);
 
         const auto& layout = (*window)->layout();
-        ASSERT_EQ(layout.placements.size(), 2u);
+        // The built-in screen alone, its 13-point menu-bar text at least 10 pixels high.
+        ASSERT_EQ(layout.placements.size(), 1u);
+        EXPECT_GE(layout.scale * 13, 10.0);
         size_t compared = 0, equal = 0;
         std::set<unsigned long> colours;
         for (const auto& place : layout.placements) {
