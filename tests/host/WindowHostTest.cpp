@@ -85,6 +85,8 @@ struct WindowHostTest : test::MacFixture {
         window->showNextView();
         window->showNextView();
         ASSERT_EQ(window->view().only, std::nullopt);
+        // The window system's answer to the new size, laid out before any input.
+        window->pump();
         advance(0.02);
     }
 
