@@ -2,11 +2,15 @@
 // (four of other apps, two of our own with view trees), the menu bar with a
 // status item and the clock, and the Dock. Each frame moves one window by a
 // point, as a drag does, so the screen is composed anew from the cached
-// pictures of what did not change.
+// pictures of what did not change. Then the same screen at 2× with the
+// dropdown panel open, its material showing the windows beneath blurred.
 
+#include "appkit/Application.h"
 #include "appkit/Compositor.h"
 #include "appkit/StatusItem.h"
 #include "appkit/Window.h"
+#include "menu/PanelControls.h"
+#include "menu/StatusBarController.h"
 #include "sim/Mac.h"
 #include "ui/Views.h"
 
@@ -102,5 +106,72 @@ void BM_CompositeScreenContentChanging(benchmark::State& state)
     }
 }
 BENCHMARK(BM_CompositeScreenContentChanging)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// The built-in screen at 2× with the dropdown panel open under its item, over
+// the Notes window and the settings window. Argument 1: the Notes window moves
+// by a point every frame, so the blurred backdrop is made anew each time;
+// argument 0: nothing beneath changes, and the blur is kept.
+void BM_CompositeScreenWithPanel(benchmark::State& state)
+{
+    World world;
+    const bool changing = state.range(0) != 0;
+    auto& p = world.mac->platform();
+    {
+        ui::Application application(p);
+        auto content = [] {
+            ui::Children cards;
+            for (int i = 0; i < 6; ++i)
+                cards.push_back(
+                    Module({ModuleTitle("Uygulama " + std::to_string(i + 1), "%" + std::to_string(i * 15))}));
+            return ui::VStack({.spacing = 10}, std::move(cards)).padding(12).frame(ui::Frame {.width = 340});
+        };
+        // Our second window under the panel too.
+        world.other->setFrameOrigin({1040, 360});
+        auto dropdown = StatusBarController::make(p, application, content);
+        world.mac->runUntilIdle();
+        dropdown->open(PanelMode::mixer);
+        world.mac->advance(base::seconds(1));
+        world.mac->runUntilIdle();
+        auto& ws = world.mac->windowServer();
+        uint32_t notes = 0;
+        for (auto& w : ws.windowList(platform::WindowListOption::onScreenOnly))
+            if (w.ownerName == "Notes" || w.ownerName == "Notlar")
+                notes = w.number;
+        (void)world.compositor->renderScreen(1, 2);
+        int step = 0;
+        for (auto _ : state) {
+            if (changing && notes) {
+                auto frame = ws.params(notes).frame;
+                frame.x += (step++ & 1) ? -1 : 1;
+                ws.setFrame(notes, frame);
+            }
+            auto bitmap = world.compositor->renderScreen(1, 2);
+            benchmark::DoNotOptimize(bitmap.surface());
+        }
+        state.counters["blurs"] = double(world.compositor->backdropBlurs());
+        dropdown.reset();
+    }
+}
+BENCHMARK(BM_CompositeScreenWithPanel)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+// The same screen at 2× without the panel, for comparison.
+void BM_CompositeScreen2x(benchmark::State& state)
+{
+    World world;
+    world.other->setFrameOrigin({1040, 360});
+    world.mac->advance(base::seconds(1));
+    world.mac->runUntilIdle();
+    (void)world.compositor->renderScreen(1, 2);
+    for (auto _ : state) {
+        auto bitmap = world.compositor->renderScreen(1, 2);
+        benchmark::DoNotOptimize(bitmap.surface());
+    }
+}
+BENCHMARK(BM_CompositeScreen2x)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "appkit/Application.h"
 #include "appkit/Compositor.h"
 #include "base/Task.h"
+#include "host/CapturePainter.h"
 #include "host/ChoiceVerbs.h"
 #include "host/HardwareInput.h"
 #include "host/IslandVerbs.h"
@@ -16,6 +17,7 @@
 #include "media/ArtworkLoader.h"
 #include "shell/AppDelegate.h"
 #include "shell/AppSupportServices.h"
+#include "shell/BundleIcon.h"
 #include "shell/IrvoApp.h"
 #include "sim/Mac.h"
 #include "sim/Script.h"
@@ -201,6 +203,12 @@ int main(int argc, char** argv)
     // The bundle carries the build's version, as an app's Info.plist does.
     mac.application().setInfoDictionaryValue("CFBundleShortVersionString", base::Value(IRVO_VERSION));
     mac.application().setInfoDictionaryValue("CFBundleVersion", base::Value(IRVO_BUILD));
+    // …and its icon in its Resources folder, the logo drawn as a PNG: the Dock,
+    // the window switcher and the alerts show it (without it, a letter tile).
+    if (auto icon = writeBundleIcon(
+            mac.workspace().bundleFolder(mac.application().bundlePath()) / sim::SimWorkspace::bundleIconFile);
+        !icon)
+        std::cerr << "irvo: " << icon.error().message << "; the app's icon is a letter tile\n";
     // The process environment the app reads, as the Mac would hand it over.
     for (const char* name : {"IRVO_SHOW_PERMISSIONS"})
         if (const char* value = std::getenv(name))
@@ -220,6 +228,8 @@ int main(int argc, char** argv)
     IrvoApp app(mac.platform(), application);
 
     ui::Compositor compositor(mac.platform());
+    // Screenshots of windows (the switcher's cards, the Dock previews) show what the screen shows.
+    host::CapturePainter capturePainter(mac.screenCapture(), compositor);
     host::HardwareInput input(mac.events(), mac.inputSources(), &mac.loop());
 
     auto verbs = sim::ScriptCommands::forMac(mac);

@@ -3,6 +3,11 @@
 #include "app/AppLanguage.h"
 #include "app/LocalizationTables.h"
 
+#include <unicode/locid.h>
+#include <unicode/plurrule.h>
+
+#include <memory>
+
 namespace irvo {
 
 namespace localization {
@@ -49,6 +54,26 @@ namespace localization {
         return nullptr;
     }
 
+    std::string pluralCategory(AppLanguage language, int64_t count)
+    {
+        // Rules are immutable once made: one per language, shared by every thread.
+        auto make = [](const char* locale) {
+            UErrorCode status = U_ZERO_ERROR;
+            std::unique_ptr<icu::PluralRules> rules(icu::PluralRules::forLocale(icu::Locale(locale), status));
+            return U_SUCCESS(status) ? std::move(rules) : nullptr;
+        };
+        static const std::unique_ptr<icu::PluralRules> english = make("en");
+        static const std::unique_ptr<icu::PluralRules> spanish = make("es");
+        const icu::PluralRules* rules = language == AppLanguage::en ? english.get()
+            : language == AppLanguage::es                           ? spanish.get()
+                                                                    : nullptr;
+        if (!rules)
+            return "other";
+        std::string category;
+        rules->select(double(count)).toUTF8String(category);
+        return category;
+    }
+
 } // namespace localization
 
 std::string L(std::string_view source)
@@ -56,6 +81,23 @@ std::string L(std::string_view source)
     const auto* table = localization::table(AppLanguage::current());
     if (!table)
         return std::string(source);
+    return std::string(localization::lookup(*table, source));
+}
+
+std::string Ln(std::string_view source, int64_t count)
+{
+    const AppLanguage language = AppLanguage::current();
+    const auto* table = localization::table(language);
+    if (!table)
+        return std::string(source);
+    const std::string category = localization::pluralCategory(language, count);
+    if (category != "other") {
+        const auto& forms
+            = language == AppLanguage::es ? localization::spanishPluralForms : localization::englishPluralForms;
+        for (const auto& form : forms)
+            if (form.source == source && form.category == category)
+                return std::string(form.text);
+    }
     return std::string(localization::lookup(*table, source));
 }
 

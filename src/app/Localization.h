@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,13 @@ std::string L(std::string_view source);
 // translation depends on where it appears: "context|source" is looked up
 // first, then the plain source. The text comes first, as in `L`.
 std::string Lc(std::string_view source, std::string_view context);
+
+// The text of `source`, a Turkish text with a count in it, in the form the
+// interface language gives that count: English and Spanish choose by their
+// plural rules ("%d item" for 1, "%d items" otherwise); Turkish says every
+// count alike. The general form is the text's plain entry, so `L` of the same
+// source still reads it. Format afterwards, as with `L`.
+std::string Ln(std::string_view source, int64_t count);
 
 // The About page's description, a source text like any other; kept here
 // because the About page and the tables must agree on every character.

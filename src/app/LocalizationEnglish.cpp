@@ -273,7 +273,7 @@ const std::array<Translation, translationCount> englishTranslations { {
     { "Geçmişten sil", "Delete from History" },
     { "Giriş", "Input" },
     { "Giriş Aygıtı", "Input Device" },
-    { "Giriş Düzeyi", "Input Level" },
+    { "Giriş Düzeyi", "Input Volume" },
     { "Giriş Seviyesi", "Input Level" },
     { "Giriş aygıtı kullanılamıyor.", "The input device isn’t available." },
     { "Giriş sayfasındaki mikrofon seviye testi.", "The microphone level test on the Input page." },
@@ -561,7 +561,7 @@ const std::array<Translation, translationCount> englishTranslations { {
     { "Çık", "Quit" },
     { "Çıkış", "Output" },
     { "Çıkış Aygıtı", "Output Device" },
-    { "Çıkış Düzeyi", "Output Level" },
+    { "Çıkış Düzeyi", "Output Volume" },
     { "Çıkış aygıtı", "Output device" },
     { "Çıkış aygıtı yok", "No output device" },
     { "Çıkış yok", "No output" },
@@ -617,6 +617,19 @@ const std::array<Translation, translationCount> englishTranslations { {
     { "Irvo güncel", "Irvo is up to date" },
     { "Irvo %@ en yeni sürümdür.", "Irvo %@ is the newest version." },
     { "Güncelleme başarısız", "Update failed" },
+} };
+// clang-format on
+
+// The singular of the texts that carry a count.
+// clang-format off
+const std::array<PluralForm, pluralFormCount> englishPluralForms { {
+    { "%d uygulama ses çalıyor", "one", "%d app playing sound" },
+    { "%d izin eksik", "one", "%d permission missing" },
+    { "%d çökme raporu bulundu. ", "one", "%d crash report was found. " },
+    { "%@ ve %d dosya daha", "one", "%@ and %d more file" },
+    { "%d öğe", "one", "%d item" },
+    { "%d dosya", "one", "%d file" },
+    { "%d dakika", "one", "%d minute" },
 } };
 // clang-format on
 

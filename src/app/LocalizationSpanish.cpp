@@ -273,7 +273,7 @@ const std::array<Translation, translationCount> spanishTranslations { {
     { "Geçmişten sil", "Eliminar del historial" },
     { "Giriş", "Entrada" },
     { "Giriş Aygıtı", "Dispositivo de entrada" },
-    { "Giriş Düzeyi", "Nivel de entrada" },
+    { "Giriş Düzeyi", "Volumen de entrada" },
     { "Giriş Seviyesi", "Nivel de entrada" },
     { "Giriş aygıtı kullanılamıyor.", "El dispositivo de entrada no está disponible." },
     { "Giriş sayfasındaki mikrofon seviye testi.", "La prueba de nivel del micrófono de la página Entrada." },
@@ -561,7 +561,7 @@ const std::array<Translation, translationCount> spanishTranslations { {
     { "Çık", "Salir" },
     { "Çıkış", "Salida" },
     { "Çıkış Aygıtı", "Dispositivo de salida" },
-    { "Çıkış Düzeyi", "Nivel de salida" },
+    { "Çıkış Düzeyi", "Volumen de salida" },
     { "Çıkış aygıtı", "Dispositivo de salida" },
     { "Çıkış aygıtı yok", "No hay dispositivo de salida" },
     { "Çıkış yok", "Sin salida" },
@@ -617,6 +617,19 @@ const std::array<Translation, translationCount> spanishTranslations { {
     { "Irvo güncel", "Irvo está actualizado" },
     { "Irvo %@ en yeni sürümdür.", "Irvo %@ es la versión más reciente." },
     { "Güncelleme başarısız", "La actualización falló" },
+} };
+// clang-format on
+
+// The singular of the texts that carry a count.
+// clang-format off
+const std::array<PluralForm, pluralFormCount> spanishPluralForms { {
+    { "%d uygulama ses çalıyor", "one", "%d app reproduciendo sonido" },
+    { "%d izin eksik", "one", "Falta %d permiso" },
+    { "%d çökme raporu bulundu. ", "one", "Se ha encontrado %d informe de fallos. " },
+    { "%@ ve %d dosya daha", "one", "%@ y %d archivo más" },
+    { "%d öğe", "one", "%d elemento" },
+    { "%d dosya", "one", "%d archivo" },
+    { "%d dakika", "one", "%d minuto" },
 } };
 // clang-format on
 

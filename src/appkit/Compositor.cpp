@@ -12,6 +12,7 @@
 #include "platform/Screens.h"
 #include "platform/WindowServer.h"
 #include "platform/Workspace.h"
+#include "ui/Backdrop.h"
 
 #include <cairo.h>
 
@@ -132,6 +133,11 @@ struct Compositor::State {
     base::Timer clockTimer;
     base::Timer frameTimer;
     std::map<uint32_t, Cached> wallpapers, menuBars, docks, appWindows;
+    // The last picture of each screen.
+    std::map<uint32_t, Bitmap> frames;
+    // The blurred backdrops of our windows' materials, by window number.
+    std::map<uint32_t, BackdropCache> backdrops;
+    uint64_t backdropBlurs = 0;
     int32_t menuBarOwner = 0;
 
     void changed()
@@ -334,6 +340,8 @@ Compositor::~Compositor() { *m_state->alive = false; }
 
 base::Signal<>& Compositor::needsDisplay() { return m_state->needsDisplay; }
 
+uint64_t Compositor::backdropBlurs() const { return m_state->backdropBlurs; }
+
 Bitmap Compositor::renderScreen(uint32_t screenNumber, double scale)
 {
     auto& s = *m_state;
@@ -347,7 +355,15 @@ Bitmap Compositor::renderScreen(uint32_t screenNumber, double scale)
     const Rect area = toUi(toTopLeft(screen.frame, screens)); // the screen in global top-left points
     s.updateMenuBarOwner();
 
-    Bitmap out = uninitialised(int(std::ceil(area.width * scale)), int(std::ceil(area.height * scale)), scale);
+    // The last frame's pixels are reused once whoever showed it let it go:
+    // fresh pages for a screen-sized picture cost more than drawing into it.
+    const int pw = int(std::ceil(area.width * scale)), ph = int(std::ceil(area.height * scale));
+    Bitmap& last = s.frames[screen.number];
+    Bitmap out
+        = last && last.pixelWidth() == pw && last.pixelHeight() == ph && last.scale() == scale && last.isUniquelyHeld()
+        ? last
+        : uninitialised(pw, ph, scale);
+    last = out;
     cairo_t* cr = cairo_create(out.surface());
     cairo_scale(cr, scale, scale);
     cairo_translate(cr, -area.x, -area.y);
@@ -399,11 +415,27 @@ Bitmap Compositor::renderScreen(uint32_t screenNumber, double scale)
         if (surface != s.appkit->surfaces.end()) {
             appkit::Surface& sf = *surface->second;
             animating = animating || sf.isAnimating();
-            Bitmap b = sf.snapshot(scale);
+            Bitmap b;
+            {
+                // Drawn for the screen: materials leave their backdrop to us.
+                MaterialBackdropScope backdrop;
+                b = sf.snapshot(scale);
+            }
             auto style = sf.frameStyle();
             if (style != appkit::Frame::none)
                 chrome::drawShadow(cr, bounds, shadowFor(style, sf.cornerRadius(), key == w->number), scale, w->alpha);
-            paintBitmap(cr, b, bounds.x, bounds.y, w->alpha, scale);
+            const MaterialRecord* materials = materialRecord(b.surface());
+            if (materials && materials->backdrop && !materials->regions.empty() && b.scale() == scale) {
+                // At the whole device pixel where paintBitmap would put it.
+                double px = std::round(bounds.x * scale) / scale, py = std::round(bounds.y * scale) / scale;
+                cairo_user_to_device(cr, &px, &py);
+                auto& cache = s.backdrops[w->number];
+                const uint64_t before = cache.blurs();
+                cache.compose(cr, b, *materials, int(std::lround(px)), int(std::lround(py)), w->alpha, scale);
+                s.backdropBlurs += cache.blurs() - before;
+            } else {
+                paintBitmap(cr, b, bounds.x, bounds.y, w->alpha, scale);
+            }
         } else if (w->ownerPID != own) {
             const bool active = activeAppWindow == w->number;
             chrome::drawShadow(cr, bounds, shadowFor(appkit::Frame::window, 10, active), scale);
@@ -435,9 +467,11 @@ Bitmap Compositor::renderScreen(uint32_t screenNumber, double scale)
         });
     }
     // Forget windows that are gone.
-    std::erase_if(s.appWindows, [&](const auto& e) {
+    auto gone = [&](const auto& e) {
         return std::none_of(list.begin(), list.end(), [&](const WindowInfo& w) { return w.number == e.first; });
-    });
+    };
+    std::erase_if(s.appWindows, gone);
+    std::erase_if(s.backdrops, gone);
     return out;
 }
 
@@ -451,6 +485,55 @@ bool Compositor::writePNG(uint32_t screenNumber, const std::filesystem::path& pa
         std::filesystem::create_directories(path.parent_path(), ec);
     }
     return b.writePNG(path);
+}
+
+Bitmap Compositor::renderWindow(uint32_t windowNumber, int pixelWidth, int pixelHeight)
+{
+    auto& s = *m_state;
+    if (pixelWidth < 1 || pixelHeight < 1)
+        return {};
+    // Any window the server holds, on screen or not, as a screenshot may take it.
+    const auto list = s.platform.windowServer.windowList(WindowListOption::all);
+    auto info = std::find_if(list.begin(), list.end(), [&](const WindowInfo& w) { return w.number == windowNumber; });
+    if (info == list.end() || info->bounds.width <= 0 || info->bounds.height <= 0)
+        return {};
+    const Size size {info->bounds.width, info->bounds.height};
+    const double sx = pixelWidth / size.width, sy = pixelHeight / size.height;
+    const double scale = std::max(sx, sy);
+    const int32_t own = s.platform.workspace.currentApplication().processIdentifier;
+    auto surface = s.appkit->surfaces.find(windowNumber);
+    if (surface == s.appkit->surfaces.end() && info->ownerPID == own)
+        return {};
+
+    Bitmap out = Bitmap::create(pixelWidth, pixelHeight, scale);
+    cairo_t* cr = cairo_create(out.surface());
+    cairo_scale(cr, sx, sy);
+    if (surface != s.appkit->surfaces.end()) {
+        Bitmap b = surface->second->snapshot(scale);
+        cairo_scale(cr, 1 / b.scale(), 1 / b.scale());
+        cairo_set_source_surface(cr, b.surface(), 0, 0);
+        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+        cairo_paint(cr);
+    } else {
+        // Drawn afresh rather than through the screen's cache, which keeps the screen's scale.
+        auto front = s.platform.workspace.frontmostApplication();
+        const int32_t frontPID = front ? front->processIdentifier : 0;
+        bool active = false;
+        for (const auto& w : s.platform.windowServer.windowList(WindowListOption::onScreenOnly))
+            if (w.ownerPID == frontPID && w.ownerPID != own && w.layer == WindowLevel::normal) {
+                active = w.number == windowNumber;
+                break;
+            }
+        desktop::AppWindowLook look;
+        look.title = s.platform.windowServer.params(windowNumber).title;
+        look.ownerName = info->ownerName;
+        look.active = active;
+        look.scheme = s.systemScheme();
+        desktop::drawAppWindow(cr, size, look);
+    }
+    cairo_destroy(cr);
+    cairo_surface_flush(out.surface());
+    return out;
 }
 
 } // namespace irvo::ui

@@ -27,8 +27,16 @@ public:
     // The whole screen `screenNumber` (ScreenInfo::number) at `scale` pixels per point.
     Bitmap renderScreen(uint32_t screenNumber, double scale = 1);
     bool writePNG(uint32_t screenNumber, const std::filesystem::path& path, double scale = 1);
+    // One window alone as the screen shows it (chrome and content, without
+    // its shadow or what lies around it), stretched to exactly `pixelWidth` ×
+    // `pixelHeight` pixels: what a screenshot of that window holds. Empty for
+    // a window that is gone or that nothing here draws.
+    Bitmap renderWindow(uint32_t windowNumber, int pixelWidth, int pixelHeight);
     // Something on some screen changed (a window moved, a host redrew…), at most once per loop turn.
     base::Signal<>& needsDisplay();
+    // How many times the blurred backdrop of a window's materials was computed
+    // (it is kept while what lies beneath stays the same).
+    uint64_t backdropBlurs() const;
 
 private:
     struct State;

@@ -1,7 +1,9 @@
 #include "appkit/Desktop.h"
 
+#include "appkit/AppWindowContent.h"
 #include "appkit/MenuBar.h"
 #include "appkit/WindowChrome.h"
+#include "ui/ImageDecoder.h"
 #include "ui/Symbols.h"
 #include "ui/TextEngine.h"
 
@@ -9,6 +11,10 @@
 
 #include <cmath>
 #include <ctime>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
 
 namespace irvo::ui {
 
@@ -47,13 +53,7 @@ namespace desktop {
                 ((v >> 24) & 0xff) / 255.0, ((v >> 16) & 0xff) / 255.0, ((v >> 8) & 0xff) / 255.0, (v & 0xff) / 255.0);
         }
 
-        void fillRounded(cairo_t* cr, const Rect& r, double radius, const Color& c)
-        {
-            cairo_new_path(cr);
-            chrome::roundedRect(cr, r, radius);
-            setColor(cr, c);
-            cairo_fill(cr);
-        }
+        using chrome::fillRounded;
 
         void blob(cairo_t* cr, Size size, double cx, double cy, double radius, const Color& c)
         {
@@ -217,20 +217,6 @@ namespace desktop {
             }
         }
 
-        void documentContent(cairo_t* cr, const Rect& r, bool dark)
-        {
-            setColor(cr, dark ? Color(0.12, 0.12, 0.13) : Color::white(1));
-            cairo_rectangle(cr, r.x, r.y, r.width, r.height);
-            cairo_fill(cr);
-            Color line = dark ? Color::white(0.25) : Color::white(0.87);
-            double y = r.y + 24;
-            for (int i = 0; y + 10 < r.maxY() && i < 24; ++i) {
-                double w = (r.width - 48) * (i % 4 == 3 ? 0.55 : 0.92);
-                fillRounded(cr, Rect(r.x + 24, y, w, 7), 3.5, line);
-                y += 17;
-            }
-        }
-
         bool isBrowser(const std::string& owner)
         {
             for (const char* b :
@@ -254,24 +240,29 @@ namespace desktop {
         chrome::roundedRect(cr, bounds, radius);
         cairo_clip(cr);
         Rect content(0, bar, size.width, std::max(0.0, size.height - bar));
+        const bool videoSite = browser && isVideoSitePage(look.title);
         if (finder)
             finderContent(cr, content, dark);
+        else if (videoSite)
+            drawVideoSitePage(cr, content, look.title, look.scheme);
         else if (browser)
             browserContent(cr, content, look.title, dark);
         else
-            documentContent(cr, content, dark);
+            drawAppContent(cr, content, look);
+        // A media player's window is dark in either appearance, title bar included.
+        const ColorScheme barScheme = hasDarkWindow(look.ownerName) ? ColorScheme::dark : look.scheme;
         Color barColor = (finder || browser) ? (dark ? Color(0.20, 0.20, 0.22) : Color(0.96, 0.96, 0.96))
-                                             : chrome::titlebarBackground(look.scheme, look.active);
+                                             : chrome::titlebarBackground(barScheme, look.active);
         if (!look.active)
-            barColor = chrome::titlebarBackground(look.scheme, false);
+            barColor = chrome::titlebarBackground(barScheme, false);
         setColor(cr, barColor);
         cairo_rectangle(cr, 0, 0, size.width, bar);
         cairo_fill(cr);
-        Color sep = chrome::separator(look.scheme);
+        Color sep = chrome::separator(barScheme);
         setColor(cr, sep);
         cairo_rectangle(cr, 0, bar - 1, size.width, 1);
         cairo_fill(cr);
-        Color text = chrome::titleText(look.scheme, look.active);
+        Color text = chrome::titleText(barScheme, look.active);
         chrome::ButtonsLook buttons;
         buttons.active = look.active;
         if (browser) {
@@ -284,7 +275,8 @@ namespace desktop {
                 fillRounded(cr, field, 8, dark ? Color::white(0.14) : Color(0, 0, 0, 0.06));
                 symbol(cr, "lock.fill", Rect(field.x + 10, field.midY() - 5.5, 11, 11), text.opacity(0.7));
                 chrome::drawLabel(
-                    cr, "irvo.app", field.midX(), field.midY(), Font::system(13), text, fieldW - 60, true);
+                    cr, videoSite ? "youtube.com" : "irvo.app", field.midX(), field.midY(), Font::system(13), text,
+                    fieldW - 60, true);
             }
         } else if (finder) {
             chrome::drawTrafficLights(cr, Point {20, bar / 2}, buttons, look.scheme);
@@ -293,13 +285,13 @@ namespace desktop {
             chrome::drawLabel(cr, look.title, 250, bar / 2, Font::system(15, FontWeight::bold), text, size.width / 2);
             symbol(cr, "magnifyingglass", Rect(size.width - 36, bar / 2 - 8, 16, 16), text);
         } else {
-            chrome::drawTrafficLights(cr, Point {13, bar / 2}, buttons, look.scheme);
+            chrome::drawTrafficLights(cr, Point {13, bar / 2}, buttons, barScheme);
             chrome::drawLabel(
                 cr, look.title, size.width / 2, bar / 2, Font::system(13, FontWeight::semibold), text,
                 std::max(0.0, size.width - 160), true);
         }
         cairo_restore(cr);
-        chrome::strokeWindowOutline(cr, bounds, radius, look.scheme);
+        chrome::strokeWindowOutline(cr, bounds, radius, barScheme);
     }
 
     std::vector<Rect> menuBarTitleFrames(const MenuBarLook& look)
@@ -383,6 +375,11 @@ namespace desktop {
         }
     }
 
+    Color menuBarText(ColorScheme scheme)
+    {
+        return scheme == ColorScheme::dark ? Color::white(0.94) : Color(0, 0, 0, 0.88);
+    }
+
     void drawMenuBar(cairo_t* cr, const MenuBarLook& look)
     {
         const bool dark = look.scheme == ColorScheme::dark;
@@ -390,7 +387,7 @@ namespace desktop {
         setColor(cr, dark ? Color(0.10, 0.10, 0.13, 0.55) : Color(1, 1, 1, 0.55));
         cairo_rectangle(cr, 0, 0, look.width, h);
         cairo_fill(cr);
-        const Color text = dark ? Color::white(0.94) : Color(0, 0, 0, 0.88);
+        const Color text = menuBarText(look.scheme);
         appleLogo(cr, Point {22, h / 2}, 15, text);
         auto frames = menuBarTitleFrames(look);
         for (size_t i = 0; i < frames.size(); ++i) {
@@ -414,8 +411,38 @@ namespace desktop {
         wifiIcon(cr, Point {right - menubar::systemIconWidth / 2, h / 2 - 1}, text);
     }
 
+    namespace {
+        // Decoded bundle pictures, by the bytes they came from, for as long as
+        // an icon holds those bytes. None for bytes that are no picture.
+        std::optional<Bitmap> decodedIcon(const std::shared_ptr<const std::string>& bytes)
+        {
+            static std::mutex mutex;
+            static std::map<const std::string*, std::pair<std::weak_ptr<const std::string>, std::optional<Bitmap>>>
+                decoded;
+            std::lock_guard lock(mutex);
+            std::erase_if(decoded, [](const auto& entry) { return entry.second.first.expired(); });
+            auto found = decoded.find(bytes.get());
+            if (found == decoded.end())
+                found = decoded.emplace(bytes.get(), std::pair {bytes, ImageDecoder::decode(*bytes, 1024)}).first;
+            return found->second.second;
+        }
+    }
+
     void drawAppIcon(cairo_t* cr, const Rect& box, const platform::AppIcon& icon)
     {
+        if (icon.image) {
+            // The bundle's picture fills the box: it keeps its own margin.
+            if (auto picture = decodedIcon(icon.image); picture && box.width > 0 && box.height > 0) {
+                cairo_save(cr);
+                cairo_translate(cr, box.x, box.y);
+                cairo_scale(cr, box.width / picture->pixelWidth(), box.height / picture->pixelHeight());
+                cairo_set_source_surface(cr, picture->surface(), 0, 0);
+                cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+                cairo_paint(cr);
+                cairo_restore(cr);
+                return;
+            }
+        }
         Color c = rgba(icon.rgba);
         cairo_pattern_t* p = cairo_pattern_create_linear(box.x, box.y, box.x, box.maxY());
         Color top = c.mix(Color::white(), 0.18).resolved(ColorScheme::light);

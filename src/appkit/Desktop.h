@@ -44,6 +44,9 @@ struct MenuBarLook {
     ColorScheme scheme = ColorScheme::light;
 };
 void drawMenuBar(cairo_t* cr, const MenuBarLook& look);
+// The colour of the menu bar's titles, the system's items and the clock; the
+// app's template images in the bar take it too.
+Color menuBarText(ColorScheme scheme);
 // Where the titles of `drawMenuBar` sit: the app name first, then each menu.
 std::vector<Rect> menuBarTitleFrames(const MenuBarLook& look);
 
@@ -57,7 +60,8 @@ struct DockLook {
 };
 void drawDock(cairo_t* cr, const DockLook& look);
 
-// An app icon: a rounded tile with its colour and label.
+// An app icon: the bundle's picture scaled to the box, else a rounded tile with
+// its colour and label.
 void drawAppIcon(cairo_t* cr, const Rect& box, const platform::AppIcon& icon);
 
 // The camera housing at the top centre of a notched display.

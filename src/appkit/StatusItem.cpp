@@ -1,6 +1,7 @@
 #include "appkit/StatusItem.h"
 
 #include "appkit/AppKit.h"
+#include "appkit/Desktop.h"
 #include "appkit/MenuBar.h"
 #include "appkit/Panel.h"
 #include "appkit/WindowChrome.h"
@@ -12,10 +13,19 @@
 
 #include <cairo.h>
 
+#include <cmath>
+
 namespace irvo::ui {
 
 namespace {
     const Font titleFont = Font::system(13);
+    // A button's image is 16 points high, two thirds of the glyphs' 24-unit
+    // grid, so that a light stroke (1.5 units) is one point wide and strokes
+    // three units apart (the waveform's bars) are two points apart. Set half a
+    // point off the whole points, such strokes cover whole pixels at 1× and
+    // at 2× alike: sharp, and as dark as the bar's text, not smeared grey.
+    constexpr double imageSide = 16;
+    constexpr FontWeight imageWeight = FontWeight::light;
 }
 
 // ---- The button's window ---------------------------------------------------------------
@@ -35,40 +45,39 @@ public:
     }
 
     void refresh() { setNeedsDisplay(); }
+    bool placed = false;
 
     void handleEvent(const platform::Event& event) override
     {
         using platform::EventType;
         if (event.type == EventType::leftMouseDown)
-            m_item.clicked(false);
+            m_item.clicked(false, this);
         else if (event.type == EventType::rightMouseDown)
-            m_item.clicked(true);
+            m_item.clicked(true, this);
     }
 
 protected:
     void drawChrome(cairo_t* cr, double) override
     {
         const bool dark = platform().appearance.systemAppearance() == platform::AppearanceName::darkAqua;
+        const ColorScheme scheme = dark ? ColorScheme::dark : ColorScheme::light;
         const platform::Rect f = frame();
         const double h = f.height;
-        if (m_item.m_highlighted) {
+        if (m_item.m_highlighted && m_item.activeWindow() == this) {
             cairo_new_path(cr);
             chrome::roundedRect(cr, Rect(0, 3, f.width, h - 6), 5);
             cairo_set_source_rgba(cr, dark ? 1 : 0, dark ? 1 : 0, dark ? 1 : 0, dark ? 0.22 : 0.12);
             cairo_fill(cr);
         }
-        const Color text = dark ? Color::white(0.94) : Color(0, 0, 0, 0.88);
-        const Color tint
-            = m_item.m_tint ? m_item.m_tint->resolved(dark ? ColorScheme::dark : ColorScheme::light) : text;
+        const Color text = desktop::menuBarText(scheme);
+        const Color tint = m_item.m_tint ? m_item.m_tint->resolved(scheme) : text;
         double x = 0;
         const bool hasImage = !m_item.m_image.empty() && symbolKnown(m_item.m_image);
         if (hasImage) {
-            const double side = 16;
-            double boxW = m_item.m_title.empty() ? f.width : menubar::imageItemWidth;
-            Size s = symbolSize(m_item.m_image, side);
-            double scale = std::min(side / std::max(s.width, 1.0), side / std::max(s.height, 1.0));
-            Rect box((boxW - s.width * scale) / 2, (h - s.height * scale) / 2, s.width * scale, s.height * scale);
-            drawSymbolInto(cr, m_item.m_image, box, tint, tint.opacity(0.5), FontWeight::regular);
+            const double boxW = m_item.m_title.empty() ? f.width : menubar::imageItemWidth;
+            const double width = imageSide * symbolAspect(m_item.m_image);
+            Rect box(std::floor((boxW - width) / 2) + 0.5, std::floor((h - imageSide) / 2) + 0.5, width, imageSide);
+            drawSymbolInto(cr, m_item.m_image, box, tint, tint.opacity(0.5), imageWeight);
             x = boxW - 4;
         }
         if (!m_item.m_title.empty()) {
@@ -88,7 +97,6 @@ StatusItem::StatusItem(platform::Platform& platform, double length)
     , m_state(appkit::state(platform))
     , m_length(length)
 {
-    m_window = std::make_unique<ButtonWindow>(platform, *this);
     StatusBar::system(platform).add(this);
 }
 
@@ -100,13 +108,14 @@ StatusItem::~StatusItem()
         m_state->statusBar->remove(this);
 }
 
-double StatusItem::width() const
+double StatusItem::width() const { return widthIn(m_state->statusBar ? m_state->statusBar->thickness() : 24); }
+
+double StatusItem::widthIn(double barHeight) const
 {
-    const double thickness = m_state->statusBar ? m_state->statusBar->thickness() : 24;
     if (m_length >= 0)
         return m_length;
     if (m_length == StatusItemLength::square)
-        return std::min(thickness, 28.0);
+        return std::min(barHeight, 28.0);
     const bool hasImage = !m_image.empty() && symbolKnown(m_image);
     double w = 0;
     if (hasImage)
@@ -119,8 +128,8 @@ double StatusItem::width() const
 
 void StatusItem::redraw()
 {
-    if (m_window)
-        m_window->refresh();
+    for (auto& window : m_windows)
+        window->refresh();
 }
 
 void StatusItem::setImage(const std::string& symbolName, const std::string& accessibilityDescription)
@@ -174,32 +183,66 @@ void StatusItem::setLength(double length)
         m_state->statusBar->layout();
 }
 
-Window* StatusItem::buttonWindow() const { return m_placed ? m_window.get() : nullptr; }
+StatusItem::ButtonWindow* StatusItem::activeWindow() const
+{
+    if (m_active < m_windows.size() && m_windows[m_active]->placed)
+        return m_windows[m_active].get();
+    if (!m_windows.empty() && m_windows.front()->placed)
+        return m_windows.front().get();
+    return nullptr;
+}
+
+Window* StatusItem::buttonWindow() const { return activeWindow(); }
 
 std::optional<platform::Rect> StatusItem::buttonFrame() const
 {
-    if (!m_placed)
+    const auto* window = activeWindow();
+    if (!window)
         return std::nullopt;
-    return m_window->frame();
+    return window->frame();
 }
 
-void StatusItem::placeAt(std::optional<platform::Rect> topLeft)
+std::vector<Window*> StatusItem::buttonWindows() const
 {
-    m_placed = topLeft.has_value();
-    if (!topLeft) {
-        m_window->orderOut();
-        return;
-    }
+    std::vector<Window*> shown;
+    for (auto& window : m_windows)
+        if (window->placed)
+            shown.push_back(window.get());
+    return shown;
+}
+
+void StatusItem::placeAt(const std::vector<std::optional<platform::Rect>>& frames)
+{
+    // One window per screen; without screens, one that stays out of sight.
+    const size_t count = std::max<size_t>(frames.size(), 1);
+    while (m_windows.size() < count)
+        m_windows.push_back(std::make_unique<ButtonWindow>(m_platform, *this));
+    m_windows.resize(count);
     auto screens = m_platform.screens.screens();
-    m_window->setFrame(platform::toBottomLeft(*topLeft, screens));
-    m_window->orderFrontRegardless();
-    redraw();
+    // The primary screen's last, so that it comes first in the window list.
+    for (size_t i = m_windows.size(); i-- > 0;) {
+        auto& window = *m_windows[i];
+        const bool place = i < frames.size() && frames[i];
+        window.placed = place;
+        if (!place) {
+            window.orderOut();
+            continue;
+        }
+        window.setFrame(platform::toBottomLeft(*frames[i], screens));
+        window.orderFrontRegardless();
+        window.refresh();
+    }
+    if (m_active >= m_windows.size())
+        m_active = 0;
 }
 
-void StatusItem::performClick() { clicked(false); }
+void StatusItem::performClick() { clicked(false, nullptr); }
 
-void StatusItem::clicked(bool rightButton)
+void StatusItem::clicked(bool rightButton, const ButtonWindow* from)
 {
+    for (size_t i = 0; i < m_windows.size(); ++i)
+        if (m_windows[i].get() == from)
+            m_active = i;
     if (m_menu) {
         if (m_session && m_session->isOpen()) {
             m_session->close();
@@ -249,9 +292,12 @@ StatusBar::~StatusBar() = default;
 double StatusBar::thickness() const
 {
     auto screens = m_platform.screens.screens();
-    if (screens.empty())
-        return 24;
-    double h = screens.front().menuBarHeight();
+    return screens.empty() ? 24 : thickness(screens.front());
+}
+
+double StatusBar::thickness(const platform::ScreenInfo& screen)
+{
+    double h = screen.menuBarHeight();
     return h > 0 ? h : 24;
 }
 
@@ -270,36 +316,35 @@ void StatusBar::remove(StatusItem* item)
 void StatusBar::layout()
 {
     auto screens = m_platform.screens.screens();
-    if (screens.empty()) {
-        for (auto* item : m_items)
-            item->placeAt(std::nullopt);
-        return;
-    }
-    const platform::ScreenInfo& primary = screens.front();
-    const platform::Rect area = platform::toTopLeft(primary.frame, screens);
-    const double h = thickness();
-    // The notch, in global top-left points: nothing shows behind it.
-    std::optional<std::pair<double, double>> notch;
-    if (primary.auxiliaryTopLeftArea && primary.auxiliaryTopRightArea)
-        notch = std::make_pair(primary.auxiliaryTopLeftArea->maxX(), primary.auxiliaryTopRightArea->minX());
-    double right = area.maxX() - menubar::systemAreaWidth - menubar::statusItemGap;
-    bool blocked = false;
-    for (auto* item : m_items) {
-        if (!item->m_visible) {
-            item->placeAt(std::nullopt);
-            continue;
+    std::vector<std::vector<std::optional<platform::Rect>>> frames(
+        m_items.size(), std::vector<std::optional<platform::Rect>>(screens.size()));
+    // Every screen's menu bar shows the items, from its own right end.
+    for (size_t s = 0; s < screens.size(); ++s) {
+        const platform::ScreenInfo& screen = screens[s];
+        const platform::Rect area = platform::toTopLeft(screen.frame, screens);
+        const double h = thickness(screen);
+        // The notch, in global top-left points: nothing shows behind it.
+        std::optional<std::pair<double, double>> notch;
+        if (screen.auxiliaryTopLeftArea && screen.auxiliaryTopRightArea)
+            notch = std::make_pair(screen.auxiliaryTopLeftArea->maxX(), screen.auxiliaryTopRightArea->minX());
+        double right = area.maxX() - menubar::systemAreaWidth - menubar::statusItemGap;
+        bool blocked = false;
+        for (size_t i = 0; i < m_items.size(); ++i) {
+            StatusItem* item = m_items[i];
+            if (!item->m_visible)
+                continue;
+            const double w = std::ceil(item->widthIn(h));
+            const double x = right - w;
+            if (notch && x < notch->second && right > notch->first)
+                blocked = true; // this and every item after it would sit under the notch
+            if (blocked || x < area.x)
+                continue;
+            frames[i][s] = platform::Rect(x, area.y, w, h);
+            right = x;
         }
-        const double w = std::ceil(item->width());
-        const double x = right - w;
-        if (notch && x < notch->second && right > notch->first)
-            blocked = true; // this and every item after it would sit under the notch
-        if (blocked || x < area.x) {
-            item->placeAt(std::nullopt);
-            continue;
-        }
-        item->placeAt(platform::Rect(x, area.y, w, h));
-        right = x;
     }
+    for (size_t i = 0; i < m_items.size(); ++i)
+        m_items[i]->placeAt(frames[i]);
 }
 
 } // namespace irvo::ui

@@ -51,6 +51,14 @@ void roundedRect(cairo_t* cr, const Rect& r, double radius)
     cairo_close_path(cr);
 }
 
+void fillRounded(cairo_t* cr, const Rect& r, double radius, const Color& c)
+{
+    cairo_new_path(cr);
+    roundedRect(cr, r, radius);
+    cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a);
+    cairo_fill(cr);
+}
+
 void drawTrafficLights(cairo_t* cr, Point first, const ButtonsLook& look, ColorScheme scheme)
 {
     const double r = buttonDiameter / 2;

@@ -38,6 +38,8 @@ Color separator(ColorScheme scheme);
 
 // A rounded-rectangle path in cairo (points).
 void roundedRect(cairo_t* cr, const Rect& r, double radius);
+// Fills a rounded rectangle (a plain one when `radius` is 0) with a colour.
+void fillRounded(cairo_t* cr, const Rect& r, double radius, const Color& c);
 // The fine outline of a window: a dark hairline, and a light inner one in dark mode.
 void strokeWindowOutline(cairo_t* cr, const Rect& bounds, double radius, ColorScheme scheme);
 

@@ -97,16 +97,24 @@ ui::View DevicePrioritySection::body(ui::Context& cx) const
         const int count = int(rules.order.size());
         for (int i = 0; i < count; ++i) {
             const KnownDevice& device = rules.order[size_t(i)];
+            // Ruled off from each other as the form rules off its rows.
+            rows.push_back(Divider());
             rows.push_back(priorityRow(
                 devices, scope, device, i + 1, count, present.contains(device.uid),
                 rules.blocked.contains(device.uid)));
         }
     }
-    View footer = rules.isEnabled ? Text(L("Engellenen aygıta macOS geçerse Irvo geri alır."))
-                                        .font(Font::caption())
-                                        .foregroundColor(Color::secondary())
-                                  : View();
-    return Section(Text(L("Otomatik Geçiş")), std::move(rows), std::move(footer));
+    return VStack({.alignment = HAlign::leading, .spacing = 9}, std::move(rows));
+}
+
+ui::View DevicePrioritySection::section(AudioScope scope, bool switching)
+{
+    using namespace ui;
+    View footer = switching ? Text(L("Engellenen aygıta macOS geçerse Irvo geri alır."))
+                                  .font(Font::caption())
+                                  .foregroundColor(Color::secondary())
+                            : View();
+    return Section(Text(L("Otomatik Geçiş")), {View(DevicePrioritySection(scope))}, std::move(footer));
 }
 
 } // namespace irvo

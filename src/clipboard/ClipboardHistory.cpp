@@ -237,7 +237,7 @@ std::string ClipboardHistory::summary(const ClipItem::Content& content)
     const auto& files = std::get<ClipItem::Files>(content);
     if (files.size() == 1)
         return files.front().filename().string();
-    return base::format(L("%d dosya"), {base::arg(int64_t(files.size()))});
+    return base::format(Ln("%d dosya", int64_t(files.size())), {base::arg(int64_t(files.size()))});
 }
 
 void ClipboardHistory::add(ClipItem item)

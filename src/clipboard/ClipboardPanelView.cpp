@@ -225,7 +225,7 @@ View ClipboardPanelView::body(Context& cx) const
             {.alignment = HAlign::leading, .spacing = 0},
             {
                 Text(L("Pano Geçmişi")).font(Font::headline()),
-                Text(base::format(L("%d öğe"), {base::arg(int64_t(items.size()))}))
+                Text(base::format(Ln("%d öğe", int64_t(items.size())), {base::arg(int64_t(items.size()))}))
                     .font(Font::caption())
                     .foregroundStyle(Color::secondary())
                     .id("count"),
@@ -266,6 +266,8 @@ View ClipboardPanelView::body(Context& cx) const
                                   return false;
                               })
                               .environment(ui::keys::arrowKeysLeaveField, true)
+                              // The rounded field behind the row is its frame: no bezel or ring of its own.
+                              .textFieldStyle(TextFieldStyle::plain)
                               .id("search"),
                       })
                       .padding({.top = 7, .leading = 10, .bottom = 7, .trailing = 10})
@@ -352,8 +354,9 @@ std::string ClipRow::title(const ClipItem& item)
         return L("Dosya");
     if (files.size() == 1)
         return files.front().filename().string();
+    const auto more = int64_t(files.size() - 1);
     return base::format(
-        L("%@ ve %d dosya daha"), {base::arg(files.front().filename().string()), base::arg(int64_t(files.size() - 1))});
+        Ln("%@ ve %d dosya daha", more), {base::arg(files.front().filename().string()), base::arg(more)});
 }
 
 View ClipRow::body(Context& cx) const
@@ -371,7 +374,9 @@ View ClipRow::body(Context& cx) const
                     .foregroundStyle(Color::secondary())
                     .lineLimit(1)
                     .id("subtitle"),
-            }),
+            })
+            // The texts take the row up to the delete button, not a share of it.
+            .layoutPriority(1),
         Spacer(4),
     };
     if (hovering.get())

@@ -29,7 +29,8 @@ namespace Glass {
     StretchableImage roundedMask(double radius, double scale = 2);
 
     // Rounds the content layer of `window` (a panel without a title bar):
-    // corners of `cornerRadius` (continuous) that mask what it draws and shape
+    // corners of `cornerRadius` (continuous) that mask what it draws, the
+    // blurred backdrop its materials show on the screen included, and shape
     // its shadow.
     void clip(ui::Window& window, double cornerRadius);
 

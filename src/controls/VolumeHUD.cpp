@@ -92,7 +92,12 @@ namespace {
                                          .font(Font::system(18, FontWeight::medium))
                                          .foregroundStyle(Color::secondary()));
             Children titleRow {
-                Text(model->title.get()).font(Font::system(13, FontWeight::semibold)).lineLimit(1).id("title"),
+                // A long title takes the row up to the level text before it is cut.
+                Text(model->title.get())
+                    .font(Font::system(13, FontWeight::semibold))
+                    .lineLimit(1)
+                    .layoutPriority(1)
+                    .id("title"),
                 Spacer(),
             };
             View bar = EmptyView();
@@ -106,6 +111,7 @@ namespace {
                                        .font(Font::system(12).monospacedDigit())
                                        .foregroundStyle(tint)
                                        .contentTransition(ContentTransition::numericText)
+                                       .fixedSize()
                                        .id("level"));
                 bar = View(HUDBar(muted ? 0.0f : v, model->maximum.get())).id("bar");
             }

@@ -220,13 +220,15 @@ View PointerView::body(Context& cx) const
     auto& c = cx.env<PointerController>();
     Children sections {Section({View(PageHeader(Page::pointer))})};
     if (!c.isTrusted.get()) {
+        // The notice takes the row up to its button, not a share of it.
         sections.push_back(Section({HStack({
-            NoticeRow(
-                "lock.fill", Color::orange(),
-                L("Trackpad ve fareyi ayrı ayarlayabilmek için Irvo'nun kaydırma olaylarına erişmesi gerekiyor "
-                  "(Erişilebilirlik izni).")),
+            View(NoticeRow(
+                     "lock.fill", Color::orange(),
+                     L("Trackpad ve fareyi ayrı ayarlayabilmek için Irvo'nun kaydırma olaylarına erişmesi gerekiyor "
+                       "(Erişilebilirlik izni).")))
+                .layoutPriority(1),
             Spacer(),
-            Button(L("İzin Ver…"), [&c] { c.requestAccessibility(); }).id(std::string("allow")),
+            Button(L("İzin Ver…"), [&c] { c.requestAccessibility(); }).fixedSize().id(std::string("allow")),
         })}));
     } else if (c.isActive.get() || c.tapFailed.get()) {
         sections.push_back(Section({statusRow(c)}));

@@ -10,6 +10,7 @@
 #include "input/KeyboardIndicator.h"
 #include "input/ShortcutCenter.h"
 #include "mixer/Mixer.h"
+#include "ui/EnvironmentKeys.h"
 
 namespace irvo {
 
@@ -49,8 +50,9 @@ namespace shortcuts_view_detail {
             std::weak_ptr<ShortcutCenter> weak = shortcuts.weak_from_this();
             return HStack({
                               View(NoticeRow(
-                                  "lock.fill", Color::orange(),
-                                  L("Ses tuşlarını yakalamak için Erişilebilirlik izni gerekiyor."))),
+                                       "lock.fill", Color::orange(),
+                                       L("Ses tuşlarını yakalamak için Erişilebilirlik izni gerekiyor.")))
+                                  .layoutPriority(1),
                               Spacer(),
                               Button(
                                   L("İzin Ver…"),
@@ -58,6 +60,7 @@ namespace shortcuts_view_detail {
                                       if (auto center = weak.lock())
                                           center->requestAccessibility();
                                   })
+                                  .fixedSize()
                                   .id("allow"),
                           })
                 .id("notice");
@@ -127,7 +130,10 @@ View ShortcutRow::body(Context& cx) const
         Toggle(
             shortcut.title(),
             Binding<bool>(on, [&shortcuts, s = shortcut](bool value) { shortcuts.setEnabled(value, s); }))
-            .toggleStyle(ToggleStyle::checkbox),
+            .toggleStyle(ToggleStyle::checkbox)
+            // The box before its title, as beside any other view in a row:
+            // the boxes line up down the list, whatever the title's length.
+            .environment(keys::inGroupedForm, false),
         Spacer(),
         HStack({.spacing = 3}, std::move(caps)).opacity(on ? 1.0 : offOpacity).id("keys"),
     });

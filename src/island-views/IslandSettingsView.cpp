@@ -153,15 +153,16 @@ View IslandSettingsView::body(Context& cx) const
             .disabled(pinned.size() > size_t(pinnedLimit - 1))
             .id(std::string("add")),
     }));
-    sections.push_back(searchAnchor(
-        Section(
-            Text(L("Uygulamalar")), std::move(rows),
-            detail::caption(base::format(
-                L("Çentiğin üzerine gelince iki yanında görünür. En çok %d uygulama; sürükleyerek sıralayın."),
-                {base::arg(pinnedLimit)})))
-            .disabled(featuresOff)
-            .id(std::string("apps")),
-        "Uygulamalar"));
+    // The anchor marks the section's title: around the whole section it
+    // would make the form box the section as a row of another one.
+    sections.push_back(Section(
+                           searchAnchor(Text(L("Uygulamalar")), "Uygulamalar"), std::move(rows),
+                           detail::caption(base::format(
+                               L("Çentiğin üzerine gelince iki yanında görünür. En çok %d uygulama; sürükleyerek "
+                                 "sıralayın."),
+                               {base::arg(pinnedLimit)})))
+                           .disabled(featuresOff)
+                           .id(std::string("apps")));
     sections.push_back(PageFooter());
     return Form(std::move(sections));
 }

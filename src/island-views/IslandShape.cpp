@@ -29,6 +29,11 @@ ui::Shape IslandShape::shape() const
     ui::Shape s;
     s.kind = ui::Shape::Kind::custom;
     s.custom = [outline = *this](const ui::Rect& r) { return outline.path(r); };
+    // The flare and the corner radius move between outlines.
+    s.animatableData = {flare, radius};
+    s.customAt = [](const ui::Rect& r, const std::vector<double>& data) {
+        return IslandShape {data.at(0), data.at(1)}.path(r);
+    };
     return s;
 }
 

@@ -4,6 +4,7 @@
 #include "ui/View.h"
 
 #include <functional>
+#include <vector>
 
 namespace irvo {
 
@@ -42,6 +43,18 @@ struct LiquidBubble : ui::Component {
     double blur() const;
     double bubbleScale() const { return 0.4 + 0.6 * split; }
     double bubbleOpacity() const;
+
+    // The split and the island's edge and corner move under an animation:
+    // the liquid pours out frame by frame.
+    std::vector<double> animatableData() const { return {split, edge, radius}; }
+    void setAnimatableData(const std::vector<double>& values)
+    {
+        if (values.size() == 3) {
+            split = values[0];
+            edge = values[1];
+            radius = values[2];
+        }
+    }
 
     ui::View body(ui::Context& cx) const override;
 };

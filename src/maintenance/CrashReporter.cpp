@@ -262,7 +262,7 @@ std::string CrashReporter::askText(size_t count)
 {
     std::string text;
     if (count >= 2)
-        text = base::format(L("%d çökme raporu bulundu. "), {base::arg(int64_t(count))});
+        text = base::format(Ln("%d çökme raporu bulundu. ", int64_t(count)), {base::arg(int64_t(count))});
     return text
         + L("Raporu göndererek sorunun düzeltilmesine yardımcı olabilirsin. Rapor yalnızca Irvo ve macOS sürümünü, "
             "Mac modelini ve hatanın teknik ayrıntılarını içerir; kişisel dosyaların ya da adın gönderilmez.");

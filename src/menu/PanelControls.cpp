@@ -10,7 +10,7 @@ View Module::body(Context&) const
 {
     const Shape shape = RoundedRectangle(14);
     return VStack({.alignment = HAlign::leading, .spacing = 10}, content)
-        .padding(12)
+        .padding(inset)
         .frame(Frame {.maxWidth = infinity, .alignment = Alignment::leading()})
         .background(Color::primary().opacity(0.055), shape)
         // The border is drawn only: clicks go through to the card's controls.

@@ -20,6 +20,8 @@ struct Module : ui::Component {
     ui::Children content;
 
     ui::View body(ui::Context& cx) const override;
+
+    static constexpr double inset = 12;
 };
 
 // A card's first row: the title (shown as given) and an optional trailing text

@@ -31,7 +31,7 @@ std::string panelSummary(const std::vector<AudioApp>& apps)
 {
     const auto playing = std::count_if(apps.begin(), apps.end(), [](const AudioApp& a) { return a.isPlaying; });
     if (playing > 0)
-        return base::format(L("%d uygulama ses çalıyor"), {int64_t(playing)});
+        return base::format(Ln("%d uygulama ses çalıyor", playing), {int64_t(playing)});
     return L("Sessiz");
 }
 
@@ -103,8 +103,8 @@ View MenuBarView::body(Context& cx) const
 
     auto* batteryPtr = &battery;
     return VStack({.spacing = 10}, std::move(column))
-        .padding(12)
-        .frame(Frame {.width = 340})
+        .padding(inset)
+        .frame(Frame {.width = width})
         .onReceive(
             irvoPanelWillOpen,
             [confirm, batteryPtr](const base::Notification&) {

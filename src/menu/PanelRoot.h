@@ -43,6 +43,10 @@ struct PanelRoot : ui::Component {
 struct MenuBarView : ui::Component {
     ui::State<bool> confirmingQuit {false};
 
+    // The dashboard's width and the inset of its cards from its edges.
+    static constexpr double width = 340;
+    static constexpr double inset = 12;
+
     ui::View body(ui::Context& cx) const override;
 };
 

@@ -68,14 +68,19 @@ View QuickTile::body(Context&) const
         VStack(
             {.alignment = HAlign::leading, .spacing = 0},
             {
-                Text(title).font(Font::system(12, FontWeight::medium)).lineLimit(1),
+                // A half-width tile: a long word in one language shrinks a
+                // little rather than lose its end.
+                Text(title).font(Font::system(12, FontWeight::medium)).lineLimit(1).minimumScaleFactor(0.85),
                 Text(subtitle)
                     .font(Font::system(11))
                     .foregroundStyle(Color::secondary())
                     .lineLimit(1)
+                    .minimumScaleFactor(0.85)
                     .contentTransition(ContentTransition::opacity)
                     .id("subtitle"),
-            }),
+            })
+            // The texts take the tile up to the accessory, not a share of it.
+            .layoutPriority(1),
         Spacer(0),
     };
     if (accessory)

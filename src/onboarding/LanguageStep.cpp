@@ -51,16 +51,18 @@ namespace language_step_detail {
         return ZStack(std::move(layers)).frame(Frame {.maxWidth = infinity, .minHeight = 120, .maxHeight = 120});
     }
 
-    View card(AppLanguage language, bool selected, bool suggested, std::function<void()> action)
+    View card(AppLanguage language, bool selected, bool suggested, bool dark, std::function<void()> action)
     {
         Children top;
+        // On the selected card, itself tinted with the accent, the badge turns
+        // solid so that it does not read blue on blue.
         if (suggested)
             top.push_back(Text(L("Önerilen"))
                               .font(Font::caption2().weight(FontWeight::semibold))
-                              .foregroundColor(Color::accent())
+                              .foregroundColor(selected ? Color::white() : Color::accent())
                               .padding(Edges::horizontal, 7)
                               .padding(Edges::vertical, 3)
-                              .background(Capsule().fill(Color::accent().opacity(0.22))));
+                              .background(Capsule().fill(Color::accent().opacity(selected ? 1.0 : 0.22))));
         top.push_back(Spacer());
         top.push_back(SystemImage(selected ? "checkmark.circle.fill" : "circle")
                           .font(Font::title3())
@@ -75,12 +77,17 @@ namespace language_step_detail {
                    Text(std::string(language.nativeName())).font(Font::callout()).foregroundStyle(Color::secondary())})
                   .padding(16)
                   .frame(200, 128, Alignment::topLeading())
+                  // On the dark page (the first run's, whatever the Mac's
+                  // appearance) a faint light veil stands for the material, so
+                  // that the card stays as dark as the page and its white texts read.
                   .background(ZStack(
-                      {RoundedRectangle(18).fill(Paint::material(Material::ultraThin)),
+                      {dark ? RoundedRectangle(18).fill(Color::white(1, 0.07))
+                            : RoundedRectangle(18).fill(Paint::material(Material::ultraThin)),
                        RoundedRectangle(18).fill(Color::accent().opacity(selected ? 0.16 : 0))}))
                   .overlay(
-                      selected ? RoundedRectangle(18).strokeBorder(Color::accent(), 2.5)
-                               : RoundedRectangle(18).strokeBorder(Color::white(1, 0.1), 1))
+                      selected
+                          ? RoundedRectangle(18).strokeBorder(Color::accent(), 2.5)
+                          : RoundedRectangle(18).strokeBorder(dark ? Color::white(1, 0.14) : Color(0, 0, 0, 0.1), 1))
                   .scaleEffect(selected ? 1.03 : 1.0)
                   .contentShape(RoundedRectangle(18));
         return Button(std::move(label), std::move(action))
@@ -124,6 +131,7 @@ ui::View LanguageStep::body(ui::Context& cx) const
         (void)store->revision.get(); // the texts follow every choice
     platform::Platform* platform = cx.envIf<platform::Platform>();
     const AppLanguage suggestion = platform ? detected(*platform) : AppLanguage(AppLanguage::en);
+    const bool dark = cx.colorScheme() == ColorScheme::dark;
     Children cards;
     int index = 0;
     for (AppLanguage language : AppLanguage::allCases()) {
@@ -133,7 +141,7 @@ ui::View LanguageStep::body(ui::Context& cx) const
                 store->set(language);
         };
         cards.push_back(appearIn(
-            card(language, selection.get() == language, language == suggestion, std::move(tap)),
+            card(language, selection.get() == language, language == suggestion, dark, std::move(tap)),
             0.15 + 0.08 * index++));
     }
     return VStack(

@@ -36,16 +36,17 @@ ui::View OnboardingButton(std::string title, bool busy, std::function<void()> ac
         .disabled(busy);
 }
 
-ui::View PageDots::body(ui::Context&) const
+ui::View PageDots::body(ui::Context& cx) const
 {
     using namespace ui;
+    // The page's own appearance, which the first run's dark pages set apart
+    // from the Mac's: the dots' colour follows the page.
+    const Color ink = cx.colorScheme() == ColorScheme::dark ? Color::white() : Color::black();
     Children dots;
     for (int i = 0; i < count; ++i) {
         const bool isCurrent = i == current;
-        dots.push_back(Capsule()
-                           .fill(Color::primary().opacity(isCurrent ? 0.85 : 0.2))
-                           .frame(isCurrent ? wideWidth : dotSize, dotSize)
-                           .id(i));
+        dots.push_back(
+            Capsule().fill(ink.opacity(isCurrent ? 0.85 : 0.2)).frame(isCurrent ? wideWidth : dotSize, dotSize).id(i));
     }
     return HStack({.alignment = VAlign::center, .spacing = 7}, std::move(dots))
         .animation(Animation::spring(0.3, 0.85), current)

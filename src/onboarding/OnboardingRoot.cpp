@@ -202,8 +202,10 @@ namespace onboarding_root_detail {
         return HStack(
                    {.alignment = VAlign::center},
                    {std::move(back), Spacer(), View(PageDots(int(steps.size()), index)), Spacer(),
+                    // At least 260 wide, and as wide as its buttons' titles need.
                     HStack({.alignment = VAlign::center, .spacing = 10}, std::move(trailing))
-                        .frame(Frame {.width = 260, .alignment = Alignment::trailing()})})
+                        .fixedSize()
+                        .frame(Frame {.minWidth = 260, .alignment = Alignment::trailing()})})
             .padding(Edges::horizontal, 30)
             .padding(Edges::top, 14)
             .padding(Edges::bottom, 24);

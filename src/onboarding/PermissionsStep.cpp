@@ -166,8 +166,11 @@ ui::View PermissionRow::body(ui::Context& cx) const
                          .font(Font::caption())
                          .foregroundStyle(Color::secondary())
                          .lineLimit(3)
-                         .fixedSize(false, true)}),
-                Spacer(6), std::move(control).id(std::string(rawValue(status)))})
+                         .fixedSize(false, true)})
+                    // The texts take the row up to the control, not a share of it.
+                    .layoutPriority(1),
+                // The texts give way, never the control's title.
+                Spacer(6), std::move(control).fixedSize().id(std::string(rawValue(status)))})
         .padding(12)
         .frame(Frame {.width = PermissionsStep::columnWidth, .height = 74})
         .background(RoundedRectangle(14).fill(Paint::material(Material::regular)))

@@ -149,9 +149,8 @@ ui::View ThemePicker::body(ui::Context& cx) const
                         })
                         .buttonStyle(ButtonStyle::plain)
                         .id(std::string(theme.rawValue()));
-        // The large form brings its cards in one after another; the compact
-        // one shows them at once.
-        cards.push_back(isLarge() ? appearIn(std::move(card), 0.1 + 0.08 * index) : std::move(card));
+        // The large form brings its cards in one after another, the compact one together.
+        cards.push_back(appearIn(std::move(card), isLarge() ? 0.1 + 0.08 * index : 0));
         ++index;
     }
     return HStack({.spacing = isLarge() ? 20.0 : 14.0}, std::move(cards));

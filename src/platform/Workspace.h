@@ -6,20 +6,29 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace irvo::platform {
 
-// An application's icon. The simulated Mac has no icon files: an icon is a
-// rounded tile of one colour with a short label, which the drawing code paints.
+// An application's or a file's icon: the picture its bundle carries where it
+// has one, else a rounded tile of one colour with a short label, which the
+// drawing code paints.
 struct AppIcon {
     std::string label; // one or two letters
     uint32_t rgba = 0x8E8E93FF;
     bool generic = false; // the system's icon for an application without one
+    // The bundle's own picture, as the bytes of its PNG file (with the margin a
+    // Mac icon keeps around its tile); it is decoded where it is drawn.
+    std::shared_ptr<const std::string> image {};
 
-    bool operator==(const AppIcon&) const = default;
+    bool operator==(const AppIcon& other) const
+    {
+        return label == other.label && rgba == other.rgba && generic == other.generic
+            && (image == other.image || (image && other.image && *image == *other.image));
+    }
 };
 
 // How an application is opened: its launch arguments, and whether it comes

@@ -197,7 +197,7 @@ private:
     SimInputSources m_inputSources;
     SimAppearance m_appearance {m_scenario};
     SimLocale m_locale {m_scenario};
-    SimWorkspace m_workspace {*m_loop, m_application.bundlePath()};
+    SimWorkspace m_workspace {*m_loop, m_application.bundlePath(), m_files.home()};
     SimAudioHardware m_audio {*m_loop, m_workspace};
     SimMicrophone m_microphone {*m_loop, m_audio};
     SimScreens m_screens {*m_loop, m_events};

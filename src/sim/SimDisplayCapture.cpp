@@ -30,11 +30,13 @@ namespace displaycapturedetail {
         return 0xFF000000u | (mix(28, 120) << 16) | (mix(60, 70) << 8) | mix(140, 160);
     }
 
-    uint32_t blend(uint32_t over, uint32_t under, double alpha)
+    // A premultiplied pixel over an opaque one, at `alpha`.
+    uint32_t over(uint32_t top, uint32_t under, double alpha)
     {
+        const double cover = alpha * double(top >> 24) / 255;
         auto channel = [&](int shift) {
-            const double a = double((over >> shift) & 255), b = double((under >> shift) & 255);
-            return uint32_t(std::lround(b + (a - b) * alpha)) << shift;
+            const double a = double((top >> shift) & 255) * alpha, b = double((under >> shift) & 255);
+            return uint32_t(std::clamp(std::lround(a + b * (1 - cover)), 0L, 255L)) << shift;
         };
         return 0xFF000000u | channel(16) | channel(8) | channel(0);
     }
@@ -84,18 +86,25 @@ void SimScreenCapture::captureDisplay(
         }
         auto windows = m_windows.windowList(platform::WindowListOption::onScreenOnly);
         for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
-            if (std::ranges::find(filter.excludingWindows, it->number) != filter.excludingWindows.end())
+            if (std::ranges::find(filter.excludingWindows, it->number) != filter.excludingWindows.end()
+                || m_windows.params(it->number).sharingNone)
                 continue;
+            // The window's picture at the capture's size, placed on whole pixels.
             const platform::Rect& b = it->bounds;
-            const int x0 = std::max(0, int(std::floor((b.x - source.x) / sx)));
-            const int x1 = std::min(w, int(std::ceil((b.maxX() - source.x) / sx)));
-            const int y0 = std::max(0, int(std::floor((b.y - source.y) / sy)));
-            const int y1 = std::min(h, int(std::ceil((b.maxY() - source.y) / sy)));
-            const uint32_t face = faceColor(it->number);
+            const int left = int(std::lround((b.x - source.x) / sx));
+            const int top = int(std::lround((b.y - source.y) / sy));
+            const int width = int(std::lround(b.width / sx));
+            const int height = int(std::lround(b.height / sy));
+            const int x0 = std::max(0, left), x1 = std::min(w, left + width);
+            const int y0 = std::max(0, top), y1 = std::min(h, top + height);
+            if (x0 >= x1 || y0 >= y1 || it->alpha <= 0)
+                continue;
+            const auto picture = paintWindow(it->number, width, height);
+            const double alpha = std::clamp(it->alpha, 0.0, 1.0);
             for (int y = y0; y < y1; ++y)
                 for (int x = x0; x < x1; ++x) {
                     uint32_t& p = image->pixels[size_t(y) * w + x];
-                    p = blend(face, p, std::clamp(it->alpha, 0.0, 1.0));
+                    p = over(picture->pixels[size_t(y - top) * picture->pixelWidth + (x - left)], p, alpha);
                 }
         }
         completion(std::shared_ptr<const platform::CapturedImage>(std::move(image)));

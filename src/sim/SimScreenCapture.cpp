@@ -6,6 +6,8 @@
 #include "sim/SimScreens.h"
 #include "sim/SimWindowServer.h"
 
+#include <algorithm>
+
 namespace irvo::sim {
 
 SimScreenCapture::SimScreenCapture(
@@ -16,6 +18,40 @@ SimScreenCapture::SimScreenCapture(
     , m_privacy(privacy)
     , m_screens(screens)
 {
+}
+
+void SimScreenCapture::setWindowPainter(WindowPainter painter)
+{
+    std::lock_guard lock(m_mutex);
+    m_painter = std::move(painter);
+}
+
+std::shared_ptr<const platform::CapturedImage>
+SimScreenCapture::paintWindow(uint32_t windowID, int width, int height) const
+{
+    width = std::max(width, 1);
+    height = std::max(height, 1);
+    WindowPainter painter;
+    {
+        std::lock_guard lock(m_mutex);
+        painter = m_painter;
+    }
+    if (painter) {
+        auto painted = painter(windowID, width, height);
+        if (painted && painted->pixelWidth == width && painted->pixelHeight == height
+            && painted->pixels.size() == size_t(width) * size_t(height))
+            return painted;
+    }
+    // The window's own face: a colour of its own under a light title bar.
+    auto image = std::make_shared<platform::CapturedImage>();
+    image->pixelWidth = width;
+    image->pixelHeight = height;
+    const uint32_t face = faceColor(windowID);
+    const int bar = height / 12;
+    image->pixels.assign(size_t(width) * height, face);
+    for (int y = 0; y < bar; ++y)
+        std::fill_n(image->pixels.begin() + size_t(y) * width, width, 0xFFE8E8E8u);
+    return image;
 }
 
 void SimScreenCapture::setLatency(base::Duration latency)
@@ -101,16 +137,7 @@ void SimScreenCapture::captureWindow(
             return completion(base::fail("capture.denied", "Ekran kaydı izni yok"));
         if (!m_windows.ownerPID(windowID) || m_appWindows.isMinimized(windowID) || fails)
             return completion(base::fail("capture.window", "Pencere yakalanamadı"));
-        auto image = std::make_shared<platform::CapturedImage>();
-        image->pixelWidth = std::max(configuration.width, 1);
-        image->pixelHeight = std::max(configuration.height, 1);
-        // The window's own face: a colour of its own under a light title bar.
-        const uint32_t face = faceColor(windowID);
-        const int bar = image->pixelHeight / 12;
-        image->pixels.assign(size_t(image->pixelWidth) * image->pixelHeight, face);
-        for (int y = 0; y < bar; ++y)
-            std::fill_n(image->pixels.begin() + size_t(y) * image->pixelWidth, image->pixelWidth, 0xFFE8E8E8u);
-        completion(std::shared_ptr<const platform::CapturedImage>(std::move(image)));
+        completion(paintWindow(windowID, configuration.width, configuration.height));
     });
 }
 

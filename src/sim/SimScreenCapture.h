@@ -3,6 +3,8 @@
 #include "base/Clock.h"
 #include "platform/ScreenCapture.h"
 
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <vector>
@@ -21,9 +23,17 @@ class SimWindowServer;
 // Screen capture over the simulated window server. A request may come from any
 // thread; it is answered on the main loop after the set latency, so that
 // captures take virtual time in tests. A single window is painted whole,
-// whatever covers it; a minimized window cannot be captured.
+// whatever covers it; a minimized window cannot be captured. Windows show what
+// the installed window painter draws of them (what the screen shows), else a
+// flat colour of their own.
 class SimScreenCapture final : public platform::ScreenCapture {
 public:
+    // Draws one window alone (chrome and content, no shadow) into exactly
+    // `pixelWidth` × `pixelHeight` premultiplied pixels; null when it cannot,
+    // and the window's flat colour shows instead. Called on the main loop.
+    using WindowPainter = std::function<std::shared_ptr<const platform::CapturedImage>(
+        uint32_t windowID, int pixelWidth, int pixelHeight)>;
+
     SimScreenCapture(
         base::RunLoop& loop, SimWindowServer& windows, SimAppWindows& appWindows, SimPrivacy& privacy,
         SimScreens& screens);
@@ -35,13 +45,17 @@ public:
         uint32_t windowID, platform::CaptureConfiguration configuration,
         std::function<void(base::Result<std::shared_ptr<const platform::CapturedImage>>)> completion) override;
     // Paints the display's desktop as a vertical gradient and every on-screen
-    // window the filter keeps, back to front, in its own colour (the one its
-    // single-window captures show). The cursor is never painted.
+    // window the filter keeps, back to front, as its single-window captures
+    // show it. Windows that refuse sharing are left out; the cursor is never
+    // painted.
     void captureDisplay(
         platform::DisplayCaptureFilter filter, platform::CaptureConfiguration configuration,
         std::function<void(base::Result<std::shared_ptr<const platform::CapturedImage>>)> completion) override;
-    // The colour a window shows in captures.
+    // The colour a window shows in captures when no painter draws it.
     static uint32_t faceColor(uint32_t windowID) { return 0xFF000000u | ((windowID * 2654435761u) & 0x00FFFFFFu); }
+
+    // Installed by whoever draws the screen; an empty one goes back to flat colours.
+    void setWindowPainter(WindowPainter painter);
 
     // Drivers.
     void setLatency(base::Duration latency);
@@ -66,6 +80,9 @@ public:
     int contentFetches() const;
 
 private:
+    // The window painted at `width` × `height` pixels, by the painter or in its flat colour.
+    std::shared_ptr<const platform::CapturedImage> paintWindow(uint32_t windowID, int width, int height) const;
+
     base::RunLoop& m_loop;
     SimWindowServer& m_windows;
     SimAppWindows& m_appWindows;
@@ -79,6 +96,7 @@ private:
     std::vector<DisplayCapture> m_displayCaptures;
     int m_contentFetches = 0;
     bool m_displayFails = false;
+    WindowPainter m_painter;
 };
 
 } // namespace irvo::sim

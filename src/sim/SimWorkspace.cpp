@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <fstream>
 
 namespace irvo::sim {
 
@@ -42,8 +43,9 @@ namespace {
     }
 }
 
-SimWorkspace::SimWorkspace(base::RunLoop& loop, std::filesystem::path ownBundlePath)
+SimWorkspace::SimWorkspace(base::RunLoop& loop, std::filesystem::path ownBundlePath, std::filesystem::path root)
     : m_loop(loop)
+    , m_root(std::move(root))
 {
     ProcessSpec own;
     own.bundleIdentifier = "app.irvo";
@@ -62,7 +64,10 @@ platform::RunningApplication SimWorkspace::record(const ProcessSpec& params) con
     app.bundleIdentifier = params.bundleIdentifier;
     app.bundleURL = params.bundlePath;
     app.localizedName = params.name;
-    app.icon = params.icon;
+    if (params.icon && params.bundlePath)
+        app.icon = withBundleImage(*params.icon, *params.bundlePath);
+    else
+        app.icon = params.icon;
     app.isActive = params.pid == m_frontmost;
     app.isHidden = m_hidden.contains(params.pid);
     app.activationPolicy = params.activationPolicy;
@@ -113,24 +118,59 @@ platform::AppIcon SimWorkspace::icon(const std::filesystem::path& path)
 {
     if (path == airDropPath)
         return {"AD", 0x0A84FFFF, false};
-    for (auto& [pid, spec] : m_processes)
-        if (spec.bundlePath == path && spec.icon)
-            return *spec.icon;
+    for (auto& [pid, process] : m_processes)
+        if (process.bundlePath == path && process.icon)
+            return withBundleImage(*process.icon, path);
     for (const auto& app : knownApps)
         if (path == app.path)
-            return {app.label, app.rgba, false};
+            return withBundleImage({app.label, app.rgba, false}, path);
     if (path.extension() != ".app")
         return documentIcon(path);
-    return genericApplicationIcon();
+    return withBundleImage(genericApplicationIcon(), path);
+}
+
+std::filesystem::path SimWorkspace::bundleFolder(const std::filesystem::path& bundlePath) const
+{
+    if (m_root.empty() || bundlePath.empty())
+        return {};
+    return m_root / bundlePath.relative_path();
+}
+
+platform::AppIcon SimWorkspace::withBundleImage(platform::AppIcon icon, const std::filesystem::path& bundlePath) const
+{
+    const auto folder = bundleFolder(bundlePath);
+    if (folder.empty())
+        return icon;
+    const auto file = folder / bundleIconFile;
+    std::error_code error;
+    const auto size = std::filesystem::file_size(file, error);
+    const auto modified = error ? std::filesystem::file_time_type {} : std::filesystem::last_write_time(file, error);
+    if (error || size == 0 || size > maxBundleIconBytes) {
+        m_bundleImages.erase(file);
+        return icon;
+    }
+    auto& cached = m_bundleImages[file];
+    if (!cached.bytes || cached.size != size || cached.modified != modified) {
+        std::ifstream in(file, std::ios::binary);
+        std::string bytes(size, '\0');
+        if (!in.read(bytes.data(), std::streamsize(size))) {
+            m_bundleImages.erase(file);
+            return icon;
+        }
+        cached = {modified, size, std::make_shared<const std::string>(std::move(bytes))};
+    }
+    icon.image = cached.bytes;
+    icon.generic = false;
+    return icon;
 }
 
 std::optional<std::filesystem::path> SimWorkspace::urlForApplication(const std::string& bundleIdentifier)
 {
     if (auto known = knownApplication(bundleIdentifier))
         return known->bundlePath;
-    for (auto& [pid, spec] : m_processes)
-        if (spec.isApplication && spec.bundleIdentifier == bundleIdentifier && spec.bundlePath)
-            return spec.bundlePath;
+    for (auto& [pid, process] : m_processes)
+        if (process.isApplication && process.bundleIdentifier == bundleIdentifier && process.bundlePath)
+            return process.bundlePath;
     return std::nullopt;
 }
 
@@ -138,7 +178,7 @@ void SimWorkspace::openApplication(const std::filesystem::path& url)
 {
     m_openedApplications.push_back(url);
     for (auto pid : m_order)
-        if (auto& spec = m_processes.at(pid); spec.isApplication && spec.bundlePath == url) {
+        if (auto& process = m_processes.at(pid); process.isApplication && process.bundlePath == url) {
             activate(pid);
             return;
         }

@@ -3,7 +3,9 @@
 #include "base/Clock.h"
 #include "platform/Workspace.h"
 
+#include <filesystem>
 #include <map>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -18,7 +20,9 @@ namespace irvo::sim {
 // the process responsible for them, which the responsibility lookup answers.
 // Workspace notifications are posted to the main loop; `processExited` fires at
 // once, for the simulation's own bookkeeping (the audio hardware drops the
-// process's audio objects).
+// process's audio objects). A bundle that holds "Contents/Resources/AppIcon.png"
+// under the simulated Mac's root (absolute Mac paths lie below it) is pictured
+// by that file, as a Mac reads the icon a bundle carries.
 class SimWorkspace final : public platform::Workspace {
 public:
     struct ProcessSpec {
@@ -34,7 +38,10 @@ public:
     // How an application answers the standard request to quit.
     enum class TerminateReply { accept, refuse, postpone };
 
-    explicit SimWorkspace(base::RunLoop& loop, std::filesystem::path ownBundlePath = "/Applications/Irvo.app");
+    // Without a `root`, no bundle has files and every icon is a tile.
+    explicit SimWorkspace(
+        base::RunLoop& loop, std::filesystem::path ownBundlePath = "/Applications/Irvo.app",
+        std::filesystem::path root = {});
     ~SimWorkspace() override;
 
     std::vector<platform::RunningApplication> runningApplications() override;
@@ -110,6 +117,12 @@ public:
     // How long a launch in the background takes before the process runs.
     void setBackgroundLaunchDelay(double seconds) { m_backgroundLaunchDelay = seconds; }
 
+    // Where a bundle's files lie on this machine; empty without a root.
+    std::filesystem::path bundleFolder(const std::filesystem::path& bundlePath) const;
+    // The picture a bundle carries, inside its folder; a larger file is not read.
+    static constexpr const char* bundleIconFile = "Contents/Resources/AppIcon.png";
+    static constexpr std::uintmax_t maxBundleIconBytes = 4u << 20;
+
     // The catalogue `launch(bundleIdentifier)` draws from.
     static std::optional<ProcessSpec> knownApplication(const std::string& bundleIdentifier);
     static std::optional<ProcessSpec> knownApplicationAt(const std::filesystem::path& bundlePath);
@@ -127,9 +140,19 @@ public:
 
 private:
     platform::RunningApplication record(const ProcessSpec& params) const;
+    // `icon` with the picture of the bundle at `bundlePath`, when it carries one.
+    platform::AppIcon withBundleImage(platform::AppIcon icon, const std::filesystem::path& bundlePath) const;
     void announce(base::Signal<const platform::RunningApplication&>& signal, platform::RunningApplication app);
 
     base::RunLoop& m_loop;
+    std::filesystem::path m_root;
+    // Bundle pictures read so far, by file; read again when the file changes.
+    struct BundleImage {
+        std::filesystem::file_time_type modified {};
+        std::uintmax_t size = 0;
+        std::shared_ptr<const std::string> bytes;
+    };
+    mutable std::map<std::filesystem::path, BundleImage> m_bundleImages;
     std::map<int32_t, ProcessSpec> m_processes;
     std::vector<int32_t> m_order; // launch order, as the workspace lists applications
     int32_t m_nextPID = 401;

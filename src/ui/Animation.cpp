@@ -2,8 +2,10 @@
 
 #include "base/RunLoop.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <string_view>
 
 namespace irvo::ui {
 
@@ -268,6 +270,106 @@ Transition Transition::combined(Transition other) const
     t.kind = Kind::combined;
     t.parts = {*this, std::move(other)};
     return t;
+}
+
+SymbolEffect SymbolEffect::parse(const std::string& name)
+{
+    SymbolEffect e;
+    auto has = [&](std::string_view option) {
+        for (size_t at = name.find(option); at != std::string::npos; at = name.find(option, at + 1)) {
+            const size_t end = at + option.size();
+            if (at > 0 && name[at - 1] == '.' && (end == name.size() || name[end] == '.'))
+                return true;
+        }
+        return false;
+    };
+    auto is = [&](std::string_view base) {
+        return name.starts_with(base) && (name.size() == base.size() || name[base.size()] == '.');
+    };
+    if (is("bounce")) {
+        e.kind = Kind::bounce;
+        e.repeating = has("repeating");
+    } else if (is("pulse")) {
+        e.kind = Kind::pulse;
+    } else if (is("variableColor")) {
+        e.kind = Kind::variableColor;
+        e.iterative = has("iterative");
+        e.reversing = has("reversing");
+        e.hidesInactiveLayers = has("hideInactiveLayers");
+    } else if (is("replace")) {
+        e.kind = Kind::replace;
+    }
+    return e;
+}
+
+Animation SymbolEffect::timing() const
+{
+    if (!isIndefinite())
+        return Animation::linear(bounceDuration);
+    return Animation::linear(1).repeatForever(false);
+}
+
+namespace {
+    // A spring's answer to a kick: zero at both ends of one bounce, its peak
+    // scaled to 1 and a small dip below zero after it.
+    double bounceShape(double t)
+    {
+        if (t <= 0 || t >= SymbolEffect::bounceDuration)
+            return 0;
+        // Two half periods of the damped swing end exactly at the bounce's end.
+        const double wd = 2 * std::numbers::pi / SymbolEffect::bounceDuration;
+        const double zeta = 0.5;
+        const double decay = wd * zeta / std::sqrt(1 - zeta * zeta);
+        const double peakAt = std::atan(wd / decay) / wd;
+        const double peak = std::exp(-decay * peakAt) * std::sin(wd * peakAt);
+        return std::exp(-decay * t) * std::sin(wd * t) / peak;
+    }
+}
+
+double SymbolEffect::scale(double t) const
+{
+    if (kind != Kind::bounce)
+        return 1;
+    if (repeating)
+        t = std::fmod(std::max(t, 0.0), repeatingBouncePeriod);
+    return 1 + bouncePeak * bounceShape(t);
+}
+
+double SymbolEffect::opacity(double t) const
+{
+    if (kind != Kind::pulse || t <= 0)
+        return 1;
+    const double wave = (1 - std::cos(2 * std::numbers::pi * t / pulsePeriod)) / 2;
+    return 1 - (1 - pulseLowest) * wave;
+}
+
+double SymbolEffect::layerOpacity(double t, int layer, int layers) const
+{
+    if (kind != Kind::variableColor || layers <= 0 || t < 0)
+        return 1;
+    const double n = layers;
+    const double steps = t / layerStep;
+    double lit;
+    if (iterative) {
+        // A lit layer walks across, one step per layer, and off the end (or back).
+        double at;
+        if (reversing && layers > 1)
+            at = n - 1 - std::abs(std::fmod(steps, 2 * (n - 1)) - (n - 1));
+        else
+            at = std::fmod(steps, n + 1) - 1;
+        lit = std::max(0.0, 1 - std::abs(at - layer));
+    } else {
+        // The layers fill up one after another, then go out together (or empty backwards).
+        if (reversing) {
+            const double level = n - std::abs(std::fmod(steps, 2 * n) - n);
+            lit = std::clamp(level - layer, 0.0, 1.0);
+        } else {
+            const double at = std::fmod(steps, n + 2);
+            lit = at < n ? std::clamp(at - layer, 0.0, 1.0) : 1 - (at - n) / 2;
+        }
+    }
+    const double inactive = hidesInactiveLayers ? 0.0 : dimmedLayer;
+    return inactive + (1 - inactive) * lit;
 }
 
 } // namespace irvo::ui

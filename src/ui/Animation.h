@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace irvo::ui {
@@ -94,8 +95,8 @@ struct Transition {
         asymmetric,
         modifier,
     };
-    // What a modifier transition draws at an amount: 0 at rest, 1 fully away.
-    // The blur is recorded for inspection; drawing leaves it out.
+    // What a modifier transition draws at an amount: 0 at rest, 1 fully away;
+    // `blur` is a radius in points.
     struct Effect {
         double scaleX = 1;
         double scaleY = 1;
@@ -140,6 +141,46 @@ enum class ContentTransition : uint8_t {
     numericText,
     numericTextCountsDown,
     symbolReplace,
+};
+
+// What a symbol effect, named as `View::symbolEffect` takes it, does to a glyph
+// `t` seconds after it started. A bounce ends; a repeating bounce, a pulse and
+// variable colour run while they are active.
+struct SymbolEffect {
+    enum class Kind : uint8_t {
+        none, // a name the kit does not draw
+        bounce,
+        pulse,
+        variableColor,
+        replace, // drawn by the image's change of symbol, not over time
+    };
+    Kind kind = Kind::none;
+    bool repeating = false; // bounce
+    bool iterative = false; // variable colour: one layer at a time, else filling up
+    bool reversing = false; // variable colour: back and forth
+    bool hidesInactiveLayers = false; // variable colour: unlit layers hidden, else dimmed
+
+    static SymbolEffect parse(const std::string& name);
+    // Whether it runs over time (everything but `none` and `replace`).
+    bool isTimed() const { return kind == Kind::bounce || kind == Kind::pulse || kind == Kind::variableColor; }
+    bool isIndefinite() const { return isTimed() && !(kind == Kind::bounce && !repeating); }
+    // The timing of one run; indefinite effects repeat for ever.
+    Animation timing() const;
+    // The glyph's scale (a bounce: up and back on a spring, 1 at rest).
+    double scale(double t) const;
+    // The glyph's opacity factor (a pulse).
+    double opacity(double t) const;
+    // The opacity factor of variable layer `layer` of `layers`.
+    double layerOpacity(double t, int layer, int layers) const;
+
+    // One bounce: up to its peak and back, a little under, and at rest.
+    static constexpr double bounceDuration = 0.485;
+    static constexpr double bouncePeak = 0.2;
+    static constexpr double repeatingBouncePeriod = 1.1;
+    static constexpr double pulsePeriod = 1.5;
+    static constexpr double pulseLowest = 0.35;
+    static constexpr double layerStep = 0.2; // seconds per variable layer
+    static constexpr double dimmedLayer = 0.35;
 };
 
 } // namespace irvo::ui

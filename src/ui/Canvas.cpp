@@ -1,5 +1,6 @@
 #include "ui/Canvas.h"
 
+#include "ui/Backdrop.h"
 #include "ui/Node.h"
 #include "ui/Symbols.h"
 #include "ui/TextEngine.h"
@@ -46,6 +47,11 @@ Bitmap Bitmap::loadPNG(const std::filesystem::path& path, double scale)
     Bitmap b(s, scale);
     cairo_surface_destroy(s);
     return b;
+}
+
+bool Bitmap::isUniquelyHeld() const
+{
+    return m_surface && m_surface.use_count() == 1 && cairo_surface_get_reference_count(m_surface.get()) == 1;
 }
 
 int Bitmap::pixelWidth() const { return m_surface ? cairo_image_surface_get_width(m_surface.get()) : 0; }
@@ -377,6 +383,10 @@ void GraphicsContext::setSource(const Paint& paint, const Rect& b, double extra)
 
 void GraphicsContext::fill(const Path& path, const Paint& paint)
 {
+    // On the screen a material shows the blurred backdrop through its tint.
+    if (paint.kind() == Paint::Kind::material
+        && fillMaterialOverBackdrop(m_cr, path, paint.materialKind(), m_scheme, m_opacity * paint.alpha()))
+        return;
     tracePath(m_cr, path);
     setSource(paint, path.bounds());
     cairo_fill(m_cr);

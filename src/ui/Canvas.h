@@ -32,6 +32,8 @@ public:
     double scale() const { return m_scale; }
     Size size() const { return {pixelWidth() / m_scale, pixelHeight() / m_scale}; }
     cairo_surface_t* surface() const { return m_surface.get(); }
+    // Whether this is the only holder of the pixels (no copy, no cairo reference).
+    bool isUniquelyHeld() const;
     // Un-premultiplied sRGB colour of a pixel.
     Color pixel(int x, int y) const;
     // The colour at a point (in points), sampled at its pixel.

@@ -245,4 +245,35 @@ Color materialColor(Material m, ColorScheme scheme)
     return Color::white(base, alpha);
 }
 
+MaterialLook materialLook(Material m, ColorScheme scheme)
+{
+    const bool dark = scheme == ColorScheme::dark;
+    // Light materials lighten what shows through them, dark ones darken it.
+    const double base = dark ? 0.12 : 0.98;
+    struct Row {
+        double radius, light, dark;
+    };
+    Row row {26, 0.6, 0.62};
+    switch (m) {
+    case Material::ultraThin:
+        row = {18, 0.32, 0.38};
+        break;
+    case Material::thin:
+        row = {22, 0.46, 0.5};
+        break;
+    case Material::regular:
+        break;
+    case Material::thick:
+        row = {28, 0.7, 0.72};
+        break;
+    case Material::ultraThick:
+        row = {30, 0.82, 0.84};
+        break;
+    case Material::bar:
+        row = {24, 0.66, 0.68};
+        break;
+    }
+    return {row.radius, 1.8, Color::white(base, dark ? row.dark : row.light)};
+}
+
 } // namespace irvo::ui

@@ -200,7 +200,20 @@ private:
     double m_opacity = 1;
 };
 
-// The fill colour of a material in an appearance (there is no backdrop blur).
+// The fill colour of a material in an appearance where nothing is known of what
+// lies beneath it (a view drawn on its own, off screen): an even, nearly opaque
+// wash.
 Color materialColor(Material m, ColorScheme scheme);
+
+// How a material is drawn over what lies beneath it on the screen: that backdrop
+// blurred (`blurRadius` points, the spread of the Gaussian it stands for),
+// its colours boosted by `saturation`, then `tint` laid over it. Thinner
+// materials blur a little less and tint less; thicker ones more.
+struct MaterialLook {
+    double blurRadius = 0;
+    double saturation = 1;
+    Color tint {};
+};
+MaterialLook materialLook(Material m, ColorScheme scheme);
 
 } // namespace irvo::ui

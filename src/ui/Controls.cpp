@@ -130,21 +130,22 @@ namespace {
 
     // ---- Widgets: the drawn parts of controls -----------------------------------
 
-    View bezelWidget(bool pressed, bool prominent, double radius)
+    // A prominent bezel is filled with the accent colour, or with `fill` (red for a destructive button).
+    View bezelWidget(bool pressed, bool prominent, double radius, std::optional<Color> fill = std::nullopt)
     {
         return widget(
             "bezel",
             [](const Proposal& p, Node&) {
                 return Size {p.width.value_or(0), p.height.value_or(0)};
             },
-            [pressed, prominent, radius](GraphicsContext& g, const Rect& r, Node& n) {
+            [pressed, prominent, radius, fill](GraphicsContext& g, const Rect& r, Node& n) {
                 cairo_t* cr = g.cairo();
                 bool dark = n.scheme() == ColorScheme::dark;
                 double o = g.opacity();
                 Path body;
                 body.addRoundedRect(r, radius, true);
                 if (prominent) {
-                    Color a = accentOf(n);
+                    Color a = fill ? resolveColor(*fill, n) : accentOf(n);
                     if (pressed)
                         a = a.mix(Color::black(), 0.18).resolved(n.scheme());
                     Path under;
@@ -494,7 +495,9 @@ namespace {
                                   .lineLimit(1)
                                   .padding(Edges::horizontal, m.padding)
                                   .frame(Frame {.minHeight = m.height})
-                                  .background(bezelWidget(isPressed, true, m.radius));
+                                  .background(bezelWidget(
+                                      isPressed, true, m.radius,
+                                      destructive ? std::optional<Color>(Color::red()) : std::nullopt));
                     break;
                 case ButtonStyle::automatic:
                 case ButtonStyle::bordered: {
@@ -548,7 +551,9 @@ namespace {
                 if (hidden)
                     row = sw;
                 else if (inForm)
-                    row = HStack({label, Spacer(), sw});
+                    // The label takes the row up to the switch: a long explanation
+                    // wraps at the row's width, not at a share of it.
+                    row = HStack({label.layoutPriority(1), Spacer(), sw});
                 else
                     row = HStack({.spacing = 8}, {label, sw});
             } else {
@@ -556,7 +561,7 @@ namespace {
                 if (hidden)
                     row = box;
                 else if (inForm)
-                    row = HStack({label, Spacer(), box});
+                    row = HStack({label.layoutPriority(1), Spacer(), box});
                 else
                     row = HStack({.spacing = 6}, {box, label});
                 row = std::move(row).contentShape(Shape {}).onTapGesture(flip);

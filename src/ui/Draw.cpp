@@ -67,6 +67,10 @@ double widgetValue(Node& node, uint8_t slot, double target, const Animation& ani
 
 namespace {
     void drawLevel(Node& n, size_t level, GraphicsContext& g, const Rect& clip);
+    // What an offscreen pass draws, in a context at full opacity, in the
+    // coordinates of the context it was called from.
+    using Content = std::function<void(GraphicsContext&)>;
+    void drawBlurred(GraphicsContext& g, const Rect& area, double radius, double alpha, const Content& content);
 
     Rect levelRect(const Node& n, size_t level, const Rect& presented)
     {
@@ -114,8 +118,9 @@ namespace {
         return m ? &m->transition : nullptr;
     }
 
-    // Applies a transition at progress p (1 = in place); returns the opacity factor.
-    double applyTransition(const Transition& t, double p, bool removing, const Rect& r, cairo_t* cr)
+    // Applies a transition at progress p (1 = in place); returns the opacity
+    // factor and raises `blur` to the radius it blurs the view by.
+    double applyTransition(const Transition& t, double p, bool removing, const Rect& r, cairo_t* cr, double& blur)
     {
         switch (t.kind) {
         case Transition::Kind::identity:
@@ -149,12 +154,12 @@ namespace {
         case Transition::Kind::combined: {
             double o = 1;
             for (auto& part : t.parts)
-                o *= applyTransition(part, p, removing, r, cr);
+                o *= applyTransition(part, p, removing, r, cr, blur);
             return o;
         }
         case Transition::Kind::asymmetric:
             if (t.parts.size() == 2)
-                return applyTransition(t.parts[removing ? 1 : 0], p, removing, r, cr);
+                return applyTransition(t.parts[removing ? 1 : 0], p, removing, r, cr, blur);
             return 1;
         case Transition::Kind::modifier: {
             if (!t.effect)
@@ -164,11 +169,15 @@ namespace {
             cairo_translate(cr, a.x, a.y);
             cairo_scale(cr, std::max(e.scaleX, 1e-4), std::max(e.scaleY, 1e-4));
             cairo_translate(cr, -a.x, -a.y);
+            blur = std::max(blur, e.blur);
             return std::clamp(e.opacity, 0.0, 1.0);
         }
         }
         return 1;
     }
+
+    // How far content out of focus is blurred, for a font size: a few points.
+    double contentBlur(double pointSize) { return std::clamp(pointSize * 0.22, 1.0, 8.0); }
 
     ContentTransition contentTransitionOf(const Node& n)
     {
@@ -194,19 +203,72 @@ namespace {
             return;
         }
         ContentTransition kind = contentTransitionOf(n);
+        if (kind == ContentTransition::identity) {
+            n.textLayout->draw(cr, r.origin(), c);
+            return;
+        }
         TextStyle style;
         style.font = effectiveFont(n.env);
         style.lineLimit = 1;
         auto before = TextLayout::make(n.previousText, style, infinity);
+        const bool numeric = kind == ContentTransition::numericText || kind == ContentTransition::numericTextCountsDown;
         double shift = 0;
-        if (kind == ContentTransition::numericText || kind == ContentTransition::numericTextCountsDown)
+        if (numeric)
             shift = r.height * 0.5 * (kind == ContentTransition::numericTextCountsDown ? -1 : 1);
+        // Numbers and interpolated text go out of focus as they leave and come
+        // into it as they arrive; a plain cross-fade stays sharp.
+        const double blur = numeric || kind == ContentTransition::interpolate ? contentBlur(style.font.pointSize) : 0;
+        const double width = std::max(r.width, before->size().width);
         cairo_save(cr);
-        cairo_rectangle(cr, r.x - 2, r.y - 1, std::max(r.width, before->size().width) + 4, r.height + 2);
+        cairo_rectangle(cr, r.x - 2 - blur * 2, r.y - 1, width + 4 + blur * 4, r.height + 2);
         cairo_clip(cr);
-        before->draw(cr, {r.x, r.y - shift * p}, c.opacity(1 - p));
-        n.textLayout->draw(cr, {r.x, r.y + shift * (1 - p)}, c.opacity(p));
+        auto layer = [&](const TextLayout& text, Point at, double amount, double alpha) {
+            const Rect area {at.x - 1, at.y, text.size().width + 2, text.size().height};
+            drawBlurred(g, area, blur * amount, alpha, [&](GraphicsContext& sub) { text.draw(sub.cairo(), at, c); });
+        };
+        // Rolling numbers leave a little ahead of the new ones, so that none
+        // is left to be cut by the line's edge as it rolls out.
+        layer(*before, {r.x, r.y - shift * p}, p, numeric ? std::max(0.0, 1 - 1.4 * p) : 1 - p);
+        layer(*n.textLayout, {r.x, r.y + shift * (1 - p)}, 1 - p, p);
         cairo_restore(cr);
+    }
+
+    // What the running symbol effects of an image do to its glyph now.
+    struct SymbolLook {
+        double scale = 1;
+        double opacity = 1;
+        std::vector<double> layers; // variable colour's, by layer
+        bool replaces = false; // a "replace" effect is active
+    };
+    SymbolLook symbolLook(const Node& n, const std::string& symbol, base::Duration now)
+    {
+        SymbolLook look;
+        if (!n.el->has(Mod::symbolEffect))
+            return look;
+        for (auto& m : n.el->mods)
+            if (m->kind == Mod::symbolEffect && static_cast<const StringMod&>(*m).flag
+                && SymbolEffect::parse(static_cast<const StringMod&>(*m).value).kind == SymbolEffect::Kind::replace)
+                look.replaces = true;
+        for (auto& t : n.tracks) {
+            if (t.prop != Track::Prop::effect || t.slot >= n.el->mods.size())
+                continue;
+            const Modifier& m = *n.el->mods[t.slot];
+            if (m.kind != Mod::symbolEffect)
+                continue;
+            const double elapsed = base::toSeconds(now - t.start);
+            if (t.animation.isFinished(elapsed))
+                continue;
+            const SymbolEffect effect = SymbolEffect::parse(static_cast<const StringMod&>(m).value);
+            look.scale *= effect.scale(elapsed);
+            look.opacity *= effect.opacity(elapsed);
+            if (effect.kind == SymbolEffect::Kind::variableColor) {
+                const int count = symbolLayerCount(symbol);
+                look.layers.assign(size_t(count), 1.0);
+                for (int i = 0; i < count; ++i)
+                    look.layers[size_t(i)] = effect.layerOpacity(elapsed, i, count);
+            }
+        }
+        return look;
     }
 
     void drawImage(Node& n, GraphicsContext& g, const Rect& r)
@@ -223,21 +285,35 @@ namespace {
                 secondary = fg.opacity(0.5);
             }
             FontWeight weight = effectiveFont(n.env).fontWeight;
-            double p = n.previousText.empty() ? 1 : trackValue(n, Track::Prop::content, 0, 1, n.host.now());
-            if (p < 1) {
-                // Symbol replacement: the old glyph shrinks and fades as the new one grows in.
-                auto scaled = [&](double s) {
-                    double w = r.width * s, h = r.height * s;
-                    return Rect {r.midX() - w / 2, r.midY() - h / 2, w, h};
-                };
-                drawSymbolInto(
-                    g.cairo(), n.previousText, scaled(1 - 0.4 * p), primary.opacity(1 - p), secondary.opacity(1 - p),
-                    weight);
-                drawSymbolInto(
-                    g.cairo(), img.symbol, scaled(0.6 + 0.4 * p), primary.opacity(p), secondary.opacity(p), weight);
+            const auto now = n.host.now();
+            const SymbolLook look = symbolLook(n, img.symbol, now);
+            primary = primary.opacity(look.opacity);
+            secondary = secondary.opacity(look.opacity);
+            auto scaled = [&](double s) {
+                double w = r.width * s, h = r.height * s;
+                return Rect {r.midX() - w / 2, r.midY() - h / 2, w, h};
+            };
+            const Rect box = scaled(look.scale);
+            double p = n.previousText.empty() ? 1 : trackValue(n, Track::Prop::content, 0, 1, now);
+            const ContentTransition kind = p < 1 ? contentTransitionOf(n) : ContentTransition::identity;
+            if (p >= 1 || kind == ContentTransition::identity) {
+                drawSymbolInto(g.cairo(), img.symbol, box, primary, secondary, weight, look.layers);
                 return;
             }
-            drawSymbolInto(g.cairo(), img.symbol, r, primary, secondary, weight);
+            // A change of symbol: the old glyph fades out as the new one fades in;
+            // replacing, the old one also shrinks and blurs away as the new one
+            // grows into focus.
+            const bool replace = kind == ContentTransition::symbolReplace || look.replaces;
+            const double blur = replace ? contentBlur(r.height * 0.8) : 0;
+            const std::string before = n.previousText;
+            auto glyph = [&](const std::string& name, double s, double amount, std::span<const double> layers) {
+                const Rect at = replace ? scaled(look.scale * s) : box;
+                drawBlurred(g, at, blur * amount, 1 - amount, [&](GraphicsContext& sub) {
+                    drawSymbolInto(sub.cairo(), name, at, primary, secondary, weight, layers);
+                });
+            };
+            glyph(before, 1 - 0.4 * p, p, {});
+            glyph(img.symbol, 0.6 + 0.4 * p, 1 - p, look.layers);
             return;
         }
         if (!img.bitmap)
@@ -255,22 +331,41 @@ namespace {
         g.drawImage(img.bitmap, r);
     }
 
+    // A shape as it shows now: its animatable numbers (tracks `first` on of
+    // `slot`) where their tracks have them.
+    Shape presentedShape(const Node& n, const Shape& shape, uint8_t slot, size_t first, base::Duration now)
+    {
+        auto values = shapeValues(shape);
+        bool moving = false;
+        for (const auto& t : n.tracks)
+            moving = moving || (t.prop == Track::Prop::shape && t.slot == slot);
+        if (values.empty() || !moving)
+            return shape;
+        for (size_t i = 0; i < values.size() && first + i < 256; ++i)
+            values[i] = trackValue(n, Track::Prop::shape, slot, values[i], now, uint8_t(first + i));
+        return shapeWithValues(shape, values);
+    }
+
     void drawShape(Node& n, GraphicsContext& g, const Rect& r)
     {
         auto& sp = n.el->as<ShapeProps>();
         g.setForeground(resolveForeground(n));
         g.setTint(n.env.get(keys::tint));
+        const auto now = n.host.now();
+        const double trimFrom = trackValue(n, Track::Prop::shape, ownShapeSlot, sp.trimFrom, now, 0);
+        const double trimTo = trackValue(n, Track::Prop::shape, ownShapeSlot, sp.trimTo, now, 1);
+        const Shape shape = presentedShape(n, sp.shape, ownShapeSlot, 2, now);
         if (sp.fill || !sp.stroke) {
-            Path path = sp.shape.path(r);
-            if (sp.trimFrom > 0 || sp.trimTo < 1)
-                path = path.trimmed(sp.trimFrom, sp.trimTo);
+            Path path = shape.path(r);
+            if (trimFrom > 0 || trimTo < 1)
+                path = path.trimmed(trimFrom, trimTo);
             g.fill(path, sp.fill.value_or(Paint::foreground()));
         }
         if (sp.stroke) {
             double inset = sp.strokeInside ? sp.strokeStyle.lineWidth / 2 : 0;
-            Path path = sp.shape.path(r.insetBy(inset, inset));
-            if (sp.trimFrom > 0 || sp.trimTo < 1)
-                path = path.trimmed(sp.trimFrom, sp.trimTo);
+            Path path = shape.path(r.insetBy(inset, inset));
+            if (trimFrom > 0 || trimTo < 1)
+                path = path.trimmed(trimFrom, trimTo);
             g.stroke(path, *sp.stroke, sp.strokeStyle);
         }
     }
@@ -347,8 +442,8 @@ namespace {
         return k;
     }
 
-    // Renders what lies under `level` into an offscreen bitmap covering `area`.
-    Bitmap rasterize(Node& n, size_t level, GraphicsContext& g, const Rect& area)
+    // Renders `content` into an offscreen bitmap covering `area`.
+    Bitmap rasterize(GraphicsContext& g, const Rect& area, const Content& content)
     {
         double scale = g.displayScale();
         int w = int(std::ceil(area.width * scale)), h = int(std::ceil(area.height * scale));
@@ -359,15 +454,19 @@ namespace {
         cairo_scale(cr, scale, scale);
         cairo_translate(cr, -area.x, -area.y);
         GraphicsContext sub(cr, g.colorScheme(), scale);
-        drawLevel(n, level, sub, area);
+        content(sub);
         cairo_destroy(cr);
         return b;
     }
 
-    // Renders what lies under `level` straight into device pixels: `device`
-    // maps the level's coordinates into a `w` × `h` bitmap.
-    Bitmap rasterizeDevice(
-        Node& n, size_t level, GraphicsContext& g, const Rect& area, const cairo_matrix_t& device, int w, int h)
+    Bitmap rasterize(Node& n, size_t level, GraphicsContext& g, const Rect& area)
+    {
+        return rasterize(g, area, [&](GraphicsContext& sub) { drawLevel(n, level, sub, area); });
+    }
+
+    // Renders `content` straight into device pixels: `device` maps its
+    // coordinates into a `w` × `h` bitmap.
+    Bitmap rasterizeDevice(GraphicsContext& g, const cairo_matrix_t& device, int w, int h, const Content& content)
     {
         if (w <= 0 || h <= 0 || w > 8192 || h > 8192)
             return {};
@@ -375,9 +474,15 @@ namespace {
         cairo_t* cr = cairo_create(b.surface());
         cairo_set_matrix(cr, &device);
         GraphicsContext sub(cr, g.colorScheme(), g.displayScale());
-        drawLevel(n, level, sub, area);
+        content(sub);
         cairo_destroy(cr);
         return b;
+    }
+
+    Bitmap rasterizeDevice(
+        Node& n, size_t level, GraphicsContext& g, const Rect& area, const cairo_matrix_t& device, int w, int h)
+    {
+        return rasterizeDevice(g, device, w, h, [&](GraphicsContext& sub) { drawLevel(n, level, sub, area); });
     }
 
     // The whole device pixels that `area` covers under `m`.
@@ -404,15 +509,16 @@ namespace {
         return {int(ex), int(ey), int(std::ceil(x1 - 1e-6) - ex), int(std::ceil(y1 - 1e-6) - ey)};
     }
 
-    void paintDevice(GraphicsContext& g, const Bitmap& b, double x, double y)
+    void paintDevice(GraphicsContext& g, const Bitmap& b, double x, double y, double alpha)
     {
         cairo_t* cr = g.cairo();
         cairo_save(cr);
         cairo_identity_matrix(cr);
         cairo_set_source_surface(cr, b.surface(), x, y);
-        cairo_paint_with_alpha(cr, g.opacity());
+        cairo_paint_with_alpha(cr, alpha);
         cairo_restore(cr);
     }
+    void paintDevice(GraphicsContext& g, const Bitmap& b, double x, double y) { paintDevice(g, b, x, y, g.opacity()); }
 
     void drawShadow(Node& n, size_t level, GraphicsContext& g, const Shadow& s, const Rect& content)
     {
@@ -474,8 +580,10 @@ namespace {
         cairo_restore(cr);
     }
 
-    void drawFilteredArea(
-        Node& n, size_t level, GraphicsContext& g, const Rect& area, const std::function<void(Bitmap&)>& filter)
+    // Draws `content`, which stays within `area`, through `filter`, pasted at `alpha`.
+    void drawFilteredContent(
+        GraphicsContext& g, const Rect& area, const Content& content, const std::function<void(Bitmap&)>& filter,
+        double alpha)
     {
         cairo_matrix_t m;
         cairo_get_matrix(g.cairo(), &m);
@@ -487,14 +595,14 @@ namespace {
             cairo_matrix_t device = m;
             device.x0 -= box.x;
             device.y0 -= box.y;
-            Bitmap b = rasterizeDevice(n, level, g, area, device, box.width, box.height);
+            Bitmap b = rasterizeDevice(g, device, box.width, box.height, content);
             if (!b)
                 return;
             filter(b);
-            paintDevice(g, b, box.x, box.y);
+            paintDevice(g, b, box.x, box.y, alpha);
             return;
         }
-        Bitmap b = rasterize(n, level, g, area);
+        Bitmap b = rasterize(g, area, content);
         if (!b)
             return;
         filter(b);
@@ -503,8 +611,39 @@ namespace {
         cairo_translate(cr, area.x, area.y);
         cairo_scale(cr, 1 / scale, 1 / scale);
         cairo_set_source_surface(cr, b.surface(), 0, 0);
-        cairo_paint_with_alpha(cr, g.opacity());
+        cairo_paint_with_alpha(cr, alpha);
         cairo_restore(cr);
+    }
+
+    void drawFilteredArea(
+        Node& n, size_t level, GraphicsContext& g, const Rect& area, const std::function<void(Bitmap&)>& filter)
+    {
+        drawFilteredContent(
+            g, area, [&](GraphicsContext& sub) { drawLevel(n, level, sub, area); }, filter, g.opacity());
+    }
+
+    // Draws `content` (within `area`) blurred by `radius` points, at `alpha`:
+    // the in-between of content that fades out of (or into) focus.
+    void drawBlurred(GraphicsContext& g, const Rect& area, double radius, double alpha, const Content& content)
+    {
+        if (alpha <= 0.001)
+            return;
+        if (radius < 0.05) {
+            cairo_t* cr = g.cairo();
+            const double saved = g.opacity();
+            g.setOpacity(1);
+            cairo_push_group(cr);
+            content(g);
+            cairo_pop_group_to_source(cr);
+            cairo_paint_with_alpha(cr, std::min(alpha, 1.0));
+            g.setOpacity(saved);
+            return;
+        }
+        const double pad = std::ceil(radius * 2 + 1);
+        const double scale = g.displayScale();
+        drawFilteredContent(
+            g, area.insetBy(-pad, -pad), content, [&](Bitmap& b) { blurImageSurface(b.surface(), radius * scale); },
+            std::min(alpha, 1.0));
     }
 
     void drawFiltered(
@@ -672,7 +811,7 @@ namespace {
         case Mod::clip: {
             Rect r = levelRect(n, level - 1, presented);
             cairo_save(cr);
-            tracePath(cr, static_cast<const ShapeMod&>(m).shape.path(r));
+            tracePath(cr, presentedShape(n, static_cast<const ShapeMod&>(m).shape, slot, 0, now).path(r));
             cairo_clip(cr);
             drawLevel(n, level - 1, g, clip);
             cairo_restore(cr);
@@ -799,11 +938,37 @@ namespace {
     }
 }
 
+namespace {
+    // Asks for one more display when the last of the node's animations ends.
+    void displayAtEnd(Node& n, base::Duration now)
+    {
+        base::Duration end = now;
+        for (const auto& t : n.tracks) {
+            const double total = t.animation.totalDuration();
+            if (std::isfinite(total))
+                end = std::max(end, t.start + base::seconds(total));
+        }
+        Host::Impl& host = n.host;
+        if (end <= now || end <= host.displayEnd)
+            return;
+        host.displayEnd = end;
+        std::weak_ptr<bool> weak = host.alive;
+        Host::Impl* h = &host;
+        host.loop.postAfter(end - now, [weak, h] {
+            auto alive = weak.lock();
+            if (alive && *alive)
+                h->postDisplay();
+        });
+    }
+}
+
 void drawNode(Node& n, GraphicsContext& g, const Rect& clip)
 {
     if (!n.placed || !n.el || n.el->has(Mod::hidden))
         return;
     auto now = n.host.now();
+    if (!n.tracks.empty())
+        displayAtEnd(n, now);
     Rect presented = presentedFrame(n, now);
     if (isLeaf(n.kind) && !hasTransforms(*n.el) && !presented.intersects(clip.insetBy(-2, -2)))
         return;
@@ -816,14 +981,21 @@ void drawNode(Node& n, GraphicsContext& g, const Rect& clip)
             transitioning = true;
         }
     double saved = g.opacity();
+    double blur = 0;
     if (transitioning) {
         cairo_save(cr);
         const Transition* t = transitionOf(n);
         Transition fallback = Transition::opacity();
-        double o = applyTransition(t ? *t : fallback, appear, n.removing, presented, cr);
+        double o = applyTransition(t ? *t : fallback, appear, n.removing, presented, cr, blur);
         g.setOpacity(saved * o);
     }
-    drawLevel(n, n.el->mods.size(), g, clip);
+    if (blur >= 0.05) {
+        // Out of focus on its way: the whole view drawn once, then blurred.
+        drawBlurred(
+            g, presented, blur, g.opacity(), [&](GraphicsContext& sub) { drawLevel(n, n.el->mods.size(), sub, clip); });
+    } else {
+        drawLevel(n, n.el->mods.size(), g, clip);
+    }
     if (transitioning) {
         cairo_restore(cr);
         g.setOpacity(saved);

@@ -1,5 +1,6 @@
 #include "ui/Host.h"
 
+#include "ui/Backdrop.h"
 #include "ui/Node.h"
 #include "ui/TextEngine.h"
 
@@ -351,6 +352,8 @@ void Host::draw(cairo_t* cr, double scale)
     if (needsUpdate())
         update();
     auto& h = *m_impl;
+    // A new picture: its material fills are recorded afresh for the compositor.
+    beginMaterialRecord(cairo_get_target(cr));
     // Curves flattened to a quarter of a device pixel: indistinguishable, and
     // cheaper to fill and stroke than cairo's default tenth.
     cairo_set_tolerance(cr, 0.25);
@@ -362,16 +365,18 @@ void Host::draw(cairo_t* cr, double scale)
     prune(*h.root, h.now());
 }
 
-Bitmap Host::render(double scale)
+Bitmap Host::render(double scale, bool opaque)
 {
     if (needsUpdate())
         update();
     auto& h = *m_impl;
     Bitmap b = Bitmap::create(int(std::ceil(h.size.width * scale)), int(std::ceil(h.size.height * scale)), scale);
     cairo_t* cr = cairo_create(b.surface());
-    Color bg = Color::windowBackground().resolved(h.scheme);
-    cairo_set_source_rgba(cr, bg.r, bg.g, bg.b, 1);
-    cairo_paint(cr);
+    if (opaque) {
+        Color bg = Color::windowBackground().resolved(h.scheme);
+        cairo_set_source_rgba(cr, bg.r, bg.g, bg.b, 1);
+        cairo_paint(cr);
+    }
     cairo_scale(cr, scale, scale);
     draw(cr, scale);
     cairo_destroy(cr);
@@ -475,7 +480,7 @@ void Host::closeMenu()
     m_impl->postDisplay();
 }
 
-Bitmap renderView(View view, Size size, ColorScheme scheme, double scale, Environment environment)
+Bitmap renderView(View view, Size size, ColorScheme scheme, double scale, Environment environment, bool opaque)
 {
     base::RunLoop* loop = base::RunLoop::mainIfAny();
     std::unique_ptr<base::RealClock> clock;
@@ -486,7 +491,7 @@ Bitmap renderView(View view, Size size, ColorScheme scheme, double scale, Enviro
         loop = own.get();
     }
     Host host(std::move(view), HostOptions {loop, scheme, size, true, std::move(environment)});
-    return host.render(scale);
+    return host.render(scale, opaque);
 }
 
 // ---- Scroll proxy -----------------------------------------------------------------

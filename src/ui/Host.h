@@ -51,7 +51,8 @@ public:
 
     // Draws the tree as it shows at the clock's current time, in points.
     void draw(cairo_t* cr, double scale = 1);
-    Bitmap render(double scale = 1);
+    // On the window background, or on transparency when `opaque` is false.
+    Bitmap render(double scale = 1, bool opaque = true);
     bool writePNG(const std::filesystem::path& path, double scale = 1);
     // Whether animations or timelines still change the picture.
     bool isAnimating() const;
@@ -103,7 +104,8 @@ private:
 
 // Renders a view to a bitmap at a size: a quick way to look at a page in a test.
 Bitmap renderView(
-    View view, Size size, ColorScheme scheme = ColorScheme::light, double scale = 1, Environment environment = {});
+    View view, Size size, ColorScheme scheme = ColorScheme::light, double scale = 1, Environment environment = {},
+    bool opaque = true);
 
 // Whether the Inter font is installed; checked once, with a message on stderr when
 // it is missing (text then falls back to the default sans font).

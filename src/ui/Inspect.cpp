@@ -1,6 +1,7 @@
 #include "ui/Inspect.h"
 
 #include "ui/Node.h"
+#include "ui/TextEngine.h"
 
 #include <cstdio>
 #include <functional>
@@ -413,6 +414,77 @@ const void* NodeRef::componentObject(std::type_index type) const
         return nullptr;
     auto& cp = n->el->as<ComponentProps>();
     return cp.type == type ? cp.object.get() : nullptr;
+}
+
+std::optional<TextFit> NodeRef::textFit() const
+{
+    Node* n = get();
+    if (!n || n->kind != Kind::text || !n->textLayout)
+        return std::nullopt;
+    return TextFit {
+        .frame = n->core(),
+        .needed = n->textLayout->size(),
+        .lines = n->textLayout->lineCount(),
+        .ellipsized = n->textLayout->isEllipsized(),
+        .visible = visibleBounds(),
+    };
+}
+
+Rect NodeRef::visibleBounds() const
+{
+    Node* n = get();
+    if (!n)
+        return {};
+    constexpr double far = 1e7;
+    Rect visible {-far, -far, 2 * far, 2 * far};
+    // Past a scroll view, what lies outside along its axis scrolls into view:
+    // clips further up cut only across that axis.
+    bool alongX = false, alongY = false;
+    auto cut = [&](Rect r) {
+        if (alongX)
+            r = {-far, r.y, 2 * far, r.height};
+        if (alongY)
+            r = {r.x, -far, r.width, 2 * far};
+        visible = visible.intersection(r);
+    };
+    // A clip modifier at index i cuts what lies under modifiers [0, i).
+    auto clipsOf = [&](const Node& x, size_t from) {
+        for (size_t i = from; i < x.el->mods.size(); ++i)
+            if (x.el->mods[i]->kind == Mod::clip && i < x.levels.size())
+                cut(x.levels[i]);
+    };
+    clipsOf(*n, 0);
+    for (const Node *child = n, *p = n->parent; p && p->el; child = p, p = p->parent) {
+        // A background or overlay is drawn outside the clips below its own modifier.
+        std::optional<size_t> attachedAt;
+        for (auto& [index, a] : p->attached)
+            if (a.get() == child)
+                attachedAt = index;
+        clipsOf(*p, attachedAt ? *attachedAt + 1 : 0);
+        if (p->kind == Kind::scroll && !attachedAt) {
+            const Rect r = p->core();
+            if (p->el->as<ScrollProps>().axis == Axis::vertical) {
+                cut({r.x, -far, r.width, 2 * far});
+                alongY = true;
+            } else {
+                cut({-far, r.y, 2 * far, r.height});
+                alongX = true;
+            }
+        }
+    }
+    cut({0, 0, n->host.size.width, n->host.size.height});
+    return visible;
+}
+
+bool NodeRef::isShown() const
+{
+    Node* n = get();
+    if (!n || !n->placed)
+        return false;
+    for (Node* x = n; x && x->el; x = x->parent)
+        if (x->removing || x->el->has(Mod::hidden) || NodeRef(x).presentedOpacity() <= 0.01)
+            return false;
+    return true;
 }
 
 bool NodeRef::isOn() const

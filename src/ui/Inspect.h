@@ -61,6 +61,20 @@ private:
     std::vector<std::function<bool(const Node&)>> m_tests;
 };
 
+// How a Text's laid-out lines sit in the room layout gave it, for checks that
+// texts show whole: the frame it got (before its modifiers), the size its
+// lines take, whether a line limit cut it with an ellipsis, and the part of
+// the host it may draw in: its ancestors' clips and the host's bounds, where
+// past a scroll view only what lies across its axis is cut (what scrolls out
+// of view is not).
+struct TextFit {
+    Rect frame;
+    Size needed;
+    int lines = 0;
+    bool ellipsized = false;
+    Rect visible;
+};
+
 // A handle on a node of a host's tree. It goes empty (false) when the node leaves
 // the tree. Actions run the control's own behaviour, as a click or key would, and
 // do nothing on a disabled control; model changes rebuild on the next loop turn.
@@ -108,6 +122,14 @@ public:
     // The component object, when this node is a component of type T.
     template <class T> const T* component() const { return static_cast<const T*>(componentObject(typeid(T))); }
     const void* componentObject(std::type_index type) const;
+
+    // A Text's fit, once laid out; none for other nodes.
+    std::optional<TextFit> textFit() const;
+    // The part of the host this node may draw in (see `TextFit::visible`).
+    Rect visibleBounds() const;
+    // Whether it is drawn at all: in the tree, not hidden, and no opacity on
+    // the way up (transitions included) at zero.
+    bool isShown() const;
 
     // Control state.
     bool isOn() const;

@@ -892,10 +892,10 @@ double firstBaseline(Node& n)
     return measure(n, {}, Flow::none).height;
 }
 
-double trackValue(const Node& node, Track::Prop prop, uint8_t slot, double target, base::Duration now)
+double trackValue(const Node& node, Track::Prop prop, uint8_t slot, double target, base::Duration now, uint8_t part)
 {
     for (auto& t : node.tracks) {
-        if (t.prop != prop || t.slot != slot)
+        if (t.prop != prop || t.slot != slot || t.part != part)
             continue;
         double elapsed = base::toSeconds(now - t.start);
         if (t.animation.isFinished(elapsed))

@@ -95,6 +95,9 @@ struct ComponentProps final : Props {
     std::type_index type = typeid(void);
     bool (*equal)(const Component&, const Component&) = nullptr;
     std::vector<size_t> stateOffsets;
+    // Set for a component that declares animatable numbers.
+    std::vector<double> (*animatableData)(const Component&) = nullptr;
+    std::shared_ptr<const Component> (*withAnimatableData)(const Component&, const std::vector<double>&) = nullptr;
 };
 struct ScrollProps final : Props {
     Axis axis = Axis::vertical;
@@ -544,6 +547,9 @@ struct Track {
         scroll,
         widget, // a control's own value (a switch's knob)
         content, // text content cross-fade progress
+        shape, // a shape's trim and outline numbers (part: which), or a clip shape's (slot: its modifier)
+        data, // a component's animatable numbers (part: which)
+        effect, // a running symbol effect (slot: its modifier); the track only times it
     };
     Track(Prop p, uint8_t s, Animation a, base::Duration st)
         : prop(p)
@@ -554,12 +560,17 @@ struct Track {
     }
     Prop prop {};
     uint8_t slot = 0; // modifier index, or the widget's slot
+    uint8_t part = 0; // which of several numbers of one slot
     Animation animation = Animation::standard();
     base::Duration start {};
     Rect fromRect {};
     double from = 0;
     double to = 0;
 };
+
+// The slot of a shape view's own numbers among its shape tracks (the others
+// are its clip modifiers', by modifier index).
+constexpr uint8_t ownShapeSlot = 255;
 
 struct Node {
     Node(Host::Impl& host, Node* parent);
@@ -612,6 +623,8 @@ struct Node {
     Environment parentEnv; // what the parent handed down at the last build
     std::string previousText; // text content before an animated change
     std::vector<double> widgetTargets;
+    std::vector<double> componentData; // an animatable component's numbers at its last build
+    std::shared_ptr<const Component> movingComponent; // the copy its last body came from, while they move
 
     // Scroll views.
     double scrollOffset = 0;
@@ -668,6 +681,10 @@ struct Host::Impl {
     uint64_t bodies = 0;
     base::Signal<> needsDisplaySignal;
     bool displayPosted = false;
+    // The latest end of an animation drawn so far: the picture changes once
+    // more then, so a display is posted for it (a window's cached picture
+    // would otherwise keep the last frame drawn before the end).
+    base::Duration displayEnd {};
 
     // Input.
     Node* focused = nullptr;
@@ -758,7 +775,12 @@ void layoutRoot(Host::Impl& host);
 void layoutChildren(Node& node, std::vector<Node*>& out);
 double firstBaseline(Node& node); // from the node's top
 Rect presentedFrame(const Node& node, base::Duration now);
-double trackValue(const Node& node, Track::Prop prop, uint8_t slot, double target, base::Duration now);
+double
+trackValue(const Node& node, Track::Prop prop, uint8_t slot, double target, base::Duration now, uint8_t part = 0);
+// The numbers of a shape that animate between two outlines of one kind (corner
+// radii, a custom shape's own), and the shape with them replaced.
+std::vector<double> shapeValues(const Shape& shape);
+Shape shapeWithValues(const Shape& shape, const std::vector<double>& values);
 bool hasRunningTracks(const Node& node, base::Duration now);
 
 // Draw.cpp

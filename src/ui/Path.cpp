@@ -339,7 +339,9 @@ Path Shape::path(const Rect& r) const
         p.addEllipse(r);
         break;
     case Kind::custom:
-        if (custom)
+        if (customAt)
+            p = customAt(r, animatableData);
+        else if (custom)
             p = custom(r);
         break;
     }

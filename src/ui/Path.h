@@ -86,6 +86,11 @@ struct Shape {
     bool continuous = true;
     CornerRadii radii {};
     std::function<Path(const Rect&)> custom {};
+    // A custom shape's own numbers that animate (an outline's corner radius),
+    // and its outline for any values of them: with both, a change of outline
+    // under an animation moves through the values in between.
+    std::vector<double> animatableData {};
+    std::function<Path(const Rect&, const std::vector<double>&)> customAt {};
 
     Path path(const Rect& r) const;
 };

@@ -96,18 +96,42 @@ namespace {
         }
     }
 
-    void startTrack(Node& node, Track::Prop prop, uint8_t slot, double from, double to, const Animation& anim)
+    void startTrack(
+        Node& node, Track::Prop prop, uint8_t slot, double from, double to, const Animation& anim, uint8_t part = 0)
     {
         auto now = node.host.now();
-        double current = trackValue(node, prop, slot, from, now);
-        std::erase_if(node.tracks, [&](const Track& t) { return t.prop == prop && t.slot == slot; });
+        double current = trackValue(node, prop, slot, from, now, part);
+        std::erase_if(node.tracks, [&](const Track& t) { return t.prop == prop && t.slot == slot && t.part == part; });
         if (current == to)
             return;
         Track t {prop, slot, anim, now};
+        t.part = part;
         t.from = current;
         t.to = to;
         node.tracks.push_back(t);
         node.host.postDisplay();
+    }
+
+    // Moves each of a slot's numbers that changed from `before` to `after`; a
+    // different count of numbers (another kind of shape) does not animate.
+    void startTracks(
+        Node& node, Track::Prop prop, uint8_t slot, const std::vector<double>& before, const std::vector<double>& after,
+        const Animation& anim)
+    {
+        if (before.size() != after.size() || after.size() > 255)
+            return;
+        for (size_t i = 0; i < after.size(); ++i)
+            if (before[i] != after[i])
+                startTrack(node, prop, slot, before[i], after[i], anim, uint8_t(i));
+    }
+
+    // A shape view's numbers: its trim, then its outline's.
+    std::vector<double> shapeViewValues(const ShapeProps& p)
+    {
+        std::vector<double> values {p.trimFrom, p.trimTo};
+        auto outline = shapeValues(p.shape);
+        values.insert(values.end(), outline.begin(), outline.end());
+        return values;
     }
 
     void animateModifiers(Node& node, const Element& old, const Element& el, const Animation& anim)
@@ -143,6 +167,80 @@ namespace {
                 break;
             default:
                 break;
+            }
+        }
+        // A clip shape's corner radii move with the frame they cut.
+        for (size_t i = 0; i < n; ++i)
+            if (old.mods[i]->kind == Mod::clip && el.mods[i]->kind == Mod::clip)
+                startTracks(
+                    node, Track::Prop::shape, uint8_t(i), shapeValues(static_cast<const ShapeMod&>(*old.mods[i]).shape),
+                    shapeValues(static_cast<const ShapeMod&>(*el.mods[i]).shape), anim);
+    }
+
+    bool hasDataTracks(const Node& node)
+    {
+        return std::ranges::any_of(node.tracks, [](const Track& t) { return t.prop == Track::Prop::data; });
+    }
+
+    // While an animatable component's numbers move, its body is built again on
+    // every frame; once they have arrived, once more at their end values.
+    void followData(Node& node)
+    {
+        if (node.timer.isValid())
+            return;
+        Node* n = &node;
+        node.timer = base::Timer::schedule(node.host.loop, base::seconds(1.0 / 60), true, [n] {
+            const auto now = n->host.now();
+            const bool moving = std::ranges::any_of(n->tracks, [&](const Track& t) {
+                return t.prop == Track::Prop::data && !t.animation.isFinished(base::toSeconds(now - t.start));
+            });
+            if (!moving) {
+                std::erase_if(n->tracks, [](const Track& t) { return t.prop == Track::Prop::data; });
+                n->timer.invalidate();
+            }
+            n->host.markDirty(n, std::nullopt);
+        });
+    }
+
+    // Starts the symbol effects that turned active (or all active ones, for a
+    // view that appears) and stops the indefinite ones that no longer are.
+    void syncSymbolEffects(Node& node, const Element* old)
+    {
+        const Element& el = *node.el;
+        if (!el.has(Mod::symbolEffect) && !(old && old->has(Mod::symbolEffect))
+            && std::ranges::none_of(node.tracks, [](const Track& t) { return t.prop == Track::Prop::effect; }))
+            return;
+        std::erase_if(node.tracks, [&](const Track& t) {
+            return t.prop == Track::Prop::effect
+                && (t.slot >= el.mods.size() || el.mods[t.slot]->kind != Mod::symbolEffect);
+        });
+        for (size_t i = 0; i < el.mods.size() && i < 255; ++i) {
+            if (el.mods[i]->kind != Mod::symbolEffect)
+                continue;
+            const auto& m = static_cast<const StringMod&>(*el.mods[i]);
+            const SymbolEffect effect = SymbolEffect::parse(m.value);
+            const auto slot = uint8_t(i);
+            auto running = std::ranges::find_if(
+                node.tracks, [&](const Track& t) { return t.prop == Track::Prop::effect && t.slot == slot; });
+            bool wasActive = false;
+            if (old && i < old->mods.size() && old->mods[i]->kind == Mod::symbolEffect) {
+                const auto& before = static_cast<const StringMod&>(*old->mods[i]);
+                wasActive = before.flag && before.value == m.value;
+                if (before.value != m.value && running != node.tracks.end()) {
+                    node.tracks.erase(running);
+                    running = node.tracks.end();
+                }
+            }
+            if (!effect.isTimed())
+                continue;
+            if (m.flag && (!wasActive || (effect.isIndefinite() && running == node.tracks.end()))) {
+                if (running != node.tracks.end())
+                    node.tracks.erase(running);
+                node.tracks.emplace_back(Track::Prop::effect, slot, effect.timing(), node.host.now());
+                node.host.postDisplay();
+            } else if (!m.flag && effect.isIndefinite() && running != node.tracks.end()) {
+                node.tracks.erase(running);
+                node.host.postDisplay();
             }
         }
     }
@@ -324,11 +422,64 @@ namespace {
         }
     }
 
+    // What an appear action changed (an entrance started with an animation)
+    // rebuilds on the next turn: the update that shows the view is past its
+    // rebuilds, and would otherwise leave it for whatever updates next.
+    void updateAfterThisOne(Host::Impl& host)
+    {
+        if (!host.inUpdate || host.dirtyNodes.empty() || host.updateScheduled)
+            return;
+        host.updateScheduled = true;
+        std::weak_ptr<bool> weak = host.alive;
+        Host::Impl* h = &host;
+        host.loop.post([weak, h] {
+            auto alive = weak.lock();
+            if (alive && *alive)
+                h->owner.update();
+        });
+    }
+
     void arm(Node& node, const std::vector<const base::Observable*>& reads)
     {
         Node* n = &node;
         node.token = base::ObservationToken(reads, [n] { n->host.markDirty(n, currentTransactionAnimation()); });
     }
+}
+
+std::vector<double> shapeValues(const Shape& shape)
+{
+    switch (shape.kind) {
+    case Shape::Kind::roundedRectangle:
+        return {shape.cornerRadius};
+    case Shape::Kind::unevenRoundedRectangle:
+        return {shape.radii.topLeading, shape.radii.bottomLeading, shape.radii.bottomTrailing, shape.radii.topTrailing};
+    case Shape::Kind::custom:
+        return shape.customAt ? shape.animatableData : std::vector<double> {};
+    default:
+        return {};
+    }
+}
+
+Shape shapeWithValues(const Shape& shape, const std::vector<double>& values)
+{
+    Shape s = shape;
+    switch (shape.kind) {
+    case Shape::Kind::roundedRectangle:
+        if (values.size() == 1)
+            s.cornerRadius = values[0];
+        break;
+    case Shape::Kind::unevenRoundedRectangle:
+        if (values.size() == 4)
+            s.radii = {values[0], values[1], values[2], values[3]};
+        break;
+    case Shape::Kind::custom:
+        if (shape.customAt && values.size() == shape.animatableData.size())
+            s.animatableData = values;
+        break;
+    default:
+        break;
+    }
+    return s;
 }
 
 Environment environmentAbove(const Node& node, size_t modIndex)
@@ -385,6 +536,12 @@ void reconcile(Node& node, const ElementPtr& el, const Environment& parentEnv, c
             startTrack(node, Track::Prop::content, 0, 0, 1, *tx);
         }
     }
+    if (!fresh && tx && node.kind == Kind::shape && old->kind == Kind::shape && old != el)
+        startTracks(
+            node, Track::Prop::shape, ownShapeSlot, shapeViewValues(old->as<ShapeProps>()),
+            shapeViewValues(el->as<ShapeProps>()), *tx);
+    if (!fresh && node.appeared)
+        syncSymbolEffects(node, old.get());
     updateHandlers(node, *el);
     reconcileAttached(node, *el, parentEnv, tx);
 
@@ -392,6 +549,15 @@ void reconcile(Node& node, const ElementPtr& el, const Environment& parentEnv, c
     case Kind::component: {
         auto& cp = el->as<ComponentProps>();
         adoptStates(node, cp);
+        if (cp.animatableData) {
+            auto values = cp.animatableData(*cp.component);
+            if (!fresh && tx && old->kind == Kind::component && old->as<ComponentProps>().type == cp.type) {
+                startTracks(node, Track::Prop::data, 0, node.componentData, values, *tx);
+                if (hasDataTracks(node))
+                    followData(node);
+            }
+            node.componentData = std::move(values);
+        }
         bool skip = false;
         if (!fresh && !node.dirty && cp.equal && old->kind == Kind::component) {
             auto& before = old->as<ComponentProps>();
@@ -443,15 +609,31 @@ void rebuildComponent(Node& node, const std::optional<Animation>& tx)
         std::erase(node.host.dirtyNodes, &node);
     }
     adoptStates(node, cp);
+    // While its numbers move, the body shows a copy holding the values in between.
+    std::shared_ptr<const Component> moving;
+    const Component* shown = cp.component;
+    if (cp.animatableData && cp.withAnimatableData && hasDataTracks(node)) {
+        const auto target = cp.animatableData(*cp.component);
+        auto values = target;
+        const auto now = node.host.now();
+        for (size_t i = 0; i < values.size() && i < 256; ++i)
+            values[i] = trackValue(node, Track::Prop::data, 0, target[i], now, uint8_t(i));
+        if (values != target) {
+            moving = cp.withAnimatableData(*cp.component, values);
+            shown = moving.get();
+        }
+    }
     Context cx(&node);
     View body;
     {
         base::ObservationTracker tracker;
-        body = cp.component->body(cx);
+        body = shown->body(cx);
         arm(node, tracker.reads());
     }
     ++node.host.bodies;
     reconcileChildren(node, Children {std::move(body)}, node.env, tx);
+    // What its body built may refer to the copy: it lives until the next build.
+    node.movingComponent = std::move(moving);
 }
 
 void rebuildBuilder(Node& node, const std::optional<Animation>& tx)
@@ -509,10 +691,12 @@ void runAppear(Node& node)
         if (node.kind == Kind::widget)
             if (auto& w = el.as<WidgetProps>(); w.shown)
                 w.shown(node, true);
-        if (el.has(Mod::appear))
+        if (el.has(Mod::appear)) {
             for (auto& m : el.mods)
                 if (m->kind == Mod::appear)
                     static_cast<const ActionMod&>(*m).action();
+            updateAfterThisOne(node.host);
+        }
         if (el.has(Mod::task)) {
             node.tasks.clear();
             for (auto& m : el.mods) {
@@ -538,6 +722,7 @@ void runAppear(Node& node)
         }
         if (node.kind == Kind::timeline)
             restartTimeline(node);
+        syncSymbolEffects(node, nullptr);
     }
     for (auto& [i, a] : node.attached)
         runAppear(*a);
@@ -554,6 +739,8 @@ void runDisappear(Node& node)
     if (!node.appeared)
         return;
     node.appeared = false;
+    // Symbol effects start again when it shows again.
+    std::erase_if(node.tracks, [](const Track& t) { return t.prop == Track::Prop::effect; });
     node.tasks.clear();
     node.receives.clear();
     node.receiveActions.clear();

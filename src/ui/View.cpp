@@ -158,7 +158,7 @@ View::View(std::shared_ptr<Element> element)
 
 std::shared_ptr<Element> View::componentElement(
     std::shared_ptr<const void> object, const Component* component, std::type_index type,
-    bool (*equal)(const Component&, const Component&), std::vector<size_t> stateOffsets)
+    bool (*equal)(const Component&, const Component&), std::vector<size_t> stateOffsets, Animatable animatable)
 {
     auto props = std::make_shared<ComponentProps>();
     props->object = std::move(object);
@@ -166,6 +166,8 @@ std::shared_ptr<Element> View::componentElement(
     props->type = type;
     props->equal = equal;
     props->stateOffsets = std::move(stateOffsets);
+    props->animatableData = animatable.data;
+    props->withAnimatableData = animatable.with;
     return makeElement(Kind::component, std::move(props));
 }
 

@@ -52,6 +52,19 @@ public:
     friend detail::BaseEquality operator==(const Component&, const Component&) { return {}; }
 };
 
+// A component whose own numbers animate (a drawing's progress, a canvas's
+// parameters) declares them: `std::vector<double> animatableData() const` and
+// `void setAnimatableData(const std::vector<double>&)`. When they change under
+// an animation, its body is built on every frame with the values in between.
+template <class C>
+concept AnimatableComponent = requires(const C& c, C& m, const std::vector<double>& values)
+{
+    {
+        c.animatableData()
+        } -> std::convertible_to<std::vector<double>>;
+    m.setAnimatableData(values);
+};
+
 // A drag recogniser: `onChanged` once the pointer moved `minimumDistance` points,
 // then at each move; `onEnded` on release. Locations are local to the view.
 struct DragGesture {
@@ -197,7 +210,11 @@ public:
     // Palette colours of multi-layer symbols (primary, secondary).
     View symbolPalette(const Color& primary, const Color& secondary) &&;
     View symbolPalette(const Color& primary, const Color& secondary) const&;
-    // Records a symbol effect (bounce, variableColor, pulse) by name; tests read it.
+    // Animates this symbol image while `isActive`, by name: "bounce" (once, as it
+    // turns active or appears so), "bounce.repeating", "pulse", "variableColor"
+    // (layers lit in turn; options ".iterative", ".reversing",
+    // ".hideInactiveLayers") and "replace" (a change of symbol scales across).
+    // Other names are recorded for tests only.
     View symbolEffect(const std::string& effect, bool isActive = true) &&;
     View symbolEffect(const std::string& effect, bool isActive = true) const&;
 
@@ -381,12 +398,26 @@ private:
             };
         auto offsets = collector.offsetsWithin(object.get(), sizeof(D));
         const Component* base = object.get();
+        Animatable animatable;
+        if constexpr (AnimatableComponent<D>) {
+            animatable.data
+                = [](const Component& c) -> std::vector<double> { return static_cast<const D&>(c).animatableData(); };
+            animatable.with = [](const Component& c, const std::vector<double>& values) {
+                auto copy = std::make_shared<D>(static_cast<const D&>(c));
+                copy->setAnimatableData(values);
+                return std::shared_ptr<const Component>(std::move(copy));
+            };
+        }
         return componentElement(
-            std::shared_ptr<const void>(object, object.get()), base, typeid(D), equal, std::move(offsets));
+            std::shared_ptr<const void>(object, object.get()), base, typeid(D), equal, std::move(offsets), animatable);
     }
+    struct Animatable {
+        std::vector<double> (*data)(const Component&) = nullptr;
+        std::shared_ptr<const Component> (*with)(const Component&, const std::vector<double>&) = nullptr;
+    };
     static std::shared_ptr<Element> componentElement(
         std::shared_ptr<const void> object, const Component* component, std::type_index type,
-        bool (*equal)(const Component&, const Component&), std::vector<size_t> stateOffsets);
+        bool (*equal)(const Component&, const Component&), std::vector<size_t> stateOffsets, Animatable animatable);
 
     friend class ShapeView;
     std::shared_ptr<Element> m_element;

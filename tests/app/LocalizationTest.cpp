@@ -98,6 +98,41 @@ TEST_F(LocalizationTest, AMissingEntryComesBackAsItsSource)
     }
 }
 
+TEST_F(LocalizationTest, ACountTakesTheFormItsLanguageGivesIt)
+{
+    struct Case {
+        AppLanguage language;
+        const char* source;
+        int64_t count;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {AppLanguage::tr, "%d öğe", 1, "%d öğe"},
+        {AppLanguage::tr, "%d öğe", 2, "%d öğe"},
+        {AppLanguage::en, "%d öğe", 1, "%d item"},
+        {AppLanguage::en, "%d öğe", 0, "%d items"},
+        {AppLanguage::en, "%d öğe", 2, "%d items"},
+        {AppLanguage::es, "%d öğe", 1, "%d elemento"},
+        {AppLanguage::es, "%d öğe", 0, "%d elementos"},
+        {AppLanguage::es, "%d öğe", 1'000'000, "%d elementos"}, // "many": no form of its own, the general one
+        {AppLanguage::en, "%d uygulama ses çalıyor", 1, "%d app playing sound"},
+        {AppLanguage::es, "%d uygulama ses çalıyor", 3, "%d apps reproduciendo sonido"},
+        {AppLanguage::en, "%@ ve %d dosya daha", 1, "%@ and %d more file"},
+        {AppLanguage::es, "%@ ve %d dosya daha", 1, "%@ y %d archivo más"},
+        {AppLanguage::es, "%d çökme raporu bulundu. ", 1, "Se ha encontrado %d informe de fallos. "},
+        {AppLanguage::en, "%d izin eksik", 1, "%d permission missing"},
+        {AppLanguage::en, "Açık", 1, "On"}, // a text without forms reads its entry
+        {AppLanguage::es, "Bu metin tabloda yok", 1, "Bu metin tabloda yok"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.language.rawValue()) + " " + c.source + " " + std::to_string(c.count));
+        use(c.language);
+        EXPECT_EQ(Ln(c.source, c.count), c.expected);
+    }
+    use(AppLanguage::en);
+    EXPECT_EQ(L("%d öğe"), "%d items") << "the plain key keeps its general form";
+}
+
 TEST_F(LocalizationTest, ReadsTheLanguageAnewOnEveryCall)
 {
     mac->locale().setPreferredLanguages({"es-419"});
@@ -199,6 +234,31 @@ TEST(LocalizationTables, EveryTranslationKeepsItsSourcesPlaceholdersAndShape)
     }
     EXPECT_EQ(localization::english().size(), localization::translationCount);
     EXPECT_EQ(localization::spanish().size(), localization::translationCount);
+}
+
+TEST(LocalizationTables, EveryPluralFormIsAFormOfATranslatedTextInACategoryOfItsLanguage)
+{
+    struct Forms {
+        AppLanguage language;
+        const std::array<localization::PluralForm, localization::pluralFormCount>& rows;
+        const localization::Table& table;
+    };
+    for (const Forms& forms :
+         {Forms {AppLanguage::en, localization::englishPluralForms, localization::english()},
+          Forms {AppLanguage::es, localization::spanishPluralForms, localization::spanish()}}) {
+        std::set<std::string> seen;
+        for (const auto& row : forms.rows) {
+            SCOPED_TRACE(std::string(forms.language.rawValue()) + ": " + std::string(row.source));
+            ASSERT_TRUE(forms.table.contains(row.source)) << "a form of a text the table lacks";
+            EXPECT_EQ(arguments(row.text), arguments(row.source));
+            EXPECT_NE(row.category, "other") << "the table's own entry is the general form";
+            EXPECT_TRUE(seen.insert(std::string(row.source) + "|" + std::string(row.category)).second);
+            bool used = false;
+            for (int64_t count = 0; count <= 1'000'000 && !used; count = count < 200 ? count + 1 : count * 10)
+                used = localization::pluralCategory(forms.language, count) == row.category;
+            EXPECT_TRUE(used) << row.category << " is no category of the language's counts";
+        }
+    }
 }
 
 TEST(LocalizationTables, HoldTheContextRowsAndTheAboutText)

@@ -4,6 +4,7 @@
 #include "appkit/Application.h"
 #include "appkit/Compositor.h"
 #include "appkit/Menu.h"
+#include "appkit/MenuBar.h"
 #include "appkit/Panel.h"
 #include "appkit/StatusItem.h"
 #include "ui/Views.h"
@@ -145,6 +146,68 @@ TEST_F(CompositorTest, StatusItemDrawsInTheMenuBar)
     mac->runUntilIdle();
     b = compositor.renderScreen(1);
     EXPECT_LT(luminance(at(b, f.x + 3, f.y + 6)), luminance(plain));
+}
+
+// How strongly a patch of the screen stands out from the bar behind it: the
+// strongest contrast, and the share of its inked pixels that reach most of it
+// (a sharp stroke covers whole pixels; a smeared one spreads thin over many).
+struct Ink {
+    double strongest = 0;
+    double solidShare = 0;
+};
+Ink inkIn(const ui::Bitmap& b, const ui::Rect& r, double background)
+{
+    const double s = b.scale();
+    std::vector<double> contrast;
+    for (int y = int(r.y * s); y < int(r.maxY() * s); ++y)
+        for (int x = int(r.x * s); x < int(r.maxX() * s); ++x)
+            contrast.push_back(std::abs(luminance(b.pixel(x, y)) - background));
+    Ink ink;
+    for (double c : contrast)
+        ink.strongest = std::max(ink.strongest, c);
+    int inked = 0, solid = 0;
+    for (double c : contrast)
+        if (c > 0.15) {
+            ++inked;
+            solid += c > 0.8 * ink.strongest;
+        }
+    ink.solidShare = inked ? double(solid) / inked : 0;
+    return ink;
+}
+
+TEST_F(CompositorTest, TheTemplateImageIsSharpAndAsDarkAsTheSystemsItemsInEveryBar)
+{
+    ui::Compositor compositor(platform());
+    ui::StatusItem item(platform());
+    item.setImage("waveform", "Irvo");
+    mac->runUntilIdle();
+    const auto screens = mac->screens().screens();
+    for (bool dark : {false, true}) {
+        mac->appearance().setSystemAppearance(dark ? AppearanceName::darkAqua : AppearanceName::aqua);
+        mac->runUntilIdle();
+        for (size_t i = 0; i < screens.size(); ++i)
+            for (double scale : {1.0, 2.0}) {
+                SCOPED_TRACE(
+                    (dark ? "dark, screen " : "light, screen ") + std::to_string(i) + " at "
+                    + std::to_string(int(scale)) + "x");
+                auto b = compositor.renderScreen(screens[i].number, scale);
+                const Rect area = toTopLeft(screens[i].frame, screens);
+                ASSERT_EQ(item.buttonWindows().size(), screens.size());
+                const Rect f = toTopLeft(item.buttonWindows()[i]->frame(), screens);
+                const ui::Rect button(f.x - area.x, f.y - area.y, f.width, f.height);
+                const double wifiX = area.width - ui::menubar::rightMargin - ui::menubar::clockWidth
+                    - 1.5 * ui::menubar::systemIconWidth;
+                const ui::Rect wifi(wifiX - 11, 2, 22, f.height - 4);
+                const double background = luminance(at(b, button.x - 30, button.midY()));
+                const Ink image = inkIn(b, button, background), system = inkIn(b, wifi, background);
+                EXPECT_GT(system.strongest, 0.5);
+                EXPECT_NEAR(image.strongest, system.strongest, 0.06) << "as dark (or as light) as the Wi-Fi item";
+                EXPECT_GT(image.solidShare, 0.6) << "whole pixels, not a grey smear";
+                if (dark) {
+                    EXPECT_GT(luminance(at(b, button.midX(), button.midY())), background) << "white in a dark bar";
+                }
+            }
+    }
 }
 
 TEST_F(CompositorTest, NeedsDisplayOncePerTurn)

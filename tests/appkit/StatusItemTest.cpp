@@ -166,4 +166,44 @@ TEST_F(StatusItemTest, MenuOpensBelowTheItemAndRunsTheChosenItem)
     EXPECT_EQ(ended, 2);
 }
 
+TEST_F(StatusItemTest, EveryScreensMenuBarShowsTheItemAndItsMenuOpensUnderTheOneClicked)
+{
+    ui::StatusItem item(platform());
+    item.setImage("waveform", "Irvo");
+    int clicks = 0;
+    item.setAction([&] { ++clicks; });
+    auto screens = mac->screens().screens();
+    ASSERT_EQ(screens.size(), 2u);
+    auto buttons = item.buttonWindows();
+    ASSERT_EQ(buttons.size(), 2u);
+    EXPECT_EQ(buttons[0], item.buttonWindow()) << "the primary screen's until another is used";
+    // The external screen's from its own right end, in its 24-point bar.
+    const Rect external = toTopLeft(screens[1].frame, screens);
+    const Rect second = toTopLeft(buttons[1]->frame(), screens);
+    EXPECT_EQ(second.maxX(), external.maxX() - ui::menubar::systemAreaWidth - ui::menubar::statusItemGap);
+    EXPECT_EQ(second.y, external.y);
+    EXPECT_EQ(second.height, 24);
+    EXPECT_EQ(buttons[1]->level(), WindowLevel::status);
+
+    // A click there runs the action, and that button is the item's from then on.
+    click(second.center());
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(item.buttonWindow(), buttons[1]);
+    EXPECT_EQ(toTopLeft(*item.buttonFrame(), screens), second);
+
+    // A menu opens under the button clicked.
+    item.setMenu(std::make_shared<ui::Menu>("", std::vector<ui::MenuItem> {ui::MenuItem {.title = "Bir"}}));
+    click(second.center());
+    ASSERT_TRUE(item.openMenu() && item.openMenu()->isOpen());
+    EXPECT_EQ(item.openMenu()->frame().x, second.x);
+    EXPECT_EQ(item.openMenu()->frame().y, second.maxY() + 1);
+    click(second.center());
+
+    // Unplugged, the screen's button goes and the primary's is the item's again.
+    mac->screens().setScreens({screens[0]});
+    mac->runUntilIdle();
+    EXPECT_EQ(item.buttonWindows().size(), 1u);
+    EXPECT_EQ(item.buttonWindow(), buttons[0]);
+}
+
 } // namespace

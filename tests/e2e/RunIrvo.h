@@ -41,6 +41,8 @@ inline IrvoRun runIrvo(const std::string& args, const std::string& environment =
         run.output.append(buffer, n);
     int status = pclose(pipe);
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    // Whatever the run showed, it showed no symbol as the placeholder.
+    EXPECT_EQ(run.output.find("no glyph for the symbol"), std::string::npos) << run.output;
     return run;
 }
 

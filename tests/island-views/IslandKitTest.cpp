@@ -17,6 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <numbers>
+
 namespace irvo::test {
 namespace {
 
@@ -161,6 +164,99 @@ namespace {
         auto still = show(ui::View(Ring(0.5, IslandColor::blue(), 3)).frame(20, 20));
         advance(0.5);
         EXPECT_FALSE(still->isAnimating());
+    }
+
+    // A view of `on`, rebuilt when it changes.
+    struct Switched : ui::Component {
+        Switched(base::Property<bool>& on, std::function<ui::View(bool)> make)
+            : on(&on)
+            , make(std::move(make))
+        {
+        }
+        base::Property<bool>* on;
+        std::function<ui::View(bool)> make;
+        ui::View body(ui::Context&) const override { return make(on->get()); }
+    };
+
+    TEST_F(IslandViewsTest, ARingsArcAndTheOutlinesFlareAndCornersMoveRatherThanJump)
+    {
+        struct Case {
+            const char* name;
+            std::function<ui::View(bool)> make;
+            double seconds; // the change's animation
+            ui::Point early; // changes in the first half of it
+            ui::Point late; // in the second
+        };
+        // On a ring 40 across at (30, 30), turned to start at the top: the point at `f` of the way round.
+        auto onRing = [](double f) {
+            const double a = 2 * std::numbers::pi * f - std::numbers::pi / 2;
+            return ui::Point {30 + 20 * std::cos(a), 30 + 20 * std::sin(a)};
+        };
+        const std::vector<Case> cases {
+            // Its own animation (0.3 s, easing in and out) from a quarter to three quarters.
+            {"ring",
+             [](bool on) {
+                 return ui::View(Ring(on ? 0.75 : 0.25, ui::Color::black(), 4))
+                     .frame(40, 40)
+                     .frame(60, 60)
+                     .frame(200, 60, ui::Alignment::leading())
+                     .background(ui::Color::white());
+             },
+             0.3, onRing(0.4), onRing(0.6)},
+            // The island's ears grow to 20 and its corners to 30 over a second.
+            {"outline",
+             [](bool on) {
+                 const IslandShape shape {on ? 20.0 : 0.0, on ? 30.0 : 0.0};
+                 return ui::ZStack(
+                            {ui::View(ui::Color::white()), ui::ShapeView(shape.shape()).fill(ui::Color::black())})
+                     .frame(200, 60)
+                     .animation(ui::Animation::linear(1), on);
+             },
+             1,
+             {3, 57},
+             {24, 54}},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            base::Property<bool> on {false};
+            auto h = show(Switched(on, c.make), {200, 60});
+            auto inked = [](const ui::Bitmap& b, ui::Point p) { return b.colorAt(p).r < 0.5; };
+            const ui::Bitmap start = h->render();
+            on.set(true);
+            loop().runUntilIdle();
+            advance(c.seconds / 2);
+            const ui::Bitmap mid = h->render();
+            advance(c.seconds);
+            const ui::Bitmap end = h->render();
+            EXPECT_NE(inked(start, c.early), inked(end, c.early));
+            EXPECT_NE(inked(start, c.late), inked(end, c.late));
+            EXPECT_EQ(inked(mid, c.early), inked(end, c.early)) << "half way, the early point has changed";
+            EXPECT_EQ(inked(mid, c.late), inked(start, c.late)) << "and the late one not yet";
+            EXPECT_FALSE(h->isAnimating());
+        }
+    }
+
+    TEST_F(IslandViewsTest, TheBubblePoursOutFrameByFrame)
+    {
+        base::Property<bool> split {false};
+        auto make = [this](bool on) {
+            return ui::ZStack(
+                ui::Alignment::top(),
+                {LiquidBubble(island(), NotchIsland::Live::transfer(), on ? 1 : 0, 100, 14, 32, {})});
+        };
+        island().transfer.set(aTransfer());
+        auto h = show(Switched(split, make), {400, 60});
+        auto bubbleX = [&] { return h->find(ui::Query::type<Bubble>()).offset().x; };
+        EXPECT_DOUBLE_EQ(bubbleX(), -2);
+        ui::withAnimation(ui::Animation::linear(1), [&] { split.set(true); });
+        loop().runUntilIdle();
+        advance(0.5);
+        // d = 32, o = 30: x = -2 + 36 s, built again at each frame on the way.
+        EXPECT_NEAR(bubbleX(), 16, 0.7);
+        EXPECT_TRUE(h->isAnimating());
+        advance(0.6);
+        EXPECT_DOUBLE_EQ(bubbleX(), 34);
+        EXPECT_FALSE(h->isAnimating());
     }
 
     TEST_F(IslandViewsTest, CompactCallShowsDurationAndMicrophone)

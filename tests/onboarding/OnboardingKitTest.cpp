@@ -207,16 +207,16 @@ TEST_F(OnboardingViewTest, TheSuggestedLanguageCarriesTheBadgeWhereverTheSelecti
     EXPECT_TRUE(spanish.find(Query::text("Español")));
 }
 
-TEST_F(OnboardingViewTest, ThemeCardsComeInOneAfterAnotherInTheLargeFormOnly)
+TEST_F(OnboardingViewTest, ThemeCardsComeInOneAfterAnotherInTheLargeFormAndTogetherInTheCompactOne)
 {
     ui::State<AppTheme::Value> selection {AppTheme::system};
     for (double width : {206.0, 150.0}) {
         SCOPED_TRACE(width);
         auto h = host(ui::View(ThemePicker(selection.binding(), width)));
         auto entrances = h->root().findAll(Query::type<AppearIn>());
-        ASSERT_EQ(entrances.size(), width > 150 ? 3u : 0u);
+        ASSERT_EQ(entrances.size(), 3u);
         for (size_t i = 0; i < entrances.size(); ++i)
-            EXPECT_NEAR(entrances[i].component<AppearIn>()->delay, 0.1 + 0.08 * double(i), 1e-12);
+            EXPECT_NEAR(entrances[i].component<AppearIn>()->delay, width > 150 ? 0.1 + 0.08 * double(i) : 0.0, 1e-12);
     }
     EXPECT_EQ(ThemeStep::initialChoice(mac->platform()), AppTheme::system);
 }

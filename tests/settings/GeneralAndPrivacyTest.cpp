@@ -102,6 +102,28 @@ TEST_F(GeneralPageTest, ATappedThemeCardAppliesItsAppearance)
     EXPECT_EQ(host().find(Query::type<ThemePicker>()).component<ThemePicker>()->selection.get(), AppTheme::dark);
 }
 
+TEST_F(GeneralPageTest, TheThemeCardsComeInTogetherAndTheWindowShowsThemIn)
+{
+    // The window's own picture, as the screen gets it: a dark card's miniature
+    // shows dark once its entrance has run, and the cached picture follows.
+    show(Page::general);
+    auto darkness = [&] {
+        ui::Rect card = host().find(Query::id(std::string("dark"))).frame();
+        ui::Point middle {card.midX(), window->contentLayoutRect().y + card.y + card.width * 0.34};
+        return 1 - window->snapshot(1).colorAt(middle).r;
+    };
+    const double first = darkness();
+    EXPECT_TRUE(host().isAnimating()) << "the entrance runs from the turn the page appeared";
+    advance(0.12);
+    const double mid = darkness();
+    advance(1.5);
+    const double shown = darkness();
+    EXPECT_GT(mid, first + 0.1);
+    EXPECT_GT(shown, mid + 0.1);
+    EXPECT_GT(shown, 0.7);
+    EXPECT_FALSE(host().isAnimating());
+}
+
 TEST_F(GeneralPageTest, LaunchAtLoginShowsWhatTheSystemReports)
 {
     struct Case {

@@ -292,6 +292,41 @@ TEST_F(MacTest, TheWorkspaceGivesFilesTheIconOfTheirKind)
     EXPECT_NE(workspace.icon("/a.pdf").rgba, workspace.icon("/a.txt").rgba);
 }
 
+// A bundle that carries an icon file under the simulated Mac's root is
+// pictured by it; without one, or with one too large to read, it keeps its tile.
+TEST_F(MacTest, ABundleThatCarriesAnIconFileIsPicturedByIt)
+{
+    auto& workspace = mac->workspace();
+    const std::filesystem::path own = mac->application().bundlePath();
+    EXPECT_FALSE(workspace.icon(own).image) << "nothing written yet";
+    const auto file = workspace.bundleFolder(own) / sim::SimWorkspace::bundleIconFile;
+    EXPECT_EQ(file, home.path() / "Applications/Irvo.app/Contents/Resources/AppIcon.png");
+
+    test::writeFile(file, "picture one");
+    const auto icon = workspace.icon(own);
+    ASSERT_TRUE(icon.image);
+    EXPECT_EQ(*icon.image, "picture one");
+    EXPECT_EQ(icon.label, "I") << "the tile stays, for where the picture cannot be drawn";
+    EXPECT_EQ(workspace.currentApplication().icon, icon) << "the running app's record carries it too";
+    EXPECT_EQ(workspace.icon(own).image, icon.image) << "read once while the file stays as it is";
+
+    // An unknown bundle with a picture is no longer the generic application.
+    const std::filesystem::path other = "/Applications/Other.app";
+    EXPECT_TRUE(workspace.icon(other).generic);
+    test::writeFile(workspace.bundleFolder(other) / sim::SimWorkspace::bundleIconFile, "other");
+    EXPECT_FALSE(workspace.icon(other).generic);
+    EXPECT_EQ(*workspace.icon(other).image, "other");
+
+    // A changed file is read again; one too large, or gone, leaves the tile.
+    test::writeFile(file, "picture two, longer");
+    EXPECT_EQ(*workspace.icon(own).image, "picture two, longer");
+    std::filesystem::resize_file(file, sim::SimWorkspace::maxBundleIconBytes + 1);
+    EXPECT_FALSE(workspace.icon(own).image);
+    std::filesystem::remove(file);
+    EXPECT_FALSE(workspace.icon(own).image);
+    EXPECT_FALSE(workspace.currentApplication().icon->image);
+}
+
 TEST_F(MacTest, VendorCommandsPublishReleasesAndReleaseTheLock)
 {
     auto verbs = sim::ScriptCommands::forMac(*mac);

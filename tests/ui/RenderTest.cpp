@@ -364,3 +364,26 @@ TEST_F(RenderTest, BlurIsThreeClampedBoxMeansPerChannel)
         EXPECT_EQ(wrong, 0);
     }
 }
+
+TEST_F(RenderTest, AProminentButtonIsFilledRedWhenDestructiveAndWithTheAccentOtherwise)
+{
+    for (auto scheme : {ColorScheme::light, ColorScheme::dark}) {
+        SCOPED_TRACE(scheme == ColorScheme::dark ? "dark" : "light");
+        auto h = host(
+            HStack(
+                {.spacing = 10},
+                {
+                    Button("Sil", ButtonRole::destructive, [] {}).buttonStyle(ButtonStyle::borderedProminent).id(1),
+                    Button("Kaydet", [] {}).buttonStyle(ButtonStyle::borderedProminent).id(2),
+                }),
+            {300, 60}, scheme);
+        Bitmap b = h->render();
+        Rect destructive = h->find(Query::id(1)).frame();
+        Rect plain = h->find(Query::id(2)).frame();
+        // Beside the title, inside the bezel.
+        EXPECT_TRUE(near(b.colorAt({destructive.x + 4, destructive.midY()}), Color::red().resolved(scheme)))
+            << str(b.colorAt({destructive.x + 4, destructive.midY()}));
+        EXPECT_TRUE(near(b.colorAt({plain.x + 4, plain.midY()}), Color::accent().resolved(scheme)))
+            << str(b.colorAt({plain.x + 4, plain.midY()}));
+    }
+}

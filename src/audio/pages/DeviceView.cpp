@@ -304,7 +304,7 @@ ui::View DeviceView::body(ui::Context& cx) const
             LabeledContent(L("Kanal"), std::to_string(output ? current->outputChannels : current->inputChannels)));
         sections.push_back(Section(current->name, std::move(details)));
     }
-    sections.push_back(View(DevicePrioritySection(scope)));
+    sections.push_back(DevicePrioritySection::section(scope, devices.rules.ruleSet(scope).get().isEnabled));
     if (output)
         sections.push_back(alertSection(devices, cx.envIf<platform::Platform>()));
     sections.push_back(PageFooter());

@@ -1,5 +1,7 @@
 #include "mixer/MixerFixture.h"
 
+#include "app/AppLanguage.h"
+#include "app/Localization.h"
 #include "audio/DevicePrioritySection.h"
 #include "audio/DeviceRow.h"
 #include "audio/InputMeter.h"
@@ -260,6 +262,20 @@ TEST_F(DevicePagesTest, InputPageHasTheTestAndTheMicrophoneSwitchOnly)
     pageHost.reset(); // leaving the page stops the test
     mac->runUntilIdle();
     EXPECT_FALSE(meter->isRunning.peek());
+}
+
+TEST_F(DevicePagesTest, EveryLanguageNamesTheInputLevelAndTheInputVolumeApart)
+{
+    mac->privacy().setMicrophone(platform::CaptureAuthorization::authorized);
+    for (AppLanguage language : AppLanguage::allCases()) {
+        SCOPED_TRACE(std::string(language.rawValue()));
+        mac->defaults().set(AppLanguage::settingsKey, std::string(language.rawValue()));
+        page(AudioScope::input);
+        const std::string level = L("Giriş Seviyesi"), volume = L("Giriş Düzeyi");
+        EXPECT_NE(level, volume);
+        EXPECT_TRUE(shows(level));
+        EXPECT_TRUE(shows(volume));
+    }
 }
 
 TEST_F(DevicePagesTest, PrioritySectionEditsTheRememberedOrder)

@@ -1,0 +1,25 @@
+#pragma once
+
+namespace irvo::sim {
+class SimScreenCapture;
+}
+namespace irvo::ui {
+class Compositor;
+}
+
+namespace irvo::host {
+
+// While it lives, screenshots of the simulated Mac show windows as the
+// compositor draws them on screen, instead of flat colours. Main thread.
+class CapturePainter {
+public:
+    CapturePainter(sim::SimScreenCapture& capture, ui::Compositor& compositor);
+    ~CapturePainter();
+    CapturePainter(const CapturePainter&) = delete;
+    CapturePainter& operator=(const CapturePainter&) = delete;
+
+private:
+    sim::SimScreenCapture& m_capture;
+};
+
+} // namespace irvo::host

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "ui/Canvas.h"
+#include "ui/Color.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace irvo::ui {
+
+// A part of a window's picture filled with a material: where, in the picture's
+// pixels, the blurred backdrop shows through the material's tint.
+struct MaterialRegion {
+    Material material = Material::regular;
+    ColorScheme scheme = ColorScheme::light;
+    // The mask's top-left in the picture's pixels.
+    int x = 0;
+    int y = 0;
+    // An alpha image: how much of the backdrop the blur replaces at each pixel
+    // (the fill's coverage and opacity, less what the picture had already
+    // covered there, for a material over the window's own opaque content
+    // has nothing of the screen beneath it).
+    Bitmap mask;
+};
+
+// What one drawing of a picture recorded of its material fills.
+struct MaterialRecord {
+    // Whether the fills were drawn as their tints only, leaving the blurred
+    // backdrop to whoever places the picture; otherwise in their plain colours.
+    bool backdrop = false;
+    // Different for every drawing: the regions' pixels are those of this one.
+    uint64_t generation = 0;
+    std::vector<MaterialRegion> regions;
+};
+
+// While one lives on the current thread, pictures that hosts draw there leave
+// their material fills to the backdrop (a compositor drawing the screen).
+// Elsewhere, as when a view is rendered on its own, materials keep their plain
+// colours. Nests.
+class MaterialBackdropScope {
+public:
+    MaterialBackdropScope();
+    ~MaterialBackdropScope();
+    MaterialBackdropScope(const MaterialBackdropScope&) = delete;
+    MaterialBackdropScope& operator=(const MaterialBackdropScope&) = delete;
+};
+
+// A host is about to draw its picture anew on `surface`: the record starts empty.
+void beginMaterialRecord(cairo_surface_t* surface);
+// The record of the last drawing on `surface`, if any.
+const MaterialRecord* materialRecord(cairo_surface_t* surface);
+// Fills `path` with `material` for a picture drawn for the backdrop: records
+// the region and draws the tint. False (nothing drawn) where the picture has
+// no such record, or the fill lies over content the picture already covered:
+// the caller then draws the plain colour.
+bool fillMaterialOverBackdrop(cairo_t* cr, const Path& path, Material material, ColorScheme scheme, double alpha);
+
+// The blurred backdrops of one window's materials, kept from frame to frame:
+// the blur runs again only when the pixels beneath a region change, or the
+// region moves. Main thread.
+class BackdropCache {
+public:
+    BackdropCache();
+    ~BackdropCache();
+    BackdropCache(BackdropCache&&) noexcept;
+    BackdropCache& operator=(BackdropCache&&) noexcept;
+
+    // Paints a window's `picture` (drawn with `record`) on the screen that
+    // `cr` composes (an ARGB image, in any transform) with its top-left at
+    // pixel (x, y), faded by `alpha`: under each material region, the blurred,
+    // saturated picture of what the screen shows there; over it, the picture
+    // with the materials' tints. `scale` is in pixels per point.
+    void
+    compose(cairo_t* cr, const Bitmap& picture, const MaterialRecord& record, int x, int y, double alpha, double scale);
+    // How many times a backdrop was blurred (a test of the cache).
+    uint64_t blurs() const { return m_blurs; }
+
+private:
+    struct Entry;
+    // Brings a region's blurred backdrop up to date; true when it changed.
+    bool
+    update(Entry& e, const MaterialRegion& region, cairo_surface_t* screen, int sw, int sh, int x, int y, double scale);
+
+    std::vector<std::unique_ptr<Entry>> m_entries;
+    uint64_t m_blurs = 0;
+    // The backdrops and the picture as one, for an opaque window.
+    Bitmap m_combined;
+    uint64_t m_combinedGeneration = 0;
+    int m_combinedX = 0, m_combinedY = 0;
+};
+
+} // namespace irvo::ui
