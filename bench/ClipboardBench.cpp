@@ -1,12 +1,20 @@
-// The clipboard history rewrites its whole file on every change, and the
-// panel searches every record on every keystroke in its field.
+// The clipboard history's file written on every change, the panel's search
+// on every keystroke in its field, and at 10,000 records a copy and a typed
+// key up to the frame drawn.
 #include "app/AppContext.h"
+#include "appkit/Application.h"
+#include "appkit/Compositor.h"
 #include "clipboard/ClipboardHistory.h"
 #include "clipboard/ClipboardPanelView.h"
+#include "menu/StatusBarController.h"
+#include "platform/Screens.h"
 #include "sim/Mac.h"
+#include "ui/Host.h"
+#include "ui/Inspect.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
@@ -25,7 +33,7 @@ struct World {
     // `count` different texts of about `size` bytes of Turkish prose each.
     World(int count, size_t size)
     {
-        history.setLimit(200);
+        history.setLimit(std::max(count, 200));
         const std::string prose = "Toplantı notları: salı günü İstanbul ofisinde ılık bir öğle arası, ";
         for (int i = 0; i < count; ++i) {
             std::string text = std::to_string(i) + " ";
@@ -37,13 +45,14 @@ struct World {
     }
     ~World()
     {
+        history.flushStore();
         std::error_code ec;
         std::filesystem::remove_all(home, ec);
     }
 };
 
-// One save of 200 text records of 1 KB: a removal that finds nothing copies
-// the list and rewrites the file, as every change does.
+// One save of 200 text records of 1 KB, as every change asks for: a removal
+// that finds nothing. The file is written on the store's queue.
 void BM_ClipboardSave(benchmark::State& state)
 {
     World world(200, 1024);
@@ -65,5 +74,72 @@ void BM_ClipboardSearchKeystroke(benchmark::State& state)
         std::to_string(ClipboardPanelView::results(world.history.items(), "199 TOPLANTI", "tr").size()) + " matches");
 }
 BENCHMARK(BM_ClipboardSearchKeystroke)->Unit(benchmark::kMillisecond);
+
+// Another app copies a new 1 KB text into a history of N records: the poll
+// that notices it, up to the record stored in memory and handed to the file's
+// queue. Main thread only; the writes coalesce behind it.
+void BM_ClipboardCopy(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    World world(count, 1024);
+    const std::string prose(1000, 'k');
+    int n = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        world.mac.pasteboard().copyText("yeni " + std::to_string(n++) + " " + prose);
+        state.ResumeTiming();
+        world.history.poll();
+    }
+    world.history.flushStore();
+    state.SetLabel(std::to_string(world.history.items().size()) + " records");
+}
+BENCHMARK(BM_ClipboardCopy)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// The dropdown open in clipboard mode over N records of 1 KB, its field
+// holding "999 toplant": one key typed (or Backspace, in turn), then the
+// built-in screen drawn at 2×. The query matches a few records only, so every
+// record is searched on each key.
+void BM_ClipboardKeystrokeFrame(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    World world(count, 1024);
+    auto& p = world.mac.platform();
+    ui::Application application(p);
+    ClipboardHistory* history = &world.history;
+    auto dropdown = StatusBarController::make(
+        p, application, [history] { return ui::View(ClipboardPanelView()).environmentObject(*history); });
+    world.mac.runUntilIdle();
+    dropdown->open(PanelMode::clipboard);
+    world.mac.advance(base::seconds(1));
+    world.mac.runUntilIdle();
+    ui::Compositor compositor(p);
+    const auto screen = p.screens.mainScreen();
+    ui::Host& host = *dropdown->panel().host();
+    host.update();
+    auto field = host.find(ui::Query::id(std::string("search")));
+    if (!screen || !field) {
+        state.SkipWithError("no screen or no search field");
+        return;
+    }
+    field.type("999 toplant");
+    world.mac.runUntilIdle();
+    host.update();
+    (void)compositor.renderScreen(screen->number, 2);
+    bool typed = false;
+    for (auto _ : state) {
+        if (typed)
+            host.pressKey("Backspace");
+        else
+            host.find(ui::Query::id(std::string("search"))).type("ı");
+        typed = !typed;
+        world.mac.runUntilIdle();
+        host.update();
+        auto bitmap = compositor.renderScreen(screen->number, 2);
+        benchmark::DoNotOptimize(bitmap.surface());
+    }
+    state.SetLabel(std::to_string(host.findAll(ui::Query::type<ClipRow>()).size()) + " rows");
+    dropdown.reset();
+}
+BENCHMARK(BM_ClipboardKeystrokeFrame)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1,9 +1,10 @@
 // Compositing the notched built-in screen at 1×: the desktop, six windows
-// (four of other apps, two of our own with view trees), the menu bar with a
+// (four of other apps, two of our own with view trees) or a hundred (more of
+// other apps' windows, cascaded over the whole screen), the menu bar with a
 // status item and the clock, and the Dock. Each frame moves one window by a
-// point, as a drag does, so the screen is composed anew from the cached
-// pictures of what did not change. Then the same screen at 2× with the
-// dropdown panel open, its material showing the windows beneath blurred.
+// point, as a drag does, so what it left and what it reaches are painted
+// again. Then the same screen at 2× with the dropdown panel open, its
+// material showing the windows beneath blurred.
 
 #include "appkit/Application.h"
 #include "appkit/Compositor.h"
@@ -26,7 +27,8 @@ namespace {
 
 class World {
 public:
-    World()
+    // `windows`: six, or more with other apps' windows added beneath ours.
+    explicit World(int windows = 6)
     {
         char pattern[] = "/tmp/irvo-composite-bench-XXXXXX";
         m_home = mkdtemp(pattern);
@@ -56,6 +58,18 @@ public:
                 .title = "Irvo'ya Hoş Geldiniz", .contentSize = {420, 300}, .origin = platform::Point {700, 300}});
         other->setContent(ui::VStack({ui::Text("Merhaba").font(ui::Font::largeTitle()), ui::Button("Devam", [] {})}));
         other->orderFront();
+        const char* apps[] = {"com.apple.Safari", "com.apple.Music", "com.apple.Notes", "com.apple.finder"};
+        for (int i = 0; i < windows - 6; ++i) {
+            auto pid = mac->workspace().launch(apps[i % 4]);
+            const double w = 380 + (i * 37) % 300, h = 260 + (i * 53) % 240;
+            ws.addAppWindow(
+                pid, "Pencere " + std::to_string(i + 1),
+                platform::Rect(20 + (i * 61) % 1000, 40 + (i * 43) % 600, w, h));
+        }
+        if (windows > 6) {
+            settings->makeKeyAndOrderFront();
+            other->orderFront();
+        }
         item = std::make_unique<ui::StatusItem>(p);
         item->setImage("waveform", "Irvo");
         compositor = std::make_unique<ui::Compositor>(p);
@@ -83,7 +97,8 @@ private:
 
 void BM_CompositeScreen(benchmark::State& state)
 {
-    World world;
+    World world(int(state.range(0)));
+    (void)world.compositor->renderScreen(1, 1);
     int step = 0;
     for (auto _ : state) {
         auto f = world.other->frame();
@@ -92,7 +107,12 @@ void BM_CompositeScreen(benchmark::State& state)
         benchmark::DoNotOptimize(bitmap.surface());
     }
 }
-BENCHMARK(BM_CompositeScreen)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_CompositeScreen)
+    ->Arg(6)
+    ->Arg(100)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 // The same screen with the settings window's content redrawn every frame (a slider drag).
 void BM_CompositeScreenContentChanging(benchmark::State& state)

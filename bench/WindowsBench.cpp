@@ -1,13 +1,19 @@
 // The window catalog's hot paths: the listing every Command-Tab and Dock
 // preview runs (30 apps with 10 windows each, and 100 with 5 to show it stays
-// linear), and the thumbnail cache's memory after many windows came and went.
+// linear), and the thumbnail cache's memory after many windows came and went;
+// and Command-Tab itself, from the key to the frame with the switcher shown.
 
 #include "appkit/Application.h"
+#include "appkit/Compositor.h"
+#include "appkit/Panel.h"
 #include "platform/ScreenCapture.h"
+#include "platform/Screens.h"
 #include "sim/Mac.h"
 #include "support/TempHome.h"
+#include "ui/Host.h"
 #include "windows/SwitcherModel.h"
 #include "windows/WindowCatalog.h"
+#include "windows/WindowSwitcher.h"
 
 #include <benchmark/benchmark.h>
 
@@ -97,6 +103,59 @@ void BM_ThumbnailCacheAfterChurn(benchmark::State& state)
     state.counters["cachedWindows"] = double(entries);
 }
 BENCHMARK(BM_ThumbnailCacheAfterChurn)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Command-Tab held over N windows of 30 apps: the key down reaches the
+// switcher, the list loads on the next turn, the panel shows 0.12 s later and
+// fades in while the thumbnails come, and the built-in screen is drawn at 2×.
+// The virtual clock stands still in between: the time is the work. Counters:
+// the cards on screen and the component bodies built per opening, which
+// follow the cards on screen, not the windows.
+void BM_SwitcherOpen(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    World world;
+    auto& p = world.mac->platform();
+    std::vector<int32_t> pids;
+    for (int a = 0; a < std::min(30, count); ++a)
+        pids.push_back(world.launch(a));
+    for (int i = 0; i < count; ++i)
+        world.mac->windowServer().addAppWindow(
+            pids[size_t(i) % pids.size()], "Belge " + std::to_string(i),
+            platform::Rect(40.0 + (i % 40) * 12, 80.0 + (i % 25) * 10, 900, 560));
+    auto switcher = WindowSwitcher::make(p, *world.catalog, [] { return true; });
+    ui::Compositor compositor(p);
+    const auto screen = p.screens.mainScreen();
+    if (!screen) {
+        state.SkipWithError("no built-in screen");
+        return;
+    }
+    world.mac->runUntilIdle();
+    auto key = [&](uint16_t code) {
+        platform::Event e = platform::Event::keyboard(code, true);
+        e.flags = platform::EventFlags::command;
+        switcher->handle(e.type, e);
+    };
+    uint64_t bodies = 0, opens = 0;
+    for (auto _ : state) {
+        const uint64_t before = switcher->panel() ? switcher->panel()->host()->bodyCount() : 0;
+        key(48);
+        world.mac->runUntilIdle();
+        world.mac->advance(base::seconds(WindowSwitcher::showDelay));
+        world.mac->advance(base::seconds(0.15));
+        auto bitmap = compositor.renderScreen(screen->number, 2);
+        benchmark::DoNotOptimize(bitmap.surface());
+        state.PauseTiming();
+        bodies += switcher->panel()->host()->bodyCount() - before;
+        ++opens;
+        key(53);
+        world.mac->runUntilIdle();
+        state.ResumeTiming();
+    }
+    const auto [first, last] = switcher->model.shownCards.peek();
+    state.counters["cardsShown"] = double(std::min(last, count) - first);
+    state.counters["bodiesPerOpen"] = opens ? double(bodies) / double(opens) : 0;
+}
+BENCHMARK(BM_SwitcherOpen)->Arg(30)->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

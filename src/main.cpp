@@ -5,6 +5,7 @@
 #include "appkit/Application.h"
 #include "appkit/Compositor.h"
 #include "base/Task.h"
+#include "base/ThreadName.h"
 #include "host/CapturePainter.h"
 #include "host/ChoiceVerbs.h"
 #include "host/HardwareInput.h"
@@ -61,7 +62,7 @@ public:
         };
         std::signal(SIGINT, note);
         std::signal(SIGTERM, note);
-        m_thread = std::thread([this, &loop, onInterrupt = std::move(onInterrupt)] {
+        m_thread = base::namedThread("interrupts", [this, &loop, onInterrupt = std::move(onInterrupt)] {
             for (;;) {
                 char byte;
                 const ssize_t n = read(m_pipe[0], &byte, 1);

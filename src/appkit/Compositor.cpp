@@ -1,6 +1,7 @@
 #include "appkit/Compositor.h"
 
 #include "appkit/AppKit.h"
+#include "appkit/Damage.h"
 #include "appkit/Desktop.h"
 #include "appkit/MenuBar.h"
 #include "appkit/WindowChrome.h"
@@ -18,7 +19,9 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <deque>
 #include <map>
 
 namespace irvo::ui {
@@ -55,7 +58,58 @@ namespace {
     struct Cached {
         std::string key;
         Bitmap bitmap;
+        uint64_t version = 0; // new at every drawing
+        // The pixels it covers wholly, in its own pixels (empty: none known).
+        PixelRect opaque;
     };
+
+    uint64_t mixed(uint64_t h, uint64_t v) { return h ^ (v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2)); }
+    uint64_t bitsOf(double d)
+    {
+        uint64_t u = 0;
+        std::memcpy(&u, &d, sizeof u);
+        return u;
+    }
+
+    // The device pixels that a rectangle of points reaches in a picture whose
+    // origin is `origin` (points) at `scale`, a pixel to spare on each side.
+    PixelRect pixelsAround(const Rect& r, Point origin, double scale)
+    {
+        const int x0 = int(std::floor((r.x - origin.x) * scale)) - 1;
+        const int y0 = int(std::floor((r.y - origin.y) * scale)) - 1;
+        const int x1 = int(std::ceil((r.maxX() - origin.x) * scale)) + 1;
+        const int y1 = int(std::ceil((r.maxY() - origin.y) * scale)) + 1;
+        return {x0, y0, x1 - x0, y1 - y0};
+    }
+    // The device pixels wholly inside it, a pixel to spare on each side.
+    PixelRect pixelsInside(const Rect& r, Point origin, double scale)
+    {
+        const int x0 = int(std::ceil((r.x - origin.x) * scale)) + 1;
+        const int y0 = int(std::ceil((r.y - origin.y) * scale)) + 1;
+        const int x1 = int(std::floor((r.maxX() - origin.x) * scale)) - 1;
+        const int y1 = int(std::floor((r.maxY() - origin.y) * scale)) - 1;
+        if (x1 <= x0 || y1 <= y0)
+            return {};
+        return {x0, y0, x1 - x0, y1 - y0};
+    }
+
+    // Whether every pixel of `r` in `b` is opaque.
+    bool opaqueWithin(const Bitmap& b, const PixelRect& r)
+    {
+        const PixelRect in = intersection(r, {0, 0, b.pixelWidth(), b.pixelHeight()});
+        if (in.isEmpty() || in != r)
+            return false;
+        cairo_surface_flush(b.surface());
+        const auto* data = cairo_image_surface_get_data(b.surface());
+        const size_t stride = size_t(cairo_image_surface_get_stride(b.surface()));
+        for (int y = in.y; y < in.maxY(); ++y) {
+            const auto* row = reinterpret_cast<const uint32_t*>(data + size_t(y) * stride);
+            for (int x = in.x; x < in.maxX(); ++x)
+                if ((row[x] >> 24) != 255)
+                    return false;
+        }
+        return true;
+    }
 
     Bitmap drawn(int w, int h, double scale, const std::function<void(cairo_t*)>& body)
     {
@@ -124,6 +178,49 @@ struct Compositor::State {
     {
     }
 
+    // One thing the screen shows, as one frame found it.
+    struct Item {
+        enum class Kind : uint8_t { wallpaper, dock, menuBar, appWindow, ownWindow, notch };
+        Kind kind = Kind::wallpaper;
+        uint64_t id = 0;
+        // Every pixel it paints (its shadow too), within the screen.
+        PixelRect bounds;
+        // Pixels it paints wholly opaque (may be empty).
+        PixelRect opaque;
+        // What it shows but for its picture's pixels: place, fade, shadow, which drawing.
+        uint64_t look = 0;
+        // Its picture's version, and where the last change of it lies on the screen.
+        uint64_t picture = 0;
+        PixelRect pictureChange;
+        // A window with materials: where their backdrop is read (empty: none).
+        PixelRect sample;
+        // For drawing.
+        WindowInfo info;
+        Rect frame; // points
+        Bitmap bitmap;
+        double alpha = 1;
+        std::optional<chrome::ShadowStyle> shadow;
+        bool materials = false;
+    };
+    // What the last frame of a screen showed, to compare the next with.
+    struct Shown {
+        Item::Kind kind;
+        uint64_t id;
+        PixelRect bounds;
+        uint64_t look;
+        uint64_t picture;
+    };
+    // One screen's kept picture at one scale.
+    struct Screen {
+        Bitmap frame;
+        uint64_t geometry = 0;
+        uint64_t serial = 0;
+        uint64_t lastUse = 0;
+        std::vector<Shown> shown;
+        // What each recent picture changed, after the one before it.
+        std::deque<std::pair<uint64_t, std::vector<PixelRect>>> history;
+    };
+
     Platform& platform;
     std::shared_ptr<appkit::State> appkit;
     base::Signal<> needsDisplay;
@@ -133,12 +230,41 @@ struct Compositor::State {
     base::Timer clockTimer;
     base::Timer frameTimer;
     std::map<uint32_t, Cached> wallpapers, menuBars, docks, appWindows;
-    // The last picture of each screen.
-    std::map<uint32_t, Bitmap> frames;
+    uint64_t versions = 0;
+    // The kept pictures, by screen number and scale.
+    std::map<std::pair<uint32_t, double>, Screen> screenPictures;
+    uint64_t serials = 0, uses = 0;
+    // The last pixels of our windows' pictures, by window number and scale.
+    std::map<std::pair<uint32_t, double>, PictureTracker> pictures;
     // The blurred backdrops of our windows' materials, by window number.
     std::map<uint32_t, BackdropCache> backdrops;
     uint64_t backdropBlurs = 0;
     int32_t menuBarOwner = 0;
+    bool tracking = true;
+    // What the workspace says, asked again only after it tells of a change:
+    // an answer costs (the apps' icons are read from their bundles), and a
+    // frame needs it several times.
+    struct Apps {
+        bool valid = false;
+        int32_t own = 0;
+        std::optional<RunningApplication> front;
+        std::vector<RunningApplication> running;
+    };
+    Apps knownApps;
+    // The windows on screen at the last frame, front to back.
+    std::vector<WindowInfo> onScreen;
+
+    const Apps& apps()
+    {
+        if (!knownApps.valid) {
+            knownApps.own = platform.workspace.currentApplication().processIdentifier;
+            knownApps.front = platform.workspace.frontmostApplication();
+            knownApps.running = platform.workspace.runningApplications();
+            knownApps.valid = true;
+        }
+        return knownApps;
+    }
+    CompositeStats stats;
 
     void changed()
     {
@@ -189,26 +315,34 @@ struct Compositor::State {
         return langs.empty() || langs.front().rfind("tr", 0) == 0;
     }
 
-    const Bitmap& wallpaper(const ScreenInfo& screen, double scale)
+    // Draws `c` anew when its key changed.
+    void refresh(Cached& c, std::string key, int w, int h, double scale, const std::function<void(cairo_t*)>& body)
+    {
+        if (c.key == key && c.bitmap)
+            return;
+        c.key = std::move(key);
+        c.bitmap = drawn(w, h, scale, body);
+        c.version = ++versions;
+        c.opaque = {};
+    }
+
+    const Cached& wallpaper(const ScreenInfo& screen, double scale)
     {
         const ColorScheme scheme = systemScheme();
         std::string key = fmt(screen.frame.width) + "x" + fmt(screen.frame.height) + "@" + fmt(scale)
             + (scheme == ColorScheme::dark ? "d" : "l");
         auto& c = wallpapers[screen.number];
-        if (c.key != key) {
-            c.key = key;
-            Size size {screen.frame.width, screen.frame.height};
-            c.bitmap = drawn(
-                int(std::ceil(size.width * scale)), int(std::ceil(size.height * scale)), scale,
-                [&](cairo_t* cr) { desktop::drawWallpaper(cr, size, scheme); });
-        }
-        return c.bitmap;
+        Size size {screen.frame.width, screen.frame.height};
+        refresh(
+            c, std::move(key), int(std::ceil(size.width * scale)), int(std::ceil(size.height * scale)), scale,
+            [&](cairo_t* cr) { desktop::drawWallpaper(cr, size, scheme); });
+        return c;
     }
 
     void updateMenuBarOwner()
     {
-        auto front = platform.workspace.frontmostApplication();
-        const int32_t own = platform.workspace.currentApplication().processIdentifier;
+        const auto& front = apps().front;
+        const int32_t own = apps().own;
         // An accessory app has no menu bar: the last regular app keeps it.
         if (front
             && (front->processIdentifier != own
@@ -229,12 +363,14 @@ struct Compositor::State {
             look.notchX = screen.auxiliaryTopLeftArea->maxX() - screen.frame.x;
             look.notchWidth = screen.auxiliaryTopRightArea->minX() - screen.auxiliaryTopLeftArea->maxX();
         }
-        const int32_t own = platform.workspace.currentApplication().processIdentifier;
+        const int32_t own = apps().own;
         std::optional<RunningApplication> owner;
         if (menuBarOwner)
-            owner = platform.workspace.runningApplication(menuBarOwner);
+            for (auto& app : apps().running)
+                if (app.processIdentifier == menuBarOwner)
+                    owner = app;
         if (!owner) {
-            for (auto& app : platform.workspace.runningApplications())
+            for (auto& app : apps().running)
                 if (app.bundleIdentifier == "com.apple.finder")
                     owner = app;
         }
@@ -248,7 +384,7 @@ struct Compositor::State {
         return look;
     }
 
-    const Bitmap& menuBar(const ScreenInfo& screen, double scale)
+    const Cached& menuBar(const ScreenInfo& screen, double scale)
     {
         auto look = menuBarLook(screen);
         std::string key = fmt(look.width) + "|" + fmt(look.height) + "|" + fmt(scale) + "|" + look.appName + "|"
@@ -257,26 +393,23 @@ struct Compositor::State {
         for (auto& m : look.menus)
             key += "|" + m;
         auto& c = menuBars[screen.number];
-        if (c.key != key) {
-            c.key = key;
-            c.bitmap = drawn(
-                int(std::ceil(look.width * scale)), int(std::ceil(look.height * scale)), scale,
-                [&](cairo_t* cr) { desktop::drawMenuBar(cr, look); });
-        }
-        return c.bitmap;
+        refresh(
+            c, std::move(key), int(std::ceil(look.width * scale)), int(std::ceil(look.height * scale)), scale,
+            [&](cairo_t* cr) { desktop::drawMenuBar(cr, look); });
+        return c;
     }
 
-    const Bitmap& dock(const ScreenInfo& screen, double height, double scale)
+    const Cached& dock(const ScreenInfo& screen, double height, double scale)
     {
         desktop::DockLook look;
         look.width = screen.frame.width;
         look.height = height;
         look.scheme = systemScheme();
-        const int32_t own = platform.workspace.currentApplication().processIdentifier;
+        const int32_t own = apps().own;
         const bool ownInDock = platform.application.activationPolicy() == ActivationPolicy::regular;
         std::string key
             = fmt(look.width) + "|" + fmt(height) + "|" + fmt(scale) + (look.scheme == ColorScheme::dark ? "d" : "l");
-        for (auto& app : platform.workspace.runningApplications()) {
+        for (auto& app : apps().running) {
             if (!app.icon || (app.processIdentifier == own && !ownInDock))
                 continue;
             if (look.icons.size() >= 14)
@@ -286,17 +419,13 @@ struct Compositor::State {
             key += "|" + app.icon->label + std::to_string(app.icon->rgba);
         }
         auto& c = docks[screen.number];
-        if (c.key != key) {
-            c.key = key;
-            c.bitmap
-                = drawn(int(std::ceil(look.width * scale)), int(std::ceil(height * scale)), scale, [&](cairo_t* cr) {
-                      desktop::drawDock(cr, look);
-                  });
-        }
-        return c.bitmap;
+        refresh(
+            c, std::move(key), int(std::ceil(look.width * scale)), int(std::ceil(height * scale)), scale,
+            [&](cairo_t* cr) { desktop::drawDock(cr, look); });
+        return c;
     }
 
-    const Bitmap& appWindow(const WindowInfo& info, bool active, double scale)
+    const Cached& appWindow(const WindowInfo& info, bool active, double scale)
     {
         desktop::AppWindowLook look;
         look.title = platform.windowServer.params(info.number).title;
@@ -306,16 +435,430 @@ struct Compositor::State {
         std::string key = fmt(info.bounds.width) + "x" + fmt(info.bounds.height) + "@" + fmt(scale)
             + (active ? "a" : "i") + (look.scheme == ColorScheme::dark ? "d" : "l") + look.title;
         auto& c = appWindows[info.number];
-        if (c.key != key) {
-            c.key = key;
-            Size size {info.bounds.width, info.bounds.height};
-            c.bitmap = drawn(
-                int(std::ceil(size.width * scale)), int(std::ceil(size.height * scale)), scale,
-                [&](cairo_t* cr) { desktop::drawAppWindow(cr, size, look); });
+        const Size size {info.bounds.width, info.bounds.height};
+        const uint64_t before = c.version;
+        refresh(
+            c, std::move(key), int(std::ceil(size.width * scale)), int(std::ceil(size.height * scale)), scale,
+            [&](cairo_t* cr) { desktop::drawAppWindow(cr, size, look); });
+        if (c.version != before) {
+            // Inside its rounded corners, checked once per drawing.
+            const PixelRect inner = pixelsInside(Rect(0, 0, size.width, size.height).insetBy(10, 10), {0, 0}, scale);
+            c.opaque = opaqueWithin(c.bitmap, inner) ? inner : PixelRect {};
         }
-        return c.bitmap;
+        return c;
     }
+
+    Screen& screenPicture(uint32_t number, double scale)
+    {
+        auto& p = screenPictures[{number, scale}];
+        p.lastUse = ++uses;
+        // A screen keeps its pictures at two scales at most (the window's and a screenshot's).
+        std::vector<std::map<std::pair<uint32_t, double>, Screen>::iterator> same;
+        for (auto it = screenPictures.begin(); it != screenPictures.end(); ++it)
+            if (it->first.first == number)
+                same.push_back(it);
+        if (same.size() > 2) {
+            auto oldest = *std::ranges::min_element(same, {}, [](auto it) { return it->second.lastUse; });
+            screenPictures.erase(oldest);
+        }
+        return screenPictures[{number, scale}];
+    }
+
+    std::vector<Item> items(const ScreenInfo& screen, bool primary, const Rect& area, double scale, bool& animating);
+    void paint(
+        Screen& picture, const std::vector<Item>& items, const DamageRegion& damage, const ScreenInfo& screen,
+        const Rect& area, double scale);
+    Bitmap materialsOverDesktop(const WindowInfo& info, const Bitmap& picture, const MaterialRecord& record);
+    const ScreenInfo* screenOf(const Rect& bounds, const std::vector<ScreenInfo>& screens) const;
 };
+
+// What the screen shows, bottom to top, leaving out what opaque windows above cover.
+std::vector<Compositor::State::Item>
+Compositor::State::items(const ScreenInfo& screen, bool primary, const Rect& area, double scale, bool& animating)
+{
+    const Point origin = area.origin();
+    const PixelRect whole {0, 0, int(std::ceil(area.width * scale)), int(std::ceil(area.height * scale))};
+    const int32_t own = apps().own;
+    const int32_t frontPID = apps().front ? apps().front->processIdentifier : 0;
+    const auto key = platform.windowServer.keyWindow();
+    onScreen = platform.windowServer.windowList(WindowListOption::onScreenOnly);
+    const auto& list = onScreen;
+    // Front to back: the frontmost app's first normal window is its active one.
+    std::optional<uint32_t> activeAppWindow;
+    for (const auto& w : list)
+        if (w.ownerPID == frontPID && w.ownerPID != own && w.layer == WindowLevel::normal) {
+            activeAppWindow = w.number;
+            break;
+        }
+
+    // Back to front, in the order of drawing, with where each lies.
+    const double dockHeight = primary ? screen.visibleFrame.minY() - screen.frame.minY() : 0;
+    std::vector<Item> all;
+    auto add = [&](Item::Kind kind, uint64_t id, const Rect& frame) -> Item& {
+        Item& i = all.emplace_back();
+        i.kind = kind;
+        i.id = id;
+        i.frame = frame;
+        i.bounds = intersection(pixelsAround(frame, origin, scale), whole);
+        return i;
+    };
+    constexpr uint64_t special = uint64_t(1) << 32;
+    add(Item::Kind::wallpaper, special, area).bounds = whole;
+    all.back().opaque = whole;
+    bool dockAdded = dockHeight <= 0, menuAdded = false;
+    auto addDock = [&] {
+        dockAdded = true;
+        if (dockHeight > 0)
+            add(Item::Kind::dock, special + 1, Rect(area.x, area.maxY() - dockHeight, area.width, dockHeight));
+    };
+    auto addMenuBar = [&] {
+        menuAdded = true;
+        const double height = screen.menuBarHeight() > 0 ? screen.menuBarHeight() : 24;
+        add(Item::Kind::menuBar, special + 2, Rect(area.x, area.y, area.width, height));
+    };
+    for (auto w = list.rbegin(); w != list.rend(); ++w) {
+        if (!dockAdded && w->layer >= WindowLevel::dock)
+            addDock();
+        if (!menuAdded && w->layer >= WindowLevel::mainMenu)
+            addMenuBar();
+        if (w->alpha <= 0)
+            continue;
+        const Rect frame = toUi(w->bounds);
+        auto surface = appkit->surfaces.find(w->number);
+        std::optional<chrome::ShadowStyle> shadow;
+        Item::Kind kind;
+        if (surface != appkit->surfaces.end()) {
+            kind = Item::Kind::ownWindow;
+            const auto style = surface->second->frameStyle();
+            if (style != appkit::Frame::none)
+                shadow = shadowFor(style, surface->second->cornerRadius(), key == w->number);
+        } else if (w->ownerPID != own) {
+            kind = Item::Kind::appWindow;
+            shadow = shadowFor(appkit::Frame::window, 10, activeAppWindow == w->number);
+        } else {
+            continue;
+        }
+        Rect reach = frame;
+        if (shadow) {
+            const double e = std::ceil(shadow->radius * 1.5) + 1;
+            Rect around = frame.insetBy(-e, -e);
+            around.y += shadow->offsetY;
+            reach = reach.united(around);
+        }
+        Item& i = add(kind, w->number, frame);
+        i.bounds = intersection(pixelsAround(reach, origin, scale), whole);
+        i.info = *w;
+        i.alpha = std::min(1.0, w->alpha);
+        i.shadow = shadow;
+        if (i.bounds.isEmpty())
+            all.pop_back();
+    }
+    if (!dockAdded)
+        addDock();
+    if (!menuAdded)
+        addMenuBar();
+    // The camera housing is hardware: nothing covers it.
+    if (screen.hasNotch()) {
+        const double x0 = screen.auxiliaryTopLeftArea->maxX(), x1 = screen.auxiliaryTopRightArea->minX();
+        add(Item::Kind::notch, special + 3, Rect(x0 - 6, area.y, x1 - x0 + 12, screen.safeAreaInsets.top));
+    }
+
+    // Front to back: what opaque windows above cover is left out.
+    std::vector<PixelRect> above;
+    std::vector<bool> shows(all.size(), true);
+    stats.windowsCovered = 0;
+    for (size_t n = all.size(); n-- > 0;) {
+        Item& i = all[n];
+        if (std::ranges::any_of(above, [&](const PixelRect& o) { return contains(o, i.bounds); })) {
+            shows[n] = false;
+            stats.windowsCovered += i.kind == Item::Kind::appWindow || i.kind == Item::Kind::ownWindow;
+            continue;
+        }
+        if (i.kind == Item::Kind::ownWindow) {
+            // It may hold materials, which read what lies beneath them as far
+            // as their blur reaches: nothing there is left out below it.
+            const int reach = int(std::ceil(80 * scale));
+            const PixelRect reads {
+                i.bounds.x - reach, i.bounds.y - reach, i.bounds.width + 2 * reach, i.bounds.height + 2 * reach};
+            std::erase_if(above, [&](const PixelRect& o) { return intersects(o, reads); });
+        }
+        if (i.alpha < 1)
+            continue;
+        if (i.kind == Item::Kind::ownWindow) {
+            // A titled window's background is opaque inside its rounded corners.
+            auto surface = appkit->surfaces.find(uint32_t(i.id));
+            if (surface->second->frameStyle() == appkit::Frame::window) {
+                const double r = surface->second->cornerRadius();
+                i.opaque = intersection(pixelsInside(i.frame.insetBy(r, r), origin, scale), whole);
+            }
+        } else if (i.kind == Item::Kind::appWindow) {
+            // Known once its picture is drawn (below); the picture is needed to know.
+            const Cached& c = appWindow(i.info, activeAppWindow == i.info.number, scale);
+            if (!c.opaque.isEmpty())
+                i.opaque = intersection(pixelsInside(i.frame.insetBy(10, 10), origin, scale), whole);
+        }
+        if (!i.opaque.isEmpty() && tracking)
+            above.push_back(i.opaque);
+    }
+
+    // The pictures of what shows, and what each depends on.
+    std::vector<Item> out;
+    out.reserve(all.size());
+    for (size_t n = 0; n < all.size(); ++n) {
+        if (!shows[n] && tracking)
+            continue;
+        Item& i = out.emplace_back(std::move(all[n]));
+        uint64_t look = mixed(uint64_t(i.kind), uint64_t(i.bounds.x) << 32 | uint32_t(i.bounds.y));
+        look = mixed(look, uint64_t(i.bounds.width) << 32 | uint32_t(i.bounds.height));
+        switch (i.kind) {
+        case Item::Kind::wallpaper: {
+            const Cached& c = wallpaper(screen, scale);
+            i.bitmap = c.bitmap;
+            look = mixed(look, c.version);
+            break;
+        }
+        case Item::Kind::dock: {
+            const Cached& c = dock(screen, dockHeight, scale);
+            i.bitmap = c.bitmap;
+            look = mixed(look, c.version);
+            break;
+        }
+        case Item::Kind::menuBar: {
+            const Cached& c = menuBar(screen, scale);
+            i.bitmap = c.bitmap;
+            look = mixed(look, c.version);
+            break;
+        }
+        case Item::Kind::notch:
+            break;
+        case Item::Kind::appWindow: {
+            const Cached& c = appWindow(i.info, activeAppWindow == i.info.number, scale);
+            i.bitmap = c.bitmap;
+            look = mixed(look, c.version);
+            break;
+        }
+        case Item::Kind::ownWindow: {
+            appkit::Surface& sf = *appkit->surfaces.at(uint32_t(i.id));
+            {
+                // Drawn for the screen: materials leave their backdrop to us.
+                MaterialBackdropScope backdrop;
+                i.bitmap = sf.snapshot(scale);
+            }
+            const MaterialRecord* record = materialRecord(i.bitmap.surface());
+            i.materials = record && record->backdrop && !record->regions.empty() && i.bitmap.scale() == scale;
+            auto& tracker = pictures[{uint32_t(i.id), scale}];
+            tracker.update(i.bitmap, !i.materials);
+            i.picture = tracker.version();
+            // At the whole device pixel where the picture goes.
+            const int px = int(std::lround(std::round(i.frame.x * scale) - origin.x * scale));
+            const int py = int(std::lround(std::round(i.frame.y * scale) - origin.y * scale));
+            const PixelRect c = tracker.change();
+            // A picture at another scale is stretched: its change is placed no finer than the window.
+            i.pictureChange = i.bitmap.scale() == scale
+                ? intersection({px + c.x - 1, py + c.y - 1, c.width + 2, c.height + 2}, whole)
+                : i.bounds;
+            if (i.materials) {
+                for (const auto& region : record->regions) {
+                    // The blur reads twice its radius around the region, on a grid of up to 8 pixels.
+                    const double sigma = materialLook(region.material, region.scheme).blurRadius * scale;
+                    const int margin = int(std::ceil(2 * sigma)) + 10;
+                    const PixelRect r {
+                        px + region.x - margin, py + region.y - margin, region.mask.pixelWidth() + 2 * margin,
+                        region.mask.pixelHeight() + 2 * margin};
+                    i.sample = unionOf(i.sample, intersection(r, whole));
+                }
+                look = mixed(look, 1);
+            }
+            look = mixed(look, uint64_t(px) << 32 | uint32_t(py));
+            break;
+        }
+        }
+        // Moved by less than a pixel, it may still land on another one.
+        look = mixed(mixed(look, bitsOf(i.frame.x)), bitsOf(i.frame.y));
+        look = mixed(mixed(look, bitsOf(i.frame.width)), bitsOf(i.frame.height));
+        look = mixed(look, bitsOf(i.alpha));
+        if (i.shadow) {
+            look = mixed(look, bitsOf(i.shadow->radius));
+            look = mixed(look, bitsOf(i.shadow->offsetY));
+            look = mixed(look, bitsOf(i.shadow->opacity));
+            look = mixed(look, bitsOf(i.shadow->cornerRadius));
+        }
+        i.look = look;
+    }
+    // Animations run by time alone: one is enough to ask for the next frame
+    // (the topmost windows first: the island's are there).
+    for (auto i = out.rbegin(); i != out.rend() && !animating && !frameTimer.isValid(); ++i)
+        if (i->kind == Item::Kind::ownWindow)
+            animating = appkit->surfaces.at(uint32_t(i->id))->isAnimating();
+    return out;
+}
+
+void Compositor::State::paint(
+    Screen& picture, const std::vector<Item>& items, const DamageRegion& damage, const ScreenInfo& screen,
+    const Rect& area, double scale)
+{
+    // Front to back, the part of the damage each item shows in: none of what
+    // opaque items above it cover, but all that a material above it reads.
+    auto region = [](const PixelRect& r) {
+        const cairo_rectangle_int_t c {r.x, r.y, r.width, r.height};
+        return cairo_region_create_rectangle(&c);
+    };
+    cairo_region_t* damaged = cairo_region_create();
+    for (const auto& r : damage.rects()) {
+        const cairo_rectangle_int_t c {r.x, r.y, r.width, r.height};
+        cairo_region_union_rectangle(damaged, &c);
+    }
+    cairo_region_t* covered = cairo_region_create();
+    std::vector<cairo_region_t*> parts(items.size(), nullptr);
+    for (size_t n = items.size(); n-- > 0;) {
+        const Item& i = items[n];
+        if (!damage.intersects(i.bounds))
+            continue;
+        cairo_region_t* part = region(i.bounds);
+        cairo_region_intersect(part, damaged);
+        if (tracking)
+            cairo_region_subtract(part, covered);
+        parts[n] = part;
+        if (!i.sample.isEmpty()) {
+            const cairo_rectangle_int_t c {i.sample.x, i.sample.y, i.sample.width, i.sample.height};
+            cairo_region_subtract_rectangle(covered, &c);
+        }
+        if (!i.opaque.isEmpty() && !i.materials) {
+            const cairo_rectangle_int_t c {i.opaque.x, i.opaque.y, i.opaque.width, i.opaque.height};
+            cairo_region_union_rectangle(covered, &c);
+        }
+    }
+    cairo_region_destroy(covered);
+    cairo_region_destroy(damaged);
+
+    cairo_t* cr = cairo_create(picture.frame.surface());
+    cairo_scale(cr, scale, scale);
+    cairo_translate(cr, -area.x, -area.y);
+    stats.windowsDrawn = 0;
+    for (size_t n = 0; n < items.size(); ++n) {
+        const Item& i = items[n];
+        cairo_region_t* part = parts[n];
+        if (!part)
+            continue;
+        if (cairo_region_is_empty(part)) {
+            cairo_region_destroy(part);
+            continue;
+        }
+        cairo_save(cr);
+        cairo_matrix_t matrix;
+        cairo_get_matrix(cr, &matrix);
+        cairo_identity_matrix(cr);
+        for (int k = 0, count = cairo_region_num_rectangles(part); k < count; ++k) {
+            cairo_rectangle_int_t c;
+            cairo_region_get_rectangle(part, k, &c);
+            cairo_rectangle(cr, c.x, c.y, c.width, c.height);
+        }
+        cairo_clip(cr);
+        cairo_set_matrix(cr, &matrix);
+        cairo_region_destroy(part);
+        switch (i.kind) {
+        case Item::Kind::wallpaper:
+            // The desktop picture, copied as is.
+            cairo_save(cr);
+            cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+            paintBitmap(cr, i.bitmap, area.x, area.y, 1, scale);
+            cairo_restore(cr);
+            break;
+        case Item::Kind::dock:
+        case Item::Kind::menuBar:
+            paintBitmap(cr, i.bitmap, i.frame.x, i.frame.y, 1, scale);
+            break;
+        case Item::Kind::notch: {
+            const double x0 = screen.auxiliaryTopLeftArea->maxX(), x1 = screen.auxiliaryTopRightArea->minX();
+            desktop::drawNotch(cr, Rect(x0, area.y, x1 - x0, screen.safeAreaInsets.top));
+            break;
+        }
+        case Item::Kind::appWindow:
+            ++stats.windowsDrawn;
+            chrome::drawShadow(cr, i.frame, *i.shadow, scale);
+            paintBitmap(cr, i.bitmap, i.frame.x, i.frame.y, i.alpha, scale);
+            break;
+        case Item::Kind::ownWindow: {
+            ++stats.windowsDrawn;
+            if (i.shadow)
+                chrome::drawShadow(cr, i.frame, *i.shadow, scale, i.alpha);
+            if (i.materials) {
+                // At the whole device pixel where paintBitmap would put it.
+                double px = std::round(i.frame.x * scale) / scale, py = std::round(i.frame.y * scale) / scale;
+                cairo_user_to_device(cr, &px, &py);
+                auto& cache = backdrops[uint32_t(i.id)];
+                const uint64_t before = cache.blurs();
+                cache.compose(
+                    cr, i.bitmap, *materialRecord(i.bitmap.surface()), int(std::lround(px)), int(std::lround(py)),
+                    i.alpha, scale);
+                backdropBlurs += cache.blurs() - before;
+            } else {
+                paintBitmap(cr, i.bitmap, i.frame.x, i.frame.y, i.alpha, scale);
+            }
+            break;
+        }
+        }
+        cairo_restore(cr);
+    }
+    cairo_destroy(cr);
+    cairo_surface_flush(picture.frame.surface());
+}
+
+const ScreenInfo* Compositor::State::screenOf(const Rect& bounds, const std::vector<ScreenInfo>& screens) const
+{
+    const ScreenInfo* best = nullptr;
+    double most = -1;
+    for (const auto& s : screens) {
+        const Rect area = toUi(toTopLeft(s.frame, screens));
+        const Rect common = area.intersection(bounds);
+        const double a = common.isEmpty() ? 0 : common.width * common.height;
+        if (a > most) {
+            most = a;
+            best = &s;
+        }
+    }
+    return best;
+}
+
+// A picture whose materials were left to the backdrop, with the desktop of
+// its screen beneath them, blurred: a window captured alone has no other
+// windows under it, and shows through to nothing.
+Bitmap
+Compositor::State::materialsOverDesktop(const WindowInfo& info, const Bitmap& picture, const MaterialRecord& record)
+{
+    const auto screens = platform.screens.screens();
+    const Rect bounds = toUi(info.bounds);
+    const ScreenInfo* screen = screenOf(bounds, screens);
+    if (!screen)
+        return picture;
+    const Rect area = toUi(toTopLeft(screen->frame, screens));
+    const int w = picture.pixelWidth(), h = picture.pixelHeight();
+    const double scale = picture.scale();
+    // The desktop under the window, its materials' blur over it.
+    Bitmap canvas = Bitmap::create(w, h, scale);
+    cairo_t* cr = cairo_create(canvas.surface());
+    cairo_scale(cr, scale, scale);
+    cairo_translate(cr, area.x - bounds.x, area.y - bounds.y);
+    desktop::drawWallpaper(cr, Size {area.width, area.height}, systemScheme());
+    cairo_destroy(cr);
+    cairo_surface_flush(canvas.surface());
+    BackdropCache blur;
+    cr = cairo_create(canvas.surface());
+    blur.compose(cr, Bitmap::create(w, h, scale), record, 0, 0, 1, scale);
+    cairo_destroy(cr);
+    cairo_surface_flush(canvas.surface());
+    // Only through the materials, then the window's own picture over them.
+    Bitmap out = Bitmap::create(w, h, scale);
+    cr = cairo_create(out.surface());
+    cairo_set_source_surface(cr, canvas.surface(), 0, 0);
+    for (const auto& region : record.regions)
+        cairo_mask_surface(cr, region.mask.surface(), region.x, region.y);
+    cairo_set_source_surface(cr, picture.surface(), 0, 0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(out.surface());
+    return out;
+}
 
 Compositor::Compositor(Platform& platform)
     : m_state(std::make_unique<State>(platform))
@@ -325,12 +868,13 @@ Compositor::Compositor(Platform& platform)
     s.subscriptions.push_back(platform.windowServer.didChangeWindows().connect(changed));
     s.subscriptions.push_back(s.appkit->contentChanged.connect(changed));
     s.subscriptions.push_back(platform.screens.didChangeScreenParameters().connect(changed));
-    s.subscriptions.push_back(
-        platform.workspace.didActivateApplication().connect([&s](const RunningApplication&) { s.changed(); }));
-    s.subscriptions.push_back(
-        platform.workspace.didLaunchApplication().connect([&s](const RunningApplication&) { s.changed(); }));
-    s.subscriptions.push_back(
-        platform.workspace.didTerminateApplication().connect([&s](const RunningApplication&) { s.changed(); }));
+    auto appsChanged = [&s](const RunningApplication&) {
+        s.knownApps.valid = false;
+        s.changed();
+    };
+    s.subscriptions.push_back(platform.workspace.didActivateApplication().connect(appsChanged));
+    s.subscriptions.push_back(platform.workspace.didLaunchApplication().connect(appsChanged));
+    s.subscriptions.push_back(platform.workspace.didTerminateApplication().connect(appsChanged));
     s.subscriptions.push_back(platform.appearance.observeEffectiveAppearance(changed));
     s.updateMenuBarOwner();
     s.scheduleClock();
@@ -342,9 +886,20 @@ base::Signal<>& Compositor::needsDisplay() { return m_state->needsDisplay; }
 
 uint64_t Compositor::backdropBlurs() const { return m_state->backdropBlurs; }
 
+const CompositeStats& Compositor::lastStats() const { return m_state->stats; }
+
+void Compositor::setDamageTracking(bool on) { m_state->tracking = on; }
+
 Bitmap Compositor::renderScreen(uint32_t screenNumber, double scale)
 {
+    ScreenDamage ignored;
+    return renderScreen(screenNumber, scale, 0, ignored);
+}
+
+Bitmap Compositor::renderScreen(uint32_t screenNumber, double scale, uint64_t since, ScreenDamage& damage)
+{
     auto& s = *m_state;
+    damage = {};
     auto screens = s.platform.screens.screens();
     auto it
         = std::find_if(screens.begin(), screens.end(), [&](const ScreenInfo& x) { return x.number == screenNumber; });
@@ -354,105 +909,108 @@ Bitmap Compositor::renderScreen(uint32_t screenNumber, double scale)
     const bool primary = it == screens.begin();
     const Rect area = toUi(toTopLeft(screen.frame, screens)); // the screen in global top-left points
     s.updateMenuBarOwner();
+    s.stats = {};
 
-    // The last frame's pixels are reused once whoever showed it let it go:
-    // fresh pages for a screen-sized picture cost more than drawing into it.
     const int pw = int(std::ceil(area.width * scale)), ph = int(std::ceil(area.height * scale));
-    Bitmap& last = s.frames[screen.number];
-    Bitmap out
-        = last && last.pixelWidth() == pw && last.pixelHeight() == ph && last.scale() == scale && last.isUniquelyHeld()
-        ? last
-        : uninitialised(pw, ph, scale);
-    last = out;
-    cairo_t* cr = cairo_create(out.surface());
-    cairo_scale(cr, scale, scale);
-    cairo_translate(cr, -area.x, -area.y);
-
-    // The desktop picture, copied as is.
-    {
-        cairo_save(cr);
-        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-        paintBitmap(cr, s.wallpaper(screen, scale), area.x, area.y, 1, scale);
-        cairo_restore(cr);
-    }
-
-    const int32_t own = s.platform.workspace.currentApplication().processIdentifier;
-    auto front = s.platform.workspace.frontmostApplication();
-    const int32_t frontPID = front ? front->processIdentifier : 0;
-    const auto key = s.platform.windowServer.keyWindow();
-    auto list = s.platform.windowServer.windowList(WindowListOption::onScreenOnly);
-    // Front to back: the frontmost app's first normal window is its active one.
-    std::optional<uint32_t> activeAppWindow;
-    for (const auto& w : list)
-        if (w.ownerPID == frontPID && w.ownerPID != own && w.layer == WindowLevel::normal) {
-            activeAppWindow = w.number;
-            break;
-        }
-
-    const double dockHeight = primary ? screen.visibleFrame.minY() - screen.frame.minY() : 0;
-    bool dockDrawn = dockHeight <= 0;
-    bool menuDrawn = false;
-    auto drawDock = [&] {
-        dockDrawn = true;
-        if (dockHeight > 0)
-            paintBitmap(cr, s.dock(screen, dockHeight, scale), area.x, area.maxY() - dockHeight, 1, scale);
-    };
-    auto drawMenuBar = [&] {
-        menuDrawn = true;
-        paintBitmap(cr, s.menuBar(screen, scale), area.x, area.y, 1, scale);
-    };
-
+    const PixelRect whole {0, 0, pw, ph};
     bool animating = false;
-    for (auto w = list.rbegin(); w != list.rend(); ++w) {
-        if (!dockDrawn && w->layer >= WindowLevel::dock)
-            drawDock();
-        if (!menuDrawn && w->layer >= WindowLevel::mainMenu)
-            drawMenuBar();
-        const Rect bounds = toUi(w->bounds);
-        if (!bounds.intersects(area.insetBy(-40, -40)) || w->alpha <= 0)
-            continue;
-        auto surface = s.appkit->surfaces.find(w->number);
-        if (surface != s.appkit->surfaces.end()) {
-            appkit::Surface& sf = *surface->second;
-            animating = animating || sf.isAnimating();
-            Bitmap b;
-            {
-                // Drawn for the screen: materials leave their backdrop to us.
-                MaterialBackdropScope backdrop;
-                b = sf.snapshot(scale);
+    auto items = s.items(screen, primary, area, scale, animating);
+    State::Screen& picture = s.screenPicture(screenNumber, scale);
+    uint64_t geometry = mixed(bitsOf(area.x), bitsOf(area.y));
+    geometry = mixed(mixed(geometry, uint64_t(pw)), uint64_t(ph));
+
+    // What changed since the last picture: what came, went, moved, changed
+    // its look or its order, or redrew its picture.
+    DamageRegion changed;
+    const bool fresh = !s.tracking || !picture.frame || picture.geometry != geometry;
+    if (fresh) {
+        changed.add(whole);
+    } else {
+        std::map<uint64_t, const State::Shown*> before;
+        for (const auto& shown : picture.shown)
+            before[shown.id] = &shown;
+        std::vector<uint64_t> keptBefore, keptNow;
+        for (const auto& shown : picture.shown)
+            if (std::ranges::any_of(items, [&](const State::Item& i) { return i.id == shown.id; }))
+                keptBefore.push_back(shown.id);
+        for (const auto& i : items) {
+            auto was = before.find(i.id);
+            if (was == before.end()) {
+                changed.add(i.bounds);
+                continue;
             }
-            auto style = sf.frameStyle();
-            if (style != appkit::Frame::none)
-                chrome::drawShadow(cr, bounds, shadowFor(style, sf.cornerRadius(), key == w->number), scale, w->alpha);
-            const MaterialRecord* materials = materialRecord(b.surface());
-            if (materials && materials->backdrop && !materials->regions.empty() && b.scale() == scale) {
-                // At the whole device pixel where paintBitmap would put it.
-                double px = std::round(bounds.x * scale) / scale, py = std::round(bounds.y * scale) / scale;
-                cairo_user_to_device(cr, &px, &py);
-                auto& cache = s.backdrops[w->number];
-                const uint64_t before = cache.blurs();
-                cache.compose(cr, b, *materials, int(std::lround(px)), int(std::lround(py)), w->alpha, scale);
-                s.backdropBlurs += cache.blurs() - before;
-            } else {
-                paintBitmap(cr, b, bounds.x, bounds.y, w->alpha, scale);
+            keptNow.push_back(i.id);
+            const State::Shown& w = *was->second;
+            if (w.bounds != i.bounds || w.look != i.look || w.kind != i.kind) {
+                changed.add(w.bounds);
+                changed.add(i.bounds);
+            } else if (w.picture != i.picture) {
+                changed.add(w.picture + 1 == i.picture ? i.pictureChange : i.bounds);
             }
-        } else if (w->ownerPID != own) {
-            const bool active = activeAppWindow == w->number;
-            chrome::drawShadow(cr, bounds, shadowFor(appkit::Frame::window, 10, active), scale);
-            paintBitmap(cr, s.appWindow(*w, active, scale), bounds.x, bounds.y, w->alpha, scale);
+        }
+        for (const auto& shown : picture.shown)
+            if (std::ranges::none_of(items, [&](const State::Item& i) { return i.id == shown.id; }))
+                changed.add(shown.bounds);
+        // Restacked: whatever changed places is drawn again.
+        for (size_t n = 0; n < keptNow.size(); ++n)
+            if (keptNow[n] != keptBefore[n])
+                changed.add(before[keptNow[n]]->bounds);
+    }
+    // A material reads the screen beneath it as it is drawn: once any of it is
+    // drawn, all it reads is drawn again below it first.
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (const auto& i : items)
+            if (!i.sample.isEmpty() && changed.intersects(i.bounds) && !changed.covers(i.sample)) {
+                changed.add(i.sample);
+                grew = true;
+            }
+    }
+
+    if (!changed.isEmpty()) {
+        if (fresh) {
+            // The last picture's pixels are reused once whoever showed it let it
+            // go: fresh pages for a screen-sized picture cost more than drawing into it.
+            if (!(picture.frame && picture.frame.pixelWidth() == pw && picture.frame.pixelHeight() == ph
+                  && picture.frame.scale() == scale && picture.frame.isUniquelyHeld()))
+                picture.frame = uninitialised(pw, ph, scale);
+        } else if (!picture.frame.isUniquelyHeld()) {
+            // Someone holds the last picture: it stays as it was, and the new one starts as its copy.
+            Bitmap copy = uninitialised(pw, ph, scale);
+            cairo_surface_flush(picture.frame.surface());
+            const int stride = cairo_image_surface_get_stride(picture.frame.surface());
+            if (stride == cairo_image_surface_get_stride(copy.surface()))
+                std::memcpy(
+                    cairo_image_surface_get_data(copy.surface()), cairo_image_surface_get_data(picture.frame.surface()),
+                    size_t(stride) * size_t(ph));
+            cairo_surface_mark_dirty(copy.surface());
+            picture.frame = copy;
+        }
+        s.paint(picture, items, changed, screen, area, scale);
+        picture.geometry = geometry;
+        picture.serial = ++s.serials;
+        picture.history.emplace_back(picture.serial, changed.rects());
+        if (picture.history.size() > 16)
+            picture.history.pop_front();
+        s.stats.pixelsDrawn = changed.area();
+    }
+    picture.shown.clear();
+    for (const auto& i : items)
+        picture.shown.push_back({i.kind, i.id, i.bounds, i.look, i.picture});
+
+    // What changed since the picture the caller has.
+    damage.serial = picture.serial;
+    if (since != picture.serial) {
+        auto from = std::ranges::find_if(picture.history, [&](const auto& h) { return h.first == since; });
+        if (since == 0 || from == picture.history.end()) {
+            damage.rects = {whole};
+        } else {
+            DamageRegion all;
+            for (auto h = std::next(from); h != picture.history.end(); ++h)
+                all.add(h->second);
+            damage.rects = all.rects();
         }
     }
-    if (!dockDrawn)
-        drawDock();
-    if (!menuDrawn)
-        drawMenuBar();
-    // The camera housing is hardware: nothing covers it.
-    if (screen.hasNotch()) {
-        double x0 = screen.auxiliaryTopLeftArea->maxX(), x1 = screen.auxiliaryTopRightArea->minX();
-        desktop::drawNotch(cr, Rect(x0, area.y, x1 - x0, screen.safeAreaInsets.top));
-    }
-    cairo_destroy(cr);
-    cairo_surface_flush(out.surface());
 
     // Animations run by time alone: ask for the next frame while they last.
     if (animating && !s.frameTimer.isValid()) {
@@ -467,12 +1025,15 @@ Bitmap Compositor::renderScreen(uint32_t screenNumber, double scale)
         });
     }
     // Forget windows that are gone.
-    auto gone = [&](const auto& e) {
-        return std::none_of(list.begin(), list.end(), [&](const WindowInfo& w) { return w.number == e.first; });
-    };
-    std::erase_if(s.appWindows, gone);
-    std::erase_if(s.backdrops, gone);
-    return out;
+    std::vector<uint32_t> onScreen;
+    for (const auto& w : s.onScreen)
+        onScreen.push_back(w.number);
+    std::ranges::sort(onScreen);
+    auto gone = [&](uint32_t number) { return !std::ranges::binary_search(onScreen, number); };
+    std::erase_if(s.appWindows, [&](const auto& e) { return gone(e.first); });
+    std::erase_if(s.backdrops, [&](const auto& e) { return gone(e.first); });
+    std::erase_if(s.pictures, [&](const auto& e) { return gone(e.first.first); });
+    return picture.frame;
 }
 
 bool Compositor::writePNG(uint32_t screenNumber, const std::filesystem::path& path, double scale)
@@ -509,7 +1070,16 @@ Bitmap Compositor::renderWindow(uint32_t windowNumber, int pixelWidth, int pixel
     cairo_t* cr = cairo_create(out.surface());
     cairo_scale(cr, sx, sy);
     if (surface != s.appkit->surfaces.end()) {
-        Bitmap b = surface->second->snapshot(scale);
+        Bitmap b;
+        {
+            // As the screen has it (the window keeps one picture), with the
+            // desktop beneath its materials rather than nothing.
+            MaterialBackdropScope backdrop;
+            b = surface->second->snapshot(scale);
+        }
+        const MaterialRecord* record = materialRecord(b.surface());
+        if (record && record->backdrop && !record->regions.empty())
+            b = s.materialsOverDesktop(*info, b, *record);
         cairo_scale(cr, 1 / b.scale(), 1 / b.scale());
         cairo_set_source_surface(cr, b.surface(), 0, 0);
         cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
@@ -531,6 +1101,26 @@ Bitmap Compositor::renderWindow(uint32_t windowNumber, int pixelWidth, int pixel
         look.scheme = s.systemScheme();
         desktop::drawAppWindow(cr, size, look);
     }
+    cairo_destroy(cr);
+    cairo_surface_flush(out.surface());
+    return out;
+}
+
+Bitmap Compositor::renderDesktop(uint32_t screenNumber, const platform::Rect& source, int pixelWidth, int pixelHeight)
+{
+    auto& s = *m_state;
+    const auto screens = s.platform.screens.screens();
+    auto screen
+        = std::find_if(screens.begin(), screens.end(), [&](const ScreenInfo& x) { return x.number == screenNumber; });
+    if (screen == screens.end() || pixelWidth < 1 || pixelHeight < 1 || source.width <= 0 || source.height <= 0)
+        return {};
+    // Drawn for the part asked: the picture is a few gradients, cheaper to
+    // draw at the size wanted than to scale from the screen's.
+    Bitmap out = Bitmap::create(pixelWidth, pixelHeight, 1);
+    cairo_t* cr = cairo_create(out.surface());
+    cairo_scale(cr, pixelWidth / source.width, pixelHeight / source.height);
+    cairo_translate(cr, -source.x, -source.y);
+    desktop::drawWallpaper(cr, Size {screen->frame.width, screen->frame.height}, s.systemScheme());
     cairo_destroy(cr);
     cairo_surface_flush(out.surface());
     return out;

@@ -25,7 +25,22 @@ namespace {
 
 RunLoop::RunLoop(Clock& clock)
     : m_clock(clock)
+    , m_sharedTicks(!clock.isManual())
 {
+}
+
+void RunLoop::setSharedTicks(bool on) { m_sharedTicks.store(on); }
+
+bool RunLoop::sharedTicks() const { return m_sharedTicks.load(); }
+
+Duration RunLoop::tickFor(Duration deadline, const TimerState& timer) const
+{
+    if (!timer.repeats || timer.interval < sharedTickMinimum || !m_sharedTicks.load())
+        return deadline;
+    const auto grid = timer.interval.count();
+    const auto t = deadline.count();
+    const auto ticks = t >= 0 ? (t + grid - 1) / grid : t / grid;
+    return Duration(ticks * grid);
 }
 
 RunLoop::~RunLoop()
@@ -76,7 +91,9 @@ RunLoop::schedule(Duration delay, Duration interval, bool repeats, std::function
     // A zero interval would keep a repeating timer due forever in virtual time.
     state->interval = std::max(interval, Duration(std::chrono::milliseconds(1)));
     state->repeats = repeats;
-    scheduleEntry(m_clock.uptime() + std::max(delay, Duration::zero()), state);
+    const Duration deadline = m_clock.uptime() + std::max(delay, Duration::zero());
+    // The first fire keeps its delay; the ticks after it fall on the shared grid.
+    scheduleEntry(deadline, state);
     return state;
 }
 
@@ -114,7 +131,7 @@ bool RunLoop::runOne(Duration dueBy)
     if (!timer->valid.load())
         return true;
     if (timer->repeats)
-        scheduleEntry(std::max(deadline + timer->interval, m_clock.uptime()), timer);
+        scheduleEntry(tickFor(std::max(deadline + timer->interval, m_clock.uptime()), *timer), timer);
     else
         timer->valid.store(false);
     // Copy: the callback may invalidate the timer and drop its own closure.

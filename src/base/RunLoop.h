@@ -93,6 +93,16 @@ public:
     // this returns with none, `wait` is called no more.
     void setIdleWait(IdleWait* wait);
 
+    // Shared ticks: a repeating timer of at least `sharedTickMinimum` fires on
+    // the multiples of its interval on the uptime clock, so that polls of one
+    // period (or of multiples of it) wake the loop once between them instead
+    // of once each. The first fire keeps its delay; the second may come up to
+    // one interval later than its period, and each keeps its period after it. On by default over a real clock, off over
+    // a manual one so that tests see exact deadlines unless they ask.
+    static constexpr Duration sharedTickMinimum = std::chrono::milliseconds(100);
+    void setSharedTicks(bool on);
+    bool sharedTicks() const;
+
     bool hasPendingWork() const;
     std::optional<Duration> nextDeadline() const; // uptime of the earliest timer
 
@@ -128,6 +138,9 @@ private:
     // With the lock held: wakes the loop where it waits.
     void wakeLocked();
     void scheduleEntry(Duration deadline, std::shared_ptr<TimerState> timer);
+    // The deadline a repeating timer takes: `deadline` itself, or with shared
+    // ticks the first multiple of its interval at or after it.
+    Duration tickFor(Duration deadline, const TimerState& timer) const;
     // Runs one posted item, else the earliest timer due by both now and `dueBy`.
     bool runOne(Duration dueBy = Duration::max());
     void runLoop(const std::function<bool()>& done, bool waitInVirtualTime);
@@ -139,6 +152,7 @@ private:
     std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> m_timers;
     uint64_t m_seq = 0;
     int m_stopRequests = 0;
+    std::atomic<bool> m_sharedTicks;
     IdleWait* m_idleWait = nullptr;
     bool m_inIdleWait = false; // the loop is inside m_idleWait->wait
     std::unordered_set<void*> m_rootTasks;

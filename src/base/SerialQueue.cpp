@@ -1,5 +1,7 @@
 #include "base/SerialQueue.h"
 
+#include "base/ThreadName.h"
+
 #include <cassert>
 #include <future>
 
@@ -12,7 +14,7 @@ namespace {
 SerialQueue::SerialQueue(std::string label, QualityOfService qos)
     : m_label(std::move(label))
     , m_qos(qos)
-    , m_thread([this] { worker(); })
+    , m_thread(namedThread(m_label, [this] { worker(); }))
 {
 }
 

@@ -8,6 +8,7 @@
 #include "base/FileURL.h"
 #include "base/Json.h"
 #include "base/Plist.h"
+#include "base/SerialQueue.h"
 #include "base/Text.h"
 #include "platform/EventSystem.h"
 #include "platform/Files.h"
@@ -19,12 +20,14 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <fstream>
+#include <mutex>
 #include <unistd.h>
 
 namespace irvo {
@@ -75,6 +78,58 @@ namespace clipboard_history_detail {
         if (const auto* files = std::get_if<ClipItem::Files>(&a))
             return *files == std::get<ClipItem::Files>(b);
         return false; // an image never equals another
+    }
+
+    // Equal for contents `sameContent` takes as the same; none for an image.
+    std::optional<uint64_t> contentHash(const ClipItem::Content& content)
+    {
+        if (const auto* text = std::get_if<std::string>(&content))
+            return uint64_t(std::hash<std::string> {}(composed(*text))) * 31 + 1;
+        if (const auto* files = std::get_if<ClipItem::Files>(&content)) {
+            uint64_t h = 2;
+            for (const auto& file : *files)
+                h = h * 1099511628211ull ^ uint64_t(std::hash<std::string> {}(file.native()));
+            return h;
+        }
+        return std::nullopt;
+    }
+
+    // Writes all of `bytes` to `fd`, going on after interruptions.
+    bool writeAll(int fd, std::string_view bytes)
+    {
+        size_t written = 0;
+        while (written < bytes.size()) {
+            const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return false;
+            written += size_t(n);
+        }
+        return true;
+    }
+
+    // Replaces `path` with `bytes`: written whole and synced under a new name
+    // (owner only from the start), then renamed over it.
+    bool writeAtomically(const std::filesystem::path& path, std::string_view bytes)
+    {
+        static std::atomic<uint64_t> counter {0};
+        auto temp = path;
+        temp += ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1));
+        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return false;
+        bool complete = writeAll(fd, bytes) && ::fsync(fd) == 0;
+        if (::close(fd) != 0)
+            complete = false;
+        std::error_code ec;
+        if (complete)
+            std::filesystem::rename(temp, path, ec);
+        if (!complete || ec) {
+            std::filesystem::remove(temp, ec);
+            return false;
+        }
+        return true;
     }
 
     double referenceSeconds(base::Date date)
@@ -150,9 +205,88 @@ namespace clipboard_history_detail {
 
 namespace chd = clipboard_history_detail;
 
+// Writes the store on a queue of its own. Saves asked for while a write runs
+// are merged: the next write takes the newest records, so a burst of copies
+// costs one write, and the main thread only hands over the encoded records.
+class ClipboardHistory::StoreWriter {
+public:
+    using Records = std::vector<std::shared_ptr<const std::string>>;
+    using Written = std::function<void(const std::filesystem::path&)>;
+
+    explicit StoreWriter(Written written)
+        : m_written(std::move(written))
+    {
+    }
+
+    void write(std::filesystem::path path, Records records)
+    {
+        bool idle;
+        {
+            const std::lock_guard lock(m_lock);
+            idle = !m_pending;
+            m_pending = Job {std::move(path), std::move(records)};
+        }
+        if (idle)
+            m_queue.async([this] { run(); });
+    }
+    // Returns once every write asked for is done.
+    void flush()
+    {
+        m_queue.sync([] {});
+    }
+
+private:
+    struct Job {
+        std::filesystem::path path;
+        Records records;
+    };
+
+    void run()
+    {
+        std::optional<Job> job;
+        {
+            const std::lock_guard lock(m_lock);
+            job.swap(m_pending);
+        }
+        if (!job)
+            return;
+        std::string& bytes = m_buffer;
+        bytes.assign(1, '[');
+        for (const auto& record : job->records) {
+            if (bytes.size() > 1)
+                bytes += ',';
+            bytes += *record;
+        }
+        bytes += ']';
+        job->records.clear();
+        const bool done = chd::writeAtomically(job->path, bytes);
+        // A huge copy that has left the history leaves no huge buffer behind.
+        if (bytes.capacity() > 2 * bytes.size() + 65536)
+            bytes.shrink_to_fit();
+        if (done && m_written)
+            m_written(job->path);
+    }
+
+    Written m_written;
+    std::mutex m_lock;
+    std::optional<Job> m_pending;
+    std::string m_buffer; // the file's bytes, reused from write to write
+    // Last, so that it finishes what is queued before the rest goes.
+    base::SerialQueue m_queue {"app.irvo.clipboard.store", base::QualityOfService::utility};
+};
+
 ClipboardHistory::ClipboardHistory(platform::Platform& platform)
     : m_platform(platform)
 {
+    // The file's owner-only mode and backup exclusion are set on the main
+    // thread once it has been written.
+    m_writer = std::make_unique<StoreWriter>(
+        [&loop = m_platform.mainLoop, alive = std::weak_ptr<bool>(m_alive), this](const std::filesystem::path& path) {
+            loop.post([alive, this, path] {
+                if (alive.lock())
+                    markStored(path);
+            });
+        });
     m_lastChangeCount = m_platform.pasteboard.changeCount();
     m_enabled.assign(m_platform.defaults.boolValue(chd::enabledKey, true));
     const int64_t stored = m_platform.defaults.integer(chd::limitKey, 0);
@@ -162,7 +296,27 @@ ClipboardHistory::ClipboardHistory(platform::Platform& platform)
         start();
 }
 
-ClipboardHistory::~ClipboardHistory() = default;
+ClipboardHistory::~ClipboardHistory()
+{
+    m_alive.reset();
+    m_writer->flush();
+}
+
+void ClipboardHistory::flushStore()
+{
+    m_writer->flush();
+    const auto path = storeURL();
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(path, ec))
+        markStored(path);
+}
+
+void ClipboardHistory::markStored(const std::filesystem::path& path)
+{
+    std::error_code ec;
+    std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write, ec);
+    m_platform.files.setExcludedFromBackup(path);
+}
 
 void ClipboardHistory::setEnabled(bool enabled)
 {
@@ -182,7 +336,7 @@ void ClipboardHistory::setLimit(int64_t limit)
     m_platform.defaults.set(chd::limitKey, limit);
     m_limit.set(limit);
     auto items = m_items.peek();
-    trim(items);
+    trim(items, [this](const ClipItem& item) { unindexItem(item); });
     m_items.set(std::move(items));
 }
 
@@ -242,21 +396,95 @@ std::string ClipboardHistory::summary(const ClipItem::Content& content)
 
 void ClipboardHistory::add(ClipItem item)
 {
+    // Only records whose content hashes alike are compared.
+    std::vector<std::string> alike;
+    if (const auto hash = chd::contentHash(item.content)) {
+        auto [first, last] = m_byContent.equal_range(*hash);
+        for (auto it = first; it != last; ++it)
+            alike.push_back(it->second);
+    }
+    indexItem(item);
     m_items.modify([&](std::vector<ClipItem>& items) {
-        std::erase_if(items, [&](const ClipItem& old) { return chd::sameContent(old.content, item.content); });
+        if (!alike.empty())
+            std::erase_if(items, [&](const ClipItem& old) {
+                if (std::ranges::find(alike, old.id) == alike.end() || !chd::sameContent(old.content, item.content))
+                    return false;
+                unindexItem(old);
+                return true;
+            });
         items.insert(items.begin(), std::move(item));
-        trim(items);
+        trim(items, [this](const ClipItem& dropped) { unindexItem(dropped); });
     });
     save();
 }
 
-void ClipboardHistory::trim(std::vector<ClipItem>& items) const
+void ClipboardHistory::trim(std::vector<ClipItem>& items, const std::function<void(const ClipItem&)>& dropped) const
 {
     const auto limit = size_t(std::max<int64_t>(m_limit.peek(), 1));
-    if (items.size() > limit)
+    if (items.size() > limit) {
+        if (dropped)
+            std::for_each(items.begin() + ptrdiff_t(limit), items.end(), dropped);
         items.resize(limit);
+    }
     size_t images = 0;
-    std::erase_if(items, [&](const ClipItem& item) { return item.image() && ++images > maxImages; });
+    std::erase_if(items, [&](const ClipItem& item) {
+        if (!item.image() || ++images <= maxImages)
+            return false;
+        if (dropped)
+            dropped(item);
+        return true;
+    });
+}
+
+void ClipboardHistory::indexItem(const ClipItem& item)
+{
+    Indexed entry;
+    entry.contentHash = chd::contentHash(item.content);
+    base::Json object = base::Json::object();
+    if (const auto* text = item.text()) {
+        object["text"] = *text;
+    } else if (const auto* files = item.files()) {
+        base::Json urls = base::Json::array();
+        for (const auto& file : *files)
+            urls.push_back(fileURLString(file));
+        object["files"] = std::move(urls);
+    }
+    if (!item.image()) {
+        object["date"] = chd::referenceSeconds(item.date);
+        if (item.sourceApp)
+            object["sourceApp"] = *item.sourceApp;
+        if (auto encoded = base::encodeJson(object))
+            entry.stored = std::make_shared<const std::string>(std::move(*encoded));
+        else
+            entry.unencodable = true;
+    }
+    if (entry.contentHash)
+        m_byContent.emplace(*entry.contentHash, item.id);
+    m_index.insert_or_assign(item.id, std::move(entry));
+}
+
+void ClipboardHistory::unindexItem(const ClipItem& item)
+{
+    auto it = m_index.find(item.id);
+    if (it == m_index.end())
+        return;
+    if (const auto hash = it->second.contentHash) {
+        auto [first, last] = m_byContent.equal_range(*hash);
+        for (auto at = first; at != last; ++at)
+            if (at->second == item.id) {
+                m_byContent.erase(at);
+                break;
+            }
+    }
+    m_index.erase(it);
+}
+
+void ClipboardHistory::reindex()
+{
+    m_index.clear();
+    m_byContent.clear();
+    for (const auto& item : m_items.peek())
+        indexItem(item);
 }
 
 void ClipboardHistory::paste(const ClipItem& item)
@@ -280,14 +508,18 @@ void ClipboardHistory::paste(const ClipItem& item)
 void ClipboardHistory::remove(const ClipItem& item)
 {
     // In place: copying up to 200 records to drop one is what a removal would wait for.
-    if (std::ranges::find(m_items.peek(), item) != m_items.peek().end())
+    if (auto it = std::ranges::find(m_items.peek(), item); it != m_items.peek().end()) {
+        unindexItem(*it);
         m_items.modify([&](std::vector<ClipItem>& items) { std::erase(items, item); });
+    }
     save();
 }
 
 void ClipboardHistory::clear()
 {
     m_items.set({});
+    m_index.clear();
+    m_byContent.clear();
     save();
 }
 
@@ -303,42 +535,28 @@ std::filesystem::path ClipboardHistory::storeURL() const
 
 void ClipboardHistory::save()
 {
-    // Record by record into a buffer kept between saves: one document of up
-    // to 200 records built and copied whole is what every change would wait for.
-    std::string& bytes = m_saveBuffer;
-    bytes.assign(1, '[');
+    // The records as encoded when they came: the queue joins and writes them.
+    StoreWriter::Records records;
+    records.reserve(m_items.peek().size());
     for (const auto& item : m_items.peek()) {
-        base::Json object = base::Json::object();
-        if (const auto* text = item.text()) {
-            object["text"] = *text;
-        } else if (const auto* files = item.files()) {
-            base::Json urls = base::Json::array();
-            for (const auto& file : *files)
-                urls.push_back(fileURLString(file));
-            object["files"] = std::move(urls);
-        } else {
-            continue; // images live in memory only
+        auto it = m_index.find(item.id);
+        if (it == m_index.end()) {
+            indexItem(item);
+            it = m_index.find(item.id);
         }
-        object["date"] = chd::referenceSeconds(item.date);
-        if (item.sourceApp)
-            object["sourceApp"] = *item.sourceApp;
-        auto encoded = base::encodeJson(object);
-        if (!encoded)
+        // A record that cannot be encoded leaves the file as it is.
+        if (it->second.unencodable)
             return;
-        if (bytes.size() > 1)
-            bytes += ',';
-        bytes += *encoded;
+        if (it->second.stored) // images live in memory only
+            records.push_back(it->second.stored);
     }
-    bytes += ']';
-    // A huge copy that has left the history leaves no huge buffer behind.
-    if (bytes.capacity() > 2 * bytes.size() + 65536)
-        bytes.shrink_to_fit();
-    const auto path = storeURL();
-    if (!base::writeFileAtomically(path, bytes))
-        return;
-    std::error_code ec;
-    std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write, ec);
-    m_platform.files.setExcludedFromBackup(path);
+    m_writer->write(storeURL(), std::move(records));
+}
+
+void ClipboardHistory::saveNow()
+{
+    save();
+    flushStore();
 }
 
 ClipboardHistory::StoreContents ClipboardHistory::decodeStore(std::string_view bytes)
@@ -405,6 +623,7 @@ void ClipboardHistory::load()
         return;
     }
     m_items.assign(std::move(contents.items));
+    reindex();
     if (contents.unreadable.empty())
         return;
     const std::string count = std::to_string(contents.unreadable.size());
@@ -412,7 +631,7 @@ void ClipboardHistory::load()
         SupportLog::log(chd::logCategory, "Okunamayan " + count + " pano kaydı ayrıldı: " + *aside);
         // The file now holds what loaded, so that the next start does not set
         // the same records aside again.
-        save();
+        saveNow();
         return;
     }
     // No room for a side file: a rename needs none.
@@ -454,17 +673,8 @@ base::Result<std::string> ClipboardHistory::setAside(const std::vector<std::stri
             continue;
         if (fd < 0)
             return base::fail("file.unwritable", path.string() + ": " + std::strerror(errno));
-        size_t written = 0;
-        while (written < bytes.size()) {
-            const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            written += size_t(n);
-        }
         // On disk before the store is rewritten without these records.
-        bool complete = written == bytes.size() && ::fsync(fd) == 0;
+        bool complete = chd::writeAll(fd, bytes) && ::fsync(fd) == 0;
         int error = complete ? 0 : errno;
         if (::close(fd) != 0 && complete) {
             complete = false;

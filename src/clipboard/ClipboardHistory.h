@@ -14,6 +14,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -52,6 +53,9 @@ struct ClipItem {
 // What the file holds is the user's: a record that cannot be read is moved
 // to a side file "clipboard-unreadable-<time>.json" beside it and the others
 // load; a file that is no list of records at all is renamed so.
+// The file is written on a queue of its own, newest state first, each time
+// whole under a temporary name and then renamed over the old one: a crash
+// leaves the old file or the new one. Quitting waits for the last write.
 class ClipboardHistory {
 public:
     static constexpr int64_t defaultLimit = 50;
@@ -94,6 +98,8 @@ public:
     void poll();
     // Where the records are stored.
     std::filesystem::path storeURL() const;
+    // Waits until the file holds the records as they are now.
+    void flushStore();
 
     // What the bytes of "clipboard.json" hold, read record by record: each
     // record that loads, in file order, and the bytes of each one that does
@@ -115,10 +121,27 @@ public:
     static std::optional<std::filesystem::path> pathFromFileURL(std::string_view url);
 
 private:
+    class StoreWriter;
+    // What is kept per record, by id: the hash of its content, so that a
+    // copy finds the record of the same content without comparing with every
+    // record, and its stored form, encoded once.
+    struct Indexed {
+        std::optional<uint64_t> contentHash; // none for an image: never the same as another
+        std::shared_ptr<const std::string> stored; // none for an image
+        bool unencodable = false;
+    };
+
     void start();
     void add(ClipItem item);
-    void trim(std::vector<ClipItem>& items) const;
+    // Drops what is beyond the limit and the images beyond fifteen, telling
+    // `dropped` of each.
+    void trim(std::vector<ClipItem>& items, const std::function<void(const ClipItem&)>& dropped = {}) const;
+    void indexItem(const ClipItem& item);
+    void unindexItem(const ClipItem& item);
+    void reindex();
     void save();
+    void saveNow();
+    void markStored(const std::filesystem::path& path);
     void load();
     // Keeps what `load` could not read: the records in a new side file, or
     // the whole file renamed. The name of what holds them, or an error.
@@ -132,7 +155,10 @@ private:
     base::Property<int64_t> m_limit {defaultLimit};
     base::Timer m_timer;
     int64_t m_lastChangeCount = 0;
-    std::string m_saveBuffer; // the file's bytes, reused from save to save
+    std::unordered_map<std::string, Indexed> m_index;
+    std::unordered_multimap<uint64_t, std::string> m_byContent;
+    std::unique_ptr<StoreWriter> m_writer;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 } // namespace irvo

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string_view>
@@ -42,6 +43,29 @@ namespace clipboard_panel_detail {
         std::string language;
         std::unordered_map<std::string, std::string> byID;
     };
+
+    // The text trimmed, then cut to its first three lines and at most the
+    // title's characters (whole UTF-8 sequences); only the start is trimmed of
+    // a long text, the cut leaves nothing to show after it.
+    std::string titleCut(std::string_view text)
+    {
+        const size_t begin = text.find_first_not_of(" \t\r\n");
+        if (begin == std::string_view::npos)
+            return {};
+        text.remove_prefix(begin);
+        size_t end = 0, characters = 0, breaks = 0;
+        while (end < text.size() && characters < ClipRow::titleCharacters) {
+            if (text[end] == '\n' && ++breaks == 3)
+                break;
+            ++end;
+            while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+                ++end;
+            ++characters;
+        }
+        if (end == text.size())
+            return base::trimmed(std::string(text));
+        return std::string(text.substr(0, end));
+    }
 
     std::string searchText(const ClipItem& item)
     {
@@ -135,41 +159,51 @@ namespace clipboard_panel_detail {
 
 namespace cpd = clipboard_panel_detail;
 
-std::vector<const ClipItem*>
-ClipboardPanelView::results(const std::vector<ClipItem>& items, std::string_view query, const std::string& language)
+std::vector<const ClipItem*> ClipboardPanelView::results(
+    const std::vector<ClipItem>& items, std::string_view query, const std::string& language, size_t limit)
 {
     std::vector<const ClipItem*> out;
     const auto first = query.find_first_not_of(" \t");
     if (first == std::string_view::npos) {
-        for (const auto& item : items)
-            out.push_back(&item);
+        for (size_t i = 0; i < items.size() && i < limit; ++i)
+            out.push_back(&items[i]);
         return out;
     }
     query = query.substr(first, query.find_last_not_of(" \t") - first + 1);
     const icu::Locale locale(language.c_str());
     const std::string needle = cpd::folded(query, locale);
-    // Folding 200 long texts on every keystroke is what typing would wait for;
-    // a record's content never changes, so its folded text is kept by id for
-    // as long as the record is in the history.
+    // Folding thousands of long texts on every keystroke is what typing
+    // would wait for; a record's content never changes, so its folded text is
+    // kept by id for as long as the record is in the history. Records gone
+    // are dropped once the cache has grown to twice the history.
     static cpd::FoldedTexts cache;
     if (cache.language != language) {
         cache.language = language;
         cache.byID.clear();
     }
-    std::unordered_map<std::string, std::string> kept;
-    kept.reserve(items.size());
-    for (const auto& item : items) {
-        std::string text;
-        if (auto known = cache.byID.find(item.id); !item.id.empty() && known != cache.byID.end())
-            text = std::move(known->second);
-        else
-            text = cpd::folded(cpd::searchText(item), locale);
-        if (text.find(needle) != std::string::npos)
-            out.push_back(&item);
-        if (!item.id.empty())
-            kept.insert_or_assign(item.id, std::move(text));
+    if (cache.byID.size() > 2 * items.size() + 64) {
+        std::unordered_map<std::string, std::string> kept;
+        for (const auto& item : items)
+            if (auto known = cache.byID.find(item.id); known != cache.byID.end())
+                kept.insert_or_assign(item.id, std::move(known->second));
+        cache.byID = std::move(kept);
     }
-    cache.byID = std::move(kept);
+    for (const auto& item : items) {
+        if (out.size() >= limit)
+            break;
+        const std::string* text;
+        std::string made;
+        if (item.id.empty()) {
+            made = cpd::folded(cpd::searchText(item), locale);
+            text = &made;
+        } else if (auto known = cache.byID.find(item.id); known != cache.byID.end()) {
+            text = &known->second;
+        } else {
+            text = &cache.byID.emplace(item.id, cpd::folded(cpd::searchText(item), locale)).first->second;
+        }
+        if (::memmem(text->data(), text->size(), needle.data(), needle.size()))
+            out.push_back(&item);
+    }
     return out;
 }
 
@@ -187,7 +221,8 @@ View ClipboardPanelView::body(Context& cx) const
     auto& state = cx.env<PanelState>();
     const auto& actions = cx.env(menuActions);
     const auto& items = history.items();
-    const auto shown = results(items, query.get(), cpd::language(cx.envIf<platform::Platform>()));
+    // Only the rows shown are looked for: the arrow keys stay within them.
+    const auto shown = results(items, query.get(), cpd::language(cx.envIf<platform::Platform>()), maxRows);
     const int selected = selection.get();
 
     auto querySt = query;
@@ -343,7 +378,7 @@ View ClipboardPanelView::body(Context& cx) const
 std::string ClipRow::title(const ClipItem& item)
 {
     if (const auto* text = item.text())
-        return base::trimmed(*text);
+        return cpd::titleCut(*text);
     if (const auto* image = item.image())
         return base::format(
             L("Görsel · %d×%d"),

@@ -5,6 +5,7 @@
 #include "ui/State.h"
 #include "ui/Views.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -34,8 +35,10 @@ struct ClipboardPanelView : ui::Component {
 
     // The records whose search text holds the query, ignoring case the way
     // `language` ("tr", "en") does; a blank query keeps all.
-    static std::vector<const ClipItem*>
-    results(const std::vector<ClipItem>& items, std::string_view query, const std::string& language);
+    // At most `limit` of them, the first ones.
+    static std::vector<const ClipItem*> results(
+        const std::vector<ClipItem>& items, std::string_view query, const std::string& language,
+        size_t limit = SIZE_MAX);
     // The selection after an arrow key (+1 down, −1 up) over `count` results.
     static int moved(int selection, int step, size_t count);
 };
@@ -66,8 +69,11 @@ struct ClipRow : ui::Component {
     ui::View body(ui::Context& cx) const override;
 
     // The row's title: a text trimmed, "Görsel · 1024×768", a file name or
-    // "a ve 2 dosya daha".
+    // "a ve 2 dosya daha". A long text is cut to its first three lines and
+    // `titleCharacters`: more than the row's two lines show, so they still end
+    // in an ellipsis, and laying it out costs the same for any length.
     static std::string title(const ClipItem& item);
+    static constexpr size_t titleCharacters = 240;
 };
 
 } // namespace irvo

@@ -34,11 +34,17 @@ namespace clipboard_settings_detail {
         alert->alertStyle = AlertStyle::warning;
         alert->addButton(L("Sil"), ButtonRole::destructive);
         alert->addButton(L("Vazgeç"), ButtonRole::cancel);
+        // The page's state owns the open alert; the answer reaches that state
+        // weakly, so an alert left open when the page goes away is released
+        // with it (and its window closed) instead of keeping itself alive.
+        using Held = base::Property<std::shared_ptr<Alert>>;
+        std::weak_ptr<Held> held = std::static_pointer_cast<Held>(dialog.storage());
         ClipboardHistory* store = &history;
-        alert->beginModal([store, dialog](AlertResult result) {
+        alert->beginModal([store, held](AlertResult result) {
             if (result.isFirstButton())
                 store->clear();
-            dialog.set(nullptr);
+            if (auto box = held.lock())
+                box->set(nullptr);
         });
         dialog.set(std::move(alert));
     }

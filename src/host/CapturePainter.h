@@ -10,7 +10,8 @@ class Compositor;
 namespace irvo::host {
 
 // While it lives, screenshots of the simulated Mac show windows as the
-// compositor draws them on screen, instead of flat colours. Main thread.
+// compositor draws them on screen, instead of flat colours, and the desktop
+// with its wallpaper. Main thread.
 class CapturePainter {
 public:
     CapturePainter(sim::SimScreenCapture& capture, ui::Compositor& compositor);

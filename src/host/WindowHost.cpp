@@ -1,6 +1,7 @@
 #include "host/WindowHost.h"
 
 #include "appkit/Compositor.h"
+#include "appkit/Damage.h"
 #include "host/HardwareInput.h"
 #include "host/KeyCodes.h"
 #include "sim/Mac.h"
@@ -11,6 +12,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 namespace irvo::host {
 
@@ -296,6 +298,7 @@ void WindowHost::relayout()
     SDL_GetWindowSize(m_window, &w, &h);
     m_layout = ScreenLayout::fit(screens, {double(w), double(h)}, gap, m_view);
     SDL_SetWindowTitle(m_window, title().c_str());
+    m_needsWhole = true;
     setNeedsDraw();
 }
 
@@ -351,13 +354,29 @@ void WindowHost::draw()
 {
     m_dirty = false;
     m_lastDraw = m_mac.clock().uptime();
+    ++m_frames;
     SDL_Surface* target = SDL_GetWindowSurface(m_window);
     if (!target)
         return;
-    SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 24, 24, 26));
+    // A new window surface (resized, or lost by the window system) or a new
+    // layout has none of the old picture: all of it goes again.
+    const bool whole = m_needsWhole || target != m_surface;
+    m_needsWhole = false;
+    m_surface = target;
+    if (whole) {
+        SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 24, 24, 26));
+        m_shown.clear();
+    }
+    std::vector<SDL_Rect> changed;
     for (const auto& place : m_layout.placements) {
-        ui::Bitmap shot = m_compositor.renderScreen(place.number, m_layout.scale);
+        ui::ScreenDamage damage;
+        const auto shown = m_shown.find(place.number);
+        ui::Bitmap shot = m_compositor.renderScreen(
+            place.number, m_layout.scale, shown == m_shown.end() ? 0 : shown->second, damage);
         if (!shot)
+            continue;
+        m_shown[place.number] = damage.serial;
+        if (damage.rects.empty())
             continue;
         cairo_surface_t* s = shot.surface();
         cairo_surface_flush(s);
@@ -367,14 +386,33 @@ void WindowHost::draw()
         if (!source)
             continue;
         SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
-        SDL_Rect into {
-            int(place.inWindow.x), int(place.inWindow.y), int(place.inWindow.width), int(place.inWindow.height)};
-        SDL_Rect from {0, 0, std::min(source->w, into.w), std::min(source->h, into.h)};
-        SDL_BlitSurface(source, &from, target, &into);
+        // Only what changed, within the part of the window the screen has.
+        const ui::PixelRect shows {
+            0, 0, std::min(source->w, int(place.inWindow.width)), std::min(source->h, int(place.inWindow.height))};
+        for (const auto& r : damage.rects) {
+            const ui::PixelRect part = ui::intersection(r, shows);
+            if (part.isEmpty())
+                continue;
+            SDL_Rect from {part.x, part.y, part.width, part.height};
+            SDL_Rect into {int(place.inWindow.x) + part.x, int(place.inWindow.y) + part.y, part.width, part.height};
+            SDL_BlitSurface(source, &from, target, &into);
+            changed.push_back(into);
+        }
         SDL_FreeSurface(source);
     }
-    SDL_UpdateWindowSurface(m_window);
-    ++m_frames;
+    if (whole) {
+        SDL_UpdateWindowSurface(m_window);
+        m_presentedPixels = int64_t(target->w) * target->h;
+    } else if (!changed.empty()) {
+        SDL_UpdateWindowSurfaceRects(m_window, changed.data(), int(changed.size()));
+        m_presentedPixels = 0;
+        for (const auto& r : changed)
+            m_presentedPixels += int64_t(r.w) * r.h;
+    } else {
+        m_presentedPixels = 0;
+        return;
+    }
+    ++m_presented;
 }
 
 void WindowHost::flushPendingKey()
@@ -396,8 +434,10 @@ void WindowHost::handle(const SDL_Event& event)
     case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || event.window.event == SDL_WINDOWEVENT_RESIZED)
             relayout();
-        else if (event.window.event == SDL_WINDOWEVENT_EXPOSED)
+        else if (event.window.event == SDL_WINDOWEVENT_EXPOSED) {
+            m_needsWhole = true;
             setNeedsDraw();
+        }
         break;
     case SDL_MOUSEMOTION:
         if (auto p = m_layout.toGlobal({double(event.motion.x), double(event.motion.y)}); p && *p != m_input.location())

@@ -11,6 +11,7 @@
 #include <string>
 
 union SDL_Event;
+struct SDL_Surface;
 struct SDL_Window;
 
 namespace irvo::sim {
@@ -31,7 +32,8 @@ class HardwareInput;
 // Mac. Control-Option-S (Ctrl+Alt+S) goes to the next screen, then to all
 // side by side; that key stays with the window, the Mac never sees it. Drawn in software (no GPU:
 // SDL_FRAMEBUFFER_ACCELERATION=0), and only when a screen changed (the compositor says so, the layout changed or the
-// window system lost the picture), at most 60 times a second.
+// window system lost the picture), at most 60 times a second; then only the
+// parts of the screens that changed are copied and sent to the window system.
 // Closing the window asks the app to quit, as the system does at shutdown.
 // While the main loop has nothing to do it waits for SDL's events, with a
 // timeout only for its next timer, and handles them there: everything stays
@@ -63,8 +65,11 @@ public:
     void showNextView();
     std::string title() const;
     SDL_Window* window() const { return m_window; }
-    // How many times the window was drawn.
+    // How many times the window was drawn (the screens asked for what changed).
     uint64_t frames() const { return m_frames; }
+    // How many of those sent pixels to the window system, and how many the last one sent.
+    uint64_t presentedFrames() const { return m_presented; }
+    int64_t presentedPixels() const { return m_presentedPixels; }
 
 private:
     class EventWait;
@@ -84,7 +89,13 @@ private:
     ScreenLayout::View m_view;
     ScreenLayout m_layout;
     bool m_dirty = true;
+    bool m_needsWhole = true;
+    SDL_Surface* m_surface = nullptr;
+    // The picture of each screen the window shows, by the compositor's serial.
+    std::map<uint32_t, uint64_t> m_shown;
     uint64_t m_frames = 0;
+    uint64_t m_presented = 0;
+    int64_t m_presentedPixels = 0;
     base::Duration m_lastDraw {};
     base::Timer m_frameTimer;
     std::unique_ptr<EventWait> m_eventWait;

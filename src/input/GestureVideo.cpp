@@ -3,6 +3,7 @@
 #include "platform/Platform.h"
 #include "ui/Views.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace irvo {
@@ -38,6 +39,41 @@ namespace gesture_video_detail {
         pending().erase(url);
         for (auto& [chapter, done] : waiters)
             done(find(chapters, chapter));
+    }
+
+    // A gesture at rest, for a Mac without the movies: the surface of the
+    // player, the fingers the chapter's gesture uses in the middle of it, and
+    // a trail showing which way they move.
+    ui::View stillFrame(GestureVideo video, const std::string& chapter)
+    {
+        const bool swipe = chapter.starts_with("SwipeBetweenPages");
+        const bool natural = chapter.ends_with("-Natural");
+        const int fingers = video == GestureVideo::trackpad ? 2 : 1;
+        return ui::Canvas([swipe, natural, fingers](ui::GraphicsContext& g, ui::Size size) {
+            const double w = LoopingPlayerView::width, h = LoopingPlayerView::height;
+            const double scale = std::min(size.width / w, size.height / h);
+            g.translate((size.width - w * scale) / 2, (size.height - h * scale) / 2);
+            g.scaleBy(scale, scale);
+            const ui::Rect surface {8, 8, w - 16, h - 16};
+            g.fill(ui::Path().addRoundedRect(surface, 18), ui::Paint(ui::Color(0.5, 0.5, 0.5, 0.16)));
+            const ui::Point centre {surface.midX(), surface.midY()};
+            // The fingers sit side by side across the way they move.
+            const ui::Point across = swipe ? ui::Point {0, 1} : ui::Point {1, 0};
+            const ui::Point along = swipe ? ui::Point {natural ? -1.0 : 1.0, 0} : ui::Point {0, natural ? -1.0 : 1.0};
+            const ui::Color accent = ui::Color::accent().opacity(0.85);
+            for (int i = 0; i < fingers; ++i) {
+                const double offset = (i - (fingers - 1) / 2.0) * 24;
+                const ui::Point at {centre.x + across.x * offset, centre.y + across.y * offset};
+                const double reach = swipe ? 70 : 34;
+                const ui::Point tail {at.x - along.x * reach, at.y - along.y * reach};
+                ui::Path trail;
+                trail.moveTo(tail).lineTo(at);
+                g.stroke(
+                    trail, ui::Paint(accent.opacity(0.3)),
+                    ui::StrokeStyle {.lineWidth = 10, .cap = ui::LineCap::round});
+                g.fill(ui::Path().addEllipse({at.x - 9, at.y - 9, 18, 18}), ui::Paint(accent));
+            }
+        });
     }
 
 } // namespace gesture_video_detail
@@ -148,7 +184,7 @@ ui::View GesturePreview::body(ui::Context& cx) const
     const bool dark = cx.colorScheme() == ColorScheme::dark;
     View content;
     if (!source || !source->fileExists(url(video, false))) {
-        content = SystemImage("play.slash").foregroundStyle(Color::tertiary()).id(std::string("placeholder"));
+        content = gesture_video_detail::stillFrame(video, chapter).id(std::string("placeholder"));
     } else {
         const std::string movie = url(video, dark);
         const std::string title = chapter;

@@ -1,6 +1,7 @@
 #include "input/ScrollTapThread.h"
 
 #include "base/RunLoop.h"
+#include "base/ThreadName.h"
 #include "input/ScrollTapState.h"
 #include "input/SmoothScrolling.h"
 
@@ -31,7 +32,7 @@ void ScrollTapThread::start()
 {
     if (m_thread.joinable())
         return;
-    m_thread = std::thread([this] { main(); });
+    m_thread = base::namedThread("scroll.tap", [this] { main(); });
 }
 
 void ScrollTapThread::stop()

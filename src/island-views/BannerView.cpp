@@ -5,6 +5,7 @@
 #include "island-views/IslandColor.h"
 #include "island-views/IslandControls.h"
 #include "island-views/IslandView.h"
+#include "island/IslandFit.h"
 #include "menu/QuickTogglesModule.h"
 #include "platform/Locale.h"
 #include "platform/Platform.h"
@@ -55,17 +56,27 @@ namespace banner_view_detail {
     ui::View keepAwake(const NotchIsland& island, const island::Banner::KeepAwake& k)
     {
         const ui::Color tint = k.active ? IslandColor::orange() : IslandColor::secondary();
+        auto title = row(5,
+                         {
+                             ui::SystemImage(k.active ? "cup.and.heat.waves.fill" : "cup.and.saucer.fill")
+                                 .foregroundColor(tint)
+                                 .symbolEffect("bounce"),
+                             ui::Text(L("Uyanık tut")).lineLimit(1).fixedSize(),
+                         })
+                         .font(semibold(13));
+        // A detail too long for a wing goes below the notch, where the island
+        // has grown to hold it (island/IslandFit).
+        if (island::fit::keepAwakeDetailBelow(k, island.notch()))
+            return PillBody(
+                island.notch(), std::move(title), ui::EmptyView(),
+                ui::Text(k.detail)
+                    .font(semibold(13))
+                    .foregroundColor(tint)
+                    .lineLimit(island::fit::bodyLines)
+                    .multilineTextAlignment(ui::TextAlignment::center));
         return Wings(
-            island.notch(),
-            row(5,
-                {
-                    ui::SystemImage(k.active ? "cup.and.heat.waves.fill" : "cup.and.saucer.fill")
-                        .foregroundColor(tint)
-                        .symbolEffect("bounce"),
-                    ui::Text(L("Uyanık tut")),
-                })
-                .font(semibold(13)),
-            ui::Text(k.detail).font(semibold(13)).foregroundColor(tint));
+            island.notch(), std::move(title),
+            ui::Text(k.detail).font(semibold(13)).foregroundColor(tint).lineLimit(1).fixedSize());
     }
 
     ui::View received(const NotchIsland& island, const island::Banner::Received& r)
@@ -100,7 +111,12 @@ namespace banner_view_detail {
             ui::HStack(
                 {.alignment = ui::VAlign::center},
                 {
-                    ui::Text(a.text).font(semibold(13)).lineLimit(1),
+                    // The text comes first; the island widens for it, and past
+                    // its widest the text takes a second line.
+                    ui::Text(a.text)
+                        .font(semibold(13))
+                        .lineLimit(island::fit::alarmTextLines(a, island.notch()))
+                        .layoutPriority(1),
                     ui::Spacer(),
                     PillButton(
                         std::nullopt, a.ringing ? L("Durdur") : L("Tamam"), IslandColor::orange(), ui::Color::black(),
@@ -198,16 +214,19 @@ ui::View AirPodsPill::body(ui::Context&) const
         items.push_back(ui::View(Ring(std::nullopt, IslandColor::green(), 3)).frame(15, 15));
 
     auto appear = appeared;
+    ui::View rings = d::row(16, std::move(items)).animation(ui::Animation::easeOut(0.7).delay(0.1), shown);
+    ui::View nameText = ui::Text(name).font(island::fit::pillNameFont()).lineLimit(1);
+    ui::View left = ui::SystemImage(symbol).font(ui::Font::system(16));
+    // A name longer than a wing goes above the rings, where the pill has
+    // grown to hold it (island/IslandFit).
+    if (island::fit::pillNameBelow(name, symbol, notch))
+        rings = ui::VStack({.spacing = island::fit::pillNameGap}, {std::move(nameText), std::move(rings)});
+    else
+        left = d::row(6, {std::move(left), std::move(nameText)});
     return ui::View(PillBody(
-                        notch,
-                        d::row(
-                            6,
-                            {
-                                ui::SystemImage(symbol).font(ui::Font::system(16)),
-                                ui::Text(name).font(d::semibold(12)).lineLimit(1),
-                            }),
+                        notch, std::move(left),
                         ui::Text(L("Bağlandı")).font(d::semibold(12)).foregroundColor(IslandColor::green()),
-                        d::row(16, std::move(items)).animation(ui::Animation::easeOut(0.7).delay(0.1), shown)))
+                        std::move(rings)))
         .onAppear([appear] { appear.set(true); });
 }
 

@@ -18,7 +18,8 @@ ui::View Wings::body(ui::Context&) const
                {.alignment = ui::VAlign::center, .spacing = 0},
                {
                    ui::View(left).frame({.maxWidth = ui::infinity, .alignment = ui::Alignment::leading()}),
-                   ui::Spacer(notch.width),
+                   // The camera housing: a fixed gap, never room for a wing to take.
+                   ui::View(ui::Color::clear()).frame({.width = notch.width}),
                    ui::View(right).frame({.maxWidth = ui::infinity, .alignment = ui::Alignment::trailing()}),
                })
         .padding(ui::Edges::horizontal, 11)

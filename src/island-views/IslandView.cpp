@@ -71,14 +71,21 @@ ui::Transition::Effect Reveal::effect() const
 ui::Transition islandWide() { return island_view_detail::islandTransition<Spread>(0.12); }
 ui::Transition islandTall() { return island_view_detail::islandTransition<Reveal>(0.1); }
 
-SiriLayout SiriLayout::of(platform::Size notch, bool showsCard, double answerHeight)
+SiriLayout SiriLayout::of(platform::Size notch, bool showsCard, double answerHeight, double answerWidth, double room)
 {
     SiriLayout l;
     l.scale = (notch.width + 20) / 170;
     l.dropLength = notch.height - 12 + 126 * l.scale;
     l.cardOrigin = notch.height - 12 + 0.535 * 126 * l.scale;
-    if (showsCard)
-        l.stretch = std::max(l.cardOrigin - l.dropLength + answerHeight + 56, 40.0);
+    if (showsCard) {
+        // The card is 0.42 points wider for each point of stretch: the drop
+        // stretches until the card is as wide as its texts, and long enough
+        // to hold it, but never past the bottom of the panel.
+        const double forWidth = (answerWidth - 119 * l.scale) / 0.42;
+        const double forHeight = l.cardOrigin - l.dropLength + answerHeight + 56;
+        const double most = std::max(40.0, room - l.dropLength - dropMargin);
+        l.stretch = std::clamp(std::max(forWidth, forHeight), 40.0, most);
+    }
     l.cardWidth = 0.7 * l.scale * (0.6 * l.stretch / l.scale + 170);
     l.cardTop = std::max(l.dropLength + l.stretch - 30 - answerHeight, l.cardOrigin + 26);
     return l;
@@ -253,9 +260,11 @@ ui::View IslandView::siriOverlay(ui::Context& cx, const Mode& mode) const
     const bool listening = island->siriActive.get() || island->siriPreview.get();
     const bool showsCard = island->siriActive.get() && island->siriAnswer.get().has_value();
     const auto parts = island->siriAnswerParts.get();
-    const auto layout = SiriLayout::of(notch, showsCard, answerHeight.get());
+    const auto layout
+        = SiriLayout::of(notch, showsCard, answerHeight.get(), answerWidth.get(), NotchIsland::panelHeight);
     const auto feed = island->siriFeed;
     auto height = answerHeight;
+    auto width = answerWidth;
     return ui::GeometryReader([=](const ui::GeometryProxy& geometry) {
                DropView drop;
                drop.placement = DropView::Notch {
@@ -275,6 +284,13 @@ ui::View IslandView::siriOverlay(ui::Context& cx, const Mode& mode) const
                                        .frame({.width = layout.cardWidth})
                                        .onGeometryChange([height](platform::Size size) { height.set(size.height); })
                                        .id("card");
+                   // The width the card's texts ask for, from a copy laid out
+                   // at its own size, never drawn: the drop stretches to it.
+                   layers.push_back(ui::View(SiriResultCard(parts))
+                                        .fixedSize()
+                                        .hidden()
+                                        .onGeometryChange([width](platform::Size size) { width.set(size.width); })
+                                        .id("card-measure"));
                    layers.push_back(
                        ui::ZStack(ui::Alignment::top(), {std::move(card)})
                            .frame(

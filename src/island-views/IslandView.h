@@ -5,6 +5,7 @@
 #include "ui/State.h"
 #include "ui/View.h"
 
+#include <limits>
 #include <optional>
 
 namespace irvo {
@@ -35,9 +36,16 @@ struct SiriLayout {
     double stretch = 0; // how far the drop stretches to hold the card; 0 without it
     double cardWidth = 0;
     double cardTop = 0; // the card's inset from the overlay's top
+    // Room kept under the drop inside the panel, for its glow and rim.
+    static constexpr double dropMargin = 36;
 
-    // `showsCard`: Siri is answering and an answer exists.
-    static SiriLayout of(platform::Size notch, bool showsCard, double answerHeight);
+    // `showsCard`: Siri is answering and an answer exists. The drop stretches
+    // as far as the card needs, in width (`answerWidth`, the card's own width)
+    // and in height, within `room` (the panel's height), so that the card
+    // keeps its texts whole.
+    static SiriLayout
+    of(platform::Size notch, bool showsCard, double answerHeight, double answerWidth = 0,
+       double room = std::numeric_limits<double>::infinity());
 };
 
 // The island's root view, filling the island panel: the black shape hanging
@@ -63,6 +71,7 @@ struct IslandView : ui::Component {
     ui::State<std::optional<Live>> shownSecondary {};
     ui::State<double> split {0}; // 0 merged into the island, 1 split off
     ui::State<double> answerHeight {0}; // the Siri answer card's measured height
+    ui::State<double> answerWidth {0}; // and the width its texts ask for
 
     // A change of this starts a layout animation.
     struct LayoutKey {

@@ -3,16 +3,12 @@
 #include "app/Localization.h"
 #include "island-views/IslandColor.h"
 #include "island-views/IslandControls.h"
+#include "island/IslandFit.h"
 #include "ui/Views.h"
 
 namespace irvo {
 
-std::string TimerView::label(const NotchIsland::Countdown& countdown)
-{
-    if (countdown.fromClock)
-        return L("Saat");
-    return countdown.isAlarm ? L("Alarm") : L("Zamanlayıcı");
-}
+std::string TimerView::label(const NotchIsland::Countdown& countdown) { return island::fit::timerLabel(countdown); }
 
 double TimerView::fraction(const NotchIsland::Countdown& countdown, double remaining)
 {

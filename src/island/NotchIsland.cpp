@@ -7,6 +7,7 @@
 #include "base/Defaults.h"
 #include "island/AppWindowWatcher.h"
 #include "island/DownloadsWatcher.h"
+#include "island/IslandFit.h"
 #include "island/IslandOutline.h"
 #include "island/IslandPermissions.h"
 #include "island/MediaIslandPlayer.h"
@@ -227,14 +228,20 @@ platform::Size NotchIsland::sizeOf(const Mode& shown) const
         return {W + 2 * (34 * perSide + 12), H};
     }
     case K::compact: {
+        // A call's or a timer's wing holds an hour-long duration in full.
         const bool wide = shown.live->kind == LK::call || shown.live->kind == LK::timer;
-        return {W + 2 * ((wide ? 58 : 36) + S), H};
+        return {W + 2 * ((wide ? island::fit::compactWing() : 36) + S), H};
     }
     case K::expanded:
         switch (shown.live->kind) {
         case LK::call:
-        case LK::timer:
             return {W + 216, H + 38};
+        case LK::timer: {
+            // The label ("Temporizador") and the duration keep beside the notch.
+            const auto counting = countdown();
+            const double content = counting ? island::fit::expandedTimerContent(*counting) : 0;
+            return {island::fit::wingsWidth(W, W + 216, content), H + 38};
+        }
         case LK::transfer:
             return {W + 208, H + 30};
         case LK::media:
@@ -246,15 +253,17 @@ platform::Size NotchIsland::sizeOf(const Mode& shown) const
             [&](const auto& kind) -> platform::Size {
                 using T = std::decay_t<decltype(kind)>;
                 if constexpr (std::is_same_v<T, Banner::Airpods>)
-                    return hover ? platform::Size {W + 220, H + 40} : platform::Size {W + 132, H};
-                else if constexpr (std::is_same_v<T, Banner::Charging> || std::is_same_v<T, Banner::KeepAwake>)
+                    return hover ? island::fit::pillSize(kind, n) : platform::Size {W + 132, H};
+                else if constexpr (std::is_same_v<T, Banner::Charging>)
                     return {W + 200, H};
+                else if constexpr (std::is_same_v<T, Banner::KeepAwake>)
+                    return island::fit::keepAwakeSize(kind, n);
                 else if constexpr (std::is_same_v<T, Banner::Copied>)
                     return {W + 172, H};
                 else if constexpr (std::is_same_v<T, Banner::Received>)
-                    return {W + 220, H};
+                    return island::fit::receivedSize(kind, n);
                 else
-                    return {W + 192, H + 38};
+                    return island::fit::alarmSize(kind, n);
             },
             shown.banner->kind);
     }

@@ -356,6 +356,8 @@ private:
     void observeMode();
     void updateLevels();
     void stopLevelTap();
+    // The player of the media shown in compact or expanded mode, if any.
+    IslandPlayer* shownMediaPlayer() const;
     void detectCall(const std::vector<AudioProcess>& processes);
     void callChanged(bool isSet);
     void watchClock();

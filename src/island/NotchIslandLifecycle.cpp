@@ -35,6 +35,9 @@ namespace islandlifecycle_detail {
         {"Cisco-Systems.Spark", "Webex"},
     }};
 
+    // Whether a player's wave moves, so that its level tap is worth running.
+    bool playing(const IslandPlayer* player) { return player && player->isPlaying(); }
+
     std::vector<AudioApp> audioApps(platform::Platform& platform)
     {
         return AudioApp::group(AudioProcess::all(platform.audio, platform.workspace), platform.workspace);
@@ -128,7 +131,15 @@ void NotchIsland::pollAudioApps()
 void NotchIsland::observeMode()
 {
     m_modeObservation = base::withObservationTracking(
-        m_platform.mainLoop, [this] { (void)mode(); },
+        m_platform.mainLoop,
+        [this] {
+            (void)mode();
+            // The players whose wave the tap serves: a pause stops the tap,
+            // playback starts it again, so nothing wakes while nothing plays.
+            (void)islandlifecycle_detail::playing(shownMediaPlayer());
+            if (m_levelTapPlayer)
+                (void)islandlifecycle_detail::playing(player(*m_levelTapPlayer));
+        },
         [this, alive = std::weak_ptr<bool>(m_alive)] {
             if (alive.expired())
                 return;
@@ -145,6 +156,14 @@ void NotchIsland::stopLevelTap()
     m_levelTapPlayer.reset();
 }
 
+IslandPlayer* NotchIsland::shownMediaPlayer() const
+{
+    const auto now = shown();
+    const bool showsMedia = (now.mode.kind == Mode::Kind::compact || now.mode.kind == Mode::Kind::expanded)
+        && now.mode.live && now.mode.live->isMedia();
+    return showsMedia ? player(now.mode.live->bundleID) : nullptr;
+}
+
 void NotchIsland::updateLevels()
 {
     const auto now = shown();
@@ -152,7 +171,7 @@ void NotchIsland::updateLevels()
         && now.mode.live && now.mode.live->isMedia();
     if (!showsMedia) {
         // Music only hidden behind a banner, another activity or Siri keeps its tap.
-        if (m_levelTapPlayer
+        if (m_levelTapPlayer && islandlifecycle_detail::playing(player(*m_levelTapPlayer))
             && std::ranges::find(now.activities, Live::media(*m_levelTapPlayer)) != now.activities.end())
             return;
         stopLevelTap();
@@ -164,8 +183,12 @@ void NotchIsland::updateLevels()
         stopLevelTap();
         return;
     }
-    if (!shownPlayer->isPlaying() && m_levelTapPlayer != id)
+    if (!islandlifecycle_detail::playing(shownPlayer)) {
+        // A paused wave lies flat: its tap would only keep the audio clock awake.
+        if (m_levelTapPlayer == id)
+            stopLevelTap();
         return;
+    }
     const auto apps = islandlifecycle_detail::audioApps(m_platform);
     auto app = std::ranges::find(apps, shownPlayer->bundleID(), &AudioApp::id);
     if (app == apps.end() || app->processObjects.empty())

@@ -83,7 +83,12 @@ View AppsModule::body(Context& cx) const
     Children rows;
     for (const auto& app : apps)
         rows.push_back(View(MenuAppRow(app)).id(app.id));
-    View list = ScrollView(VStack({.spacing = 12}, std::move(rows))).frame(Frame {.maxHeight = maxListHeight});
+    View stack = VStack({.spacing = 12}, std::move(rows));
+    // A list that scrolls keeps a lane at its trailing edge for its scroller,
+    // clear of the rows' output buttons.
+    if (apps.size() >= rowsBeforeScrolling)
+        stack = std::move(stack).padding(Edges::trailing, scrollerLane);
+    View list = ScrollView(std::move(stack)).frame(Frame {.maxHeight = maxListHeight});
     if (apps.size() < rowsBeforeScrolling)
         list = std::move(list).fixedSize(false, true);
     content.push_back(std::move(list).id("list"));

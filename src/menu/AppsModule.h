@@ -15,6 +15,7 @@ struct AppsModule : ui::Component {
     // it is capped at `maxListHeight` and scrolls.
     static constexpr size_t rowsBeforeScrolling = 5;
     static constexpr double maxListHeight = 320;
+    static constexpr double scrollerLane = 10;
 
     bool operator==(const AppsModule&) const = default;
     ui::View body(ui::Context& cx) const override;

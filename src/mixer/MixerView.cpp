@@ -197,7 +197,7 @@ ui::View AppVolumeRow::body(ui::Context& cx) const
 {
     auto& devices = cx.env<DeviceStore>();
     auto& mixer = cx.env<Mixer>();
-    const auto s = mixer.settingsFor(app);
+    const auto& s = settings;
     Mixer* m = &mixer;
     const AudioApp a = app;
 
@@ -284,7 +284,7 @@ ui::View MixerView::body(ui::Context& cx) const
     if (apps.empty())
         rows.push_back(emptyState().id("empty"));
     for (const auto& app : apps)
-        rows.push_back(View(AppVolumeRow(app, ceiling)).id(app.id));
+        rows.push_back(View(AppVolumeRow(app, ceiling, mixer.settingsFor(app))).id(app.id));
     sections.push_back(Section(
         Text(L("Uygulamalar")), std::move(rows),
         searchAnchor(Text(L(boostFooter)).font(Font::caption()).foregroundStyle(Color::secondary()), boostFooter)));

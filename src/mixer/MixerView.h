@@ -2,6 +2,7 @@
 
 #include "audio/AudioApp.h"
 #include "base/Observation.h"
+#include "mixer/AppAudioSettings.h"
 #include "ui/View.h"
 
 #include <functional>
@@ -32,15 +33,18 @@ struct MasterVolumeRow : ui::Component {
 };
 
 // One app: icon, name, status, mute, volume slider up to `ceiling`, percentage
-// and output menu; its context menu resets it.
+// and output menu; its context menu resets it. The page hands each row its
+// own settings, so that a change to one app's rebuilds that app's row only.
 struct AppVolumeRow : ui::Component {
-    AppVolumeRow(AudioApp app, float ceiling)
+    AppVolumeRow(AudioApp app, float ceiling, AppAudioSettings settings)
         : app(std::move(app))
         , ceiling(ceiling)
+        , settings(std::move(settings))
     {
     }
     AudioApp app;
     float ceiling; // the slider's top: "maxBoost" above 1, else 1
+    AppAudioSettings settings;
 
     bool operator==(const AppVolumeRow&) const = default;
     ui::View body(ui::Context& cx) const override;

@@ -1,8 +1,8 @@
 #include "net/HttpClient.h"
 
 #include "base/RunLoop.h"
-
-#include <curl/curl.h>
+#include "base/ThreadName.h"
+#include "net/Curl.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -27,16 +27,11 @@ namespace http_client_detail {
         return out.str();
     }
 
-    void initCurlOnce()
-    {
-        static std::once_flag once;
-        std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-    }
-
     struct Transfer final : HttpClient::Call {
         std::weak_ptr<HttpClient::Impl> owner;
         HttpRequest request;
         std::function<void(HttpResult)> completion;
+        const Curl* api = nullptr; // set with `easy`
         CURL* easy = nullptr;
         curl_slist* headers = nullptr;
         curl_slist* routes = nullptr;
@@ -92,64 +87,92 @@ using namespace http_client_detail;
 
 struct HttpClient::Impl : std::enable_shared_from_this<Impl> {
     Options options;
+    std::function<Options()> pendingOptions; // read on the first request
     std::string authorities; // the system's plus the extra one; empty: the system's alone
+    const Curl* api = nullptr;
     CURLM* multi = nullptr;
     std::mutex mutex;
+    // With nothing in flight the thread sleeps here, not in libcurl's poll, so
+    // that it costs nothing at rest and no wake can be missed.
+    std::condition_variable idle;
     std::vector<std::shared_ptr<Transfer>> incoming;
     std::vector<std::shared_ptr<Transfer>> running;
     bool stopping = false;
     std::thread thread;
 
+    // With `mutex` held.
     void wake()
     {
+        idle.notify_all();
         if (multi)
-            curl_multi_wakeup(multi);
+            api->multi_wakeup(multi);
+    }
+
+    // With `mutex` held: libcurl and the thread, on the first request. Says
+    // why when libcurl cannot be loaded.
+    base::Result<void> startLocked()
+    {
+        if (thread.joinable())
+            return {};
+        if (pendingOptions)
+            options = std::exchange(pendingOptions, nullptr)();
+        if (!options.extraAuthorityPem.empty() && authorities.empty())
+            authorities = readSystemBundle() + "\n" + options.extraAuthorityPem;
+        const auto& loaded = Curl::load();
+        if (!loaded)
+            return std::unexpected(loaded.error());
+        api = *loaded;
+        multi = api->multi_init();
+        if (!multi)
+            return base::fail("transport", "libcurl could not make a transfer set");
+        thread = base::namedThread("net.http", [this] { run(); });
+        return {};
     }
 
     void configure(Transfer& t)
     {
         CURL* e = t.easy;
-        curl_easy_setopt(e, CURLOPT_URL, t.request.url.c_str());
-        curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "https");
-        curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
-        curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
-        curl_easy_setopt(e, CURLOPT_FRESH_CONNECT, 1L);
-        curl_easy_setopt(e, CURLOPT_FORBID_REUSE, 1L);
-        curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(base::toSeconds(t.request.timeout) * 1000));
-        curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t.errorText);
-        curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, writeBody);
-        curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
-        curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
-        curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, progress);
-        curl_easy_setopt(e, CURLOPT_XFERINFODATA, &t);
+        api->easy_setopt(e, CURLOPT_URL, t.request.url.c_str());
+        api->easy_setopt(e, CURLOPT_PROTOCOLS_STR, "https");
+        api->easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+        api->easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+        api->easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+        api->easy_setopt(e, CURLOPT_FRESH_CONNECT, 1L);
+        api->easy_setopt(e, CURLOPT_FORBID_REUSE, 1L);
+        api->easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(base::toSeconds(t.request.timeout) * 1000));
+        api->easy_setopt(e, CURLOPT_ERRORBUFFER, t.errorText);
+        api->easy_setopt(e, CURLOPT_WRITEFUNCTION, writeBody);
+        api->easy_setopt(e, CURLOPT_WRITEDATA, &t);
+        api->easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
+        api->easy_setopt(e, CURLOPT_XFERINFOFUNCTION, progress);
+        api->easy_setopt(e, CURLOPT_XFERINFODATA, &t);
         if (!authorities.empty()) {
             curl_blob blob {authorities.data(), authorities.size(), CURL_BLOB_NOCOPY};
-            curl_easy_setopt(e, CURLOPT_CAINFO_BLOB, &blob);
+            api->easy_setopt(e, CURLOPT_CAINFO_BLOB, &blob);
         }
         for (const auto& [host, target] : options.routes)
-            t.routes = curl_slist_append(
+            t.routes = api->slist_append(
                 t.routes, (host + ":443:" + target.first + ":" + std::to_string(target.second)).c_str());
         if (t.routes)
-            curl_easy_setopt(e, CURLOPT_CONNECT_TO, t.routes);
+            api->easy_setopt(e, CURLOPT_CONNECT_TO, t.routes);
         for (const auto& [name, value] : t.request.headers)
-            t.headers = curl_slist_append(t.headers, (name + ": " + value).c_str());
+            t.headers = api->slist_append(t.headers, (name + ": " + value).c_str());
         if (t.request.ignoreCache) {
-            t.headers = curl_slist_append(t.headers, "Cache-Control: no-cache");
-            t.headers = curl_slist_append(t.headers, "Pragma: no-cache");
+            t.headers = api->slist_append(t.headers, "Cache-Control: no-cache");
+            t.headers = api->slist_append(t.headers, "Pragma: no-cache");
         }
         if (t.headers)
-            curl_easy_setopt(e, CURLOPT_HTTPHEADER, t.headers);
+            api->easy_setopt(e, CURLOPT_HTTPHEADER, t.headers);
         if (t.request.method == "GET") {
-            curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+            api->easy_setopt(e, CURLOPT_HTTPGET, 1L);
         } else {
             if (t.request.method == "POST") {
-                curl_easy_setopt(e, CURLOPT_POST, 1L);
+                api->easy_setopt(e, CURLOPT_POST, 1L);
             } else {
-                curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, t.request.method.c_str());
+                api->easy_setopt(e, CURLOPT_CUSTOMREQUEST, t.request.method.c_str());
             }
-            curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t.request.body.size()));
-            curl_easy_setopt(e, CURLOPT_POSTFIELDS, t.request.body.data());
+            api->easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t.request.body.size()));
+            api->easy_setopt(e, CURLOPT_POSTFIELDS, t.request.body.data());
         }
     }
 
@@ -166,7 +189,7 @@ struct HttpClient::Impl : std::enable_shared_from_this<Impl> {
         if (t.fileFailed && !t.cancelled.load())
             return base::fail("transport", "cannot write " + t.request.bodyFile->string() + ": " + t.request.url);
         if (code == CURLE_OK) {
-            curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &t.response.status);
+            api->easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &t.response.status);
             return std::move(t.response);
         }
         if (t.cancelled.load())
@@ -175,7 +198,7 @@ struct HttpClient::Impl : std::enable_shared_from_this<Impl> {
             return base::fail("tooLarge", "the answer is longer than expected: " + t.request.url);
         if (code == CURLE_OPERATION_TIMEDOUT)
             return base::fail("timeout", "no answer in time: " + t.request.url);
-        std::string detail = t.errorText[0] ? t.errorText : curl_easy_strerror(code);
+        std::string detail = t.errorText[0] ? t.errorText : api->easy_strerror(code);
         return base::fail("transport", detail + ": " + t.request.url);
     }
 
@@ -185,7 +208,9 @@ struct HttpClient::Impl : std::enable_shared_from_this<Impl> {
             std::vector<std::shared_ptr<Transfer>> added;
             bool stop;
             {
-                std::lock_guard lock(mutex);
+                std::unique_lock lock(mutex);
+                if (running.empty())
+                    idle.wait(lock, [this] { return stopping || !incoming.empty(); });
                 added.swap(incoming);
                 stop = stopping;
             }
@@ -198,9 +223,10 @@ struct HttpClient::Impl : std::enable_shared_from_this<Impl> {
                     t->finish(base::fail("transport", "cannot write " + t->request.bodyFile->string()));
                     continue;
                 }
-                t->easy = curl_easy_init();
+                t->api = api;
+                t->easy = api->easy_init();
                 configure(*t);
-                curl_multi_add_handle(multi, t->easy);
+                api->multi_add_handle(multi, t->easy);
                 running.push_back(t);
             }
             if (stop && running.empty())
@@ -209,9 +235,9 @@ struct HttpClient::Impl : std::enable_shared_from_this<Impl> {
                 for (auto& t : running)
                     t->cancelled = true;
             int still = 0;
-            curl_multi_perform(multi, &still);
+            api->multi_perform(multi, &still);
             int left = 0;
-            while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
+            while (CURLMsg* msg = api->multi_info_read(multi, &left)) {
                 if (msg->msg != CURLMSG_DONE)
                     continue;
                 auto it = std::find_if(
@@ -221,11 +247,12 @@ struct HttpClient::Impl : std::enable_shared_from_this<Impl> {
                 auto t = *it;
                 running.erase(it);
                 const CURLcode code = msg->data.result;
-                curl_multi_remove_handle(multi, t->easy);
+                api->multi_remove_handle(multi, t->easy);
                 auto result = resultOf(*t, code);
                 t->finish(std::move(result));
             }
-            curl_multi_poll(multi, nullptr, 0, running.empty() ? 1000 : 50, nullptr);
+            if (!running.empty())
+                api->multi_poll(multi, nullptr, 0, 50, nullptr);
         }
     }
 };
@@ -234,28 +261,33 @@ Transfer::~Transfer()
 {
     if (file)
         std::fclose(file);
-    if (easy)
-        curl_easy_cleanup(easy);
-    curl_slist_free_all(headers);
-    curl_slist_free_all(routes);
+    if (api) {
+        if (easy)
+            api->easy_cleanup(easy);
+        api->slist_free_all(headers);
+        api->slist_free_all(routes);
+    }
 }
 
 void Transfer::cancel()
 {
     cancelled = true;
-    if (auto impl = owner.lock())
+    if (auto impl = owner.lock()) {
+        std::lock_guard lock(impl->mutex);
         impl->wake();
+    }
 }
 
 HttpClient::HttpClient(Options options)
     : m_impl(std::make_shared<Impl>())
 {
-    initCurlOnce();
     m_impl->options = std::move(options);
-    if (!m_impl->options.extraAuthorityPem.empty())
-        m_impl->authorities = readSystemBundle() + "\n" + m_impl->options.extraAuthorityPem;
-    m_impl->multi = curl_multi_init();
-    m_impl->thread = std::thread([impl = m_impl.get()] { impl->run(); });
+}
+
+HttpClient::HttpClient(std::function<Options()> options)
+    : m_impl(std::make_shared<Impl>())
+{
+    m_impl->pendingOptions = std::move(options);
 }
 
 HttpClient::~HttpClient()
@@ -263,10 +295,12 @@ HttpClient::~HttpClient()
     {
         std::lock_guard lock(m_impl->mutex);
         m_impl->stopping = true;
+        m_impl->wake();
     }
-    m_impl->wake();
-    m_impl->thread.join();
-    curl_multi_cleanup(m_impl->multi);
+    if (m_impl->thread.joinable())
+        m_impl->thread.join();
+    if (m_impl->multi)
+        m_impl->api->multi_cleanup(m_impl->multi);
     m_impl->multi = nullptr;
 }
 
@@ -276,15 +310,20 @@ std::shared_ptr<HttpClient::Call> HttpClient::start(HttpRequest request, std::fu
     t->owner = m_impl;
     t->request = std::move(request);
     t->completion = std::move(completion);
+    base::Result<void> started = base::fail("cancelled", "the client is shutting down");
     {
         std::lock_guard lock(m_impl->mutex);
         if (!m_impl->stopping) {
-            m_impl->incoming.push_back(t);
-            m_impl->wake();
-            return t;
+            started = m_impl->startLocked();
+            if (started) {
+                m_impl->incoming.push_back(t);
+                m_impl->wake();
+                return t;
+            }
         }
     }
-    t->finish(base::fail("cancelled", "the client is shutting down: " + t->request.url));
+    // Outside the lock: the completion may start another request.
+    t->finish(std::unexpected(base::Error {started.error().code, started.error().message + ": " + t->request.url}));
     return t;
 }
 

@@ -69,6 +69,9 @@ public:
     };
 
     explicit HttpClient(Options options = {});
+    // Options read on the first request (from any thread, once): a client
+    // made at launch leaves what they come from untouched until it is used.
+    explicit HttpClient(std::function<Options()> options);
     ~HttpClient(); // cancels what is still in flight and waits for the thread
     HttpClient(const HttpClient&) = delete;
     HttpClient& operator=(const HttpClient&) = delete;

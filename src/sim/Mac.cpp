@@ -155,12 +155,13 @@ base::Result<void> Mac::startVendorService(const std::string& host)
 {
     if (m_vendorService)
         return {};
-    auto service = SimVendorService::start(host);
+    auto service = SimVendorService::start(host, {}, SimVendorService::Listening::onDemand);
     if (!service)
         return std::unexpected(service.error());
     m_vendorService = std::move(*service);
+    m_network.onFirstUse([service = m_vendorService.get()] { service->listen(); });
     m_network.setRoute(host, {"127.0.0.1", m_vendorService->port()});
-    m_network.setExtraAuthority(m_network.extraAuthorityPem() + m_vendorService->authorityPem());
+    m_network.addExtraAuthority(m_vendorService->authorityPem());
     m_application.setInfoDictionaryValue(platform::SoftwareUpdate::feedURLKey, base::Value(m_vendorService->feedURL()));
     m_application.setInfoDictionaryValue(
         platform::SoftwareUpdate::publicKeyKey, base::Value(m_vendorService->publicKeyBase64()));
@@ -171,15 +172,17 @@ base::Result<void> Mac::startArtworkService(const std::vector<std::string>& host
 {
     if (m_artworkService || hosts.empty())
         return {};
-    auto service = SimVendorService::start(hosts.front(), std::vector(hosts.begin() + 1, hosts.end()));
+    auto service = SimVendorService::start(
+        hosts.front(), std::vector(hosts.begin() + 1, hosts.end()), SimVendorService::Listening::onDemand);
     if (!service)
         return std::unexpected(service.error());
     m_artworkService = std::move(*service);
+    m_network.onFirstUse([service = m_artworkService.get()] { service->listen(); });
     m_artworkService->setFallback(
         [this](const SimVendorService::Request& request) { return m_mediaPlayers.artworkReply(request); });
     for (const auto& host : hosts)
         m_network.setRoute(host, {"127.0.0.1", m_artworkService->port()});
-    m_network.setExtraAuthority(m_network.extraAuthorityPem() + m_artworkService->authorityPem());
+    m_network.addExtraAuthority(m_artworkService->authorityPem());
     return {};
 }
 

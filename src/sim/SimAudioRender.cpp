@@ -1,6 +1,7 @@
 #include "sim/SimAudioRender.h"
 
 #include "base/SerialQueue.h"
+#include "base/ThreadName.h"
 
 #include <algorithm>
 #include <chrono>
@@ -125,7 +126,7 @@ void SimAudioRender::startClock()
     if (m_clock.joinable())
         return;
     m_clockStop = false;
-    m_clock = std::thread([this] { clockThread(); });
+    m_clock = base::namedThread("sim.audio.clock", [this] { clockThread(); });
 }
 
 void SimAudioRender::stopClock()

@@ -4,7 +4,7 @@
 
 #include "platform/Application.h"
 
-#include <sodium.h>
+#include "base/Sodium.h"
 
 #include <algorithm>
 #include <fstream>
@@ -47,17 +47,18 @@ namespace code_signing_detail {
     std::optional<std::string> sha256Hex(const fs::path& file)
     {
         std::ifstream in(file, std::ios::binary);
-        if (!in)
+        const auto* na = base::Sodium::get();
+        if (!in || !na)
             return std::nullopt;
         crypto_hash_sha256_state state;
-        crypto_hash_sha256_init(&state);
+        na->crypto_hash_sha256_init(&state);
         std::vector<char> buffer(1 << 16);
         while (in.read(buffer.data(), std::streamsize(buffer.size())) || in.gcount() > 0)
-            crypto_hash_sha256_update(&state, reinterpret_cast<const uint8_t*>(buffer.data()), size_t(in.gcount()));
+            na->crypto_hash_sha256_update(&state, reinterpret_cast<const uint8_t*>(buffer.data()), size_t(in.gcount()));
         uint8_t digest[crypto_hash_sha256_BYTES];
-        crypto_hash_sha256_final(&state, digest);
+        na->crypto_hash_sha256_final(&state, digest);
         std::string hex(crypto_hash_sha256_BYTES * 2 + 1, '\0');
-        sodium_bin2hex(hex.data(), hex.size(), digest, sizeof digest);
+        na->sodium_bin2hex(hex.data(), hex.size(), digest, sizeof digest);
         hex.pop_back();
         return hex;
     }
@@ -154,7 +155,10 @@ namespace code_signing_detail {
         const auto key = publicKeyFrom(who.key);
         if (!key)
             return base::fail("codesign.invalid", "unreadable signing key in " + bundle.string());
-        if (crypto_sign_verify_detached(
+        const auto* na = base::Sodium::get();
+        if (!na)
+            return std::unexpected(base::Sodium::load().error());
+        if (na->crypto_sign_verify_detached(
                 reinterpret_cast<const uint8_t*>(signature.data()), reinterpret_cast<const uint8_t*>(manifest.data()),
                 manifest.size(), key->data())
             != 0)
@@ -192,8 +196,11 @@ base::Result<void> SimCodeSigning::sign(
     const std::filesystem::path& bundle, const std::string& identifier, const std::array<uint8_t, 64>& secretKey)
 {
     using namespace code_signing_detail;
+    const auto* na = base::Sodium::get();
+    if (!na)
+        return std::unexpected(base::Sodium::load().error());
     std::array<uint8_t, 32> publicKey {};
-    crypto_sign_ed25519_sk_to_pk(publicKey.data(), secretKey.data());
+    na->crypto_sign_ed25519_sk_to_pk(publicKey.data(), secretKey.data());
     const std::string key = base64Encoded(publicKey.data(), publicKey.size());
     std::error_code error;
     fs::remove_all(signatureFolder(bundle), error);
@@ -202,7 +209,7 @@ base::Result<void> SimCodeSigning::sign(
         return std::unexpected(manifest.error());
     fs::create_directories(signatureFolder(bundle), error);
     std::array<uint8_t, crypto_sign_BYTES> signature {};
-    crypto_sign_detached(
+    na->crypto_sign_detached(
         signature.data(), nullptr, reinterpret_cast<const uint8_t*>(manifest->data()), manifest->size(),
         secretKey.data());
     std::ofstream(signatureFolder(bundle) / manifestName, std::ios::binary) << *manifest;

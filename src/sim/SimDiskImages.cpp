@@ -1,7 +1,6 @@
 #include "sim/SimDiskImages.h"
 
-#include <archive.h>
-#include <archive_entry.h>
+#include "sim/LibArchive.h"
 
 #include <algorithm>
 #include <fstream>
@@ -15,14 +14,17 @@ namespace disk_images_detail {
 
     namespace fs = std::filesystem;
 
+    // Only reached once `LibArchive::load()` has succeeded.
+    const LibArchive& la() { return **LibArchive::load(); }
+
     struct ArchiveDeleter {
-        void operator()(archive* a) const { archive_write_free(a); }
+        void operator()(archive* a) const { la().archive_write_free(a); }
     };
     struct ReaderDeleter {
-        void operator()(archive* a) const { archive_read_free(a); }
+        void operator()(archive* a) const { la().archive_read_free(a); }
     };
     struct EntryDeleter {
-        void operator()(archive_entry* e) const { archive_entry_free(e); }
+        void operator()(archive_entry* e) const { la().archive_entry_free(e); }
     };
 
     la_ssize_t appendTo(archive*, void* user, const void* buffer, size_t length)
@@ -39,7 +41,7 @@ namespace disk_images_detail {
 
     base::Error archiveError(archive* a, const std::string& what)
     {
-        const char* text = archive_error_string(a);
+        const char* text = la().archive_error_string(a);
         return base::Error {"diskImage", what + ": " + (text ? text : "unknown error")};
     }
 
@@ -71,6 +73,8 @@ namespace disk_images_detail {
 base::Result<std::string> SimDiskImages::make(const std::filesystem::path& folder)
 {
     using namespace disk_images_detail;
+    if (const auto& loaded = LibArchive::load(); !loaded)
+        return base::fail("diskImage", loaded.error().message);
     std::error_code error;
     std::vector<fs::path> items;
     for (auto it = fs::recursive_directory_iterator(folder, error); !error && it != fs::end(it); it.increment(error))
@@ -80,32 +84,32 @@ base::Result<std::string> SimDiskImages::make(const std::filesystem::path& folde
     std::sort(items.begin(), items.end());
 
     std::string bytes;
-    std::unique_ptr<archive, ArchiveDeleter> writer(archive_write_new());
-    archive_write_set_format_pax_restricted(writer.get());
-    archive_write_set_bytes_in_last_block(writer.get(), 1);
-    if (archive_write_open(writer.get(), &bytes, nullptr, appendTo, nullptr) != ARCHIVE_OK)
+    std::unique_ptr<archive, ArchiveDeleter> writer(la().archive_write_new());
+    la().archive_write_set_format_pax_restricted(writer.get());
+    la().archive_write_set_bytes_in_last_block(writer.get(), 1);
+    if (la().archive_write_open(writer.get(), &bytes, nullptr, appendTo, nullptr) != ARCHIVE_OK)
         return std::unexpected(archiveError(writer.get(), "cannot start the image"));
     for (const auto& item : items) {
         struct stat info { };
         if (::lstat(item.c_str(), &info) != 0)
             return base::fail("diskImage", "cannot read " + item.string());
-        std::unique_ptr<archive_entry, EntryDeleter> entry(archive_entry_new());
-        archive_entry_set_pathname(entry.get(), item.lexically_relative(folder).c_str());
-        archive_entry_copy_stat(entry.get(), &info);
+        std::unique_ptr<archive_entry, EntryDeleter> entry(la().archive_entry_new());
+        la().archive_entry_set_pathname(entry.get(), item.lexically_relative(folder).c_str());
+        la().archive_entry_copy_stat(entry.get(), &info);
         std::string data;
         if (S_ISLNK(info.st_mode)) {
-            archive_entry_set_symlink(entry.get(), fs::read_symlink(item, error).c_str());
-            archive_entry_set_size(entry.get(), 0);
+            la().archive_entry_set_symlink(entry.get(), fs::read_symlink(item, error).c_str());
+            la().archive_entry_set_size(entry.get(), 0);
         } else if (S_ISREG(info.st_mode)) {
             data = contents(item);
-            archive_entry_set_size(entry.get(), static_cast<la_int64_t>(data.size()));
+            la().archive_entry_set_size(entry.get(), static_cast<la_int64_t>(data.size()));
         }
-        if (archive_write_header(writer.get(), entry.get()) != ARCHIVE_OK)
+        if (la().archive_write_header(writer.get(), entry.get()) != ARCHIVE_OK)
             return std::unexpected(archiveError(writer.get(), item.string()));
-        if (!data.empty() && archive_write_data(writer.get(), data.data(), data.size()) < 0)
+        if (!data.empty() && la().archive_write_data(writer.get(), data.data(), data.size()) < 0)
             return std::unexpected(archiveError(writer.get(), item.string()));
     }
-    if (archive_write_close(writer.get()) != ARCHIVE_OK)
+    if (la().archive_write_close(writer.get()) != ARCHIVE_OK)
         return std::unexpected(archiveError(writer.get(), "cannot finish the image"));
     return bytes;
 }
@@ -113,6 +117,8 @@ base::Result<std::string> SimDiskImages::make(const std::filesystem::path& folde
 base::Result<void> SimDiskImages::attach(const std::filesystem::path& image, const std::filesystem::path& mountPoint)
 {
     using namespace disk_images_detail;
+    if (const auto& loaded = LibArchive::load(); !loaded)
+        return base::fail("diskImage", loaded.error().message);
     {
         std::lock_guard lock(m_mutex);
         if (m_mounted.contains(mountPoint))
@@ -122,12 +128,12 @@ base::Result<void> SimDiskImages::attach(const std::filesystem::path& image, con
     if (!fs::is_directory(mountPoint, error) || !fs::is_empty(mountPoint, error))
         return base::fail("diskImage", mountPoint.string() + " is not an empty folder");
 
-    std::unique_ptr<archive, ReaderDeleter> reader(archive_read_new());
-    archive_read_support_format_tar(reader.get());
-    if (archive_read_open_filename(reader.get(), image.c_str(), 1 << 16) != ARCHIVE_OK)
+    std::unique_ptr<archive, ReaderDeleter> reader(la().archive_read_new());
+    la().archive_read_support_format_tar(reader.get());
+    if (la().archive_read_open_filename(reader.get(), image.c_str(), 1 << 16) != ARCHIVE_OK)
         return std::unexpected(archiveError(reader.get(), image.string()));
-    std::unique_ptr<archive, ArchiveDeleter> disk(archive_write_disk_new());
-    archive_write_disk_set_options(
+    std::unique_ptr<archive, ArchiveDeleter> disk(la().archive_write_disk_new());
+    la().archive_write_disk_set_options(
         disk.get(), ARCHIVE_EXTRACT_PERM | ARCHIVE_EXTRACT_SECURE_SYMLINKS | ARCHIVE_EXTRACT_SECURE_NODOTDOT);
 
     auto undo = [&](base::Error e) -> base::Result<void> {
@@ -138,30 +144,30 @@ base::Result<void> SimDiskImages::attach(const std::filesystem::path& image, con
     };
     archive_entry* entry = nullptr;
     for (;;) {
-        const int status = archive_read_next_header(reader.get(), &entry);
+        const int status = la().archive_read_next_header(reader.get(), &entry);
         if (status == ARCHIVE_EOF)
             break;
         if (status != ARCHIVE_OK)
             return undo(archiveError(reader.get(), image.string()));
         // Items land under the mount point only: no absolute names, no "..",
         // no hard links (whose targets would need the same care).
-        const fs::path inside = fs::path(archive_entry_pathname(entry)).lexically_normal();
-        if (inside.empty() || inside.is_absolute() || *inside.begin() == ".." || archive_entry_hardlink(entry))
+        const fs::path inside = fs::path(la().archive_entry_pathname(entry)).lexically_normal();
+        if (inside.empty() || inside.is_absolute() || *inside.begin() == ".." || la().archive_entry_hardlink(entry))
             return undo(base::Error {"diskImage", "unsafe item in " + image.string()});
-        archive_entry_set_pathname(entry, (mountPoint / inside).c_str());
-        if (archive_write_header(disk.get(), entry) != ARCHIVE_OK)
+        la().archive_entry_set_pathname(entry, (mountPoint / inside).c_str());
+        if (la().archive_write_header(disk.get(), entry) != ARCHIVE_OK)
             return undo(archiveError(disk.get(), inside.string()));
         const void* block = nullptr;
         size_t size = 0;
         la_int64_t offset = 0;
         int read;
-        while ((read = archive_read_data_block(reader.get(), &block, &size, &offset)) == ARCHIVE_OK)
-            if (archive_write_data_block(disk.get(), block, size, offset) != ARCHIVE_OK)
+        while ((read = la().archive_read_data_block(reader.get(), &block, &size, &offset)) == ARCHIVE_OK)
+            if (la().archive_write_data_block(disk.get(), block, size, offset) != ARCHIVE_OK)
                 return undo(archiveError(disk.get(), inside.string()));
         if (read != ARCHIVE_EOF)
             return undo(archiveError(reader.get(), inside.string()));
     }
-    if (archive_write_close(disk.get()) != ARCHIVE_OK)
+    if (la().archive_write_close(disk.get()) != ARCHIVE_OK)
         return undo(archiveError(disk.get(), image.string()));
 
     std::lock_guard lock(m_mutex);

@@ -78,11 +78,24 @@ void SimScreenCapture::captureDisplay(
         const int h = image->pixelHeight = std::max(configuration.height, 1);
         image->pixels.resize(size_t(w) * size_t(h));
         const double sx = source.width / w, sy = source.height / h;
-        for (int y = 0; y < h; ++y) {
-            const double gy = source.y + (y + 0.5) * sy;
-            std::fill_n(
-                image->pixels.begin() + size_t(y) * w, w,
-                desktopColor(std::clamp((gy - display.y) / display.height, 0.0, 1.0)));
+        DesktopPainter desktop;
+        {
+            std::lock_guard lock(m_mutex);
+            desktop = m_desktopPainter;
+        }
+        std::shared_ptr<const platform::CapturedImage> painted;
+        if (desktop)
+            painted = desktop(filter.displayID, local, w, h);
+        if (painted && painted->pixelWidth == w && painted->pixelHeight == h
+            && painted->pixels.size() == image->pixels.size()) {
+            image->pixels = painted->pixels;
+        } else {
+            for (int y = 0; y < h; ++y) {
+                const double gy = source.y + (y + 0.5) * sy;
+                std::fill_n(
+                    image->pixels.begin() + size_t(y) * w, w,
+                    desktopColor(std::clamp((gy - display.y) / display.height, 0.0, 1.0)));
+            }
         }
         auto windows = m_windows.windowList(platform::WindowListOption::onScreenOnly);
         for (auto it = windows.rbegin(); it != windows.rend(); ++it) {

@@ -1,5 +1,7 @@
 #include "sim/SimFileEvents.h"
 
+#include "base/ThreadName.h"
+
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/inotify.h>
@@ -186,7 +188,7 @@ void SimFileEvents::startReader()
             event.data.fd = s->fd;
             (void)epoll_ctl(m_epoll, EPOLL_CTL_ADD, s->fd, &event);
         }
-    m_reader = std::thread([this] { readerLoop(); });
+    m_reader = base::namedThread("sim.fileevents", [this] { readerLoop(); });
 }
 
 void SimFileEvents::readerLoop()

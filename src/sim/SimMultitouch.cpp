@@ -1,6 +1,7 @@
 #include "sim/SimMultitouch.h"
 
 #include "base/Clock.h"
+#include "base/ThreadName.h"
 
 #include <algorithm>
 #include <cstring>
@@ -184,7 +185,7 @@ void SimMultitouch::deliver(DeviceRef ref, const std::vector<Frame>& frames)
     {
         std::lock_guard lock(m_queueMutex);
         if (!m_thread.joinable())
-            m_thread = std::thread([this] { run(); });
+            m_thread = base::namedThread("sim.multitouch", [this] { run(); });
         m_queue.push_back([this, ref, frames, done] {
             for (const auto& frame : frames) {
                 std::vector<ContactFrameCallback> callbacks;

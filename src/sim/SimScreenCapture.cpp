@@ -26,6 +26,12 @@ void SimScreenCapture::setWindowPainter(WindowPainter painter)
     m_painter = std::move(painter);
 }
 
+void SimScreenCapture::setDesktopPainter(DesktopPainter painter)
+{
+    std::lock_guard lock(m_mutex);
+    m_desktopPainter = std::move(painter);
+}
+
 std::shared_ptr<const platform::CapturedImage>
 SimScreenCapture::paintWindow(uint32_t windowID, int width, int height) const
 {

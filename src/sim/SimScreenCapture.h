@@ -34,6 +34,13 @@ public:
     using WindowPainter = std::function<std::shared_ptr<const platform::CapturedImage>(
         uint32_t windowID, int pixelWidth, int pixelHeight)>;
 
+    // Draws the desktop picture of display `displayID`, the part `source`
+    // (points from the display's top left) into exactly `pixelWidth` ×
+    // `pixelHeight` opaque pixels; null when it cannot, and a plain gradient
+    // shows instead. Called on the main loop.
+    using DesktopPainter = std::function<std::shared_ptr<const platform::CapturedImage>(
+        uint32_t displayID, const platform::Rect& source, int pixelWidth, int pixelHeight)>;
+
     SimScreenCapture(
         base::RunLoop& loop, SimWindowServer& windows, SimAppWindows& appWindows, SimPrivacy& privacy,
         SimScreens& screens);
@@ -44,7 +51,8 @@ public:
     void captureWindow(
         uint32_t windowID, platform::CaptureConfiguration configuration,
         std::function<void(base::Result<std::shared_ptr<const platform::CapturedImage>>)> completion) override;
-    // Paints the display's desktop as a vertical gradient and every on-screen
+    // Paints the display's desktop (as the desktop painter draws it, else as
+    // a vertical gradient) and every on-screen
     // window the filter keeps, back to front, as its single-window captures
     // show it. Windows that refuse sharing are left out; the cursor is never
     // painted.
@@ -56,6 +64,7 @@ public:
 
     // Installed by whoever draws the screen; an empty one goes back to flat colours.
     void setWindowPainter(WindowPainter painter);
+    void setDesktopPainter(DesktopPainter painter);
 
     // Drivers.
     void setLatency(base::Duration latency);
@@ -97,6 +106,7 @@ private:
     int m_contentFetches = 0;
     bool m_displayFails = false;
     WindowPainter m_painter;
+    DesktopPainter m_desktopPainter;
 };
 
 } // namespace irvo::sim

@@ -8,8 +8,8 @@
 #include "sim/SimNetwork.h"
 #include "sim/SimProcesses.h"
 
+#include "base/Sodium.h"
 #include <pugixml.hpp>
-#include <sodium.h>
 
 #include <algorithm>
 #include <mutex>
@@ -54,11 +54,14 @@ namespace software_update_detail {
 
     bool verifies(const std::string& archive, const std::string& signature64, const std::string& key64)
     {
+        const auto* na = base::Sodium::get();
         auto signature = base64Decoded(signature64);
         auto key = base64Decoded(key64);
+        if (!na)
+            return false;
         if (!signature || !key || signature->size() != crypto_sign_BYTES || key->size() != crypto_sign_PUBLICKEYBYTES)
             return false;
-        return crypto_sign_verify_detached(
+        return na->crypto_sign_verify_detached(
                    reinterpret_cast<const unsigned char*>(signature->data()),
                    reinterpret_cast<const unsigned char*>(archive.data()), archive.size(),
                    reinterpret_cast<const unsigned char*>(key->data()))

@@ -1,5 +1,6 @@
 #include "sim/SimVendorService.h"
 
+#include "base/ThreadName.h"
 #include "sim/SimBase64.h"
 
 #include <httplib.h>
@@ -7,9 +8,10 @@
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
-#include <sodium.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
 #include <numeric>
 #include <thread>
 
@@ -24,6 +26,9 @@ namespace vendor_service_detail {
         void operator()(X509* c) const { X509_free(c); }
     };
     using Key = std::unique_ptr<EVP_PKEY, KeyFree>;
+    struct DigestFree {
+        void operator()(EVP_MD_CTX* c) const { EVP_MD_CTX_free(c); }
+    };
     using Cert = std::unique_ptr<X509, CertFree>;
 
     bool addExtension(X509* cert, X509* issuer, int nid, const char* value)
@@ -98,6 +103,58 @@ namespace vendor_service_detail {
         return out;
     }
 
+    // httplib's worker pool, with threads named as the stand-in's own.
+    class NamedPool final : public httplib::TaskQueue {
+    public:
+        explicit NamedPool(size_t count)
+        {
+            for (size_t i = 0; i < count; ++i)
+                m_threads.push_back(base::namedThread("sim.vendor.io", [this] { work(); }));
+        }
+        void enqueue(std::function<void()> fn) override
+        {
+            {
+                std::lock_guard lock(m_mutex);
+                m_jobs.push_back(std::move(fn));
+            }
+            m_ready.notify_one();
+        }
+        void shutdown() override
+        {
+            {
+                std::lock_guard lock(m_mutex);
+                m_stopping = true;
+            }
+            m_ready.notify_all();
+            for (auto& thread : m_threads)
+                if (thread.joinable())
+                    thread.join();
+        }
+
+    private:
+        void work()
+        {
+            for (;;) {
+                std::function<void()> fn;
+                {
+                    std::unique_lock lock(m_mutex);
+                    m_ready.wait(lock, [this] { return m_stopping || !m_jobs.empty(); });
+                    if (m_jobs.empty())
+                        return;
+                    fn = std::move(m_jobs.front());
+                    m_jobs.pop_front();
+                }
+                fn();
+            }
+        }
+
+        std::mutex m_mutex;
+        std::condition_variable m_ready;
+        std::deque<std::function<void()>> m_jobs;
+        std::vector<std::thread> m_threads;
+        bool m_stopping = false;
+    };
+
 } // namespace vendor_service_detail
 
 using namespace vendor_service_detail;
@@ -106,8 +163,25 @@ struct SimVendorService::Impl {
     Key authorityKey, serverKey;
     Cert authority, certificate;
     std::unique_ptr<httplib::SSLServer> server;
+    std::once_flag listening;
     std::thread thread;
-    unsigned char secretKey[crypto_sign_SECRETKEYBYTES] {};
+    // Ed25519 through OpenSSL, which the server loads anyway: the same
+    // signatures as libsodium's, without loading it for the stand-in.
+    Key signingKey;
+
+    std::string sign(std::string_view bytes) const
+    {
+        std::unique_ptr<EVP_MD_CTX, DigestFree> context(EVP_MD_CTX_new());
+        unsigned char signature[64] {};
+        size_t length = sizeof signature;
+        if (!context || EVP_DigestSignInit(context.get(), nullptr, nullptr, nullptr, signingKey.get()) != 1
+            || EVP_DigestSign(
+                   context.get(), signature, &length, reinterpret_cast<const unsigned char*>(bytes.data()),
+                   bytes.size())
+                != 1)
+            return {};
+        return base64Encoded(signature, length);
+    }
 
     mutable std::mutex mutex;
     std::vector<Request> requests;
@@ -162,10 +236,8 @@ struct SimVendorService::Impl {
 };
 
 base::Result<std::unique_ptr<SimVendorService>>
-SimVendorService::start(const std::string& host, const std::vector<std::string>& aliases)
+SimVendorService::start(const std::string& host, const std::vector<std::string>& aliases, Listening listening)
 {
-    if (sodium_init() < 0)
-        return base::fail("vendorService", "libsodium could not start");
     std::unique_ptr<SimVendorService> service(new SimVendorService());
     service->m_host = host;
     service->m_impl = std::make_unique<Impl>();
@@ -196,8 +268,12 @@ SimVendorService::start(const std::string& host, const std::vector<std::string>&
         return base::fail("vendorService", "the service's certificate could not be made");
     service->m_authorityPem = pemOf(impl.authority.get());
 
-    unsigned char publicKey[crypto_sign_PUBLICKEYBYTES];
-    crypto_sign_keypair(publicKey, impl.secretKey);
+    impl.signingKey.reset(EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519"));
+    unsigned char publicKey[32] {};
+    size_t publicKeyLength = sizeof publicKey;
+    if (!impl.signingKey || EVP_PKEY_get_raw_public_key(impl.signingKey.get(), publicKey, &publicKeyLength) != 1
+        || publicKeyLength != sizeof publicKey)
+        return base::fail("vendorService", "the service's signing key could not be made");
     service->m_publicKey = base64Encoded(publicKey, sizeof publicKey);
 
     impl.server = std::make_unique<httplib::SSLServer>(impl.certificate.get(), impl.serverKey.get());
@@ -217,27 +293,39 @@ SimVendorService::start(const std::string& host, const std::vector<std::string>&
         res.status = reply.status;
         res.set_content(reply.body, reply.contentType.c_str());
     };
+    impl.server->new_task_queue = [] { return new NamedPool(CPPHTTPLIB_THREAD_POOL_COUNT); };
     impl.server->Get(".*", handler);
     impl.server->Post(".*", handler);
     service->m_port = impl.server->bind_to_any_port("127.0.0.1");
     if (service->m_port <= 0)
         return base::fail("vendorService", "no port on 127.0.0.1 for the vendor service");
-    impl.thread = std::thread([server = impl.server.get()] { server->listen_after_bind(); });
-    // Until it listens, a stop would not reach it and the thread would wait on.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!impl.server->is_running() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (listening == Listening::now)
+        service->listen();
     return service;
 }
+
+void SimVendorService::listen()
+{
+    std::call_once(m_impl->listening, [impl = m_impl.get()] {
+        impl->thread = base::namedThread("sim.vendor", [server = impl->server.get()] { server->listen_after_bind(); });
+        // Until it listens, a stop would not reach it and the thread would wait on.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!impl->server->is_running() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+}
+
+bool SimVendorService::isListening() const { return m_impl->server->is_running(); }
 
 SimVendorService::~SimVendorService()
 {
     if (!m_impl)
         return;
+    // Only a running server closes its socket when stopped.
+    listen();
     m_impl->server->stop();
     if (m_impl->thread.joinable())
         m_impl->thread.join();
-    sodium_memzero(m_impl->secretKey, sizeof m_impl->secretKey);
 }
 
 void SimVendorService::setFallback(std::function<std::optional<Reply>(const Request&)> fallback)
@@ -255,21 +343,13 @@ void SimVendorService::script(const std::string& path, Reply reply)
 void SimVendorService::publish(Release release, bool badSignature)
 {
     const std::string signed_ = badSignature ? release.archive + "tampered" : release.archive;
-    unsigned char signature[crypto_sign_BYTES];
-    crypto_sign_detached(
-        signature, nullptr, reinterpret_cast<const unsigned char*>(signed_.data()), signed_.size(), m_impl->secretKey);
+    std::string signature = m_impl->sign(signed_);
     std::lock_guard lock(m_impl->mutex);
     std::erase_if(m_impl->releases, [&](const Impl::Published& p) { return p.release.version == release.version; });
-    m_impl->releases.push_back({std::move(release), base64Encoded(signature, sizeof signature)});
+    m_impl->releases.push_back({std::move(release), std::move(signature)});
 }
 
-std::string SimVendorService::signatureOf(std::string_view bytes) const
-{
-    unsigned char signature[crypto_sign_BYTES];
-    crypto_sign_detached(
-        signature, nullptr, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), m_impl->secretKey);
-    return base64Encoded(signature, sizeof signature);
-}
+std::string SimVendorService::signatureOf(std::string_view bytes) const { return m_impl->sign(bytes); }
 
 std::string SimVendorService::publishImage(const std::string& version, std::string image)
 {

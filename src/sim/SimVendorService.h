@@ -46,9 +46,15 @@ public:
     };
 
     // Fails when the certificate cannot be made or no port can be bound.
-    // The certificate also names `aliases`, other hosts served alike.
+    // The certificate also names `aliases`, other hosts served alike. The
+    // port is bound at once (connections wait in its backlog); the server's
+    // threads start now, or with `onDemand` at the first `listen()`.
+    enum class Listening { now, onDemand };
     static base::Result<std::unique_ptr<SimVendorService>>
-    start(const std::string& host, const std::vector<std::string>& aliases = {});
+    start(const std::string& host, const std::vector<std::string>& aliases = {}, Listening listening = Listening::now);
+    // Starts answering, once; safe from any thread.
+    void listen();
+    bool isListening() const;
     ~SimVendorService();
     SimVendorService(const SimVendorService&) = delete;
     SimVendorService& operator=(const SimVendorService&) = delete;

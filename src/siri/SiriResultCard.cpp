@@ -43,12 +43,12 @@ namespace siriresultcard_detail {
         return out;
     }
 
-    ui::View secondary(std::string text)
+    ui::View secondary(std::string text, int lines = 1)
     {
         return ui::Text(std::move(text))
             .font(ui::Font::system(10.5, ui::FontWeight::medium))
             .foregroundColor(ui::Color::white().opacity(0.7))
-            .lineLimit(1);
+            .lineLimit(lines);
     }
 
     const ui::Color clockAccent {1.0, 0.62, 0.04, 1};
@@ -152,8 +152,11 @@ ui::View SiriResultCard::weather(size_t i, int hour) const
                             ui::Text(place).font(ui::Font::system(12, ui::FontWeight::semibold)).lineLimit(1),
                             ui::View(ui::SystemImage("location.fill")).font(ui::Font::system(8)),
                         }),
-                    secondary(joined(details, " · ")).minimumScaleFactor(0.75),
-                }),
+                    // Where the drop cannot widen the card enough, the details
+                    // take a second line rather than lose their end.
+                    secondary(joined(details, " · "), 2).minimumScaleFactor(0.75),
+                })
+                .layoutPriority(1), // the texts before the flexible space
             ui::Spacer(4),
             ui::Text(parts[i]).font(ui::Font::system(24, ui::FontWeight::light)).lineLimit(1).fixedSize(),
         });
@@ -194,7 +197,7 @@ ui::View SiriResultCard::clock(const std::string& time, const std::vector<std::s
                     alarm ? ui::ContentTransition::numericText : ui::ContentTransition::numericTextCountsDown)
                 .animation(ui::Animation::easeOut(0.25), time)
                 .id("time"),
-            secondary(joined(labels, " · ")),
+            secondary(joined(labels, " · ")).layoutPriority(1),
             ui::Spacer(4),
             std::move(mark),
         });

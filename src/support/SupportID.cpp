@@ -1,6 +1,6 @@
 #include "support/SupportID.h"
 
-#include <sodium.h>
+#include "base/Sodium.h"
 
 #include <cstdint>
 
@@ -14,9 +14,13 @@ namespace support_id_detail {
 
 std::string make(std::string_view installID)
 {
+    // Without libsodium there is no ID to show rather than a wrong one.
+    const auto* na = base::Sodium::get();
+    if (!na)
+        return {};
     const std::string text = std::string(support_id_detail::prefix) + std::string(installID);
     unsigned char digest[crypto_hash_sha256_BYTES];
-    crypto_hash_sha256(digest, reinterpret_cast<const unsigned char*>(text.data()), text.size());
+    na->crypto_hash_sha256(digest, reinterpret_cast<const unsigned char*>(text.data()), text.size());
     uint64_t top = 0;
     for (int i = 0; i < 6; ++i)
         top = (top << 8) | digest[i];

@@ -20,7 +20,9 @@ net::HttpClient::Options VendorService::clientOptions(const platform::Network& n
 
 VendorService::VendorService(platform::Platform& platform)
     : m_platform(platform)
-    , m_client(std::make_unique<net::HttpClient>(clientOptions(platform.network)))
+    // The network is read on the first request: reading it wakes the
+    // simulated services, which a launch without a request leaves asleep.
+    , m_client(std::make_unique<net::HttpClient>([&network = platform.network] { return clientOptions(network); }))
 {
     SupportPin::setFetch([this](const std::string& url, std::function<void(std::optional<std::string>)> done) {
         // The answer is a few bytes: a flood ends the transfer, as a failure.

@@ -15,7 +15,7 @@
 #include "platform/SoftwareUpdate.h"
 #include "platform/Workspace.h"
 
-#include <sodium.h>
+#include "base/Sodium.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -49,12 +49,13 @@ namespace version_switcher_detail {
     // Strict standard base64 (padding required, nothing else allowed) of exactly N bytes.
     template <size_t N> std::optional<std::array<uint8_t, N>> decodeBase64(std::string_view text)
     {
-        if (text.size() % 4 != 0 || sodium_init() < 0)
+        const auto* na = base::Sodium::get();
+        if (text.size() % 4 != 0 || !na)
             return std::nullopt;
         std::vector<uint8_t> bytes(text.size() / 4 * 3);
         size_t length = 0;
         const char* end = nullptr;
-        if (sodium_base642bin(
+        if (na->sodium_base642bin(
                 bytes.data(), bytes.size(), text.data(), text.size(), nullptr, &length, &end,
                 sodium_base64_VARIANT_ORIGINAL)
                 != 0
@@ -320,7 +321,8 @@ std::optional<std::array<uint8_t, 32>> VersionSwitcher::publicKey(const platform
     if (!text)
         return std::nullopt;
     auto key = version_switcher_detail::decodeBase64<32>(*text);
-    if (!key || crypto_core_ed25519_is_valid_point(key->data()) != 1)
+    // A key decoded means libsodium is there.
+    if (!key || base::Sodium::get()->crypto_core_ed25519_is_valid_point(key->data()) != 1)
         return std::nullopt;
     return key;
 }
@@ -391,9 +393,11 @@ base::Result<void> VersionSwitcher::checkImage(
     ::close(fd);
     if (bytes == MAP_FAILED)
         return base::fail("file.read", image.string() + ": " + std::strerror(errno));
-    const bool valid = crypto_sign_verify_detached(
-                           signature.data(), static_cast<const unsigned char*>(bytes), size, publicKey.data())
-        == 0;
+    const auto* na = base::Sodium::get();
+    const bool valid = na
+        && na->crypto_sign_verify_detached(
+               signature.data(), static_cast<const unsigned char*>(bytes), size, publicKey.data())
+            == 0;
     if (bytes)
         ::munmap(bytes, size);
     if (!valid)

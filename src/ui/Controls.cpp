@@ -63,13 +63,14 @@ namespace {
     View widget(
         std::string name, std::function<Size(const Proposal&, Node&)> measure,
         std::function<void(GraphicsContext&, const Rect&, Node&)> draw,
-        std::function<double(const Rect&, Node&)> baseline = {})
+        std::function<double(const Rect&, Node&)> baseline = {}, std::optional<std::vector<double>> sizeKey = {})
     {
         auto p = std::make_shared<WidgetProps>();
         p->name = std::move(name);
         p->measure = std::move(measure);
         p->draw = std::move(draw);
         p->baseline = std::move(baseline);
+        p->sizeKey = std::move(sizeKey);
         return viewOf(makeElement(Kind::widget, std::move(p)));
     }
 
@@ -168,7 +169,8 @@ namespace {
                     edge.addRoundedRect(r.insetBy(0.25, 0.25), radius, true);
                     strokePath(cr, edge, Color(0, 0, 0, 0.1 * o), 0.5);
                 }
-            });
+            },
+            {}, std::vector<double> {});
     }
 
     View switchWidget(bool on, Size size)
@@ -200,7 +202,7 @@ namespace {
                 k.addEllipse(knob);
                 fillPath(cr, k, (dark ? Color::white(0.88) : Color::white()).opacity(o));
             },
-            [](const Rect& r, Node&) { return r.height * 0.5 + 4.5; });
+            [](const Rect& r, Node&) { return r.height * 0.5 + 4.5; }, std::vector<double> {size.width, size.height});
     }
 
     View checkboxWidget(bool on, double side, bool radio)
@@ -249,7 +251,7 @@ namespace {
                     strokePath(cr, edge, (dark ? Color(1, 1, 1, 0.25) : Color(0, 0, 0, 0.28)).opacity(o), 1);
                 }
             },
-            [side](const Rect&, Node&) { return side * 0.5 + 4.5; });
+            [side](const Rect&, Node&) { return side * 0.5 + 4.5; }, std::vector<double> {side});
     }
 
     View sliderWidget(double fraction, double knob, double height)
@@ -284,7 +286,8 @@ namespace {
                 Path edge;
                 edge.addEllipse(k.insetBy(0.25, 0.25));
                 strokePath(cr, edge, Color(0, 0, 0, 0.08 * o), 0.5);
-            });
+            },
+            {}, std::vector<double> {knob, height});
     }
 
     View progressWidget(std::optional<double> fraction)
@@ -311,7 +314,8 @@ namespace {
                             cr, r.midX() + std::cos(a) * r.width * 0.45, r.midY() + std::sin(a) * r.height * 0.45);
                         cairo_stroke(cr);
                     }
-                });
+                },
+                {}, std::vector<double> {});
         }
         double f = std::clamp(*fraction, 0.0, 1.0);
         return widget(
@@ -330,7 +334,8 @@ namespace {
                     fill.addCapsule({r.x, r.y, std::max(r.height, r.width * f), r.height});
                     fillPath(cr, fill, accentOf(n).opacity(g.opacity()));
                 }
-            });
+            },
+            {}, std::vector<double> {});
     }
 
     View segmentedWidget(std::vector<std::string> titles, int selected, double height, double fontSize)
@@ -379,7 +384,8 @@ namespace {
                         cr, {seg.midX() - layout->size().width / 2, seg.midY() - layout->size().height / 2}, tc);
                 }
             },
-            [height](const Rect&, Node&) { return height * 0.5 + 4.5; });
+            [height](const Rect&, Node&) { return height * 0.5 + 4.5; },
+            std::vector<double> {*widest, double(count), height});
     }
 
     View fieldWidget(std::string text, std::string placeholder, int caret, bool multiline, bool bordered)
@@ -440,7 +446,8 @@ namespace {
                 }
                 cairo_restore(cr);
             },
-            [](const Rect& r, Node& n) { return r.height / 2 + effectiveFont(n.env).pointSize * 0.35; });
+            [](const Rect& r, Node& n) { return r.height / 2 + effectiveFont(n.env).pointSize * 0.35; },
+            std::vector<double> {multiline ? 1.0 : 0.0});
     }
 
     View chevronBox()

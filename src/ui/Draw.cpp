@@ -346,8 +346,16 @@ namespace {
         return shapeWithValues(shape, values);
     }
 
-    void drawShape(Node& n, GraphicsContext& g, const Rect& r)
+    void drawShape(Node& n, GraphicsContext& outer, const Rect& r)
     {
+        // A view may set its own appearance (the island is always dark): its
+        // fills, materials above all, resolve in that appearance, not the window's.
+        std::optional<GraphicsContext> own;
+        if (n.scheme() != outer.colorScheme()) {
+            own.emplace(outer.cairo(), n.scheme(), outer.displayScale());
+            own->setOpacity(outer.opacity());
+        }
+        GraphicsContext& g = own ? *own : outer;
         auto& sp = n.el->as<ShapeProps>();
         g.setForeground(resolveForeground(n));
         g.setTint(n.env.get(keys::tint));
@@ -370,6 +378,24 @@ namespace {
         }
     }
 
+    // An overlay scroller over the trailing (or bottom) edge of a scroll view
+    // whose content runs past it: how much there is, and where it shows.
+    void drawScrollIndicator(const Node& n, GraphicsContext& g, const Rect& r, bool vertical, double offset)
+    {
+        const double content = vertical ? n.contentSize.height : n.contentSize.width;
+        const double view = vertical ? r.height : r.width;
+        if (content <= view + 0.5 || view < 24)
+            return;
+        constexpr double thickness = 6, inset = 2.5, least = 24;
+        const double track = view - 2 * inset;
+        const double length = std::clamp(track * view / content, std::min(least, track), track);
+        const double at = inset + (track - length) * std::clamp(offset / (content - view), 0.0, 1.0);
+        const Rect knob = vertical ? Rect(r.maxX() - inset - thickness, r.y + at, thickness, length)
+                                   : Rect(r.x + at, r.maxY() - inset - thickness, length, thickness);
+        const Color c = n.scheme() == ColorScheme::dark ? Color(1, 1, 1, 0.38) : Color(0, 0, 0, 0.32);
+        g.fill(Path().addCapsule(knob), Paint(c));
+    }
+
     void drawScroll(Node& n, GraphicsContext& g, const Rect& clip, const Rect& r)
     {
         cairo_t* cr = g.cairo();
@@ -389,6 +415,8 @@ namespace {
         inner = sp.axis == Axis::vertical ? inner.offsetBy(0, -delta) : inner.offsetBy(-delta, 0);
         drawChildren(n, g, inner);
         cairo_restore(cr);
+        if (sp.showsIndicators)
+            drawScrollIndicator(n, g, r, sp.axis == Axis::vertical, shown);
     }
 
     void drawCore(Node& n, GraphicsContext& g, const Rect& clip, const Rect& r)

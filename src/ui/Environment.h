@@ -1,9 +1,11 @@
 #pragma once
 
+#include <atomic>
 #include <concepts>
 #include <memory>
 #include <typeindex>
 #include <utility>
+#include <vector>
 
 namespace irvo::ui {
 
@@ -36,14 +38,31 @@ namespace detail {
         }
     };
 
+    struct EnvLink;
+    // The entries an environment sees (the nearest link per key), sorted for
+    // look-up: built once per environment on its first look-up.
+    struct EnvIndex {
+        std::vector<const EnvLink*> values; // by key address
+        std::vector<const EnvLink*> objects; // by object type
+    };
+
     // One link of an environment: a key (a value key's address, or an object
     // type) with its value, over the environment it extends.
     struct EnvLink {
+        EnvLink() = default;
+        EnvLink(const EnvLink&) = delete;
+        EnvLink& operator=(const EnvLink&) = delete;
+        ~EnvLink() { delete index.load(std::memory_order_acquire); }
+
         std::shared_ptr<const EnvLink> next;
         const void* key = nullptr; // value keys
         std::type_index objectType = typeid(void); // environment objects
         std::shared_ptr<const EnvValueBase> value; // value keys
         void* object = nullptr; // environment objects (not owned)
+        // Set once, by whichever look-up comes first (the links below it outlive it).
+        mutable std::atomic<const EnvIndex*> index {nullptr};
+
+        const EnvIndex& entries() const;
     };
 }
 

@@ -51,8 +51,15 @@ void Host::Impl::scheduleUpdate()
     std::weak_ptr<bool> weak = alive;
     loop.post([weak, this] {
         auto a = weak.lock();
-        if (a && *a)
-            owner.update();
+        if (!a || !*a)
+            return;
+        // Off screen, what changed waits: showing the host, drawing it,
+        // sizing it or an explicit update brings it up to date.
+        if (!visible) {
+            updateScheduled = false;
+            return;
+        }
+        owner.update();
     });
 }
 
@@ -155,6 +162,7 @@ namespace {
                 scroll->tracks.push_back(t);
             }
             scroll->scrollOffset = desired;
+            invalidatePlacement(*scroll);
             moved = true;
         }
         if (moved)
@@ -414,6 +422,29 @@ bool Host::isAnimating() const
 base::Signal<>& Host::needsDisplay() { return m_impl->needsDisplaySignal; }
 
 uint64_t Host::bodyCount() const { return m_impl->bodies; }
+uint64_t Host::layoutCount() const { return m_impl->layouts; }
+
+namespace {
+    KitCounters processCounters;
+    std::function<void(std::string_view)> bodyObserver;
+}
+
+KitCounters kitCounters() { return processCounters; }
+void setBodyObserver(std::function<void(std::string_view)> observer) { bodyObserver = std::move(observer); }
+
+void countBody(Host::Impl& host, std::string_view what)
+{
+    ++host.bodies;
+    ++processCounters.bodies;
+    if (bodyObserver)
+        bodyObserver(what);
+}
+
+void countLayout(Host::Impl& host)
+{
+    ++host.layouts;
+    ++processCounters.layouts;
+}
 
 NodeRef Host::root() const { return NodeRef(m_impl->root.get()); }
 NodeRef Host::find(const Query& q) const { return root().find(q); }

@@ -7,9 +7,11 @@
 #include "ui/View.h"
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace irvo::ui {
@@ -39,6 +41,8 @@ public:
     void setColorScheme(ColorScheme scheme);
     ColorScheme colorScheme() const;
     // Showing runs the tree's appear handlers, hiding its disappear handlers.
+    // While hidden, changes wait to be rebuilt and laid out until the host is
+    // shown, drawn, sized or updated explicitly.
     void setVisible(bool visible);
     bool isVisible() const;
     base::RunLoop& loop() const;
@@ -88,6 +92,9 @@ public:
     std::string navigationTitle() const;
     // How many component bodies ran since the host was made (a test of rebuild scope).
     uint64_t bodyCount() const;
+    // How many measures and placements were computed rather than kept (a test
+    // of layout scope).
+    uint64_t layoutCount() const;
 
     // A menu opened by a picker, a menu button or a context menu, drawn over the tree.
     bool isMenuOpen() const;
@@ -101,6 +108,18 @@ public:
 private:
     std::unique_ptr<Impl> m_impl;
 };
+
+// The kit's work across every host of the process (main thread): component
+// and builder bodies run, measures and placements computed.
+struct KitCounters {
+    uint64_t bodies = 0;
+    uint64_t layouts = 0;
+};
+KitCounters kitCounters();
+// While set, told the type of each body that runs (a component's type name,
+// or "geometry", "timeline", "scrollReader"): tests that look for rebuilds
+// nothing asked for. Empty to stop.
+void setBodyObserver(std::function<void(std::string_view)> observer);
 
 // Renders a view to a bitmap at a size: a quick way to look at a page in a test.
 Bitmap renderView(

@@ -482,6 +482,7 @@ void Host::scrollWheel(Point p, double dx, double dy)
             continue;
         std::erase_if(n->tracks, [](const Track& t) { return t.prop == Track::Prop::scroll; });
         n->scrollOffset = next;
+        invalidatePlacement(*n);
         h.requestLayout();
         update();
         return;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numeric>
 
 namespace irvo::ui {
@@ -266,6 +267,22 @@ namespace {
         if (count == 0)
             return plan;
         auto& props = n.el->as<StackProps>();
+        // Baselines read the frames of the last placement all the way down:
+        // the items' subtrees are measured afresh on each pass, as they were
+        // when they were placed.
+        struct FreshMeasures {
+            Host::Impl* host = nullptr;
+            ~FreshMeasures()
+            {
+                if (host)
+                    --host->freshMeasures;
+            }
+        } fresh;
+        if (axis == Axis::horizontal
+            && (props.vAlign == VAlign::firstTextBaseline || props.vAlign == VAlign::lastTextBaseline)) {
+            fresh.host = &n.host;
+            ++n.host.freshMeasures;
+        }
         double spacing = props.spacing.value_or(defaultSpacing);
         Flow flow = axis == Axis::horizontal ? Flow::horizontal : Flow::vertical;
         double gaps = 0;
@@ -485,7 +502,7 @@ namespace {
     }
 
     // The layout a Text uses for a width proposal (shrunk when it may scale down).
-    std::shared_ptr<TextLayout> textLayoutFor(Node& n, std::optional<double> width)
+    std::shared_ptr<TextLayout> computeTextLayout(Node& n, std::optional<double> width)
     {
         const std::string& text = n.el->as<TextProps>().text;
         TextStyle style = textStyleFor(n);
@@ -501,6 +518,28 @@ namespace {
                 return shrunk;
         }
         return TextLayout::make(text, style, std::max(0.0, *width));
+    }
+
+    // As computeTextLayout, remembered on the node for its current content
+    // and environment, so that a measure finds it without hashing the text.
+    std::shared_ptr<TextLayout> textLayoutFor(Node& n, std::optional<double> width)
+    {
+        const double key = width ? *width : std::numeric_limits<double>::quiet_NaN();
+        for (uint8_t i = 0; i < n.textMemoCount; ++i) {
+            const auto& m = n.textMemo[i];
+            if (m.width == key || (std::isnan(m.width) && std::isnan(key)))
+                return m.layout;
+        }
+        auto layout = computeTextLayout(n, width);
+        size_t index = n.textMemoCount;
+        if (index < n.textMemo.size()) {
+            ++n.textMemoCount;
+        } else {
+            index = n.textMemoNext;
+            n.textMemoNext = uint8_t((index + 1) % n.textMemo.size());
+        }
+        n.textMemo[index] = {key, layout};
+        return layout;
     }
 
     Size measureText(Node& n, const Proposal& p)
@@ -716,6 +755,9 @@ namespace {
 
     void finishTransparent(Node& n)
     {
+        // A subtree whose placement was kept kept its spliced frames too.
+        if (n.skippedPass == n.host.measurePass)
+            return;
         for (auto& c : n.children)
             finishTransparent(*c);
         for (auto& [i, a] : n.attached)
@@ -765,24 +807,59 @@ void layoutChildren(Node& node, std::vector<Node*>& out)
     }
 }
 
+void invalidateLayout(Node& node)
+{
+    for (Node* n = &node; n; n = n->parent) {
+        n->cache.clear();
+        n->placeValid = false;
+    }
+}
+
+void invalidatePlacement(Node& node)
+{
+    for (Node* n = &node; n; n = n->parent)
+        n->placeValid = false;
+}
+
+namespace {
+    // A size that depends on something besides the subtree and the proposal.
+    bool measuresVolatile(const Node& n)
+    {
+        // A view embedded from outside the tree sizes itself.
+        return n.kind == Kind::widget && n.el->as<WidgetProps>().name == "representable";
+    }
+}
+
 Size measure(Node& n, const Proposal& p, Flow flow)
 {
     auto& host = n.host;
     if (n.measurePass != host.measurePass) {
         n.measurePass = host.measurePass;
-        n.cacheCount = 0;
+        if (n.volatileMeasure || host.freshMeasures > 0)
+            n.cache.clear();
     }
     bool cacheable = n.kind != Kind::spacer && n.kind != Kind::divider;
     if (cacheable)
-        for (uint8_t i = 0; i < n.cacheCount; ++i)
-            if (n.cache[i].first == p)
-                return n.cache[i].second;
+        for (const auto& [proposal, size] : n.cache)
+            if (proposal == p) {
+                host.measureVolatile = host.measureVolatile || n.volatileMeasure;
+                return size;
+            }
+    const bool outer = host.measureVolatile;
+    host.measureVolatile = false;
     Size s = measureLevel(n, n.el->mods.size(), p, flow);
+    const bool isVolatile = host.measureVolatile || measuresVolatile(n);
+    host.measureVolatile = outer || isVolatile;
+    ++n.layouts;
+    countLayout(host);
     if (cacheable) {
-        if (n.cacheCount < n.cache.size())
-            n.cache[n.cacheCount++] = {p, s};
-        else
-            n.cache[n.cache.size() - 1] = {p, s};
+        n.volatileMeasure = n.cache.empty() ? isVolatile : (n.volatileMeasure || isVolatile);
+        if (n.cache.size() < Node::maxCachedSizes) {
+            n.cache.emplace_back(p, s);
+        } else {
+            n.cache[n.cacheNext] = {p, s};
+            n.cacheNext = uint8_t((n.cacheNext + 1) % Node::maxCachedSizes);
+        }
     }
     return s;
 }
@@ -792,8 +869,17 @@ void place(Node& n, const Rect& rectIn, Flow flow)
     Rect r = rounded(rectIn);
     if (n.measurePass != n.host.measurePass) {
         n.measurePass = n.host.measurePass;
-        n.cacheCount = 0;
+        if (n.volatileMeasure)
+            n.cache.clear();
     }
+    // Nothing below changed and the rect is the same: every frame in the
+    // subtree is already where this pass would put it.
+    if (n.placed && n.placeValid && !n.volatileMeasure && n.frame == r) {
+        n.skippedPass = n.host.measurePass;
+        return;
+    }
+    ++n.layouts;
+    countLayout(n.host);
     // A changed frame under an animation moves from where it shows now.
     if (n.placed && n.frame != r) {
         auto& host = n.host;
@@ -811,6 +897,9 @@ void place(Node& n, const Rect& rectIn, Flow flow)
     n.placed = true;
     n.placedPass = n.host.measurePass;
     n.levels.assign(n.el->mods.size() + 1, r);
+    // Valid from here on unless placing the subtree changes it again (a
+    // geometry reader building its content for the new size).
+    n.placeValid = true;
     placeLevel(n, n.el->mods.size(), r, flow);
     if (n.el->has(Mod::geometryChange) && n.reportedSize != r.size()) {
         n.reportedSize = r.size();
@@ -828,6 +917,8 @@ void layoutRoot(Host::Impl& host)
     if (!host.root)
         return;
     ++host.measurePass;
+    host.measureVolatile = false;
+    host.freshMeasures = 0;
     Node& root = *host.root;
     // The root sits centred at its own size within the host, as a window's content does.
     Size s = measure(root, Proposal::of(host.size), Flow::none);
@@ -840,13 +931,19 @@ void layoutRoot(Host::Impl& host)
 
 double firstBaseline(Node& n)
 {
+    // The result reads frames of the last placement: whatever size it feeds
+    // into is measured again on the next pass.
+    n.host.measureVolatile = true;
     // From the node's outer top: the content's baseline plus what lies above it.
     if (n.levels.empty() || n.measurePass != n.host.measurePass) {
         // Not placed in this pass: measure as it would be at its ideal size.
     }
     switch (n.kind) {
     case Kind::text: {
-        auto layout = n.textLayout ? n.textLayout : textLayoutFor(n, std::nullopt);
+        // The layout placed in this pass, else the text as it reads now: a
+        // layout kept from an earlier pass may show an older font.
+        auto layout
+            = n.textLayout && n.placedPass == n.host.measurePass ? n.textLayout : textLayoutFor(n, std::nullopt);
         double top = 0;
         for (auto& m : n.el->mods)
             if (m->kind == Mod::padding)

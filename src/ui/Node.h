@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace irvo::ui {
@@ -88,6 +89,11 @@ struct WidgetProps final : Props {
     std::function<void(Node&)> update;
     std::function<void(Node&, bool shown)> shown;
     std::function<bool(Node&)> animating;
+    // Everything `measure` depends on besides the proposal and environment,
+    // when the widget can say so: two descriptions with equal keys measure
+    // alike, so the view keeps its laid-out size when rebuilt. Unset: every
+    // new description lays out afresh.
+    std::optional<std::vector<double>> sizeKey;
 };
 struct ComponentProps final : Props {
     std::shared_ptr<const void> object;
@@ -592,10 +598,24 @@ struct Node {
     Rect frame; // after every modifier
     std::vector<Rect> levels; // levels[i]: the rect of the content under modifiers [0, i)
     uint32_t measurePass = 0;
-    uint8_t cacheCount = 0;
-    std::array<std::pair<Proposal, Size>, 6> cache;
+    // Sizes measured per proposal: kept across passes until something in the
+    // subtree changes (see invalidateLayout), except for a node whose size
+    // depends on where things were placed (baselines) or on a view outside
+    // the tree: that one measures afresh on every pass, and so do its
+    // ancestors.
+    bool volatileMeasure = false;
+    // Up to `maxCachedSizes`, the oldest replaced first once full: a view in
+    // nested stacks is offered a dozen proposals or more in one pass.
+    std::vector<std::pair<Proposal, Size>> cache;
+    uint8_t cacheNext = 0;
+    static constexpr size_t maxCachedSizes = 32;
     bool placed = false;
+    // Whether the subtree is placed as its current content wants: a clean
+    // subtree offered its previous rect again is not placed again.
+    bool placeValid = false;
     uint32_t placedPass = 0;
+    uint32_t skippedPass = 0; // the pass that kept this subtree's placement
+    uint64_t layouts = 0; // how often the node was laid out (measured or placed afresh)
 
     // Components and builder kinds (geometry, timeline, scroll reader).
     std::vector<std::shared_ptr<void>> states;
@@ -633,6 +653,15 @@ struct Node {
     // Drawing caches.
     std::shared_ptr<TextLayout> textLayout;
     uint64_t textKey = 0;
+    // A text's layouts by width, for its current content and style (cleared
+    // on each reconciliation, which is the only way either changes).
+    struct TextMemo {
+        double width = 0; // NaN: unbounded
+        std::shared_ptr<TextLayout> layout;
+    };
+    std::array<TextMemo, 4> textMemo;
+    uint8_t textMemoCount = 0;
+    uint8_t textMemoNext = 0;
     Bitmap shadowCache;
     uint64_t shadowKey = 0;
     uint64_t generation = 0; // grows when the subtree's look changes
@@ -679,6 +708,9 @@ struct Host::Impl {
     std::optional<Animation> passAnimation;
     std::vector<std::function<void()>> afterUpdate;
     uint64_t bodies = 0;
+    uint64_t layouts = 0; // measures and placements computed (not taken from a cache)
+    bool measureVolatile = false; // set while measuring when a size depends on placement
+    int freshMeasures = 0; // above zero: sizes kept from earlier passes are not used
     base::Signal<> needsDisplaySignal;
     bool displayPosted = false;
     // The latest end of an animation drawn so far: the picture changes once
@@ -750,6 +782,10 @@ struct Host::Impl {
 
 // ---- Runtime entry points (implemented across the runtime's files) ----
 
+// Host.cpp: the counters of work done.
+void countBody(Host::Impl& host, std::string_view what);
+void countLayout(Host::Impl& host);
+
 // Reconcile.cpp
 void reconcile(Node& node, const ElementPtr& el, const Environment& parentEnv, const std::optional<Animation>& tx);
 void rebuildComponent(Node& node, const std::optional<Animation>& tx);
@@ -761,6 +797,12 @@ void runDisappear(Node& node);
 Environment environmentAbove(const Node& node, size_t modIndex); // for views attached at a level
 
 // Layout.cpp
+// Something in `node` changed what it measures or where its content goes:
+// drops its cached sizes and placement and those of every ancestor.
+void invalidateLayout(Node& node);
+// Only where `node`'s content goes changed (a scroll offset): it and its
+// ancestors are placed again, sizes stay.
+void invalidatePlacement(Node& node);
 // The stack direction a node sits in (spacers and dividers follow it).
 enum class Flow : uint8_t {
     horizontal,

@@ -66,6 +66,119 @@ namespace {
         return env;
     }
 
+    bool sameFrame(const Frame& a, const Frame& b)
+    {
+        return a.width == b.width && a.height == b.height && a.minWidth == b.minWidth && a.idealWidth == b.idealWidth
+            && a.maxWidth == b.maxWidth && a.minHeight == b.minHeight && a.idealHeight == b.idealHeight
+            && a.maxHeight == b.maxHeight && a.alignment == b.alignment;
+    }
+
+    // Whether a modifier sizes or places the same under both descriptions
+    // (drawing, input and life-cycle modifiers never do).
+    bool sameLayoutModifier(const Modifier& a, const Modifier& b)
+    {
+        if (a.kind != b.kind)
+            return false;
+        switch (a.kind) {
+        case Mod::padding:
+            return static_cast<const PaddingMod&>(a).insets == static_cast<const PaddingMod&>(b).insets;
+        case Mod::frame:
+        case Mod::flexFrame:
+            return sameFrame(static_cast<const FrameMod&>(a).f, static_cast<const FrameMod&>(b).f);
+        case Mod::fixedSize: {
+            auto& x = static_cast<const FixedSizeMod&>(a);
+            auto& y = static_cast<const FixedSizeMod&>(b);
+            return x.horizontal == y.horizontal && x.vertical == y.vertical;
+        }
+        case Mod::layoutPriority:
+            return static_cast<const NumberMod&>(a).value == static_cast<const NumberMod&>(b).value;
+        case Mod::aspectRatio: {
+            auto& x = static_cast<const AspectMod&>(a);
+            auto& y = static_cast<const AspectMod&>(b);
+            return x.ratio == y.ratio && x.mode == y.mode;
+        }
+        case Mod::background:
+        case Mod::overlay:
+        case Mod::mask:
+            // The attached view is a node of its own; only where it sits counts here.
+            return static_cast<const AttachMod&>(a).alignment == static_cast<const AttachMod&>(b).alignment;
+        case Mod::env: {
+            auto& x = static_cast<const EnvMod&>(a);
+            auto& y = static_cast<const EnvMod&>(b);
+            return x.key == y.key && (x.value == y.value || x.value->equals(*y.value));
+        }
+        case Mod::envObject: {
+            auto& x = static_cast<const EnvObjectMod&>(a);
+            auto& y = static_cast<const EnvObjectMod&>(b);
+            return x.type == y.type && x.object == y.object;
+        }
+        default:
+            return true;
+        }
+    }
+
+    // Whether a view described by `b` measures and places exactly as one
+    // described by `a` did, in the same environment (its children apart:
+    // they are reconciled, and judged, on their own).
+    bool sameLayout(const Element& a, const Element& b)
+    {
+        if (&a == &b)
+            return true;
+        if (a.kind != b.kind || a.mods.size() != b.mods.size() || a.idLevel != b.idLevel || a.modMask != b.modMask)
+            return false;
+        for (size_t i = 0; i < a.mods.size(); ++i)
+            if (a.mods[i] != b.mods[i] && !sameLayoutModifier(*a.mods[i], *b.mods[i]))
+                return false;
+        if (a.props == b.props)
+            return true;
+        if (!a.props || !b.props)
+            return false;
+        switch (a.kind) {
+        case Kind::empty:
+        case Kind::group:
+        case Kind::component:
+        case Kind::divider:
+        case Kind::shape:
+        case Kind::geometry:
+        case Kind::timeline:
+        case Kind::scrollReader:
+            return true;
+        case Kind::hstack:
+        case Kind::vstack:
+        case Kind::zstack: {
+            auto& x = a.as<StackProps>();
+            auto& y = b.as<StackProps>();
+            return x.hAlign == y.hAlign && x.vAlign == y.vAlign && x.spacing == y.spacing;
+        }
+        case Kind::grid: {
+            auto& x = a.as<GridProps>();
+            auto& y = b.as<GridProps>();
+            return x.rowSpacing == y.rowSpacing && x.alignment == y.alignment
+                && std::ranges::equal(x.columns, y.columns, [](const GridItem& c, const GridItem& d) {
+                       return c.kind == d.kind && c.size == d.size && c.spacing == d.spacing;
+                   });
+        }
+        case Kind::spacer:
+            return a.as<SpacerProps>().minLength == b.as<SpacerProps>().minLength;
+        case Kind::text:
+            return a.as<TextProps>().text == b.as<TextProps>().text;
+        case Kind::image: {
+            auto& x = a.as<ImageProps>();
+            auto& y = b.as<ImageProps>();
+            return x.symbol == y.symbol && x.bitmap == y.bitmap && x.resizable == y.resizable;
+        }
+        case Kind::scroll:
+            return a.as<ScrollProps>().axis == b.as<ScrollProps>().axis;
+        case Kind::widget: {
+            // A control measures by what its description says of its size.
+            auto& x = a.as<WidgetProps>();
+            auto& y = b.as<WidgetProps>();
+            return x.sizeKey && y.sizeKey && x.name == y.name && *x.sizeKey == *y.sizeKey;
+        }
+        }
+        return false;
+    }
+
     std::optional<Animation> effective(const std::optional<Animation>& tx)
     {
         if (currentTransactionDisablesAnimation())
@@ -326,6 +439,7 @@ namespace {
         node.children.clear();
         node.children.reserve(views.size());
         std::vector<bool> taken(old.size(), false);
+        std::vector<size_t> reused(views.size(), SIZE_MAX); // the old index of each child kept
         for (size_t i = 0; i < views.size(); ++i) {
             const ElementPtr& el = views[i].element();
             std::unique_ptr<Node> match;
@@ -333,6 +447,7 @@ namespace {
                 auto tryAt = [&](size_t j) {
                     if (j < old.size() && !taken[j] && old[j]->el->id == el->id && compatible(*old[j], *el)) {
                         taken[j] = true;
+                        reused[i] = j;
                         match = std::move(old[j]);
                         return true;
                     }
@@ -342,6 +457,7 @@ namespace {
                     for (size_t j = 0; j < old.size() && !tryAt(j); ++j) { }
             } else if (i < old.size() && !taken[i] && !old[i]->el->id && compatible(*old[i], *el)) {
                 taken[i] = true;
+                reused[i] = i;
                 match = std::move(old[i]);
             }
             bool fresh = !match;
@@ -358,6 +474,15 @@ namespace {
                 raw->tracks.push_back(t);
             }
         }
+        // Another set or order of children lays out anew (a child that
+        // changed in place said so itself).
+        bool sameChildren = old.size() == node.children.size();
+        for (size_t j = 0; sameChildren && j < old.size(); ++j)
+            sameChildren = !old[j] && taken[j];
+        for (size_t j = 0; sameChildren && j < reused.size(); ++j)
+            sameChildren = reused[j] == j;
+        if (!sameChildren)
+            invalidateLayout(node);
         for (size_t j = 0; j < old.size(); ++j)
             if (!taken[j] && old[j])
                 destroyOrFade(node, std::move(old[j]), tx);
@@ -518,7 +643,18 @@ void reconcile(Node& node, const ElementPtr& el, const Environment& parentEnv, c
     node.el = el;
     node.kind = el->kind;
     node.env = contentEnvironment(*el, parentEnv);
+    // An equal environment keeps its first instance, and with it the look-up
+    // index built for it and the quick identity test of the views below.
+    if (!fresh && !node.env.isSameAs(previousEnv) && node.env == previousEnv)
+        node.env = previousEnv;
     ++node.generation;
+    // A new description or environment may size and place the view otherwise.
+    if (fresh || !sameEnv || !sameLayout(*old, *el)) {
+        invalidateLayout(node);
+        node.textMemoCount = 0;
+        node.textMemoNext = 0;
+        node.textMemo = {};
+    }
 
     if (!fresh && tx && old != el)
         animateModifiers(node, *old, *el, *tx);
@@ -630,7 +766,7 @@ void rebuildComponent(Node& node, const std::optional<Animation>& tx)
         body = shown->body(cx);
         arm(node, tracker.reads());
     }
-    ++node.host.bodies;
+    countBody(node.host, cp.type.name());
     reconcileChildren(node, Children {std::move(body)}, node.env, tx);
     // What its body built may refer to the copy: it lives until the next build.
     node.movingComponent = std::move(moving);
@@ -666,7 +802,11 @@ void rebuildBuilder(Node& node, const std::optional<Animation>& tx)
         }
         arm(node, tracker.reads());
     }
-    ++node.host.bodies;
+    countBody(
+        node.host,
+        node.kind == Kind::geometry       ? "geometry"
+            : node.kind == Kind::timeline ? "timeline"
+                                          : "scrollReader");
     reconcileChildren(node, Children {std::move(content)}, node.env, tx);
 }
 

@@ -1,5 +1,6 @@
 #include "ui/Node.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -63,56 +64,70 @@ Environment Environment::withObjectPointer(std::type_index type, void* object) c
     return e;
 }
 
+namespace detail {
+    const EnvIndex& EnvLink::entries() const
+    {
+        if (const EnvIndex* built = index.load(std::memory_order_acquire))
+            return *built;
+        auto fresh = std::make_unique<EnvIndex>();
+        // The nearest link wins: later (outer) links of the same key are shadowed.
+        for (const EnvLink* l = this; l; l = l->next.get()) {
+            if (l->key) {
+                auto at = std::ranges::lower_bound(fresh->values, l->key, std::less<const void*> {}, &EnvLink::key);
+                if (at == fresh->values.end() || (*at)->key != l->key)
+                    fresh->values.insert(at, l);
+            } else {
+                auto at = std::ranges::lower_bound(
+                    fresh->objects, l->objectType, std::less<std::type_index> {}, &EnvLink::objectType);
+                if (at == fresh->objects.end() || (*at)->objectType != l->objectType)
+                    fresh->objects.insert(at, l);
+            }
+        }
+        const EnvIndex* expected = nullptr;
+        if (index.compare_exchange_strong(expected, fresh.get(), std::memory_order_acq_rel))
+            return *fresh.release();
+        return *expected; // another thread built it first
+    }
+}
+
 const detail::EnvValueBase* Environment::findValue(const void* key) const
 {
-    for (auto* l = m_head.get(); l; l = l->next.get())
-        if (l->key == key)
-            return l->value.get();
-    return nullptr;
+    if (!m_head)
+        return nullptr;
+    const auto& values = m_head->entries().values;
+    auto at = std::ranges::lower_bound(values, key, std::less<const void*> {}, &detail::EnvLink::key);
+    return at != values.end() && (*at)->key == key ? (*at)->value.get() : nullptr;
 }
 
 void* Environment::findObject(std::type_index type) const
 {
-    for (auto* l = m_head.get(); l; l = l->next.get())
-        if (!l->key && l->objectType == type)
-            return l->object;
-    return nullptr;
+    if (!m_head)
+        return nullptr;
+    const auto& objects = m_head->entries().objects;
+    auto at = std::ranges::lower_bound(objects, type, std::less<std::type_index> {}, &detail::EnvLink::objectType);
+    return at != objects.end() && (*at)->objectType == type ? (*at)->object : nullptr;
 }
 
 bool operator==(const Environment& a, const Environment& b)
 {
     if (a.m_head == b.m_head)
         return true;
-    // Compare the effective entries: the first link per key wins.
-    auto collect = [](const Environment& e) {
-        std::vector<const detail::EnvLink*> out;
-        for (auto* l = e.m_head.get(); l; l = l->next.get()) {
-            bool shadowed = false;
-            for (auto* o : out)
-                if (o->key == l->key && (l->key || o->objectType == l->objectType))
-                    shadowed = true;
-            if (!shadowed)
-                out.push_back(l);
-        }
-        return out;
-    };
-    auto x = collect(a), y = collect(b);
-    if (x.size() != y.size())
+    if (!a.m_head || !b.m_head)
         return false;
-    for (auto* l : x) {
-        bool found = false;
-        for (auto* m : y) {
-            if (l->key != m->key)
-                continue;
-            if (l->key ? (l->value == m->value || l->value->equals(*m->value))
-                       : (l->objectType == m->objectType && l->object == m->object)) {
-                found = true;
-                break;
-            }
-        }
-        if (!found)
+    // Compare the effective entries, in the same order on both sides.
+    const auto& x = a.m_head->entries();
+    const auto& y = b.m_head->entries();
+    if (x.values.size() != y.values.size() || x.objects.size() != y.objects.size())
+        return false;
+    for (size_t i = 0; i < x.values.size(); ++i) {
+        const auto* l = x.values[i];
+        const auto* m = y.values[i];
+        if (l->key != m->key || !(l->value == m->value || l->value->equals(*m->value)))
             return false;
     }
+    for (size_t i = 0; i < x.objects.size(); ++i)
+        if (x.objects[i]->objectType != y.objects[i]->objectType || x.objects[i]->object != y.objects[i]->object)
+            return false;
     return true;
 }
 

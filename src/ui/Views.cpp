@@ -200,6 +200,7 @@ View Canvas(std::function<void(GraphicsContext&, Size)> draw)
     auto p = props<WidgetProps>();
     p->name = "canvas";
     p->measure = [](const Proposal& pr, Node&) { return Size {pr.width.value_or(10), pr.height.value_or(10)}; };
+    p->sizeKey = std::vector<double> {};
     p->draw = [draw = std::move(draw)](GraphicsContext& g, const Rect& r, Node&) {
         g.translate(r.x, r.y);
         draw(g, r.size());

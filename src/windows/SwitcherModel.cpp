@@ -2,6 +2,8 @@
 
 #include "base/Text.h"
 
+#include <unordered_set>
+
 namespace irvo {
 
 SwitcherModel::SwitcherModel()
@@ -11,7 +13,33 @@ SwitcherModel::SwitcherModel()
         m_folded.reserve(list.size());
         for (const auto& w : list)
             m_folded.push_back({base::foldedForContains(w.appName), base::foldedForContains(w.title)});
+        // Cells of windows gone from the list that no card holds any more.
+        std::unordered_set<uint32_t> listed;
+        for (const auto& w : list)
+            listed.insert(w.id);
+        std::erase_if(m_cells, [&listed](const auto& entry) {
+            return entry.second.use_count() == 1 && !listed.contains(entry.first);
+        });
     });
+    // One pass over the cells per change of the map: a batch of pictures
+    // costs one pass, and only the cells whose picture changed notify.
+    m_thumbnailsObserver = thumbnails.observe([this](const std::map<uint32_t, WindowImage>& map) {
+        for (auto& [id, cell] : m_cells) {
+            auto it = map.find(id);
+            cell->set(it == map.end() ? std::nullopt : std::optional<WindowImage>(it->second));
+        }
+    });
+}
+
+std::shared_ptr<const SwitcherModel::ThumbnailCell> SwitcherModel::thumbnail(uint32_t windowID) const
+{
+    auto& cell = m_cells[windowID];
+    if (!cell) {
+        const auto& map = thumbnails.peek();
+        auto it = map.find(windowID);
+        cell = std::make_shared<ThumbnailCell>(it == map.end() ? std::nullopt : std::optional<WindowImage>(it->second));
+    }
+    return cell;
 }
 
 std::string SwitcherModel::trimmedQuery(std::string_view query)

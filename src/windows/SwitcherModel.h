@@ -4,10 +4,14 @@
 #include "platform/Geometry.h"
 #include "windows/WindowInfo.h"
 
+#include <climits>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace irvo {
@@ -28,6 +32,20 @@ public:
     // The pointer (global, bottom-left) when the panel appeared; cleared by
     // the view once the pointer has really moved.
     base::Property<std::optional<platform::Point>> openedAt;
+    // The cards of `visible()` that lie on screen, [first, last): the others
+    // are neither built nor captured. All of them until the switcher places
+    // its panel.
+    base::Property<std::pair<int, int>> shownCards {{0, INT_MAX}};
+    // Points of the panel's content above its top edge: a panel taller than
+    // its screen is cut to the screen, and the content keeps its place.
+    base::Property<double> hiddenAbove {0};
+
+    // The picture of one window as an observable of its own, kept equal to
+    // its entry in `thumbnails`: a card reads only its own, so a picture
+    // arriving rebuilds only its card. The same cell for a window number for
+    // as long as the model lives.
+    using ThumbnailCell = base::Property<std::optional<WindowImage>>;
+    std::shared_ptr<const ThumbnailCell> thumbnail(uint32_t windowID) const;
 
     std::function<void(int index)> onPick;
     std::function<void(const WindowInfo&)> onClose;
@@ -52,6 +70,8 @@ private:
     std::vector<size_t> visibleIndices() const;
     std::vector<Folded> m_folded;
     base::Subscription m_windowsObserver;
+    mutable std::unordered_map<uint32_t, std::shared_ptr<ThumbnailCell>> m_cells;
+    base::Subscription m_thumbnailsObserver;
 };
 
 } // namespace irvo

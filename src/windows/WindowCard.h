@@ -69,6 +69,15 @@ struct WindowCard : ui::Component {
     ui::State<bool> hovering {false};
     ui::State<std::optional<double>> aspect {std::nullopt};
 
+    // Cards showing the same are equal, so that a parent's rebuild leaves
+    // them be. The handlers are not compared: both parents make them from the
+    // window, acting on their model's handlers when pressed.
+    bool operator==(const WindowCard& other) const
+    {
+        return window == other.window && thumbnail == other.thumbnail && isSelected == other.isSelected
+            && size == other.size && isLive == other.isLive && bool(onClose) == bool(other.onClose)
+            && bool(onMinimize) == bool(other.onMinimize);
+    }
     ui::View body(ui::Context& cx) const override;
 
     // The aspect ratio a live picture is fitted to: the thumbnail's, else the
@@ -96,6 +105,14 @@ struct CardButton : ui::Component {
 
     ui::View body(ui::Context& cx) const override;
 };
+
+// The shadow under a card's picture: the picture's rounded rectangle (radius
+// 8) in black at 25 %, blurred 4 points and moved 2 down. Drawn in nine
+// slices of one small blurred tile made once per display scale, so that no
+// draw blurs and any picture size costs the same.
+ui::View cardPictureShadow();
+// How many shadow tiles were blurred since launch (a test of the cache).
+uint64_t cardShadowTilesMade();
 
 // A still window picture, fitted into the space offered.
 ui::View windowImageView(const WindowImage& image);

@@ -69,8 +69,8 @@ WindowSwitcher::~WindowSwitcher()
 {
     if (m_showWork)
         m_showWork->cancel();
-    if (m_thumbnailTask)
-        m_thumbnailTask->cancel();
+    for (auto& task : m_thumbnailTasks)
+        task->cancel();
 }
 
 std::shared_ptr<WindowSwitcher>
@@ -239,6 +239,7 @@ void WindowSwitcher::load()
     const int pending = std::exchange(m_pendingMoves, 0);
     move(pending);
     model.isLive.set(thumbnailsOn);
+    model.shownCards.set(shownCards(int(list.size()), false));
 
     std::weak_ptr<WindowSwitcher> weak = weak_from_this();
     m_showWork = base::WorkItem::make([weak] {
@@ -250,22 +251,73 @@ void WindowSwitcher::load()
     });
     m_platform.mainLoop.postAfter(base::seconds(showDelay), m_showWork);
 
-    if (thumbnailsOn) {
-        if (m_thumbnailTask)
-            m_thumbnailTask->cancel();
-        m_thumbnailTask = m_catalog.thumbnails(list, thumbnailSize, [weak](uint32_t number, const WindowImage& image) {
-            auto self = weak.lock();
-            if (!self)
-                return;
-            if (self->model.thumbnails.peek().contains(number)) {
-                self->model.thumbnails.modify([&](auto& map) { map[number] = image; });
-                return;
-            }
-            ui::withAnimation(ui::Animation::easeOut(0.15), [&] {
-                self->model.thumbnails.modify([&](auto& map) { map[number] = image; });
+    for (auto& task : m_thumbnailTasks)
+        task->cancel();
+    m_thumbnailTasks.clear();
+    m_requested.clear();
+    m_arrived.clear();
+    if (thumbnailsOn)
+        requestThumbnails();
+}
+
+void WindowSwitcher::requestThumbnails()
+{
+    if (!m_isActive || !model.isLive.peek())
+        return;
+    // Off-screen cards are never built, so their windows are not captured.
+    const auto visible = model.visible();
+    const auto [first, last] = model.shownCards.peek();
+    std::vector<WindowInfo> wanted;
+    for (int i = std::max(first, 0); i < std::min(last, int(visible.size())); ++i)
+        if (m_requested.insert(visible[size_t(i)].id).second)
+            wanted.push_back(visible[size_t(i)]);
+    if (wanted.empty())
+        return;
+    std::weak_ptr<WindowSwitcher> weak = weak_from_this();
+    m_thumbnailTasks.push_back(
+        m_catalog.thumbnails(wanted, thumbnailSize, [weak](uint32_t number, const WindowImage& image) {
+            if (auto self = weak.lock())
+                self->thumbnailArrived(number, image);
+        }));
+}
+
+void WindowSwitcher::thumbnailArrived(uint32_t number, const WindowImage& image)
+{
+    const bool first = m_arrived.empty();
+    m_arrived.emplace_back(number, image);
+    if (first)
+        later([](WindowSwitcher& s) { s.applyThumbnails(); });
+}
+
+void WindowSwitcher::applyThumbnails()
+{
+    auto batch = std::exchange(m_arrived, {});
+    if (batch.empty())
+        return;
+    // A window that had a picture gets the new one as it is; a first picture
+    // fades in.
+    std::vector<std::pair<uint32_t, WindowImage>> fresh;
+    bool replaced = false;
+    const auto& known = model.thumbnails.peek();
+    for (auto& entry : batch) {
+        if (known.contains(entry.first))
+            replaced = true;
+        else
+            fresh.push_back(std::move(entry));
+    }
+    if (replaced)
+        model.thumbnails.modify([&batch](auto& map) {
+            for (auto& [number, image] : batch)
+                if (image.pixels && map.contains(number))
+                    map[number] = image;
+        });
+    if (!fresh.empty())
+        ui::withAnimation(ui::Animation::easeOut(0.15), [&] {
+            model.thumbnails.modify([&fresh](auto& map) {
+                for (auto& [number, image] : fresh)
+                    map[number] = image;
             });
         });
-    }
 }
 
 void WindowSwitcher::commit()
@@ -295,8 +347,10 @@ void WindowSwitcher::hide()
         m_showWork.reset();
     }
     m_isSearching = false;
-    if (m_thumbnailTask)
-        m_thumbnailTask->cancel();
+    for (auto& task : m_thumbnailTasks)
+        task->cancel();
+    m_thumbnailTasks.clear();
+    m_arrived.clear();
     if (m_panel)
         m_panel->orderOut();
     model.windows.set({});
@@ -351,10 +405,33 @@ void WindowSwitcher::show()
 
 void WindowSwitcher::layout(bool animated)
 {
+    const int n = std::max(1, model.visibleCount());
+    const bool searching = !model.query.peek().empty();
+    if (m_isActive) {
+        model.shownCards.set(shownCards(model.visibleCount(), searching));
+        requestThumbnails();
+    }
     if (!m_panel)
         return;
-    const int n = std::max(1, model.visibleCount());
-    const platform::Size size = panelSize(n, !model.query.peek().empty(), mainVisibleWidth());
+    auto [frame, screen] = panelFrame(n, searching);
+    double hidden = 0;
+    if (screen && frame.height > screen->frame.height) {
+        const double top = std::min(frame.maxY(), screen->frame.maxY());
+        const double bottom = std::max(frame.y, screen->frame.y);
+        hidden = frame.maxY() - top;
+        frame = platform::Rect(frame.x, bottom, frame.width, top - bottom);
+    }
+    model.hiddenAbove.set(hidden);
+    if (animated && m_panel->isVisible())
+        m_panel->animate(ui::WindowAnimation {.frame = frame}, ui::Animation::easeInOut(0.2));
+    else
+        m_panel->setFrame(frame, true);
+}
+
+std::pair<platform::Rect, std::optional<platform::ScreenInfo>>
+WindowSwitcher::panelFrame(int count, bool searching) const
+{
+    const platform::Size size = panelSize(std::max(1, count), searching, mainVisibleWidth());
     const auto screens = m_platform.screens.screens();
     const platform::Point pointer = m_platform.screens.mouseLocation();
     std::optional<platform::ScreenInfo> screen;
@@ -368,11 +445,34 @@ void WindowSwitcher::layout(bool animated)
     platform::Point centre {0, 0};
     if (screen)
         centre = {screen->visibleFrame.midX(), screen->visibleFrame.midY()};
-    const platform::Rect frame(centre.x - size.width / 2, centre.y - size.height / 2, size.width, size.height);
-    if (animated && m_panel->isVisible())
-        m_panel->animate(ui::WindowAnimation {.frame = frame}, ui::Animation::easeInOut(0.2));
-    else
-        m_panel->setFrame(frame, true);
+    return {platform::Rect(centre.x - size.width / 2, centre.y - size.height / 2, size.width, size.height), screen};
+}
+
+std::pair<int, int> WindowSwitcher::shownCards(int count, bool searching) const
+{
+    if (count <= 0)
+        return {0, 0};
+    const auto [frame, screen] = panelFrame(count, searching);
+    if (!screen)
+        return {0, count};
+    // The panel's part on the screen, in points from the panel's top edge.
+    const double top = std::max(0.0, frame.maxY() - screen->frame.maxY());
+    const double bottom = std::min(frame.height, frame.maxY() - screen->frame.y);
+    const int c = columns(count);
+    const int rows = (count + c - 1) / c;
+    const double pitch = SwitcherView::cardHeight + SwitcherView::spacing;
+    const double firstTop = 18 + (searching ? 40 : 0);
+    int firstRow = rows, lastRow = 0;
+    for (int r = 0; r < rows; ++r) {
+        const double rowTop = firstTop + r * pitch;
+        if (rowTop + SwitcherView::cardHeight > top && rowTop < bottom) {
+            firstRow = std::min(firstRow, r);
+            lastRow = r + 1;
+        }
+    }
+    if (firstRow >= lastRow)
+        return {0, 0};
+    return {firstRow * c, std::min(count, lastRow * c)};
 }
 
 std::optional<double> WindowSwitcher::mainVisibleWidth() const

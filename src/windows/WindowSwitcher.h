@@ -8,6 +8,9 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <unordered_set>
+#include <utility>
+#include <vector>
 
 namespace irvo::base {
 class WorkItem;
@@ -62,6 +65,10 @@ public:
     static int columns(int count, std::optional<double> mainVisibleWidth);
     int columns(int count) const;
     static platform::Size panelSize(int count, bool searching, std::optional<double> mainVisibleWidth);
+    // The cards, [first, last) of `count`, that lie on the screen when the
+    // panel for them is placed: a panel taller than the screen shows only
+    // its middle rows.
+    std::pair<int, int> shownCards(int count, bool searching) const;
 
     bool isActive() const { return m_isActive; }
     bool isSearching() const { return m_isSearching; }
@@ -75,14 +82,26 @@ public:
 
 private:
     std::optional<double> mainVisibleWidth() const;
+    // The frame for `count` cards centred on the screen under the pointer,
+    // and that screen. `layout` cuts it to the screen: what lies beyond
+    // would never show, and a window of thousands of points costs its pixels.
+    std::pair<platform::Rect, std::optional<platform::ScreenInfo>> panelFrame(int count, bool searching) const;
     bool permitted() const;
+    // Captures the shown cards' windows not asked for yet in this activation.
+    void requestThumbnails();
+    // Pictures reported within one loop turn are applied together, so that
+    // the cards they belong to rebuild once for all of them.
+    void thumbnailArrived(uint32_t number, const WindowImage& image);
+    void applyThumbnails();
     void typed(const std::string& characters);
     void deleteBackward();
 
     platform::Platform& m_platform;
     WindowCatalog& m_catalog;
     std::unique_ptr<ui::Panel> m_panel;
-    std::shared_ptr<WindowCatalog::Cancellation> m_thumbnailTask;
+    std::vector<std::shared_ptr<WindowCatalog::Cancellation>> m_thumbnailTasks;
+    std::unordered_set<uint32_t> m_requested;
+    std::vector<std::pair<uint32_t, WindowImage>> m_arrived;
     bool m_isSearching = false;
     bool m_isActive = false;
     int m_pendingMoves = 0;

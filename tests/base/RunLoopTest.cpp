@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <thread>
 
 using namespace irvo::base;
@@ -66,6 +68,51 @@ TEST_F(RunLoopTest, RepeatingTimerFiresEachIntervalUntilInvalidated)
     timer.invalidate();
     loop.advance(seconds(3));
     EXPECT_EQ(ticks, 3);
+}
+
+// Polls of one period started at odd moments wake the loop once between them,
+// and each keeps its own period; faster timers (animation frames) stay exact.
+TEST_F(RunLoopTest, SharedTicksKeepEachPollsPeriodAndWakeTheLoopOnce)
+{
+    EXPECT_FALSE(loop.sharedTicks()); // tests see exact deadlines unless they ask
+    loop.setSharedTicks(true);
+    struct Poll {
+        double start;
+        double interval;
+        std::vector<Duration> fires;
+        Timer timer;
+    };
+    std::array<Poll, 4> polls {{{0.13, 1.0, {}, {}}, {0.2, 0.5, {}, {}}, {0.37, 0.4, {}, {}}, {0.61, 1.0, {}, {}}}};
+    for (auto& poll : polls) {
+        clock.setUptime(seconds(poll.start));
+        poll.timer = Timer::schedule(loop, seconds(poll.interval), true, [&] { poll.fires.push_back(clock.uptime()); });
+    }
+    std::vector<Duration> frames;
+    auto frame = Timer::schedule(loop, seconds(1.0 / 60), true, [&] { frames.push_back(clock.uptime()); });
+    loop.advance(seconds(10));
+
+    std::set<Duration> wakes;
+    for (const auto& poll : polls) {
+        SCOPED_TRACE(poll.start);
+        ASSERT_GE(poll.fires.size(), 8u);
+        // The first fire keeps its delay, the second comes at most one
+        // interval late, then every interval.
+        EXPECT_NEAR(std::chrono::duration<double>(poll.fires[0]).count(), poll.start + poll.interval, 1e-6);
+        EXPECT_GE(poll.fires[1] - poll.fires[0], seconds(poll.interval));
+        EXPECT_LT(poll.fires[1] - poll.fires[0], seconds(2 * poll.interval));
+        for (size_t i = 2; i < poll.fires.size(); ++i)
+            EXPECT_EQ(poll.fires[i] - poll.fires[i - 1], seconds(poll.interval));
+        wakes.insert(poll.fires.begin(), poll.fires.end());
+    }
+    // Both one-second polls fire together, on the half-second poll's ticks.
+    EXPECT_EQ(
+        std::vector(polls[0].fires.begin() + 1, polls[0].fires.end()),
+        std::vector(polls[3].fires.begin() + 1, polls[3].fires.end()));
+    for (auto fire : std::vector(polls[0].fires.begin() + 1, polls[0].fires.end()))
+        EXPECT_TRUE(std::ranges::find(polls[1].fires, fire) != polls[1].fires.end());
+    EXPECT_LT(wakes.size(), polls[1].fires.size() + polls[2].fires.size());
+    ASSERT_GE(frames.size(), 2u);
+    EXPECT_EQ(frames[1] - frames[0], seconds(1.0 / 60));
 }
 
 // Work slower than its timer's interval (an animation frame on a slow build)

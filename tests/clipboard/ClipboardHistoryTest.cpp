@@ -47,8 +47,11 @@ struct ClipboardHistoryTest : test::MacFixture {
     std::vector<std::string> summaries;
 
     SimPasteboard& board() { return mac->pasteboard(); }
+    // The store's file once the writes asked for so far are done.
     std::filesystem::path file()
     {
+        if (store)
+            store->flushStore();
         return mac->files().folder(platform::Files::Folder::applicationSupport) / "clipboard.json";
     }
 
@@ -150,6 +153,44 @@ TEST_F(ClipboardHistoryTest, DedupesTextsByCanonicalEqualityButNeverImages)
     board().copyImage(10, 10);
     advance(0.4);
     EXPECT_EQ(store->items().size(), 5u);
+}
+
+// The index that finds a copy's twin follows every way a record leaves:
+// trimmed, removed, cleared, reloaded. The file written off the main thread
+// ends holding the records in order, with no temporary file left.
+TEST_F(ClipboardHistoryTest, FindsTheSameContentAfterTrimsRemovalsAndReloads)
+{
+    make();
+    store->setLimit(3);
+    for (const char* t : {"a", "b", "c", "d"})
+        copyText(t);
+    EXPECT_EQ(texts(), (std::vector<std::string> {"d", "c", "b"}));
+    copyText("a");
+    copyText("c");
+    EXPECT_EQ(texts(), (std::vector<std::string> {"c", "a", "d"}));
+    store->remove(store->items()[1]);
+    copyText("a");
+    copyText("d");
+    EXPECT_EQ(texts(), (std::vector<std::string> {"d", "a", "c"}));
+    store->setLimit(2);
+    copyText("c");
+    EXPECT_EQ(texts(), (std::vector<std::string> {"c", "d"}));
+
+    const auto json = base::parseJson(readFile(file()));
+    ASSERT_TRUE(json);
+    ASSERT_EQ(json->size(), 2u);
+    EXPECT_EQ((*json)[0]["text"], "c");
+    EXPECT_EQ((*json)[1]["text"], "d");
+    for (const auto& entry : std::filesystem::directory_iterator(file().parent_path()))
+        EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+
+    make();
+    copyText("d");
+    EXPECT_EQ(texts(), (std::vector<std::string> {"d", "c"})) << "loaded records are found too";
+    store->clear();
+    copyText("d");
+    EXPECT_EQ(texts(), (std::vector<std::string> {"d"}));
+    EXPECT_EQ(base::parseJson(readFile(file()))->size(), 1u);
 }
 
 TEST_F(ClipboardHistoryTest, KeepsTheLimitAndFifteenImages)

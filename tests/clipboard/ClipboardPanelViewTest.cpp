@@ -52,6 +52,18 @@ namespace {
         }
     }
 
+    TEST(ClipboardPanelSearch, StopsAtTheRowsShown)
+    {
+        std::vector<ClipItem> items;
+        for (int i = 0; i < 5; ++i)
+            items.push_back({"id" + std::to_string(i), "kayıt " + std::to_string(i), {}, std::nullopt});
+        EXPECT_EQ(ClipboardPanelView::results(items, "", "tr", 2).size(), 2u);
+        auto found = ClipboardPanelView::results(items, "KAYIT", "tr", 3);
+        ASSERT_EQ(found.size(), 3u);
+        EXPECT_EQ(found[2], &items[2]);
+        EXPECT_EQ(ClipboardPanelView::results(items, "kayıt 4", "tr", 3).size(), 1u);
+    }
+
     TEST(ClipboardPanelSearch, ArrowKeysStayWithinTheFirstHundredWithoutWrapping)
     {
         struct Case {
@@ -76,6 +88,24 @@ namespace {
         EXPECT_EQ(
             ClipRow::title({"", ClipItem::Files {"/a/x.txt", "/b", "/c"}, {}, std::nullopt}), "x.txt ve 2 dosya daha");
         EXPECT_EQ(ClipRow::title({"", ClipItem::Files {}, {}, std::nullopt}), "Dosya") << "no file to name, no crash";
+
+        // Long texts are cut to more than two lines show, on whole characters.
+        std::string turkish;
+        for (int i = 0; i < 400; ++i)
+            turkish += "ş";
+        struct Case {
+            std::string text, expected;
+        };
+        for (const auto& c : std::vector<Case> {
+                 {std::string(1000, 'a'), std::string(ClipRow::titleCharacters, 'a')},
+                 {"  " + turkish, turkish.substr(0, 2 * ClipRow::titleCharacters)},
+                 {"\n1\n2\n3\n4\n5", "1\n2\n3"},
+                 {"1\n2\n3\n", "1\n2\n3"},
+                 {" kısa \n", "kısa"},
+             }) {
+            SCOPED_TRACE(c.text.substr(0, 20));
+            EXPECT_EQ(ClipRow::title(text(c.text)), c.expected);
+        }
     }
 
     struct ClipboardPanelViewTest : MacFixture {

@@ -117,6 +117,21 @@ namespace {
         EXPECT_EQ(count(*h), "0");
     }
 
+    TEST_F(ClipboardSettingsViewTest, AnAlertLeftOpenGoesWithItsPage)
+    {
+        const auto windows = [&] { return mac->windowServer().windowList(platform::WindowListOption::all).size(); };
+        copy(2);
+        const size_t before = windows();
+        auto h = page();
+        h->find(Query::id(std::string("clear"))).find(Query::role(ui::Role::button)).tap();
+        settle(*h);
+        ASSERT_EQ(windows(), before + 1); // the alert, unanswered
+        h.reset();
+        mac->runUntilIdle();
+        EXPECT_EQ(windows(), before);
+        EXPECT_EQ(history->items().size(), 2u);
+    }
+
     TEST_F(ClipboardSettingsViewTest, RendersInLightAndDark)
     {
         copy(4);

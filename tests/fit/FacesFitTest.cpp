@@ -11,8 +11,6 @@
 #include "onboarding/OnboardingModel.h"
 #include "sim/SimPrivacy.h"
 
-#include <iostream>
-
 namespace irvo::test::fit {
 namespace {
 
@@ -73,45 +71,11 @@ namespace {
             checkWindow(*island().panel(), "island/" + face, islandBounds(withOutline));
         }
 
-        // Fails on every defect but those of the faces still waiting for
-        // their mends, which it lists.
+        // Fails on every defect found.
         void expectFit()
         {
-            std::vector<Problem> known, unknown;
-            for (const Problem& problem : problems)
-                (isPending(problem) ? known : unknown).push_back(problem);
-            EXPECT_TRUE(unknown.empty()) << describe(unknown);
-            if (!known.empty())
-                std::cout << "Faces still to mend:\n" << describe(known);
+            EXPECT_TRUE(problems.empty()) << describe(problems);
             EXPECT_GT(checkedFaces, 0);
-        }
-
-        // The island's banners, rows and Siri card are mended in a round of
-        // their own: what the check finds there is listed, not failed.
-        static bool isPending(const Problem& problem)
-        {
-            struct Pending {
-                std::string_view face;
-                std::string_view kind;
-            };
-            static constexpr Pending pending[] = {
-                {"island/banner/keepawake", "squeezed beside empty room"},
-                {"island/expanded/transfer", "squeezed beside empty room"},
-                {"island/banner/keepawake", "runs out of its frame"},
-                {"island/banner/keepawake", "cut"},
-                {"island/banner/keepawake", "out of its island"},
-                {"island/banner/received", "squeezed beside empty room"},
-                {"island/banner/alarm", "elided"},
-                {"island/banner/alarm", "squeezed beside empty room"},
-                {"island/compact/call", "under the notch"},
-                {"island/expanded/timer", "under the notch"},
-                {"island/siri/card", "elided"},
-                {"island/siri/card", "squeezed beside empty room"},
-            };
-            for (const Pending& p : pending)
-                if (problem.face == p.face && problem.kind == p.kind)
-                    return true;
-            return false;
         }
 
         // Checks each onboarding page up to the permissions, going on with the
@@ -172,8 +136,15 @@ namespace {
             island().show(kind, 10);
             checkIsland(face);
             if (face == "banner/airpods") {
-                island().setHovering(true); // hovered, the headphones open into a pill
+                // Hovered, the headphones open into a pill: the pointer stays
+                // on the notch (the top middle of the built-in screen) so that
+                // the hover lasts.
+                mac->events().setPointerLocation({756, 2});
+                island().setHovering(true);
                 checkIsland("pill/airpods");
+                ASSERT_TRUE(island().hovering());
+                ASSERT_TRUE(island().panel()->host()->find(Query::text(longValue::headphones)));
+                mac->events().setPointerLocation({756, 600});
                 island().setHovering(false);
             }
             island().dismissBanner();
@@ -216,8 +187,11 @@ namespace {
 
         // The shelf of pinned apps, hovered.
         island().add({"/System/Applications/Music.app", "/Applications/Safari.app"});
+        mac->events().setPointerLocation({756, 2});
         island().setHovering(true);
         checkIsland("shelf");
+        ASSERT_TRUE(island().hovering());
+        mac->events().setPointerLocation({756, 600});
         island().setHovering(false);
         expectFit();
     }

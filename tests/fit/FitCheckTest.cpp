@@ -1,5 +1,7 @@
 #include "fit/FitCheck.h"
 #include "controls/AppViewFixture.h"
+#include "island-views/IslandControls.h"
+#include "island/IslandFit.h"
 #include "onboarding/OnboardingControls.h"
 #include "ui/Views.h"
 
@@ -106,6 +108,43 @@ namespace {
         EXPECT_EQ(
             kinds(row, {400, 40}, bounds),
             (std::vector<std::string> {"under the notch: 12:04", "out of its island: 12:04"}));
+    }
+
+    TEST_F(FitCheckTest, AnIslandNarrowedOnPurposeFails)
+    {
+        // Wings beside a 185-point notch, as wide as the island makes them
+        // for their texts, then 40 points narrower: the title runs under
+        // the notch and the detail out of the island.
+        const Size notch {185, 32};
+        const char* title = "Mantener activo";
+        const char* detail = "Hasta las 14:30";
+        const auto font = island::fit::bannerFont();
+        const double fits = island::fit::wingsWidth(
+            notch.width, 0, std::max(island::fit::width(title, font), island::fit::width(detail, font)));
+        const double panel = fits + 100;
+        for (double narrower : {0.0, 40.0}) {
+            SCOPED_TRACE(narrower);
+            const double width = fits - narrower;
+            View wings = ZStack(
+                             Alignment::top(),
+                             {View(Wings(
+                                       notch, Text(title).font(font).lineLimit(1).fixedSize(),
+                                       Text(detail).font(font).lineLimit(1).fixedSize()))
+                                  .frame(width, notch.height)})
+                             .frame(Frame {.maxWidth = infinity, .maxHeight = infinity, .alignment = Alignment::top()});
+            const Bounds bounds {
+                .within = Rect {(panel - width) / 2, 0, width, notch.height},
+                .avoid = {Rect {(panel - notch.width) / 2, 0, notch.width, notch.height}}};
+            const auto found = kinds(wings, {panel, 60}, bounds);
+            if (narrower == 0) {
+                EXPECT_EQ(found, std::vector<std::string> {});
+            } else {
+                for (const auto& kind :
+                     {std::string("under the notch: ") + title, std::string("out of its island: ") + detail})
+                    EXPECT_NE(std::ranges::find(found, kind), found.end())
+                        << kind << " in " << ::testing::PrintToString(found);
+            }
+        }
     }
 
     TEST_F(FitCheckTest, TextScrolledOutOfViewIsNotCut)

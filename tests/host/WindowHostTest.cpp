@@ -1,11 +1,13 @@
 #include "host/WindowHost.h"
 #include "appkit/Application.h"
 #include "appkit/Compositor.h"
+#include "appkit/Panel.h"
 #include "host/HardwareInput.h"
 #include "menu/StatusBarController.h"
 #include "sim/SimAudioRender.h"
 #include "support/MacFixture.h"
 #include "support/TempHome.h"
+#include "ui/Views.h"
 
 #include <gtest/gtest.h>
 
@@ -204,6 +206,45 @@ TEST_F(WindowHostTest, TheWindowShowsEveryScreenWhereTheLayoutPutsIt)
     EXPECT_EQ(window->frames(), frames + 1);
     advance(0.01);
     EXPECT_EQ(window->frames(), frames + 2);
+}
+
+// Only what changed goes to the window system, and the window still shows
+// the compositor's picture everywhere.
+TEST_F(WindowHostTest, OnlyTheChangedPartOfAScreenIsSent)
+{
+    ASSERT_TRUE(window);
+    advance(1.0);
+    const auto presented = window->presentedFrames();
+    // Asked to draw with nothing changed: nothing is sent.
+    window->draw();
+    EXPECT_EQ(window->presentedFrames(), presented);
+
+    const auto bottomLeft = toBottomLeft(Rect(100, 700, 40, 30), mac->screens().screens()).origin();
+    ui::Panel swatch(mac->platform(), {.contentSize = {40, 30}, .origin = bottomLeft});
+    swatch.setContent(ui::Color(1, 0, 0));
+    swatch.orderFrontRegardless();
+    advance(0.05);
+    EXPECT_EQ(window->presentedFrames(), presented + 1);
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window->window(), &w, &h);
+    EXPECT_GT(window->presentedPixels(), 0);
+    EXPECT_LT(window->presentedPixels(), int64_t(w) * h / 100);
+
+    // Once all is still, every pixel the window shows is the compositor's.
+    advance(1.0);
+    const auto& place = window->layout().placements.at(0);
+    auto expected = compositor.renderScreen(place.number, window->layout().scale);
+    SDL_Surface* surface = SDL_GetWindowSurface(window->window());
+    ASSERT_TRUE(surface);
+    int compared = 0, equal = 0;
+    // (The dummy driver's surface may be smaller than the window it was asked for.)
+    const int width = std::min(int(place.inWindow.width), surface->w - int(place.inWindow.x));
+    const int height = std::min(int(place.inWindow.height), surface->h - int(place.inWindow.y));
+    for (int y = 0; y < height; y += 5)
+        for (int x = 0; x < width; x += 5, ++compared)
+            equal += surfacePixel(surface, int(place.inWindow.x) + x, int(place.inWindow.y) + y)
+                == bitmapPixel(expected, x, y);
+    EXPECT_EQ(equal, compared);
 }
 
 // At rest nothing wakes the app but what is due: the menu bar's clock once a

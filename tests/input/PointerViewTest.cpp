@@ -178,8 +178,18 @@ namespace {
         {
             auto h = page();
             settle(*h);
-            EXPECT_TRUE(h->find(Query::id(std::string("placeholder")))) << "no movie on this Mac";
+            // No movie on this Mac: the gesture's still frame, its first
+            // finger left of the surface's middle, where the accent shows.
+            auto still = h->find(Query::id(std::string("placeholder")));
+            ASSERT_TRUE(still) << "no movie on this Mac";
             EXPECT_FALSE(player(*h, "trackpad"));
+            const ui::Rect frame = still.frame();
+            const double scale
+                = std::min(frame.width / LoopingPlayerView::width, frame.height / LoopingPlayerView::height);
+            const ui::Color finger = h->render(2).colorAt({frame.midX() - 12 * scale, frame.midY()});
+            const ui::Color accent = ui::Color::accent().resolved(ui::ColorScheme::light);
+            EXPECT_LT(std::abs(finger.b - accent.b), 0.2) << "the finger is drawn";
+            EXPECT_GT(finger.b - finger.r, 0.3) << "the finger is drawn";
         }
         installMovies();
         auto h = page(ui::ColorScheme::dark);

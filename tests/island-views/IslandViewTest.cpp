@@ -173,6 +173,12 @@ namespace {
         // Siri's answer without Siri answering (the onboarding's preview): no card, no stretch.
         EXPECT_EQ(SiriLayout::of({185, 32}, false, 100).stretch, 0);
         EXPECT_EQ(SiriLayout::of({185, 32}, true, 0).stretch, 40);
+        // A wide answer stretches the drop until the card is as wide as its
+        // texts, but never past the panel's bottom.
+        const auto wide = SiriLayout::of({185, 32}, true, 50, 180, NotchIsland::panelHeight);
+        EXPECT_NEAR(wide.cardWidth, 180, 1e-9);
+        const auto widest = SiriLayout::of({185, 32}, true, 50, 900, NotchIsland::panelHeight);
+        EXPECT_DOUBLE_EQ(widest.dropLength + widest.stretch, NotchIsland::panelHeight - SiriLayout::dropMargin);
     }
 
     TEST_F(IslandViewTest, IdleIslandIsTheBareShape)
@@ -194,7 +200,8 @@ namespace {
         island().call.set(aCall(mac->clock().now()));
         settle();
         // The body plus the two ears.
-        EXPECT_EQ(shape().frame().size(), ui::Size(W + 2 * 58 + 16, H));
+        EXPECT_EQ(shape().frame().size(), ui::Size(island().size().width + 16, H));
+        EXPECT_GT(island().size().width, W + 2 * 58 - 1) << "at least the design's wings";
         auto content = host->find(ui::Query::id(std::string("compact-call")));
         ASSERT_TRUE(content);
         EXPECT_TRUE(content.find(ui::Query::type<CompactRow>()));
@@ -252,7 +259,7 @@ namespace {
         island().call.set(std::nullopt);
         countdown();
         EXPECT_EQ(animation(), IslandView::expand());
-        EXPECT_DOUBLE_EQ(view().lastArea.property().peek(), (W + 116) * H);
+        EXPECT_DOUBLE_EQ(view().lastArea.property().peek(), island().size().width * H);
     }
 
     TEST_F(IslandViewTest, WideningAtNotchHeightBulgesAndSettles)

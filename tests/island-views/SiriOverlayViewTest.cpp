@@ -86,7 +86,10 @@ namespace {
         const double answerHeight = framed.frame().height;
         EXPECT_GT(answerHeight, 30);
         EXPECT_LT(answerHeight, 80);
-        const auto layout = SiriLayout::of(notch, true, answerHeight);
+        // The drop stretches for the card's own width (measured unframed) and height.
+        const double answerWidth = find("card-measure").frame().width;
+        EXPECT_GT(answerWidth, 100);
+        const auto layout = SiriLayout::of(notch, true, answerHeight, answerWidth, NotchIsland::panelHeight);
         EXPECT_GE(layout.stretch, 40);
         EXPECT_NEAR(framed.frame().width, layout.cardWidth, 0.5);
         EXPECT_NEAR(framed.frame().y, layout.cardTop, 0.5);
@@ -97,6 +100,18 @@ namespace {
             dir = env;
         std::filesystem::create_directories(dir);
         ASSERT_TRUE(host->writePNG(dir / "island-siri-answer.png", 2));
+
+        // The card is as wide as its texts: neither the place nor a timer's
+        // label loses its end.
+        EXPECT_FALSE(host->find(ui::Query::text("Ankara")).textFit()->ellipsized);
+        island().siriAnswerParts = std::vector<std::string> {"Zamanlayıcı", "10:00"};
+        island().siriAnswer = std::string("Zamanlayıcı 10:00");
+        settle();
+        advance(0.5);
+        settle();
+        auto label = host->find(ui::Query::text("Zamanlayıcı") && ui::Query::role(ui::Role::text));
+        ASSERT_TRUE(label);
+        EXPECT_FALSE(label.textFit()->ellipsized);
 
         island().siriActive = false;
         settle();

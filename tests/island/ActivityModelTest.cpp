@@ -1,5 +1,7 @@
 #include "IslandFixture.h"
 
+#include "island/IslandFit.h"
+
 #include <functional>
 
 using namespace irvo;
@@ -35,6 +37,8 @@ struct ActivityModelTest : test::IslandFixture {
 // 185 × 32 notch.
 TEST_F(ActivityModelTest, DerivedStateFollowsTheStoredState)
 {
+    // A compact call's or timer's wings hold an hour-long duration in full.
+    const double call = 2 * island::fit::compactWing(), timer = call;
     using F = std::function<void(ActivityModelTest&, NotchIsland&)>;
     struct Row {
         const char* name;
@@ -76,19 +80,19 @@ TEST_F(ActivityModelTest, DerivedStateFollowsTheStoredState)
          {Live::call()},
          Mode::compact(Live::call()),
          {},
-         {W + 116, H}},
+         {W + call, H}},
         {"a call, hovered: the wings grow by 4",
          [&](auto& t, auto& i) { i.call = t.aCall(), hover(i); },
          {Live::call()},
          Mode::compact(Live::call()),
          {},
-         {W + 124, H}},
+         {W + call + 8, H}},
         {"the Clock's countdown",
          [](auto& t, auto& i) { i.clockCountdown = t.aCountdown(true); },
          {Live::timer()},
          Mode::compact(Live::timer()),
          {},
-         {W + 116, H}},
+         {W + timer, H}},
         {"a transfer",
          [](auto&, auto& i) { i.transfer = test::IslandFixture::aTransfer(); },
          {Live::transfer()},
@@ -124,7 +128,7 @@ TEST_F(ActivityModelTest, DerivedStateFollowsTheStoredState)
          {Live::call(), Live::media(music)},
          Mode::compact(Live::call()),
          Live::media(music),
-         {W + 116, H}},
+         {W + call, H}},
         {"the bubble tapped: music in front",
          [](auto& t, auto& i) { i.call = t.aCall(), t.play(*t.musicPlayer), i.primary = Live::media(music); },
          {Live::media(music), Live::call()},
@@ -136,13 +140,13 @@ TEST_F(ActivityModelTest, DerivedStateFollowsTheStoredState)
          {Live::call()},
          Mode::compact(Live::call()),
          {},
-         {W + 116, H}},
+         {W + call, H}},
         {"call, countdown, transfer in that order",
          [](auto& t, auto& i) { i.transfer = aTransfer(), i.ownCountdown = t.aCountdown(), i.call = t.aCall(); },
          {Live::call(), Live::timer(), Live::transfer()},
          Mode::compact(Live::call()),
          Live::timer(),
-         {W + 116, H}},
+         {W + call, H}},
         {"expanded call",
          [](auto& t, auto& i) { i.call = t.aCall(), i.expanded = Live::call(); },
          {Live::call()},
@@ -166,7 +170,7 @@ TEST_F(ActivityModelTest, DerivedStateFollowsTheStoredState)
          {Live::call()},
          Mode::compact(Live::call()),
          {},
-         {W + 116, H}},
+         {W + call, H}},
         {"Siri hides everything, banners too",
          [](auto& t, auto& i) { i.call = t.aCall(), i.show(Banner::Copied {"x"}, 1.8), i.siriActive = true; },
          {Live::call()},

@@ -1,5 +1,9 @@
 #include "IslandFixture.h"
 
+#include "island/IslandFit.h"
+
+#include <cmath>
+
 using namespace irvo;
 using platform::Point;
 using Live = NotchIsland::Live;
@@ -24,18 +28,20 @@ TEST_F(HoverTest, TheEntryAreaIsTheIslandAsShownWithMargins)
         double inside; // farthest distance from the middle that enters
         double outside; // nearest that does not
     };
+    // A compact call reaches the notch's half (92.5) and a wing a side.
+    const double call = std::floor(92.5 + island::fit::compactWing() + 8);
     const std::vector<Row> rows {
         // Idle: the notch (92.5 a side) and 8 points more.
         {"idle", [](auto&) {}, 100, 101},
-        // A compact call: 150.5 a side and 8.
-        {"a compact call", [](auto& i) { i.call = aCall(); }, 158, 159},
+        // A compact call: its half and 8.
+        {"a compact call", [](auto& i) { i.call = aCall(); }, call, call + 1},
         // With a bubble, the notch's height and 4 more on each side.
         {"a call with a secondary transfer",
          [](auto& i) {
              i.call = aCall();
              i.transfer = aTransfer();
          },
-         194, 195},
+         call + 36, call + 37},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);

@@ -8,6 +8,8 @@
 #include "menu/HeadphoneBattery.h"
 #include "menu/KeepAwake.h"
 #include "mixer/LevelTap.h"
+#include "sim/SimAudioHardware.h"
+#include "sim/SimAudioRender.h"
 
 #include <gtest/gtest.h>
 
@@ -250,17 +252,39 @@ TEST_F(IslandLifecycleTest, LevelTapFollowsTheMusicShown)
     EXPECT_EQ(island.levelTapPlayer(), spotify);
     const auto* first = island.levelTap().get();
 
-    // Paused, still shown: the running tap stays, and is not rebuilt.
-    player->playing = false;
-    mac->runUntilIdle();
-    EXPECT_EQ(island.levelTap().get(), first);
-
-    // Hidden behind a banner, the music keeps its tap.
+    // A change of mode that keeps the same processes keeps the running tap.
     island.show(NotchIsland::Banner::Copied {"x"}, std::nullopt);
     mac->runUntilIdle();
     EXPECT_EQ(island.levelTap().get(), first);
+    island.dismissBanner();
+    mac->runUntilIdle();
+    EXPECT_EQ(island.levelTap().get(), first);
 
-    // The music ends: the next change of mode stops the tap.
+    // Paused, still shown: the wave lies flat, so the tap stops and the audio
+    // clock goes back to sleep.
+    player->playing = false;
+    mac->runUntilIdle();
+    EXPECT_FALSE(island.levelTap());
+    EXPECT_EQ(island.levelTapPlayer(), std::nullopt);
+    EXPECT_FALSE(mac->audio().render().isRendering());
+
+    // Playback again: a new tap on the same processes.
+    player->playing = true;
+    mac->runUntilIdle();
+    ASSERT_TRUE(island.levelTap());
+    EXPECT_EQ(island.levelTap()->processObjects(), processObjectsOf(spotify));
+    EXPECT_EQ(island.levelTapPlayer(), spotify);
+
+    // Hidden behind a banner, playing music keeps its tap; paused there, it stops.
+    const auto* second = island.levelTap().get();
+    island.show(NotchIsland::Banner::Copied {"y"}, std::nullopt);
+    mac->runUntilIdle();
+    EXPECT_EQ(island.levelTap().get(), second);
+    player->playing = false;
+    mac->runUntilIdle();
+    EXPECT_FALSE(island.levelTap());
+
+    // The music ends: no tap comes back.
     player->track = false;
     island.dismissBanner();
     mac->runUntilIdle();

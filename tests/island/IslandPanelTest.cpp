@@ -53,7 +53,8 @@ TEST_F(IslandPanelTest, ThePanelShowsTheIslandAtItsSizeBelowTheTopEdge)
     };
     expectShape({W - 8, H}, "idle: hidden in the notch");
     island().call = aCall();
-    expectShape({W + 116, H}, "the view follows the model");
+    expectShape(island().size(), "the view follows the model");
+    EXPECT_GT(island().size().width, W + 100);
 }
 
 TEST_F(IslandPanelTest, FollowsTheNotchedScreenWhereverItIsInTheList)

@@ -1,11 +1,10 @@
 #include "support/AppBundles.h"
 
 #include "base/Plist.h"
+#include "base/Sodium.h"
 #include "base/Value.h"
 #include "sim/SimCodeSigning.h"
 #include "support/TempHome.h"
-
-#include <sodium.h>
 
 #include <stdexcept>
 
@@ -13,9 +12,12 @@ namespace irvo::test {
 
 SigningKey::SigningKey()
 {
-    if (sodium_init() < 0)
-        throw std::runtime_error("libsodium could not start");
-    crypto_sign_keypair(publicKey.data(), secret.data());
+    // Through the app's own loader: the test binaries link no libsodium, so
+    // that a test can see the app load it only on first use.
+    const auto* na = base::Sodium::get();
+    if (!na)
+        throw std::runtime_error(base::Sodium::load().error().message);
+    na->crypto_sign_keypair(publicKey.data(), secret.data());
 }
 
 void makeAppBundle(

@@ -71,5 +71,23 @@ namespace backdrop_record_test {
         EXPECT_EQ(shown.colorAt({300, 100}), plain.colorAt({300, 100}));
     }
 
+    TEST_F(BackdropRecordTest, AMaterialTakesItsViewsAppearance)
+    {
+        // A dark view in a light window, as the island is, draws as the same
+        // material in a dark window.
+        const auto card
+            = [] { return ui::View(ui::Rectangle().fill(ui::Paint::material(ui::Material::thick))).frame(200, 200); };
+        auto inLight = host(card().preferredColorScheme(ui::ColorScheme::dark));
+        auto inDark = host(card(), {400, 300}, ui::ColorScheme::dark);
+        EXPECT_EQ(draw(*inLight, false).colorAt({100, 100}), draw(*inDark, false).colorAt({100, 100}));
+
+        ui::Bitmap shown = draw(*inLight, true);
+        const ui::MaterialRecord* record = ui::materialRecord(shown.surface());
+        ASSERT_TRUE(record);
+        ASSERT_EQ(record->regions.size(), 1u);
+        EXPECT_EQ(record->regions[0].scheme, ui::ColorScheme::dark);
+        EXPECT_EQ(shown.colorAt({100, 100}), draw(*inDark, true).colorAt({100, 100}));
+    }
+
 } // namespace backdrop_record_test
 } // namespace irvo::test

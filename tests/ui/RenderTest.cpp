@@ -387,3 +387,32 @@ TEST_F(RenderTest, AProminentButtonIsFilledRedWhenDestructiveAndWithTheAccentOth
             << str(b.colorAt({plain.x + 4, plain.midY()}));
     }
 }
+
+TEST_F(RenderTest, AScrollViewThatScrollsShowsItsScrollerWhereItIs)
+{
+    // White content in a 200 × 100 view: the scroller's place on its trailing
+    // edge (the top, then the bottom once scrolled to the end) turns grey;
+    // content that fits, or a view without indicators, shows none.
+    auto scroller = [&](double contentHeight, bool indicators, double scrolled) {
+        auto h = host(
+            ScrollView(View(Color(1, 1, 1)).frame(200, contentHeight), Axis::vertical, indicators)
+                .background(Color(1, 1, 1)),
+            {200, 100});
+        h->update();
+        if (scrolled != 0) {
+            h->scrollWheel({100, 50}, 0, scrolled);
+            h->update();
+        }
+        Bitmap b = h->render(2);
+        return std::pair {b.colorAt({194.5, 10}), b.colorAt({194.5, 90})};
+    };
+    const Color white(1, 1, 1);
+    const auto [top, bottom] = scroller(400, true, 0);
+    EXPECT_FALSE(near(top, white)) << "at the top";
+    EXPECT_TRUE(near(bottom, white));
+    const auto [topScrolled, bottomScrolled] = scroller(400, true, 300);
+    EXPECT_TRUE(near(topScrolled, white));
+    EXPECT_FALSE(near(bottomScrolled, white)) << "at the bottom";
+    EXPECT_TRUE(near(scroller(100, true, 0).first, white)) << "nothing to scroll";
+    EXPECT_TRUE(near(scroller(400, false, 0).first, white)) << "indicators off";
+}

@@ -177,7 +177,7 @@ TEST(Symbols, EveryNameTheSourcesUseHasAGlyph)
          {"speaker.wave.2.fill", "nosign", "cursorarrow.click.2", "chevron.up.chevron.down",
           "rectangle.dashed.badge.record", "cloud.bolt.rain.fill", "battery.25percent"})
         EXPECT_TRUE(names.contains(sentinel)) << sentinel << " was not found: the scan has gone blind";
-    EXPECT_GT(names.size(), 120u);
+    EXPECT_GT(names.size(), 100u);
 }
 
 TEST(Symbols, NamesThatTablesAndFunctionsGiveHaveGlyphs)

@@ -1,8 +1,10 @@
 #include "WindowsFixture.h"
 
+#include "appkit/Compositor.h"
 #include "appkit/Panel.h"
 #include "ui/Host.h"
 #include "ui/Inspect.h"
+#include "windows/SwitcherView.h"
 #include "windows/WindowCard.h"
 #include "windows/WindowSwitcher.h"
 
@@ -328,6 +330,89 @@ namespace {
         mac->advance(base::seconds(0.5));
         EXPECT_FALSE(switcher->model.isLive.peek());
         EXPECT_TRUE(switcher->model.thumbnails.peek().empty());
+    }
+
+    // A tall panel over many windows: the cards off screen are neither built
+    // nor captured, the bodies built follow the cards on screen, a picture
+    // rebuilds its card alone, and drawing again blurs no shadow.
+    TEST_F(WindowSwitcherTest, OpeningOverManyWindowsBuildsOnlyTheCardsOnScreen)
+    {
+        const auto pid = launch("Editor");
+        auto addWindows = [&](int n) {
+            for (int i = 0; i < n; ++i)
+                window(pid, "Belge " + std::to_string(i), {40.0 + i % 30, 60, 900, 560});
+        };
+        struct Opening {
+            uint64_t bodies;
+            int shown;
+        };
+        auto open = [&]() -> Opening {
+            const uint64_t before = switcher->panel() ? switcher->panel()->host()->bodyCount() : 0;
+            commandTab();
+            mac->runUntilIdle();
+            mac->advance(base::seconds(0.5));
+            switcher->panel()->host()->update();
+            const auto [first, last] = switcher->model.shownCards.peek();
+            return {switcher->panel()->host()->bodyCount() - before, last - first};
+        };
+
+        addWindows(300);
+        open();
+        key(53);
+        mac->runUntilIdle();
+        // The second opening, as every later one: the panel is there already.
+        const Opening some = open();
+        auto* host = switcher->panel()->host();
+        // 5 columns; of the 60 rows of a panel 10,944 points high centred
+        // on a 900-point screen, rows 27 to 32 show.
+        EXPECT_EQ(switcher->model.shownCards.peek(), (std::pair {135, 165}));
+        EXPECT_EQ(host->findAll(ui::Query::type<SwitcherCard>()).size(), 30u);
+        EXPECT_EQ(catalog.cachedThumbnails().size(), 30u) << "only the windows of cards on screen are captured";
+        EXPECT_EQ(switcher->model.thumbnails.peek().size(), 30u);
+        EXPECT_LE(some.bodies, uint64_t(6 * some.shown + 10));
+
+        // One picture arriving rebuilds its card alone (the card and the
+        // window card inside it).
+        const auto shown = switcher->model.visible()[150];
+        const uint64_t before = host->bodyCount();
+        switcher->model.thumbnails.modify([&](auto& map) {
+            map[shown.id] = WindowImage {map.begin()->second.pixels, {10, 10}};
+        });
+        host->update();
+        EXPECT_LE(host->bodyCount() - before, 2u);
+        EXPECT_GE(host->bodyCount() - before, 1u);
+
+        // Drawn twice: the card shadows' tile is made at most once per scale.
+        ui::Compositor compositor(mac->platform());
+        (void)compositor.renderScreen(1, 2);
+        const uint64_t tiles = cardShadowTilesMade();
+        (void)compositor.renderScreen(1, 2);
+        mac->advance(base::seconds(0.3));
+        (void)compositor.renderScreen(1, 2);
+        EXPECT_EQ(cardShadowTilesMade(), tiles);
+
+        key(53);
+        mac->runUntilIdle();
+        addWindows(700);
+        const Opening many = open();
+        EXPECT_EQ(many.shown, some.shown);
+        EXPECT_LE(many.bodies, some.bodies + some.bodies / 10) << "1,000 windows build what 300 do";
+        EXPECT_LE(many.bodies, uint64_t(6 * many.shown + 10));
+
+        // Filtered down to a few, every card shows and is captured.
+        EXPECT_TRUE(key(7, Flags::command, "x"));
+        mac->runUntilIdle();
+        EXPECT_EQ(switcher->model.shownCards.peek(), (std::pair {0, 0}));
+        key(51);
+        for (const char* digit : {"2", "9", "9"})
+            key(25, Flags::command, digit);
+        mac->advance(base::seconds(0.5));
+        host->update();
+        EXPECT_EQ(switcher->model.visibleCount(), 2) << "Belge 299 of each batch";
+        EXPECT_EQ(switcher->model.shownCards.peek(), (std::pair {0, 2}));
+        EXPECT_EQ(host->findAll(ui::Query::type<SwitcherCard>()).size(), 2u);
+        for (const auto& w : switcher->model.visible())
+            EXPECT_TRUE(switcher->model.thumbnails.peek().contains(w.id)) << "newly shown cards are captured";
     }
 
 } // namespace
