@@ -111,7 +111,8 @@ namespace windowcard_detail {
     const ShadowTile& tileFor(double scale)
     {
         static std::mutex lock;
-        static std::map<int, ShadowTile> tiles;
+        // Never destroyed: the tiles' surfaces stay with the process.
+        static auto& tiles = *new std::map<int, ShadowTile>;
         const std::lock_guard guard(lock);
         auto& tile = tiles[int(std::lround(scale * 4))];
         if (!tile.surface)
