@@ -43,7 +43,7 @@ void BM_OnboardingFrame(benchmark::State& state)
         const ui::Size size {OnboardingRoot::width, OnboardingRoot::height};
         {
             ui::Host host(
-                ui::View(OnboardingRoot())
+                ui::View(OnboardingRoot(mac->platform()))
                     .environmentObject(model)
                     .environmentObject(*permissions)
                     .environmentObject(languages)

@@ -65,7 +65,7 @@ struct BenchPage : Component {
         for (int s = 0; s < 5; ++s) {
             Children rows;
             for (int r = 0; r < 8; ++r)
-                rows.push_back(View(BenchRow(*model, s * 8 + r)).searchAnchor("row" + std::to_string(s * 8 + r)));
+                rows.push_back(View(BenchRow(*model, s * 8 + r)).scrollAnchor("row" + std::to_string(s * 8 + r)));
             sections.push_back(
                 Section("Bölüm " + std::to_string(s + 1), std::move(rows), "Açıklama metni " + std::to_string(s + 1)));
         }

@@ -130,6 +130,8 @@ void BM_SwitcherOpen(benchmark::State& state)
         return;
     }
     world.mac->runUntilIdle();
+    // The screen was on show before the key: its windows are drawn already.
+    (void)compositor.renderScreen(screen->number, 2);
     auto key = [&](uint16_t code) {
         platform::Event e = platform::Event::keyboard(code, true);
         e.flags = platform::EventFlags::command;

@@ -59,8 +59,6 @@ namespace {
         std::string key;
         Bitmap bitmap;
         uint64_t version = 0; // new at every drawing
-        // The pixels it covers wholly, in its own pixels (empty: none known).
-        PixelRect opaque;
     };
 
     uint64_t mixed(uint64_t h, uint64_t v) { return h ^ (v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2)); }
@@ -91,24 +89,6 @@ namespace {
         if (x1 <= x0 || y1 <= y0)
             return {};
         return {x0, y0, x1 - x0, y1 - y0};
-    }
-
-    // Whether every pixel of `r` in `b` is opaque.
-    bool opaqueWithin(const Bitmap& b, const PixelRect& r)
-    {
-        const PixelRect in = intersection(r, {0, 0, b.pixelWidth(), b.pixelHeight()});
-        if (in.isEmpty() || in != r)
-            return false;
-        cairo_surface_flush(b.surface());
-        const auto* data = cairo_image_surface_get_data(b.surface());
-        const size_t stride = size_t(cairo_image_surface_get_stride(b.surface()));
-        for (int y = in.y; y < in.maxY(); ++y) {
-            const auto* row = reinterpret_cast<const uint32_t*>(data + size_t(y) * stride);
-            for (int x = in.x; x < in.maxX(); ++x)
-                if ((row[x] >> 24) != 255)
-                    return false;
-        }
-        return true;
     }
 
     Bitmap drawn(int w, int h, double scale, const std::function<void(cairo_t*)>& body)
@@ -323,7 +303,6 @@ struct Compositor::State {
         c.key = std::move(key);
         c.bitmap = drawn(w, h, scale, body);
         c.version = ++versions;
-        c.opaque = {};
     }
 
     const Cached& wallpaper(const ScreenInfo& screen, double scale)
@@ -436,15 +415,9 @@ struct Compositor::State {
             + (active ? "a" : "i") + (look.scheme == ColorScheme::dark ? "d" : "l") + look.title;
         auto& c = appWindows[info.number];
         const Size size {info.bounds.width, info.bounds.height};
-        const uint64_t before = c.version;
         refresh(
             c, std::move(key), int(std::ceil(size.width * scale)), int(std::ceil(size.height * scale)), scale,
             [&](cairo_t* cr) { desktop::drawAppWindow(cr, size, look); });
-        if (c.version != before) {
-            // Inside its rounded corners, checked once per drawing.
-            const PixelRect inner = pixelsInside(Rect(0, 0, size.width, size.height).insetBy(10, 10), {0, 0}, scale);
-            c.opaque = opaqueWithin(c.bitmap, inner) ? inner : PixelRect {};
-        }
         return c;
     }
 
@@ -592,10 +565,10 @@ Compositor::State::items(const ScreenInfo& screen, bool primary, const Rect& are
                 i.opaque = intersection(pixelsInside(i.frame.insetBy(r, r), origin, scale), whole);
             }
         } else if (i.kind == Item::Kind::appWindow) {
-            // Known once its picture is drawn (below); the picture is needed to know.
-            const Cached& c = appWindow(i.info, activeAppWindow == i.info.number, scale);
-            if (!c.opaque.isEmpty())
-                i.opaque = intersection(pixelsInside(i.frame.insetBy(10, 10), origin, scale), whole);
+            // An app's window fills its content and title bar: opaque inside
+            // its rounded corners, known without drawing it, so a covered
+            // window is never drawn.
+            i.opaque = intersection(pixelsInside(i.frame.insetBy(10, 10), origin, scale), whole);
         }
         if (!i.opaque.isEmpty() && tracking)
             above.push_back(i.opaque);

@@ -4,12 +4,16 @@
 #include "appkit/WindowChrome.h"
 #include "base/NotificationCenter.h"
 #include "platform/Appearance.h"
+#include "ui/Backdrop.h"
 #include "ui/Node.h"
 
 #include <cairo.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 
 namespace irvo::ui {
@@ -224,7 +228,11 @@ void Window::setContent(View root, Environment environment)
     options.environment = environment.withObjectPointer(typeid(Window), this).withObject(m_platform);
     m_hostDisplay = {};
     m_host = std::make_unique<Host>(std::move(root), std::move(options));
-    m_hostDisplay = m_host->needsDisplay().connect([this] { setNeedsDisplay(); });
+    m_hostDisplay = m_host->needsDisplay().connect([this] {
+        // The content knows what changed: only that is drawn again.
+        m_contentDirty = true;
+        m_state->contentChanged.emit();
+    });
     setNeedsDisplay();
 }
 
@@ -943,8 +951,18 @@ void Window::drawToolbar(cairo_t* cr, double scale)
     cairo_save(cr);
     cairo_translate(cr, 0, th);
     GraphicsContext g(cr, m_host->colorScheme(), scale);
+    auto& impl = m_host->impl();
+    // The items belong to the content's picture: a change in one is damage too.
+    const bool record = m_recordContent && impl.recordValid;
+    if (record) {
+        cairo_get_matrix(cr, &impl.recordBase);
+        cairo_matrix_invert(&impl.recordBase);
+        g.setRecording(true);
+        impl.recording = true;
+    }
     for (Node* n : items)
         drawNode(*n, g, Rect(0, -th, topLeftFrame().width, th));
+    impl.recording = false;
     cairo_restore(cr);
 }
 
@@ -996,22 +1014,137 @@ Bitmap Window::snapshot(double scale)
     platform::Rect f = topLeftFrame();
     const int pw = std::max(1, int(std::ceil(f.width * scale)));
     const int ph = std::max(1, int(std::ceil(f.height * scale)));
-    if (m_cache && !m_dirty && m_cacheScale == scale && m_cache.pixelWidth() == pw && m_cache.pixelHeight() == ph
-        && !isAnimating())
+    const bool same = m_cache && m_cacheScale == scale && m_cache.pixelWidth() == pw && m_cache.pixelHeight() == ph;
+    if (same && !m_dirty && !m_contentDirty && !isAnimating())
         return m_cache;
-    if (!m_cache || m_cache.pixelWidth() != pw || m_cache.pixelHeight() != ph || m_cacheScale != scale)
+    if (same && !m_dirty && redrawDamage(scale)) {
+        m_contentDirty = false;
+        return m_cache;
+    }
+    if (!same)
         m_cache = Bitmap::create(pw, ph, scale);
     cairo_t* cr = cairo_create(m_cache.surface());
     cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
     cairo_paint(cr);
     cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
     cairo_scale(cr, scale, scale);
+    m_recordContent = true;
     drawChrome(cr, scale);
+    m_recordContent = false;
+    m_drawnTitle = shownTitle();
     cairo_destroy(cr);
     cairo_surface_flush(m_cache.surface());
     m_cacheScale = scale;
     m_dirty = false;
+    m_contentDirty = false;
     return m_cache;
+}
+
+// Draws again only where the content changed since the kept picture, when
+// the content can say where. False: the picture must be drawn whole.
+bool Window::redrawDamage(double scale)
+{
+    if (!m_host || contentScale() != 1)
+        return false;
+    for (const auto& k : m_animations->scales)
+        if (!k.animation.timing.isFinished(base::toSeconds(m_platform.clock.uptime() - k.start)))
+            return false;
+    // Material fills keep masks of the whole picture, drawn as the screen places it.
+    const MaterialRecord* materials = materialRecord(m_cache.surface());
+    if (materials && (!materials->regions.empty() || materials->backdrop != materialBackdropActive()))
+        return false;
+    // The title bar shows the content's navigation title.
+    if (shownTitle() != m_drawnTitle)
+        return false;
+    auto damage = m_host->damage();
+    if (!damage)
+        return false;
+    const Rect content = contentLayoutRect();
+    platform::Rect f = topLeftFrame();
+    const Rect bounds(0, 0, f.width, f.height);
+    std::vector<Rect> drawn;
+    auto redraw = [&](std::vector<Rect> areas) {
+        // Overlapping areas drawn once; many scattered ones as their union.
+        std::ranges::sort(areas, [](const Rect& a, const Rect& b) { return a.y < b.y; });
+        std::vector<Rect> merged;
+        for (const Rect& a : areas) {
+            if (!merged.empty() && merged.back().insetBy(-8, -8).intersects(a))
+                merged.back() = merged.back().united(a);
+            else
+                merged.push_back(a);
+        }
+        if (merged.size() > 6) {
+            Rect all = merged.front();
+            for (const Rect& a : merged)
+                all = all.united(a);
+            merged = {all};
+        }
+        for (const Rect& a : merged) {
+            const Rect w = a.offsetBy(content.x, content.y).intersection(bounds);
+            if (w.isEmpty())
+                continue;
+            // Whole device pixels, so that what is drawn matches a whole drawing.
+            const double x0 = std::floor(w.x * scale), y0 = std::floor(w.y * scale);
+            const double x1 = std::ceil(w.maxX() * scale), y1 = std::ceil(w.maxY() * scale);
+            const Rect px(x0 / scale, y0 / scale, (x1 - x0) / scale, (y1 - y0) / scale);
+            cairo_t* cr = cairo_create(m_cache.surface());
+            cairo_rectangle(cr, x0, y0, x1 - x0, y1 - y0);
+            cairo_clip(cr);
+            cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+            cairo_paint(cr);
+            cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+            cairo_scale(cr, scale, scale);
+            m_recordContent = true;
+            m_contentArea = px.offsetBy(-content.x, -content.y);
+            drawChrome(cr, scale);
+            m_contentArea.reset();
+            m_recordContent = false;
+            cairo_destroy(cr);
+            drawn.push_back(px.offsetBy(-content.x, -content.y));
+        }
+    };
+    redraw(*damage);
+    if (auto more = m_host->uncovered(drawn); !more.empty())
+        redraw(std::move(more));
+    cairo_surface_flush(m_cache.surface());
+    static const bool check = std::getenv("IRVO_CHECK_DAMAGE") != nullptr;
+    // (Under a clock that runs, what moves has moved on by the second drawing.)
+    if (check && !m_host->isAnimating()) {
+        // What a whole drawing gives, pixel for pixel.
+        Bitmap full = Bitmap::create(m_cache.pixelWidth(), m_cache.pixelHeight(), scale);
+        cairo_t* cr = cairo_create(full.surface());
+        cairo_scale(cr, scale, scale);
+        drawChrome(cr, scale);
+        cairo_destroy(cr);
+        cairo_surface_flush(full.surface());
+        const auto* a = cairo_image_surface_get_data(m_cache.surface());
+        const auto* b = cairo_image_surface_get_data(full.surface());
+        const int stride = cairo_image_surface_get_stride(full.surface());
+        int x0 = INT32_MAX, y0 = INT32_MAX, x1 = -1, y1 = -1;
+        for (int y = 0; y < full.pixelHeight(); ++y) {
+            const auto* ra = reinterpret_cast<const uint32_t*>(a + size_t(y) * size_t(stride));
+            const auto* rb = reinterpret_cast<const uint32_t*>(b + size_t(y) * size_t(stride));
+            for (int x = 0; x < full.pixelWidth(); ++x) {
+                const uint32_t pa = ra[x], pb = rb[x];
+                bool near = true;
+                for (int c = 0; c < 32; c += 8)
+                    near = near && std::abs(int((pa >> c) & 255) - int((pb >> c) & 255)) <= 2;
+                if (!near) {
+                    x0 = std::min(x0, x);
+                    y0 = std::min(y0, y);
+                    x1 = std::max(x1, x);
+                    y1 = std::max(y1, y);
+                }
+            }
+        }
+        if (x1 >= 0) {
+            std::fprintf(
+                stderr, "irvo: window %u \"%s\": a partial drawing differs from a whole one in %d,%d %dx%d px\n",
+                m_number, m_platform.windowServer.params(m_number).title.c_str(), x0, y0, x1 - x0 + 1, y1 - y0 + 1);
+            std::abort();
+        }
+    }
+    return true;
 }
 
 void Window::drawChrome(cairo_t* cr, double scale)
@@ -1056,7 +1189,10 @@ void Window::drawChrome(cairo_t* cr, double scale)
             cairo_scale(cr, s, s);
             cairo_translate(cr, -a.x, -a.y);
         }
-        m_host->draw(cr, scale);
+        if (m_recordContent)
+            m_host->drawRecorded(cr, scale, m_contentArea);
+        else
+            m_host->draw(cr, scale);
         cairo_restore(cr);
     }
     if (titled) {

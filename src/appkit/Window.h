@@ -290,7 +290,14 @@ private:
     // Picture cache.
     Bitmap m_cache;
     double m_cacheScale = 0;
-    bool m_dirty = true;
+    bool m_dirty = true; // the whole picture is stale
+    bool m_contentDirty = false; // only what the content says changed
+    // While drawing: the part of the content to draw (none: all), recorded
+    // for the next partial drawing.
+    std::optional<Rect> m_contentArea;
+    bool m_recordContent = false;
+    std::string m_drawnTitle;
+    bool redrawDamage(double scale);
 
     base::Signal<> m_willClose;
     base::Signal<> m_didBecomeKey;

@@ -177,6 +177,8 @@ using namespace backdrop_detail;
 MaterialBackdropScope::MaterialBackdropScope() { ++scopeDepth; }
 MaterialBackdropScope::~MaterialBackdropScope() { --scopeDepth; }
 
+bool materialBackdropActive() { return scopeDepth > 0; }
+
 void beginMaterialRecord(cairo_surface_t* surface)
 {
     if (!surface || cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS)

@@ -46,6 +46,9 @@ public:
     MaterialBackdropScope& operator=(const MaterialBackdropScope&) = delete;
 };
 
+// Whether a scope lives on the current thread.
+bool materialBackdropActive();
+
 // A host is about to draw its picture anew on `surface`: the record starts empty.
 void beginMaterialRecord(cairo_surface_t* surface);
 // The record of the last drawing on `surface`, if any.

@@ -87,6 +87,9 @@ public:
     void addAlphaThresholdFilter(double minimum, const Color& color);
 
     cairo_t* cairo() const { return m_cr; }
+    // Drawing the host's own picture (not an offscreen copy): views note where they draw.
+    void setRecording(bool recording) { m_recording = recording; }
+    bool recording() const { return m_recording; }
     // What `Paint::foreground()` and the accent colour resolve to here.
     void setForeground(const Color& c) { m_foreground = c; }
     const Color& foreground() const { return m_foreground; }
@@ -100,6 +103,7 @@ private:
     ColorScheme m_scheme;
     double m_scale;
     double m_opacity = 1;
+    bool m_recording = false;
     BlendMode m_blend = BlendMode::normal;
     Color m_foreground = Color(0, 0, 0, 0.85);
     std::optional<Color> m_tint;

@@ -87,6 +87,68 @@ namespace {
         Rect presented;
     };
 
+    // `r` in the current drawing's coordinates, as the host's own: the box
+    // around it through any scale, rotation or offset on the way.
+    Rect inHost(const Node& n, GraphicsContext& g, const Rect& r)
+    {
+        cairo_matrix_t m;
+        cairo_get_matrix(g.cairo(), &m);
+        cairo_matrix_multiply(&m, &m, &n.host.recordBase);
+        double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+        for (const Point& c :
+             {Point {r.x, r.y}, Point {r.maxX(), r.y}, Point {r.x, r.maxY()}, Point {r.maxX(), r.maxY()}}) {
+            double x = c.x, y = c.y;
+            cairo_matrix_transform_point(&m, &x, &y);
+            x0 = std::min(x0, x);
+            y0 = std::min(y0, y);
+            x1 = std::max(x1, x);
+            y1 = std::max(y1, y);
+        }
+        return {x0, y0, x1 - x0, y1 - y0};
+    }
+
+    // Notes that the view draws in `r` (widened by `margin` for antialiasing,
+    // focus rings and the like).
+    void paints(Node& n, GraphicsContext& g, const Rect& r, double margin)
+    {
+        if (!g.recording())
+            return;
+        const Rect b = inHost(n, g, r).insetBy(-margin, -margin);
+        n.painted.bounds = n.painted.bounds.isEmpty() ? b : n.painted.bounds.united(b);
+    }
+
+    void beginPainted(Node& n, const Rect& presented)
+    {
+        auto& p = n.painted;
+        p.valid = true;
+        p.generation = n.generation;
+        p.frame = n.frame;
+        p.presented = presented;
+        p.scrollOffset = n.scrollOffset;
+        p.focused = n.host.focused == &n;
+        p.bounds = {};
+    }
+
+    void endPainted(Node& n, GraphicsContext& g, const Rect& presented)
+    {
+        Rect under;
+        auto add = [&](const Node& c) {
+            if (c.painted.valid && !c.painted.bounds.isEmpty())
+                under = under.isEmpty() ? c.painted.bounds : under.united(c.painted.bounds);
+        };
+        for (auto& c : n.children)
+            add(*c);
+        for (auto& gh : n.ghosts)
+            add(*gh);
+        // A scroll view shows its content within itself only.
+        if (n.kind == Kind::scroll && !under.isEmpty())
+            under = under.intersection(inHost(n, g, presented).insetBy(-4, -4));
+        for (auto& [i, a] : n.attached)
+            add(*a);
+        if (!under.isEmpty())
+            n.painted.bounds = n.painted.bounds.isEmpty() ? under : n.painted.bounds.united(under);
+    }
+
     void drawChildren(Node& n, GraphicsContext& g, const Rect& clip)
     {
         bool z = false;
@@ -779,6 +841,7 @@ namespace {
     {
         Rect presented = presentedFrame(n, n.host.now());
         if (level == 0) {
+            paints(n, g, levelRect(n, 0, presented), 4);
             drawCore(n, g, clip, levelRect(n, 0, presented));
             return;
         }
@@ -880,8 +943,11 @@ namespace {
         }
         case Mod::shadow: {
             auto& s = static_cast<const ShadowMod&>(m).shadow;
-            if (s.radius > 0 || s.x != 0 || s.y != 0)
-                drawShadow(n, level - 1, g, s, levelRect(n, level - 1, presented));
+            if (s.radius > 0 || s.x != 0 || s.y != 0) {
+                const Rect content = levelRect(n, level - 1, presented);
+                paints(n, g, content.offsetBy(s.x, s.y), std::ceil(s.radius * 3) + 4);
+                drawShadow(n, level - 1, g, s, content);
+            }
             drawLevel(n, level - 1, g, clip);
             return;
         }
@@ -892,6 +958,7 @@ namespace {
                 return;
             }
             double scale = g.displayScale();
+            paints(n, g, levelRect(n, level - 1, presented), std::ceil(radius * 3) + 4);
             drawFiltered(
                 n, level - 1, g, levelRect(n, level - 1, presented),
                 [&](Bitmap& b) { blurImageSurface(b.surface(), radius * scale); }, std::ceil(radius * 2));
@@ -990,14 +1057,52 @@ namespace {
     }
 }
 
+bool drawsOffscreen(const Node& n)
+{
+    if (!n.el)
+        return false;
+    for (auto& m : n.el->mods) {
+        switch (m->kind) {
+        case Mod::shadow:
+        case Mod::mask:
+        case Mod::colorEffect:
+        case Mod::layerEffect:
+            return true;
+        case Mod::blur:
+            if (static_cast<const NumberMod&>(*m).value > 0)
+                return true;
+            break;
+        case Mod::saturation:
+            if (static_cast<const NumberMod&>(*m).value != 1)
+                return true;
+            break;
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
 void drawNode(Node& n, GraphicsContext& g, const Rect& clip)
 {
-    if (!n.placed || !n.el || n.el->has(Mod::hidden))
+    // Offscreen copies inside a recorded drawing note what they drew, not where.
+    const bool record = g.recording(), noted = record || n.host.recording;
+    if (!n.placed || !n.el || n.el->has(Mod::hidden)) {
+        if (noted)
+            beginPainted(n, n.frame);
         return;
+    }
     auto now = n.host.now();
     if (!n.tracks.empty())
         displayAtEnd(n, now);
     Rect presented = presentedFrame(n, now);
+    if (noted)
+        beginPainted(n, presented);
+    if (record) {
+        // Known before it may be left out here, so that a later change finds it.
+        if (isLeaf(n.kind) && !hasTransforms(*n.el))
+            paints(n, g, presented, 4);
+    }
     if (isLeaf(n.kind) && !hasTransforms(*n.el) && !presented.intersects(clip.insetBy(-2, -2)))
         return;
     cairo_t* cr = g.cairo();
@@ -1018,6 +1123,7 @@ void drawNode(Node& n, GraphicsContext& g, const Rect& clip)
         g.setOpacity(saved * o);
     }
     if (blur >= 0.05) {
+        paints(n, g, presented, std::ceil(blur * 3) + 4);
         // Out of focus on its way: the whole view drawn once, then blurred.
         drawBlurred(
             g, presented, blur, g.opacity(), [&](GraphicsContext& sub) { drawLevel(n, n.el->mods.size(), sub, clip); });
@@ -1028,6 +1134,8 @@ void drawNode(Node& n, GraphicsContext& g, const Rect& clip)
         cairo_restore(cr);
         g.setOpacity(saved);
     }
+    if (record)
+        endPainted(n, g, presented);
 }
 
 void drawMenu(Host::Impl& host, GraphicsContext& g)

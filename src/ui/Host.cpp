@@ -78,6 +78,10 @@ void Host::Impl::forget(Node* node)
 {
     if (node->dirty)
         std::erase(dirtyNodes, node);
+    // What it drew stays in the kept picture until drawn over.
+    if (recordValid && node->painted.valid && !node->painted.bounds.isEmpty())
+        lostBounds.push_back(node->painted.bounds);
+    std::erase(damaged, node);
     if (focused == node)
         focused = nullptr;
     std::erase(hovered, node);
@@ -260,6 +264,7 @@ void Host::setSize(Size size)
     if (m_impl->size == size)
         return;
     m_impl->size = size;
+    m_impl->invalidateRecord();
     m_impl->requestLayout();
     update();
 }
@@ -272,6 +277,7 @@ void Host::setColorScheme(ColorScheme scheme)
     if (h.scheme == scheme)
         return;
     h.scheme = scheme;
+    h.invalidateRecord();
     reconcile(*h.root, h.rootView.element(), rootEnvironment(h), std::nullopt);
     update();
 }
@@ -371,6 +377,110 @@ void Host::draw(cairo_t* cr, double scale)
     drawNode(*h.root, g, Rect {0, 0, h.size.width, h.size.height});
     drawMenu(h, g);
     prune(*h.root, h.now());
+}
+
+void Host::drawRecorded(cairo_t* cr, double scale, std::optional<Rect> area)
+{
+    if (needsUpdate())
+        update();
+    auto& h = *m_impl;
+    cairo_get_matrix(cr, &h.recordBase);
+    if (cairo_matrix_invert(&h.recordBase) != CAIRO_STATUS_SUCCESS) {
+        h.recordValid = false;
+        draw(cr, scale);
+        return;
+    }
+    // A partial drawing adds to the picture's material record rather than starting it afresh.
+    if (!area)
+        beginMaterialRecord(cairo_get_target(cr));
+    cairo_set_tolerance(cr, 0.25);
+    prune(*h.root, h.now());
+    GraphicsContext g(cr, h.scheme, scale);
+    g.setRecording(true);
+    h.recording = true;
+    drawNode(*h.root, g, area ? *area : Rect {0, 0, h.size.width, h.size.height});
+    h.recording = false;
+    drawMenu(h, g);
+    h.menuRecorded = h.menu.has_value();
+    prune(*h.root, h.now());
+    h.lostBounds.clear();
+    h.recordValid = true;
+}
+
+namespace {
+    // Whether the view's picture may differ from the last one drawn although
+    // its description did not change: animations, timelines, spinners.
+    bool movesByItself(const Node& n, base::Duration now)
+    {
+        if (!n.tracks.empty() || !n.ghosts.empty())
+            return true;
+        if (n.kind == Kind::timeline && n.timer.isValid())
+            return true;
+        if (n.kind == Kind::widget) {
+            auto& w = n.el->as<WidgetProps>();
+            if (w.name == "spinner" || (w.animating && w.animating(const_cast<Node&>(n))))
+                return true;
+        }
+        (void)now;
+        return false;
+    }
+
+    void collectDamage(Host::Impl& h, Node& n, Node* offscreen, std::vector<Rect>& out, base::Duration now)
+    {
+        if (!n.el)
+            return;
+        const auto& p = n.painted;
+        const bool changed = !p.valid || p.generation != n.generation || p.frame != n.frame
+            || p.scrollOffset != n.scrollOffset || p.focused != (h.focused == &n) || movesByItself(n, now)
+            || (n.placed && presentedFrame(n, now) != p.presented);
+        if (changed) {
+            // Below a view drawn offscreen the whole of it changes.
+            Node* target = offscreen ? offscreen : &n;
+            if (target->painted.valid && !target->painted.bounds.isEmpty())
+                out.push_back(target->painted.bounds);
+            if (h.damaged.empty() || h.damaged.back() != target)
+                h.damaged.push_back(target);
+        }
+        Node* below = offscreen ? offscreen : (drawsOffscreen(n) ? &n : nullptr);
+        for (auto& c : n.children)
+            collectDamage(h, *c, below, out, now);
+        for (auto& [i, a] : n.attached)
+            collectDamage(h, *a, below, out, now);
+        for (auto& g : n.ghosts)
+            collectDamage(h, *g, below, out, now);
+    }
+}
+
+std::optional<std::vector<Rect>> Host::damage()
+{
+    if (needsUpdate())
+        update();
+    auto& h = *m_impl;
+    h.damaged.clear();
+    if (!h.recordValid || h.menu || h.menuRecorded || !h.root)
+        return std::nullopt;
+    std::vector<Rect> out = h.lostBounds;
+    collectDamage(h, *h.root, nullptr, out, h.now());
+    // Not cut to the content's size: toolbar items draw above it.
+    std::erase_if(out, [](const Rect& r) { return r.isEmpty(); });
+    return out;
+}
+
+std::vector<Rect> Host::uncovered(const std::vector<Rect>& drawn)
+{
+    auto& h = *m_impl;
+    std::vector<Rect> out;
+    for (Node* n : h.damaged) {
+        if (!n->painted.valid)
+            continue;
+        const Rect& b = n->painted.bounds;
+        if (b.isEmpty())
+            continue;
+        if (!std::ranges::any_of(drawn, [&](const Rect& d) { return d.containsRect(b); }))
+            out.push_back(b);
+    }
+    h.damaged.clear();
+    return out;
 }
 
 Bitmap Host::render(double scale, bool opaque)

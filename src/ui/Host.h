@@ -55,6 +55,14 @@ public:
 
     // Draws the tree as it shows at the clock's current time, in points.
     void draw(cairo_t* cr, double scale = 1);
+    // For the owner of a kept picture (a window): draws the whole tree, or
+    // within `area` only, recording what each view touched. `damage` then
+    // says where the tree changed since the last recorded drawing (nothing
+    // when it did not; none: draw it whole), and after a partial drawing
+    // `uncovered` where what changed went beyond the areas drawn.
+    void drawRecorded(cairo_t* cr, double scale, std::optional<Rect> area = {});
+    std::optional<std::vector<Rect>> damage();
+    std::vector<Rect> uncovered(const std::vector<Rect>& drawn);
     // On the window background, or on transparency when `opaque` is false.
     Bitmap render(double scale = 1, bool opaque = true);
     bool writePNG(const std::filesystem::path& path, double scale = 1);

@@ -10,6 +10,8 @@
 #include "ui/Shader.h"
 #include "ui/Views.h"
 
+#include <cairo.h>
+
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -665,6 +667,18 @@ struct Node {
     Bitmap shadowCache;
     uint64_t shadowKey = 0;
     uint64_t generation = 0; // grows when the subtree's look changes
+    // What the last drawing of the host's own picture found here, in the
+    // host's coordinates: what changed since is the picture's damage.
+    struct Painted {
+        bool valid = false;
+        bool focused = false;
+        uint64_t generation = 0;
+        double scrollOffset = 0;
+        Rect frame;
+        Rect presented;
+        Rect bounds; // every pixel it and its subtree may have touched
+    };
+    Painted painted;
 
     std::shared_ptr<Node*> handle;
 
@@ -717,6 +731,16 @@ struct Host::Impl {
     // more then, so a display is posted for it (a window's cached picture
     // would otherwise keep the last frame drawn before the end).
     base::Duration displayEnd {};
+
+    // The picture kept by the host's owner (a window), drawn by
+    // `drawRecorded`: while `recordValid`, only what changed is drawn again.
+    bool recordValid = false;
+    bool recording = false; // inside a recorded drawing
+    bool menuRecorded = false; // the last recorded picture showed a menu
+    cairo_matrix_t recordBase {}; // the drawing's matrix at the host's origin
+    std::vector<Rect> lostBounds; // where nodes removed since painted
+    std::vector<Node*> damaged; // what changed, for the check after a partial drawing
+    void invalidateRecord() { recordValid = false; }
 
     // Input.
     Node* focused = nullptr;
@@ -827,6 +851,9 @@ bool hasRunningTracks(const Node& node, base::Duration now);
 
 // Draw.cpp
 void drawNode(Node& node, GraphicsContext& g, const Rect& clip);
+// Whether a change anywhere below `node` may change pixels beyond its own
+// (its content drawn offscreen and filtered, or copied into a shadow).
+bool drawsOffscreen(const Node& node);
 void drawMenu(Host::Impl& host, GraphicsContext& g);
 Color resolveForeground(const Node& node);
 Font resolveFont(const Node& node);

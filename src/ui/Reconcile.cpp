@@ -179,6 +179,163 @@ namespace {
         return false;
     }
 
+    bool sameShape(const Shape& a, const Shape& b)
+    {
+        return a.kind == b.kind && a.kind != Shape::Kind::custom && a.cornerRadius == b.cornerRadius
+            && a.continuous == b.continuous && a.radii == b.radii;
+    }
+
+    // Whether a view described by `b` draws exactly as one described by `a`
+    // did, in the same environment and frame (its children and attached views
+    // apart: they are judged on their own). Unsure: false.
+    bool sameLook(const Element& a, const Element& b)
+    {
+        if (&a == &b)
+            return true;
+        if (a.kind != b.kind || a.mods.size() != b.mods.size() || a.modMask != b.modMask)
+            return false;
+        for (size_t i = 0; i < a.mods.size(); ++i) {
+            const Modifier& x = *a.mods[i];
+            const Modifier& y = *b.mods[i];
+            if (&x == &y)
+                continue;
+            if (x.kind != y.kind)
+                return false;
+            switch (x.kind) {
+            case Mod::padding:
+            case Mod::frame:
+            case Mod::flexFrame:
+            case Mod::fixedSize:
+            case Mod::layoutPriority:
+            case Mod::aspectRatio:
+            case Mod::background:
+            case Mod::overlay:
+            case Mod::mask:
+            case Mod::env:
+            case Mod::envObject:
+                if (!sameLayoutModifier(x, y))
+                    return false;
+                break;
+            case Mod::offset:
+                if (static_cast<const PointMod&>(x).value != static_cast<const PointMod&>(y).value)
+                    return false;
+                break;
+            case Mod::zIndex:
+            case Mod::opacity:
+            case Mod::blur:
+            case Mod::saturation:
+                if (static_cast<const NumberMod&>(x).value != static_cast<const NumberMod&>(y).value)
+                    return false;
+                break;
+            case Mod::scale: {
+                auto& p = static_cast<const ScaleMod&>(x);
+                auto& q = static_cast<const ScaleMod&>(y);
+                if (p.sx != q.sx || p.sy != q.sy || !(p.anchor == q.anchor))
+                    return false;
+                break;
+            }
+            case Mod::rotation: {
+                auto& p = static_cast<const RotationMod&>(x);
+                auto& q = static_cast<const RotationMod&>(y);
+                if (p.degrees != q.degrees || !(p.anchor == q.anchor))
+                    return false;
+                break;
+            }
+            case Mod::clip:
+                if (!sameShape(static_cast<const ShapeMod&>(x).shape, static_cast<const ShapeMod&>(y).shape))
+                    return false;
+                break;
+            case Mod::shadow: {
+                auto& p = static_cast<const ShadowMod&>(x).shadow;
+                auto& q = static_cast<const ShadowMod&>(y).shadow;
+                if (!(p.color == q.color) || p.radius != q.radius || p.x != q.x || p.y != q.y)
+                    return false;
+                break;
+            }
+            // What only input, accessibility, lifecycle or animations between
+            // looks read: the picture does not change with them.
+            case Mod::hidden:
+            case Mod::help:
+            case Mod::a11yLabel:
+            case Mod::a11yValue:
+            case Mod::a11yHidden:
+            case Mod::a11yElement:
+            case Mod::a11yAdjust:
+            case Mod::searchAnchor:
+            case Mod::contentShape:
+            case Mod::hitTesting:
+            case Mod::transition:
+            case Mod::contentTransition:
+            case Mod::animation:
+            case Mod::toolbar:
+            case Mod::navigationTitle:
+            case Mod::contextMenu:
+            case Mod::shortcut:
+            case Mod::control:
+            case Mod::tap:
+            case Mod::hover:
+            case Mod::continuousHover:
+            case Mod::drag:
+            case Mod::press:
+            case Mod::keyPress:
+            case Mod::focusable:
+            case Mod::focused:
+            case Mod::textInput:
+            case Mod::appear:
+            case Mod::disappear:
+            case Mod::change:
+            case Mod::task:
+            case Mod::receive:
+            case Mod::geometryChange:
+                break;
+            default:
+                return false;
+            }
+        }
+        if (a.props == b.props)
+            return true;
+        if (!a.props || !b.props)
+            return false;
+        switch (a.kind) {
+        case Kind::empty:
+        case Kind::group:
+        case Kind::component:
+        case Kind::hstack:
+        case Kind::vstack:
+        case Kind::zstack:
+        case Kind::grid:
+        case Kind::spacer:
+        case Kind::divider:
+        case Kind::geometry:
+        case Kind::timeline:
+        case Kind::scrollReader:
+            return true;
+        case Kind::scroll: {
+            auto& x = a.as<ScrollProps>();
+            auto& y = b.as<ScrollProps>();
+            return x.axis == y.axis && x.showsIndicators == y.showsIndicators;
+        }
+        case Kind::text:
+            return a.as<TextProps>().text == b.as<TextProps>().text;
+        case Kind::image: {
+            auto& x = a.as<ImageProps>();
+            auto& y = b.as<ImageProps>();
+            return x.symbol == y.symbol && x.bitmap == y.bitmap && x.resizable == y.resizable
+                && x.renderingMode == y.renderingMode;
+        }
+        case Kind::shape: {
+            auto& x = a.as<ShapeProps>();
+            auto& y = b.as<ShapeProps>();
+            return sameShape(x.shape, y.shape) && x.fill == y.fill && x.stroke == y.stroke
+                && x.strokeStyle == y.strokeStyle && x.strokeInside == y.strokeInside && x.trimFrom == y.trimFrom
+                && x.trimTo == y.trimTo;
+        }
+        case Kind::widget:
+            return false; // draws through a closure of its own
+        }
+        return false;
+    }
+
     std::optional<Animation> effective(const std::optional<Animation>& tx)
     {
         if (currentTransactionDisablesAnimation())
@@ -647,7 +804,9 @@ void reconcile(Node& node, const ElementPtr& el, const Environment& parentEnv, c
     // index built for it and the quick identity test of the views below.
     if (!fresh && !node.env.isSameAs(previousEnv) && node.env == previousEnv)
         node.env = previousEnv;
-    ++node.generation;
+    // A description that draws alike leaves the picture as it was.
+    if (fresh || !node.env.isSameAs(previousEnv) || !sameLook(*old, *el))
+        ++node.generation;
     // A new description or environment may size and place the view otherwise.
     if (fresh || !sameEnv || !sameLayout(*old, *el)) {
         invalidateLayout(node);

@@ -1,0 +1,169 @@
+// A window keeps its picture and draws again only where its content changed:
+// what it then shows must be, pixel for pixel, what a whole drawing shows.
+
+#include "AppKitFixture.h"
+
+#include "base/Observation.h"
+#include "ui/Views.h"
+
+#include <cairo.h>
+
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace irvo;
+using namespace irvo::ui;
+using irvo::ui::Window;
+
+namespace {
+
+struct Model {
+    explicit Model(int rows)
+    {
+        for (int i = 0; i < rows; ++i) {
+            titles.push_back(std::make_unique<base::Property<std::string>>("Satır " + std::to_string(i)));
+            levels.push_back(std::make_unique<base::Property<double>>(0.5));
+        }
+        count.set(rows);
+    }
+    std::vector<std::unique_ptr<base::Property<std::string>>> titles;
+    std::vector<std::unique_ptr<base::Property<double>>> levels;
+    base::Property<int> count;
+    base::Property<bool> shadowed {false};
+};
+
+struct Row : Component {
+    Row(const Model* model, int index)
+        : model(model)
+        , index(index)
+    {
+    }
+    const Model* model;
+    int index;
+    bool operator==(const Row&) const = default;
+
+    View body(Context&) const override
+    {
+        auto* level = model->levels[size_t(index)].get();
+        View row = HStack(
+            {Text(model->titles[size_t(index)]->get()), Spacer(),
+             Slider(Binding<double>(level->get(), [level](double v) { level->set(v); })).frame(Frame {.width = 120}),
+             Circle().fill(Color::accent()).frame(Frame {.width = 10, .height = 10}).opacity(level->get())});
+        row = row.padding(6).background(RoundedRectangle(6).fill(Color::secondary().opacity(0.15)));
+        if (index == 2 && model->shadowed.get())
+            row = row.shadow(Shadow {.radius = 6, .y = 2});
+        return row;
+    }
+};
+
+struct Page : Component {
+    const Model* model;
+    bool operator==(const Page&) const = default;
+    View body(Context&) const override
+    {
+        Children rows;
+        for (int i = 0; i < model->count.get(); ++i)
+            rows.push_back(View(Row(model, i)).id(i));
+        return ScrollView(VStack({.alignment = HAlign::leading, .spacing = 4}, std::move(rows))).padding(12);
+    }
+};
+
+struct WindowDamageTest : test::AppKitFixture {
+    WindowDamageTest()
+        : model(12)
+    {
+        window = std::make_unique<Window>(
+            platform(), WindowOptions {.title = "Hasar", .contentSize = {420, 360}, .origin = {200, 200}});
+        Page page;
+        page.model = &model;
+        window->setContent(View(page));
+        window->makeKeyAndOrderFront();
+        mac->runUntilIdle();
+        (void)window->snapshot(2);
+    }
+
+    // The kept picture after the change, and what a whole drawing gives.
+    std::pair<std::vector<uint32_t>, std::vector<uint32_t>> pictures()
+    {
+        mac->runUntilIdle();
+        auto kept = pixels(window->snapshot(2));
+        window->setNeedsDisplay();
+        auto whole = pixels(window->snapshot(2));
+        return {kept, whole};
+    }
+    static std::vector<uint32_t> pixels(const Bitmap& b)
+    {
+        cairo_surface_flush(b.surface());
+        std::vector<uint32_t> out;
+        const auto* data = cairo_image_surface_get_data(b.surface());
+        const int stride = cairo_image_surface_get_stride(b.surface());
+        for (int y = 0; y < b.pixelHeight(); ++y) {
+            const auto* row = reinterpret_cast<const uint32_t*>(data + size_t(y) * size_t(stride));
+            out.insert(out.end(), row, row + b.pixelWidth());
+        }
+        return out;
+    }
+    // The area the content says changed, in points².
+    double damagedArea()
+    {
+        mac->runUntilIdle();
+        auto damage = window->host()->damage();
+        if (!damage)
+            return 1e9;
+        double area = 0;
+        for (const Rect& r : *damage)
+            area += r.width * r.height;
+        return area;
+    }
+
+    Model model;
+    std::unique_ptr<Window> window;
+};
+
+TEST_F(WindowDamageTest, AChangeRedrawsItsOwnPlaceAndTheKeptPictureMatchesAWholeDrawing)
+{
+    const double whole = 420.0 * 360.0;
+    struct Case {
+        const char* what;
+        std::function<void(Model&)> change;
+        double maxShare; // of the content's area that may be drawn again
+    };
+    const std::vector<Case> cases {
+        {"a slider moves", [](Model& m) { m.levels[3]->set(0.8); }, 0.15},
+        {"a title grows", [](Model& m) { m.titles[5]->set("Çok daha uzun bir satır başlığı"); }, 0.15},
+        {"a row is removed", [](Model& m) { m.count.set(11); }, 0.2},
+        {"a row comes back", [](Model& m) { m.count.set(12); }, 0.2},
+        {"a row gets a shadow", [](Model& m) { m.shadowed.set(true); }, 0.2},
+        {"a shadowed row changes", [](Model& m) { m.levels[2]->set(0.1); }, 0.2},
+        {"nothing changes", [](Model&) {}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.change(model);
+        EXPECT_LE(damagedArea(), whole * c.maxShare);
+        auto [kept, full] = pictures();
+        ASSERT_EQ(kept.size(), full.size());
+        size_t differing = 0;
+        for (size_t i = 0; i < kept.size(); ++i)
+            differing += kept[i] != full[i];
+        EXPECT_EQ(differing, 0u);
+    }
+}
+
+TEST_F(WindowDamageTest, TheWindowsOwnChangesDrawItWhole)
+{
+    // A change of the window's appearance is not the content's to tell.
+    window->setNeedsDisplay();
+    model.levels[0]->set(0.9);
+    auto [kept, full] = pictures();
+    EXPECT_EQ(kept, full);
+    // A size change starts the record afresh.
+    window->setContentSize({360, 300});
+    mac->runUntilIdle();
+    EXPECT_FALSE(window->host()->damage().has_value());
+}
+
+} // namespace
