@@ -436,8 +436,13 @@ namespace {
         if (changed) {
             // Below a view drawn offscreen the whole of it changes.
             Node* target = offscreen ? offscreen : &n;
-            if (target->painted.valid && !target->painted.bounds.isEmpty())
-                out.push_back(target->painted.bounds);
+            // Where it drew; a view that drew nothing yet (still transparent,
+            // or new) shows within its nearest ancestor that did.
+            Node* where = target;
+            while (where && (!where->painted.valid || where->painted.bounds.isEmpty()))
+                where = where->parent;
+            if (where)
+                out.push_back(where->painted.bounds);
             if (h.damaged.empty() || h.damaged.back() != target)
                 h.damaged.push_back(target);
         }
