@@ -88,7 +88,10 @@ base::Result<void> runScrollCommand(const std::vector<std::string>& args, Mac& m
     }
     auto& scrolling = mac.scrolling();
     if (args[1] == "swipe") {
-        if (!scrolling.trackpadSwipe(int64_t(*number(args[2])), int64_t(*number(args[3])), 4, at(args, 4)))
+        // Qualified: another file's number() is visible here when the folder builds as one unit.
+        if (!scrolling.trackpadSwipe(
+                int64_t(*scroll_commands_detail::number(args[2])), int64_t(*scroll_commands_detail::number(args[3])), 4,
+                at(args, 4)))
             return base::fail("script.state", "this Mac has no built-in trackpad");
         return {};
     }
