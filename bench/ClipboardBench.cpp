@@ -6,6 +6,7 @@
 #include "appkit/Compositor.h"
 #include "clipboard/ClipboardHistory.h"
 #include "clipboard/ClipboardPanelView.h"
+#include "clipboard/ClipboardSearch.h"
 #include "menu/StatusBarController.h"
 #include "platform/Screens.h"
 #include "sim/Mac.h"
@@ -15,9 +16,11 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 using namespace irvo;
 
@@ -63,17 +66,29 @@ void BM_ClipboardSave(benchmark::State& state)
 }
 BENCHMARK(BM_ClipboardSave)->Unit(benchmark::kMillisecond);
 
-// One keystroke's search over 200 records of 10 KB in the Turkish locale,
-// where "I" folds to "ı"; one record matches.
+// One keystroke's search over N records of S bytes (200 of 10 KB, 10,000 of
+// 1 KB) in the Turkish locale, where "I" folds to "ı"; a few records match.
+// Each key a query that holds none of those before it and was not typed
+// lately, so that no earlier matches are there to start from and every
+// record is looked at.
 void BM_ClipboardSearchKeystroke(benchmark::State& state)
 {
-    World world(200, 10 * 1024);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(ClipboardPanelView::results(world.history.items(), "199 TOPLANTI", "tr"));
-    state.SetLabel(
-        std::to_string(ClipboardPanelView::results(world.history.items(), "199 TOPLANTI", "tr").size()) + " matches");
+    World world(int(state.range(0)), size_t(state.range(1)));
+    const auto& items = world.history.items();
+    std::vector<std::string> queries;
+    for (int i = 0; i < 4 * int(ClipboardSearch::keptQueries); ++i)
+        queries.push_back(std::to_string(100 + i) + " TOPLANTI");
+    ClipboardSearch search;
+    (void)search.results(items, 1, "x", "tr"); // the texts folded once, as the first key does
+    size_t n = 0, found = 0;
+    for (auto _ : state) {
+        auto results = search.results(items, 1, queries[n++ % queries.size()], "tr");
+        found += results.size();
+        benchmark::DoNotOptimize(results);
+    }
+    state.SetLabel(std::to_string(found / std::max<size_t>(n, 1)) + " matches");
 }
-BENCHMARK(BM_ClipboardSearchKeystroke)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ClipboardSearchKeystroke)->Args({200, 10 * 1024})->Args({10000, 1024})->Unit(benchmark::kMillisecond);
 
 // Another app copies a new 1 KB text into a history of N records: the poll
 // that notices it, up to the record stored in memory and handed to the file's
@@ -97,8 +112,9 @@ BENCHMARK(BM_ClipboardCopy)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 // The dropdown open in clipboard mode over N records of 1 KB, its field
 // holding "999 toplant": one key typed (or Backspace, in turn), then the
-// built-in screen drawn at 2×. The query matches a few records only, so every
-// record is searched on each key.
+// built-in screen drawn at 2×. The query matches a few records only; the key
+// looks again only at what the query before it found, and Backspace returns
+// to a query already answered.
 void BM_ClipboardKeystrokeFrame(benchmark::State& state)
 {
     const int count = int(state.range(0));
@@ -126,7 +142,12 @@ void BM_ClipboardKeystrokeFrame(benchmark::State& state)
     host.update();
     (void)compositor.renderScreen(screen->number, 2);
     bool typed = false;
+    // The frame's two halves apart: the key up to the panel rebuilt and laid
+    // out, and the screen composed with the panel drawn.
+    using Clock = std::chrono::steady_clock;
+    Clock::duration rebuilding {}, drawing {};
     for (auto _ : state) {
+        const auto start = Clock::now();
         if (typed)
             host.pressKey("Backspace");
         else
@@ -134,9 +155,17 @@ void BM_ClipboardKeystrokeFrame(benchmark::State& state)
         typed = !typed;
         world.mac.runUntilIdle();
         host.update();
+        const auto built = Clock::now();
         auto bitmap = compositor.renderScreen(screen->number, 2);
         benchmark::DoNotOptimize(bitmap.surface());
+        rebuilding += built - start;
+        drawing += Clock::now() - built;
     }
+    const auto perFrameMs = [&](Clock::duration d) {
+        return std::chrono::duration<double, std::milli>(d).count() / double(std::max<int64_t>(state.iterations(), 1));
+    };
+    state.counters["rebuild_ms"] = perFrameMs(rebuilding);
+    state.counters["draw_ms"] = perFrameMs(drawing);
     state.SetLabel(std::to_string(host.findAll(ui::Query::type<ClipRow>()).size()) + " rows");
     dropdown.reset();
 }

@@ -10,6 +10,7 @@
 #include "base/Plist.h"
 #include "base/SerialQueue.h"
 #include "base/Text.h"
+#include "clipboard/ClipboardSearch.h"
 #include "platform/EventSystem.h"
 #include "platform/Files.h"
 #include "platform/Platform.h"
@@ -21,10 +22,12 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cassert>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <deque>
 #include <fcntl.h>
 #include <fstream>
 #include <mutex>
@@ -92,6 +95,15 @@ namespace clipboard_history_detail {
             return h;
         }
         return std::nullopt;
+    }
+
+    // The store's folder with its parents, owner-only like the file, also
+    // when something else made it first. Failures are left to the write.
+    void makeFolder(const std::filesystem::path& folder)
+    {
+        std::error_code ec;
+        std::filesystem::create_directories(folder, ec);
+        std::filesystem::permissions(folder, std::filesystem::perms::owner_all, ec);
     }
 
     // Writes all of `bytes` to `fd`, going on after interruptions.
@@ -205,12 +217,15 @@ namespace clipboard_history_detail {
 
 namespace chd = clipboard_history_detail;
 
-// Writes the store on a queue of its own. Saves asked for while a write runs
-// are merged: the next write takes the newest records, so a burst of copies
-// costs one write, and the main thread only hands over the encoded records.
+// Writes the store on a queue of its own. The queue keeps its own list of
+// the records' stored forms, in the history's order, and the main thread
+// tells it each change as it makes it: a copy hands over one encoded record
+// and whatever the trim drops, never the whole history. Saves asked for
+// while a write runs are merged: the next write takes the list as the
+// changes so far leave it, so a burst of copies costs one write.
 class ClipboardHistory::StoreWriter {
 public:
-    using Records = std::vector<std::shared_ptr<const std::string>>;
+    using Record = Stored;
     using Written = std::function<void(const std::filesystem::path&)>;
 
     explicit StoreWriter(Written written)
@@ -218,13 +233,22 @@ public:
     {
     }
 
-    void write(std::filesystem::path path, Records records)
+    // The changes, in the order the history makes them.
+    void insertFirst(Record record) { add({Edit::Kind::insertFirst, 0, {std::move(record)}}); }
+    void erase(size_t index) { add({Edit::Kind::erase, index, {}}); }
+    void truncate(size_t size) { add({Edit::Kind::truncate, size, {}}); }
+    void replace(std::vector<Record> records) { add({Edit::Kind::replace, 0, std::move(records)}); }
+
+    // Writes the records as the changes so far leave them to `path`.
+    void write(std::filesystem::path path)
     {
         bool idle;
         {
             const std::lock_guard lock(m_lock);
-            idle = !m_pending;
-            m_pending = Job {std::move(path), std::move(records)};
+            idle = !m_asked;
+            m_asked = true;
+            m_covered = m_edits.size();
+            m_path = std::move(path);
         }
         if (idle)
             m_queue.async([this] { run(); });
@@ -236,40 +260,88 @@ public:
     }
 
 private:
-    struct Job {
-        std::filesystem::path path;
-        Records records;
+    struct Edit {
+        enum class Kind { insertFirst, erase, truncate, replace };
+        Kind kind;
+        size_t index; // erase: the position; truncate: the size left
+        std::vector<Record> records; // insertFirst: the one record; replace: all
     };
+
+    void add(Edit edit)
+    {
+        const std::lock_guard lock(m_lock);
+        m_edits.push_back(std::move(edit));
+    }
+
+    void apply(Edit& edit)
+    {
+        switch (edit.kind) {
+        case Edit::Kind::insertFirst:
+            m_records.push_front(std::move(edit.records.front()));
+            break;
+        case Edit::Kind::erase:
+            assert(edit.index < m_records.size());
+            if (edit.index < m_records.size())
+                m_records.erase(m_records.begin() + ptrdiff_t(edit.index));
+            break;
+        case Edit::Kind::truncate:
+            if (edit.index < m_records.size())
+                m_records.resize(edit.index);
+            break;
+        case Edit::Kind::replace:
+            m_records.assign(
+                std::make_move_iterator(edit.records.begin()), std::make_move_iterator(edit.records.end()));
+            break;
+        }
+    }
 
     void run()
     {
-        std::optional<Job> job;
+        std::vector<Edit> edits;
+        std::filesystem::path path;
         {
             const std::lock_guard lock(m_lock);
-            job.swap(m_pending);
+            // Changes told after the last save asked for (a lower limit)
+            // wait for the next one.
+            const auto covered = m_edits.begin() + ptrdiff_t(m_covered);
+            edits.assign(std::make_move_iterator(m_edits.begin()), std::make_move_iterator(covered));
+            m_edits.erase(m_edits.begin(), covered);
+            m_covered = 0;
+            path = std::move(m_path);
+            m_asked = false;
         }
-        if (!job)
-            return;
+        for (auto& edit : edits)
+            apply(edit);
+        edits.clear();
         std::string& bytes = m_buffer;
         bytes.assign(1, '[');
-        for (const auto& record : job->records) {
+        for (const auto& record : m_records) {
+            // A record that cannot be encoded leaves the file as it is.
+            if (record.unencodable)
+                return;
+            if (!record.bytes)
+                continue;
             if (bytes.size() > 1)
                 bytes += ',';
-            bytes += *record;
+            bytes += *record.bytes;
         }
         bytes += ']';
-        job->records.clear();
-        const bool done = chd::writeAtomically(job->path, bytes);
+        chd::makeFolder(path.parent_path());
+        const bool done = chd::writeAtomically(path, bytes);
         // A huge copy that has left the history leaves no huge buffer behind.
         if (bytes.capacity() > 2 * bytes.size() + 65536)
             bytes.shrink_to_fit();
         if (done && m_written)
-            m_written(job->path);
+            m_written(path);
     }
 
     Written m_written;
     std::mutex m_lock;
-    std::optional<Job> m_pending;
+    std::vector<Edit> m_edits; // told, not yet applied
+    bool m_asked = false; // a write is queued and has not taken the edits yet
+    size_t m_covered = 0; // how many of `m_edits` the asked write shows
+    std::filesystem::path m_path;
+    std::deque<Record> m_records; // the queue's own; only it reads them
     std::string m_buffer; // the file's bytes, reused from write to write
     // Last, so that it finishes what is queued before the rest goes.
     base::SerialQueue m_queue {"app.irvo.clipboard.store", base::QualityOfService::utility};
@@ -277,7 +349,9 @@ private:
 
 ClipboardHistory::ClipboardHistory(platform::Platform& platform)
     : m_platform(platform)
+    , m_search(std::make_unique<ClipboardSearch>())
 {
+    m_revisionCount = m_items.observe([this](const ClipItems&) { ++m_revision; });
     // The file's owner-only mode and backup exclusion are set on the main
     // thread once it has been written.
     m_writer = std::make_unique<StoreWriter>(
@@ -318,6 +392,11 @@ void ClipboardHistory::markStored(const std::filesystem::path& path)
     m_platform.files.setExcludedFromBackup(path);
 }
 
+std::vector<const ClipItem*> ClipboardHistory::search(std::string_view query, const std::string& language, size_t limit)
+{
+    return m_search->results(m_items.get(), m_revision, query, language, limit);
+}
+
 void ClipboardHistory::setEnabled(bool enabled)
 {
     m_platform.defaults.set(chd::enabledKey, enabled);
@@ -335,9 +414,8 @@ void ClipboardHistory::setLimit(int64_t limit)
         limit = defaultLimit;
     m_platform.defaults.set(chd::limitKey, limit);
     m_limit.set(limit);
-    auto items = m_items.peek();
-    trim(items, [this](const ClipItem& item) { unindexItem(item); });
-    m_items.set(std::move(items));
+    if (overLimits(m_items.peek()))
+        m_items.modify([this](ClipItems& items) { trim(items); });
 }
 
 void ClipboardHistory::start()
@@ -403,43 +481,71 @@ void ClipboardHistory::add(ClipItem item)
         for (auto it = first; it != last; ++it)
             alike.push_back(it->second);
     }
-    indexItem(item);
-    m_items.modify([&](std::vector<ClipItem>& items) {
-        if (!alike.empty())
-            std::erase_if(items, [&](const ClipItem& old) {
-                if (std::ranges::find(alike, old.id) == alike.end() || !chd::sameContent(old.content, item.content))
-                    return false;
-                unindexItem(old);
-                return true;
-            });
-        items.insert(items.begin(), std::move(item));
-        trim(items, [this](const ClipItem& dropped) { unindexItem(dropped); });
+    Stored stored = indexItem(item);
+    m_items.modify([&](ClipItems& items) {
+        // The walk ends at the last record that hashes alike.
+        size_t left = alike.size();
+        for (size_t i = 0; i < items.size() && left > 0;) {
+            if (std::ranges::find(alike, items[i].id) == alike.end()) {
+                ++i;
+                continue;
+            }
+            --left;
+            if (chd::sameContent(items[i].content, item.content))
+                drop(items, i);
+            else
+                ++i;
+        }
+        items.push_front(std::move(item));
+        m_writer->insertFirst(std::move(stored));
+        trim(items);
     });
     save();
 }
 
-void ClipboardHistory::trim(std::vector<ClipItem>& items, const std::function<void(const ClipItem&)>& dropped) const
+bool ClipboardHistory::overLimits(const ClipItems& items) const
+{
+    return items.size() > size_t(std::max<int64_t>(m_limit.peek(), 1)) || m_images > maxImages;
+}
+
+void ClipboardHistory::trim(ClipItems& items)
 {
     const auto limit = size_t(std::max<int64_t>(m_limit.peek(), 1));
     if (items.size() > limit) {
-        if (dropped)
-            std::for_each(items.begin() + ptrdiff_t(limit), items.end(), dropped);
-        items.resize(limit);
+        std::for_each(
+            items.begin() + ptrdiff_t(limit), items.end(), [this](const ClipItem& item) { unindexItem(item); });
+        items.erase(items.begin() + ptrdiff_t(limit), items.end());
+        m_writer->truncate(limit);
     }
+    // The walk to the sixteenth image only when there is one: most copies
+    // are no image, and the history can be long.
     size_t images = 0;
-    std::erase_if(items, [&](const ClipItem& item) {
-        if (!item.image() || ++images <= maxImages)
-            return false;
-        if (dropped)
-            dropped(item);
-        return true;
-    });
+    for (size_t i = 0; i < items.size() && m_images > maxImages;) {
+        if (items[i].image() && ++images > maxImages)
+            drop(items, i);
+        else
+            ++i;
+    }
 }
 
-void ClipboardHistory::indexItem(const ClipItem& item)
+void ClipboardHistory::drop(ClipItems& items, size_t index)
 {
-    Indexed entry;
-    entry.contentHash = chd::contentHash(item.content);
+    unindexItem(items[index]);
+    m_writer->erase(index);
+    items.erase(items.begin() + ptrdiff_t(index));
+}
+
+ClipboardHistory::Stored ClipboardHistory::indexItem(const ClipItem& item)
+{
+    const auto hash = chd::contentHash(item.content);
+    if (hash)
+        m_byContent.emplace(*hash, item.id);
+    m_contentHashes.insert_or_assign(item.id, hash);
+    Stored stored;
+    if (item.image()) {
+        ++m_images;
+        return stored;
+    }
     base::Json object = base::Json::object();
     if (const auto* text = item.text()) {
         object["text"] = *text;
@@ -449,26 +555,22 @@ void ClipboardHistory::indexItem(const ClipItem& item)
             urls.push_back(fileURLString(file));
         object["files"] = std::move(urls);
     }
-    if (!item.image()) {
-        object["date"] = chd::referenceSeconds(item.date);
-        if (item.sourceApp)
-            object["sourceApp"] = *item.sourceApp;
-        if (auto encoded = base::encodeJson(object))
-            entry.stored = std::make_shared<const std::string>(std::move(*encoded));
-        else
-            entry.unencodable = true;
-    }
-    if (entry.contentHash)
-        m_byContent.emplace(*entry.contentHash, item.id);
-    m_index.insert_or_assign(item.id, std::move(entry));
+    object["date"] = chd::referenceSeconds(item.date);
+    if (item.sourceApp)
+        object["sourceApp"] = *item.sourceApp;
+    if (auto encoded = base::encodeJson(object))
+        stored.bytes = std::make_shared<const std::string>(std::move(*encoded));
+    else
+        stored.unencodable = true;
+    return stored;
 }
 
 void ClipboardHistory::unindexItem(const ClipItem& item)
 {
-    auto it = m_index.find(item.id);
-    if (it == m_index.end())
+    auto it = m_contentHashes.find(item.id);
+    if (it == m_contentHashes.end())
         return;
-    if (const auto hash = it->second.contentHash) {
+    if (const auto hash = it->second) {
         auto [first, last] = m_byContent.equal_range(*hash);
         for (auto at = first; at != last; ++at)
             if (at->second == item.id) {
@@ -476,15 +578,21 @@ void ClipboardHistory::unindexItem(const ClipItem& item)
                 break;
             }
     }
-    m_index.erase(it);
+    m_contentHashes.erase(it);
+    if (item.image())
+        --m_images;
 }
 
 void ClipboardHistory::reindex()
 {
-    m_index.clear();
+    m_contentHashes.clear();
     m_byContent.clear();
+    m_images = 0;
+    std::vector<Stored> records;
+    records.reserve(m_items.peek().size());
     for (const auto& item : m_items.peek())
-        indexItem(item);
+        records.push_back(indexItem(item));
+    m_writer->replace(std::move(records));
 }
 
 void ClipboardHistory::paste(const ClipItem& item)
@@ -507,50 +615,43 @@ void ClipboardHistory::paste(const ClipItem& item)
 
 void ClipboardHistory::remove(const ClipItem& item)
 {
-    // In place: copying up to 200 records to drop one is what a removal would wait for.
-    if (auto it = std::ranges::find(m_items.peek(), item); it != m_items.peek().end()) {
-        unindexItem(*it);
-        m_items.modify([&](std::vector<ClipItem>& items) { std::erase(items, item); });
-    }
+    // The id by value: `item` may be one of the records it removes.
+    const std::string id = item.id;
+    // In place: copying the whole history to drop one is what a removal would wait for.
+    if (std::ranges::any_of(m_items.peek(), [&](const ClipItem& old) { return old.id == id; }))
+        m_items.modify([&](ClipItems& items) {
+            for (size_t i = 0; i < items.size();) {
+                if (items[i].id == id)
+                    drop(items, i);
+                else
+                    ++i;
+            }
+        });
     save();
 }
 
 void ClipboardHistory::clear()
 {
     m_items.set({});
-    m_index.clear();
+    m_contentHashes.clear();
     m_byContent.clear();
+    m_images = 0;
+    m_writer->truncate(0);
     save();
 }
 
 std::filesystem::path ClipboardHistory::storeURL() const
 {
-    const auto folder = m_platform.files.folder(platform::Files::Folder::applicationSupport);
-    // Owner-only like the file, also when something else made the folder first.
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
-    std::filesystem::permissions(folder, std::filesystem::perms::owner_all, ec);
-    return folder / "clipboard.json";
+    const auto path = m_platform.files.folder(platform::Files::Folder::applicationSupport) / "clipboard.json";
+    chd::makeFolder(path.parent_path());
+    return path;
 }
 
 void ClipboardHistory::save()
 {
-    // The records as encoded when they came: the queue joins and writes them.
-    StoreWriter::Records records;
-    records.reserve(m_items.peek().size());
-    for (const auto& item : m_items.peek()) {
-        auto it = m_index.find(item.id);
-        if (it == m_index.end()) {
-            indexItem(item);
-            it = m_index.find(item.id);
-        }
-        // A record that cannot be encoded leaves the file as it is.
-        if (it->second.unencodable)
-            return;
-        if (it->second.stored) // images live in memory only
-            records.push_back(it->second.stored);
-    }
-    m_writer->write(storeURL(), std::move(records));
+    // The queue has been told every change; it joins the records it keeps,
+    // and makes the folder just before it writes.
+    m_writer->write(m_platform.files.folder(platform::Files::Folder::applicationSupport) / "clipboard.json");
 }
 
 void ClipboardHistory::saveNow()
@@ -622,7 +723,8 @@ void ClipboardHistory::load()
                   : "Pano geçmişi okunamadı ve ayrılamadı: " + aside.error().message);
         return;
     }
-    m_items.assign(std::move(contents.items));
+    m_items.assign(
+        ClipItems(std::make_move_iterator(contents.items.begin()), std::make_move_iterator(contents.items.end())));
     reindex();
     if (contents.unreadable.empty())
         return;

@@ -4,9 +4,12 @@
 #include "base/Error.h"
 #include "base/Observation.h"
 #include "base/RunLoop.h"
+#include "base/Signal.h"
 #include "platform/Pasteboard.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -23,6 +26,8 @@ struct Platform;
 }
 
 namespace irvo {
+
+class ClipboardSearch;
 
 // One record of the clipboard history. Two records are the same record only
 // when their ids are equal.
@@ -44,6 +49,10 @@ struct ClipItem {
     const Files* files() const { return std::get_if<Files>(&content); }
     bool operator==(const ClipItem& other) const { return id == other.id; }
 };
+
+// The history's records, newest first: a copy goes in at the top without
+// moving the others.
+using ClipItems = std::deque<ClipItem>;
 
 // The history of what the user copies in any app: polls the general
 // pasteboard's change count, keeps texts, file lists and images newest first,
@@ -69,8 +78,12 @@ public:
     ClipboardHistory& operator=(const ClipboardHistory&) = delete;
 
     // Newest first. Only the store changes it.
-    const std::vector<ClipItem>& items() const { return m_items.get(); }
+    const ClipItems& items() const { return m_items.get(); }
     const base::Observable& itemsObservable() const { return m_items; }
+    // The records whose search text holds `query`, as the clipboard panel
+    // finds them (see `ClipboardSearch`), at most `limit`; a tracked read of
+    // `items`. What it keeps between calls goes with this store.
+    std::vector<const ClipItem*> search(std::string_view query, const std::string& language, size_t limit = SIZE_MAX);
 
     bool isEnabled() const { return m_enabled.get(); }
     const base::Observable& enabledObservable() const { return m_enabled; }
@@ -122,21 +135,26 @@ public:
 
 private:
     class StoreWriter;
-    // What is kept per record, by id: the hash of its content, so that a
-    // copy finds the record of the same content without comparing with every
-    // record, and its stored form, encoded once.
-    struct Indexed {
-        std::optional<uint64_t> contentHash; // none for an image: never the same as another
-        std::shared_ptr<const std::string> stored; // none for an image
+    // A record as the file holds it, encoded once when it comes: none for an
+    // image (memory only), nor for a record that cannot be encoded, which
+    // keeps the file as it is while it is in the history.
+    struct Stored {
+        std::shared_ptr<const std::string> bytes;
         bool unencodable = false;
     };
 
     void start();
     void add(ClipItem item);
-    // Drops what is beyond the limit and the images beyond fifteen, telling
-    // `dropped` of each.
-    void trim(std::vector<ClipItem>& items, const std::function<void(const ClipItem&)>& dropped = {}) const;
-    void indexItem(const ClipItem& item);
+    // Whether `trim` would drop anything.
+    bool overLimits(const ClipItems& items) const;
+    // Drops what is beyond the limit and the images beyond fifteen, from the
+    // index and the file's records too.
+    void trim(ClipItems& items);
+    // Erases `items[index]` from the index and the file's records too.
+    void drop(ClipItems& items, size_t index);
+    // Keeps the record's content hash, so that a copy finds the record of the
+    // same content without comparing with every record; returns its stored form.
+    Stored indexItem(const ClipItem& item);
     void unindexItem(const ClipItem& item);
     void reindex();
     void save();
@@ -150,14 +168,20 @@ private:
     std::filesystem::path sideFile(int attempt) const;
 
     platform::Platform& m_platform;
-    base::Property<std::vector<ClipItem>> m_items;
+    base::Property<ClipItems> m_items;
     base::Property<bool> m_enabled {true};
     base::Property<int64_t> m_limit {defaultLimit};
     base::Timer m_timer;
     int64_t m_lastChangeCount = 0;
-    std::unordered_map<std::string, Indexed> m_index;
+    std::unordered_map<std::string, std::optional<uint64_t>> m_contentHashes; // by id; none for an image
     std::unordered_multimap<uint64_t, std::string> m_byContent;
+    size_t m_images = 0; // image records in the history
     std::unique_ptr<StoreWriter> m_writer;
+    // Counts every change of `m_items`, so that the search knows its kept
+    // texts still stand for them.
+    uint64_t m_revision = 0;
+    base::Subscription m_revisionCount;
+    std::unique_ptr<ClipboardSearch> m_search;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 

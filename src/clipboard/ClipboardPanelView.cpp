@@ -5,6 +5,7 @@
 #include "base/NotificationCenter.h"
 #include "base/RunLoop.h"
 #include "base/Text.h"
+#include "clipboard/ClipboardSearch.h"
 #include "menu/PanelState.h"
 #include "platform/Locale.h"
 #include "platform/Platform.h"
@@ -12,37 +13,17 @@
 #include "ui/Canvas.h"
 #include "ui/ImageDecoder.h"
 
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
-
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string_view>
-#include <unordered_map>
 
 namespace irvo {
 
 using namespace ui;
 
 namespace clipboard_panel_detail {
-
-    std::string folded(std::string_view text, const icu::Locale& locale)
-    {
-        std::string out;
-        icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), int32_t(text.size())))
-            .toLower(locale)
-            .toUTF8String(out);
-        return out;
-    }
-
-    // The search texts as last folded, by record id, for one language.
-    struct FoldedTexts {
-        std::string language;
-        std::unordered_map<std::string, std::string> byID;
-    };
 
     // The text trimmed, then cut to its first three lines and at most the
     // title's characters (whole UTF-8 sequences); only the start is trimmed of
@@ -65,18 +46,6 @@ namespace clipboard_panel_detail {
         if (end == text.size())
             return base::trimmed(std::string(text));
         return std::string(text.substr(0, end));
-    }
-
-    std::string searchText(const ClipItem& item)
-    {
-        if (const auto* text = item.text())
-            return *text;
-        if (item.image())
-            return "görsel resim image";
-        std::string names;
-        for (const auto& file : *item.files())
-            names += (names.empty() ? "" : " ") + file.filename().string();
-        return names;
     }
 
     std::string language(platform::Platform* platform)
@@ -162,49 +131,7 @@ namespace cpd = clipboard_panel_detail;
 std::vector<const ClipItem*> ClipboardPanelView::results(
     const std::vector<ClipItem>& items, std::string_view query, const std::string& language, size_t limit)
 {
-    std::vector<const ClipItem*> out;
-    const auto first = query.find_first_not_of(" \t");
-    if (first == std::string_view::npos) {
-        for (size_t i = 0; i < items.size() && i < limit; ++i)
-            out.push_back(&items[i]);
-        return out;
-    }
-    query = query.substr(first, query.find_last_not_of(" \t") - first + 1);
-    const icu::Locale locale(language.c_str());
-    const std::string needle = cpd::folded(query, locale);
-    // Folding thousands of long texts on every keystroke is what typing
-    // would wait for; a record's content never changes, so its folded text is
-    // kept by id for as long as the record is in the history. Records gone
-    // are dropped once the cache has grown to twice the history.
-    static cpd::FoldedTexts cache;
-    if (cache.language != language) {
-        cache.language = language;
-        cache.byID.clear();
-    }
-    if (cache.byID.size() > 2 * items.size() + 64) {
-        std::unordered_map<std::string, std::string> kept;
-        for (const auto& item : items)
-            if (auto known = cache.byID.find(item.id); known != cache.byID.end())
-                kept.insert_or_assign(item.id, std::move(known->second));
-        cache.byID = std::move(kept);
-    }
-    for (const auto& item : items) {
-        if (out.size() >= limit)
-            break;
-        const std::string* text;
-        std::string made;
-        if (item.id.empty()) {
-            made = cpd::folded(cpd::searchText(item), locale);
-            text = &made;
-        } else if (auto known = cache.byID.find(item.id); known != cache.byID.end()) {
-            text = &known->second;
-        } else {
-            text = &cache.byID.emplace(item.id, cpd::folded(cpd::searchText(item), locale)).first->second;
-        }
-        if (::memmem(text->data(), text->size(), needle.data(), needle.size()))
-            out.push_back(&item);
-    }
-    return out;
+    return ClipboardSearch::scan(items, query, language, limit);
 }
 
 int ClipboardPanelView::moved(int selection, int step, size_t count)
@@ -222,7 +149,7 @@ View ClipboardPanelView::body(Context& cx) const
     const auto& actions = cx.env(menuActions);
     const auto& items = history.items();
     // Only the rows shown are looked for: the arrow keys stay within them.
-    const auto shown = results(items, query.get(), cpd::language(cx.envIf<platform::Platform>()), maxRows);
+    const auto shown = history.search(query.get(), cpd::language(cx.envIf<platform::Platform>()), maxRows);
     const int selected = selection.get();
 
     auto querySt = query;
@@ -235,14 +162,17 @@ View ClipboardPanelView::body(Context& cx) const
         close();
         store->paste(item);
     };
-    std::vector<ClipItem> visible;
+    // One copy of the rows' records, shared by the actions that need them.
+    auto rowItems = std::make_shared<std::vector<ClipItem>>();
     for (size_t i = 0; i < shown.size() && i < maxRows; ++i)
-        visible.push_back(*shown[i]);
-    auto pasteSelected = [visible, selectionSt, pasteItem] {
+        rowItems->push_back(*shown[i]);
+    std::shared_ptr<const std::vector<ClipItem>> visibleItems = std::move(rowItems);
+    const auto& visible = *visibleItems;
+    auto pasteSelected = [visibleItems, selectionSt, pasteItem] {
         const int index = selectionSt.get();
-        if (index < 0 || size_t(index) >= visible.size())
+        if (index < 0 || size_t(index) >= visibleItems->size())
             return;
-        pasteItem(visible[size_t(index)]);
+        pasteItem((*visibleItems)[size_t(index)]);
     };
     auto reset = [querySt, selectionSt, focus, loop = &cx.loop()] {
         querySt.set(std::string());
@@ -326,8 +256,9 @@ View ClipboardPanelView::body(Context& cx) const
         for (size_t i = 0; i < visible.size(); ++i) {
             const ClipItem& item = visible[i];
             rows.push_back(View(ClipRow(
-                                    item, int(i), int(i) == selected, [pasteItem, item] { pasteItem(item); },
-                                    [store, item] { store->remove(item); }))
+                                    item, int(i), int(i) == selected,
+                                    [pasteItem, visibleItems, i] { pasteItem((*visibleItems)[i]); },
+                                    [store, visibleItems, i] { store->remove((*visibleItems)[i]); }))
                                .onHover([selectionSt, shown = followed.get(), i](bool inside) {
                                    if (!inside)
                                        return;
@@ -342,11 +273,11 @@ View ClipboardPanelView::body(Context& cx) const
         const double guess = double(visible.size()) * (rowHeightGuess + 2) - 2;
         const double height = std::min(maxListHeight, measured > 0 ? measured : guess);
         auto rowsHeightSt = rowsHeight;
-        list = ScrollReader([rows = std::move(rows), selected, visible, rowsHeightSt,
+        list = ScrollReader([rows = std::move(rows), selected, visibleItems, rowsHeightSt,
                              shown = followed.get()](const ScrollProxy& proxy) {
-                   if (selected != *shown && selected >= 0 && size_t(selected) < visible.size()) {
+                   if (selected != *shown && selected >= 0 && size_t(selected) < visibleItems->size()) {
                        *shown = selected;
-                       proxy.scrollTo(visible[size_t(selected)].id, ScrollAnchor::center, true);
+                       proxy.scrollTo((*visibleItems)[size_t(selected)].id, ScrollAnchor::center, true);
                    }
                    return ScrollView(VStack({.spacing = 2}, rows).onGeometryChange([rowsHeightSt](Size size) {
                        rowsHeightSt.set(size.height);

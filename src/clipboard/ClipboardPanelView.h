@@ -35,7 +35,9 @@ struct ClipboardPanelView : ui::Component {
 
     // The records whose search text holds the query, ignoring case the way
     // `language` ("tr", "en") does; a blank query keeps all.
-    // At most `limit` of them, the first ones.
+    // At most `limit` of them, the first ones. Folds every record on each
+    // call: the panel itself searches through `ClipboardHistory::search`,
+    // which keeps what it folded.
     static std::vector<const ClipItem*> results(
         const std::vector<ClipItem>& items, std::string_view query, const std::string& language,
         size_t limit = SIZE_MAX);

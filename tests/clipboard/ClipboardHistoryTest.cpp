@@ -9,8 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <fstream>
 #include <map>
+#include <random>
 #include <sstream>
 #include <sys/stat.h>
 
@@ -191,6 +193,92 @@ TEST_F(ClipboardHistoryTest, FindsTheSameContentAfterTrimsRemovalsAndReloads)
     copyText("d");
     EXPECT_EQ(texts(), (std::vector<std::string> {"d"}));
     EXPECT_EQ(base::parseJson(readFile(file()))->size(), 1u);
+}
+
+// The file's queue keeps its own list, told of each change rather than handed
+// the whole history: whatever the history goes through (copies of new and of
+// known content, images past fifteen, paste-backs, removals, a lower or higher
+// limit, clearing, a restart), each save leaves the file holding the records
+// in memory, images apart, in order; also when saves come faster than writes.
+TEST_F(ClipboardHistoryTest, TheFileFollowsEveryChange)
+{
+    auto shown = [](const ClipItem& item) {
+        if (const auto* text = item.text())
+            return *text;
+        if (const auto* files = item.files())
+            return files->empty() ? std::string("files:") : "files:" + files->front().string();
+        return std::string("image");
+    };
+    auto expectFileHoldsMemory = [&] {
+        const auto contents = ClipboardHistory::decodeStore(readFile(file()));
+        ASSERT_TRUE(contents.readable);
+        EXPECT_TRUE(contents.unreadable.empty());
+        std::vector<std::string> inMemory, inFile;
+        for (const auto& item : store->items())
+            if (!item.image())
+                inMemory.push_back(shown(item));
+        for (const auto& item : contents.items)
+            inFile.push_back(shown(item));
+        ASSERT_EQ(inFile, inMemory);
+    };
+    std::mt19937 random(11);
+    auto pick = [&](size_t n) { return size_t(random() % n); };
+    make();
+    store->setLimit(8);
+    for (int step = 0; step < 200; ++step) {
+        SCOPED_TRACE("step " + std::to_string(step));
+        bool saved = true;
+        switch (pick(9)) {
+        case 0:
+        case 1:
+            board().copyText("t" + std::to_string(pick(12)));
+            advance(0.4);
+            break;
+        case 2:
+            board().copyImage(double(1 + pick(4)), 2);
+            advance(0.4);
+            break;
+        case 3:
+            board().copyFiles({"/f/" + std::to_string(pick(5)), "/g"});
+            advance(0.4);
+            break;
+        case 4:
+            if (store->items().empty())
+                continue;
+            store->paste(store->items()[pick(store->items().size())]);
+            advance(0.2);
+            break;
+        case 5:
+            if (store->items().empty())
+                continue;
+            store->remove(store->items()[pick(store->items().size())]);
+            break;
+        case 6:
+            // The file follows a new limit only at the next save.
+            store->setLimit(std::array<int64_t, 4> {3, 5, 8, 30}[pick(4)]);
+            saved = false;
+            break;
+        case 7:
+            if (pick(4) == 0)
+                store->clear();
+            else if (pick(3) == 0)
+                make();
+            else
+                saved = false;
+            break;
+        default:
+            for (int n = 0; n < 6; ++n) {
+                board().copyText("burst " + std::to_string(pick(20)));
+                advance(0.4);
+            }
+            break;
+        }
+        if (saved && pick(4) == 0)
+            expectFileHoldsMemory();
+    }
+    board().copyText("last");
+    advance(0.4);
+    expectFileHoldsMemory();
 }
 
 TEST_F(ClipboardHistoryTest, KeepsTheLimitAndFifteenImages)
