@@ -1,9 +1,12 @@
 // Onboarding pages as their timelines redraw them at 2×: the Siri orb at
-// side 128 (strands blurred each frame) and the whole tour page.
+// side 128 (strands blurred each frame), the whole tour page and the whole
+// Siri page (the orb floating over its glow, and the Siri card).
 
 #include "app/AppContext.h"
+#include "island/NotchIsland.h"
 #include "onboarding/ReadyStep.h"
 #include "onboarding/SiriIcon.h"
+#include "onboarding/SiriStep.h"
 #include "sim/Mac.h"
 #include "support/TempHome.h"
 #include "ui/Canvas.h"
@@ -13,19 +16,26 @@
 #include <cairo.h>
 
 #include <memory>
+#include <optional>
 
 using namespace irvo;
 
 namespace {
 
-void frames(benchmark::State& state, ui::View view, ui::Size size)
+void frames(benchmark::State& state, ui::View view, ui::Size size, bool withIsland = false)
 {
     test::TempHome home;
     auto mac = std::make_unique<sim::Mac>(sim::Mac::Options {home.path(), true, sim::Scenario::makeDefault()});
     AppContext::Installation context {mac->platform()};
+    // The Siri page reads its setting from the island; the others do without.
+    std::optional<NotchIsland> island;
+    if (withIsland)
+        view = std::move(view).environmentObject(island.emplace(mac->platform()));
     ui::Host host(std::move(view), ui::HostOptions {.loop = &mac->loop(), .size = size});
     host.update();
-    mac->advance(base::seconds(1)); // past the entrances
+    // Past the entrances: the last of a page's parts comes in 0.35 s late on
+    // a spring that settles in about 1.2 s.
+    mac->advance(base::seconds(2));
     host.update();
     ui::Bitmap target = ui::Bitmap::create(int(size.width * 2), int(size.height * 2), 2);
     cairo_t* cr = cairo_create(target.surface());
@@ -44,5 +54,8 @@ BENCHMARK(BM_SiriIconFrame)->Unit(benchmark::kMillisecond);
 
 void BM_TourFrame(benchmark::State& state) { frames(state, ui::View(ReadyStep()), {760, 560}); }
 BENCHMARK(BM_TourFrame)->Unit(benchmark::kMillisecond);
+
+void BM_SiriStepFrame(benchmark::State& state) { frames(state, ui::View(SiriStep()), {760, 560}, true); }
+BENCHMARK(BM_SiriStepFrame)->Unit(benchmark::kMillisecond);
 
 } // namespace

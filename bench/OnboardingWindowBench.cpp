@@ -10,6 +10,7 @@
 #include "island/NotchIsland.h"
 #include "onboarding/OnboardingModel.h"
 #include "onboarding/OnboardingRoot.h"
+#include "onboarding/ReadyStep.h"
 #include "sim/Mac.h"
 #include "support/TempHome.h"
 #include "ui/Canvas.h"
@@ -50,11 +51,19 @@ void BM_OnboardingFrame(benchmark::State& state)
                     .environmentObject(themes)
                     .environmentObject(island)
                     .environmentObject(application),
-                ui::HostOptions {.loop = &mac->loop(), .size = size});
+                // A window gives its content the platform; the root draws
+                // nothing without it.
+                ui::HostOptions {
+                    .loop = &mac->loop(),
+                    .size = size,
+                    .environment = ui::Environment {}.withObject(mac->platform()),
+                });
             host.update();
-            mac->advance(base::seconds(1)); // past the entrances
+            // Past the entrances: the last card comes in 0.35 s late on a spring
+            // that settles in about 1.2 s.
+            mac->advance(base::seconds(2));
             host.update();
-            if (model.phase.peek() != OnboardingPhase::tour)
+            if (model.phase.peek() != OnboardingPhase::tour || !host.find(ui::Query::type<ReadyStep>()))
                 state.SkipWithError("not on the tour page");
             ui::Bitmap target = ui::Bitmap::create(int(size.width * 2), int(size.height * 2), 2);
             cairo_t* cr = cairo_create(target.surface());

@@ -41,8 +41,12 @@ struct OnboardingBackground : ui::Component {
     // The glows of a `width` × `height` backdrop at reference time `seconds`.
     static std::array<GlowBlob, 3> blobs(double width, double height, double seconds);
     static ui::Color baseColor(bool dark);
-    // One frame, drawn straight into `g`.
-    static void drawFrame(ui::GraphicsContext& g, ui::Size size, bool dark, double seconds);
+    // Pixels a backdrop keeps from frame to frame, so that a frame draws over
+    // them instead of allocating its own.
+    struct Kept;
+    // One frame, drawn into `g`; with `kept`, the pixels of the last frame
+    // are drawn over.
+    static void drawFrame(ui::GraphicsContext& g, ui::Size size, bool dark, double seconds, Kept* kept = nullptr);
 };
 
 // The hello intro's backdrop, always dark: three soft colour clouds at the top

@@ -1,9 +1,12 @@
 #include "onboarding/OnboardingControls.h"
 
 #include "onboarding/OnboardingBackground.h"
+#include "ui/CachedPicture.h"
+#include "ui/Canvas.h"
 #include "ui/Views.h"
 
 #include <cmath>
+#include <cstdio>
 
 namespace irvo {
 
@@ -53,18 +56,55 @@ ui::View PageDots::body(ui::Context& cx) const
         .opacity(count < 2 ? 0 : 1);
 }
 
+namespace onboarding_controls_detail {
+
+    // A card's plate: the material, the tint over it and the hairline along
+    // its edge. It never changes, so it is drawn once for its size, tint and
+    // appearance and pasted on every frame; the content on it stays clear of
+    // the hairline, so the hairline may lie under it.
+    struct GlassPlate : ui::Component {
+        GlassPlate(const ui::Color& tint, double corner)
+            : tint(tint)
+            , corner(corner)
+        {
+        }
+        ui::Color tint;
+        double corner;
+        bool operator==(const GlassPlate&) const = default;
+        ui::View body(ui::Context& cx) const override
+        {
+            using namespace ui;
+            const ColorScheme scheme = cx.colorScheme();
+            const Color tinted = tint.resolved(scheme).opacity(0.14);
+            char name[96];
+            std::snprintf(
+                name, sizeof name, "GlassPlate %.9g %.9g %.9g %.9g %.9g", tinted.r, tinted.g, tinted.b, tinted.a,
+                corner);
+            return Canvas([tinted, corner = corner, scheme, name = std::string(name)](GraphicsContext& g, Size size) {
+                const Rect plate {0, 0, size.width, size.height};
+                CachedPicture::draw(g, scheme, name, plate, [&](GraphicsContext& picture) {
+                    Path shape;
+                    shape.addRoundedRect(plate, corner, true);
+                    picture.fill(shape, Paint::material(Material::regular));
+                    picture.fill(shape, tinted);
+                    Path hairline;
+                    hairline.addRoundedRect(plate.insetBy(0.5, 0.5), corner, true);
+                    picture.stroke(hairline, Color::primary().opacity(0.08), 1);
+                });
+            });
+        }
+    };
+
+} // namespace onboarding_controls_detail
+
 ui::View GlassCard(const ui::Color& tint, double corner, ui::View content)
 {
     using namespace ui;
     // The shadow hangs on the plate, not on the content: the plate never
-    // changes, so its blurred shadow is drawn once, however often a live
-    // miniature on it redraws.
-    return std::move(content)
-        .background(ZStack({RoundedRectangle(corner).fill(Paint::material(Material::regular)),
-                            RoundedRectangle(corner).fill(tint.opacity(0.14))})
-                        .shadow(Color(0, 0, 0, 0.12), 18, 0, 8))
-        // The hairline only draws: clicks reach the controls on the card.
-        .overlay(RoundedRectangle(corner).strokeBorder(Color::primary().opacity(0.08), 1).allowsHitTesting(false));
+    // changes, so its blurred shadow is kept by the kit, however often a
+    // live miniature on it redraws.
+    return std::move(content).background(
+        View(onboarding_controls_detail::GlassPlate(tint, corner)).shadow(Color(0, 0, 0, 0.12), 18, 0, 8));
 }
 
 double floatingOffset(double amplitude, double speed, double phase, double seconds)

@@ -4,7 +4,12 @@
 #include "island/NotchIsland.h"
 #include "onboarding/OnboardingControls.h"
 #include "onboarding/SiriIcon.h"
+#include "ui/CachedPicture.h"
+#include "ui/Canvas.h"
+#include "ui/Path.h"
 #include "ui/Views.h"
+
+#include <cmath>
 
 namespace irvo {
 
@@ -19,16 +24,32 @@ ui::View SiriStep::body(ui::Context& cx) const
     using namespace ui;
     NotchIsland& island = cx.env<NotchIsland>();
     const bool on = island.showsSiri();
-    View glow
-        = Circle()
-              .fill(Paint::angular(
-                  Gradient::colors(
-                      {Color::cyan(), Color::blue(), Color::purple(), Color::pink(), Color::orange(), Color::cyan()}),
-                  UnitPoint::center()))
-              .frame(170, 170)
-              .blur(50)
-              .opacity(on ? glowOn : glowOff)
-              .id("glow");
+    // The glow only floats: its blurred circle is drawn once and pasted where
+    // it floats to. Its frame takes in all that the blur reaches, so that it
+    // draws within its own frame.
+    constexpr double glowSide = 170, glowBlur = 50;
+    const double reach = std::ceil(glowBlur * 2);
+    View glow = Canvas([reach, scheme = cx.colorScheme()](GraphicsContext& g, Size size) {
+                    CachedPicture::draw(
+                        g, scheme, "SiriStep.glow", {0, 0, size.width, size.height}, [reach](GraphicsContext& picture) {
+                            picture.drawLayer([reach](GraphicsContext& layer) {
+                                layer.addBlurFilter(glowBlur);
+                                Path circle;
+                                circle.addEllipse({reach, reach, glowSide, glowSide});
+                                layer.fill(
+                                    circle,
+                                    Paint::angular(
+                                        Gradient::colors(
+                                            {Color::cyan(), Color::blue(), Color::purple(), Color::pink(),
+                                             Color::orange(), Color::cyan()}),
+                                        UnitPoint::center()));
+                            });
+                        });
+                })
+                    .frame(glowSide + 2 * reach, glowSide + 2 * reach)
+                    .allowsHitTesting(false)
+                    .opacity(on ? glowOn : glowOff)
+                    .id("glow");
     View orb = ZStack({floating(std::move(glow), 4, 0.6, 0), floating(View(SiriIcon(on, 128)), 5, 0.8, 1)})
                    .frame(Frame {.height = 220})
                    .padding(Edges::top, 40)

@@ -270,11 +270,20 @@ void blurImageSurface(cairo_surface_t* surface, double radius)
     int r = std::clamp(int(std::lround(radius / 2)), 1, 4000);
     const float width = float(2 * r + 1);
     const Divide divide {1.0f / width, 0.5f / width};
-    // Scratch kept per thread: timelines blur on every frame.
+    // Scratch kept per thread, as timelines blur on every frame; but not the
+    // scratch of a rare large blur, which would stay for the life of the thread.
+    constexpr size_t keptScratch = size_t(2) << 20;
     thread_local std::vector<unsigned char> copy;
     thread_local std::vector<Window> windows;
     const size_t rowBytes = size_t(w) * 4;
     copy.resize(rowBytes * size_t(h));
+    struct Release {
+        ~Release()
+        {
+            if (copy.capacity() > keptScratch)
+                std::vector<unsigned char>().swap(copy);
+        }
+    } release;
     for (int k = 0; k < 3; ++k) {
         for (int y = 0; y < h; ++y)
             boxLine(data + size_t(y) * size_t(stride), copy.data() + size_t(y) * rowBytes, w, r, divide);

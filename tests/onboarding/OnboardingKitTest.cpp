@@ -12,13 +12,19 @@
 #include "onboarding/ThemeStep.h"
 #include "support/MacFixture.h"
 #include "ui/BlurredSprite.h"
+#include "ui/Canvas.h"
 #include "ui/Host.h"
 #include "ui/Inspect.h"
 #include "ui/Views.h"
 
 #include <gtest/gtest.h>
 
+#include <cairo.h>
+
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <numbers>
 
 using namespace irvo;
@@ -293,6 +299,80 @@ TEST_F(OnboardingViewTest, TheBackgroundGlowsAlongTheBottomAndNotAtTheTop)
     EXPECT_GT(bottom.b, top.b + 0.05) << "the blue glow rises from the lower edge";
 }
 
+// The largest difference of any channel of any pixel of two images of one
+// size, in 1/255, leaving out `margin` pixels along the edges; and whether
+// every pixel is opaque.
+int maxDifference(const ui::Bitmap& a, const ui::Bitmap& b, int margin = 0)
+{
+    cairo_surface_flush(a.surface());
+    cairo_surface_flush(b.surface());
+    const int stride = cairo_image_surface_get_stride(a.surface());
+    const unsigned char* pa = cairo_image_surface_get_data(a.surface());
+    const unsigned char* pb = cairo_image_surface_get_data(b.surface());
+    int most = 0;
+    for (int y = margin; y < a.pixelHeight() - margin; ++y)
+        for (int x = margin * 4; x < (a.pixelWidth() - margin) * 4; ++x)
+            most = std::max(most, std::abs(int(pa[y * stride + x]) - int(pb[y * stride + x])));
+    return most;
+}
+
+bool opaque(const ui::Bitmap& image)
+{
+    cairo_surface_flush(image.surface());
+    const int stride = cairo_image_surface_get_stride(image.surface());
+    const unsigned char* data = cairo_image_surface_get_data(image.surface());
+    for (int y = 0; y < image.pixelHeight(); ++y)
+        for (int x = 0; x < image.pixelWidth(); ++x)
+            if ((reinterpret_cast<const uint32_t*>(data + y * stride)[x] >> 24) != 255)
+                return false;
+    return true;
+}
+
+TEST_F(OnboardingViewTest, TheBackgroundLooksTheSameScaledUpOpaqueAsLaidOnTheColour)
+{
+    // In the window the glows are laid on the colour while small and the
+    // result replaces the pixels; resized, they are laid on the colour at
+    // full size. Same picture, and no edge lets anything through (laid on
+    // the colour, the glows thin out over the last pixel or two at the
+    // window's edge, where nothing lies beyond them to scale up from).
+    for (bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        auto draw = [&](double resize) {
+            ui::Bitmap image = ui::Bitmap::create(1560, 1180, 2);
+            cairo_t* cr = cairo_create(image.surface());
+            cairo_scale(cr, 2 * resize, 2 * resize);
+            ui::GraphicsContext g(cr, ui::ColorScheme::light, 2);
+            OnboardingBackground::drawFrame(g, {780, 590}, dark, 12'345.6);
+            cairo_destroy(cr);
+            return image;
+        };
+        const ui::Bitmap window = draw(1);
+        EXPECT_TRUE(opaque(window));
+        EXPECT_LE(maxDifference(window, draw(1 + 1e-12), 2), 2);
+    }
+}
+
+TEST_F(OnboardingViewTest, AGlassCardLooksLikeItsMaterialTintAndHairlineInEitherAppearance)
+{
+    // The plate drawn once and pasted against the same plate drawn by shapes:
+    // at most the shading of a few edge pixels of the rounded corners differs.
+    auto shapes = [](const ui::Color& tint, ui::View content) {
+        return std::move(content)
+            .background(ui::ZStack({ui::RoundedRectangle(20).fill(ui::Paint::material(ui::Material::regular)),
+                                    ui::RoundedRectangle(20).fill(tint.opacity(0.14))})
+                            .shadow(ui::Color(0, 0, 0, 0.12), 18, 0, 8))
+            .overlay(ui::RoundedRectangle(20).strokeBorder(ui::Color::primary().opacity(0.08), 1));
+    };
+    auto content = [] { return ui::Text("Pencereler").padding(30); };
+    for (auto scheme : {ui::ColorScheme::light, ui::ColorScheme::dark})
+        for (const ui::Color& tint : {ui::Color::pink(), ui::Color::purple()}) {
+            SCOPED_TRACE(scheme == ui::ColorScheme::dark ? "dark" : "light");
+            const ui::Bitmap card = host(GlassCard(tint, 20, content()), {260, 160}, scheme)->render(2);
+            const ui::Bitmap reference = host(shapes(tint, content()), {260, 160}, scheme)->render(2);
+            EXPECT_LE(maxDifference(card, reference), 12);
+        }
+}
+
 } // namespace
 
 namespace {
@@ -305,7 +385,9 @@ TEST(BlurredSpriteTest, AGlowIsBlurredOnceAndReusedForEveryFrame)
     ASSERT_TRUE(first);
     EXPECT_EQ(first.image(), again.image()) << "the same image, not a second blur";
     EXPECT_EQ(first.padding(), 212);
-    EXPECT_EQ(first.image().pixelWidth(), (480 + 2 * 212) * 2);
+    // Blurred this wide, it keeps fewer pixels than it covers: the same points.
+    EXPECT_LT(first.image().scale(), 2);
+    EXPECT_NEAR(first.image().size().width, 480 + 2 * 212, 1 / first.image().scale());
     EXPECT_NE(ui::BlurredSprite::ellipse({480, 300}, blue, 106, 1).image(), first.image()) << "per scale";
     // Soft: the centre is the colour at its opacity, the shape's edge about half of it.
     const ui::Color centre = first.image().colorAt({212 + 240, 212 + 150});

@@ -12,6 +12,7 @@
 #include "onboarding/SiriStep.h"
 #include "onboarding/WhatsNewStep.h"
 #include "support/MacFixture.h"
+#include "ui/CachedPicture.h"
 #include "ui/Host.h"
 #include "ui/Inspect.h"
 #include "ui/Views.h"
@@ -304,6 +305,28 @@ TEST(SiriIconTest, OffTheStrandsRestAtALowLevelWhateverTheTime)
             EXPECT_EQ(SiriIcon::level(i, tau, false), 0.15);
     }
     EXPECT_NEAR(SiriIcon::level(0, std::numbers::pi / 2 / 1.3, true), 1.0, 1e-12);
+}
+
+TEST_F(OnboardingPagesTest, OnlyTheOrbsStrandsAreDrawnAnewOnEachFrame)
+{
+    auto h = host(ui::View(SiriIcon(true, 128)).padding(16), {160, 160});
+    settle(*h);
+    const ui::Bitmap first = h->render(2);
+    const uint64_t pictures = ui::CachedPicture::renders();
+    for (int frame = 0; frame < 12; ++frame) {
+        advance(1.0 / 30);
+        h->update();
+    }
+    const ui::Bitmap later = h->render(2);
+    EXPECT_EQ(ui::CachedPicture::renders(), pictures) << "the tile, the glass and the rim are kept";
+    // The strands moved across the sphere's middle; the tile beside it, and
+    // the shadow under it, stayed.
+    int moved = 0;
+    for (int x = 2 * 40; x < 2 * 120; ++x)
+        moved += first.pixel(x, 2 * 80) != later.pixel(x, 2 * 80);
+    EXPECT_GT(moved, 20);
+    for (const ui::Point p : {ui::Point {24, 80}, ui::Point {80, 26}, ui::Point {80, 150}})
+        EXPECT_EQ(first.colorAt(p), later.colorAt(p));
 }
 
 struct SiriPagesTest : OnboardingPagesTest {
