@@ -17,6 +17,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -138,21 +139,41 @@ void BM_SwitcherOpen(benchmark::State& state)
         switcher->handle(e.type, e);
     };
     uint64_t bodies = 0, opens = 0;
+    // Where the time goes, in milliseconds per open: the key and its loop
+    // turn, the delay before the panel shows, its fade-in, the frame drawn.
+    double phases[4] = {};
+    const char* const phaseNames[4] = {"key", "show", "fade", "render"};
+    using Clock = std::chrono::steady_clock;
     for (auto _ : state) {
+        auto t = Clock::now();
+        const auto lap = [&](int phase) {
+            const auto n = Clock::now();
+            phases[phase] += std::chrono::duration<double, std::milli>(n - t).count();
+            t = n;
+        };
         const uint64_t before = switcher->panel() ? switcher->panel()->host()->bodyCount() : 0;
         key(48);
         world.mac->runUntilIdle();
+        lap(0);
         world.mac->advance(base::seconds(WindowSwitcher::showDelay));
+        lap(1);
         world.mac->advance(base::seconds(0.15));
+        lap(2);
         auto bitmap = compositor.renderScreen(screen->number, 2);
+        lap(3);
         benchmark::DoNotOptimize(bitmap.surface());
         state.PauseTiming();
         bodies += switcher->panel()->host()->bodyCount() - before;
         ++opens;
         key(53);
         world.mac->runUntilIdle();
+        // The screen as it shows once the panel is gone, as the next key finds it.
+        bitmap = {};
+        (void)compositor.renderScreen(screen->number, 2);
         state.ResumeTiming();
     }
+    for (int phase = 0; phase < 4; ++phase)
+        state.counters[phaseNames[phase]] = opens ? phases[phase] / double(opens) : 0;
     const auto [first, last] = switcher->model.shownCards.peek();
     state.counters["cardsShown"] = double(std::min(last, count) - first);
     state.counters["bodiesPerOpen"] = opens ? double(bodies) / double(opens) : 0;

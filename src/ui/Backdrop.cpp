@@ -170,6 +170,64 @@ namespace backdrop_detail {
         return true;
     }
 
+    // Two premultiplied ARGB pixels, a 16-bit lane per channel: enough room
+    // for a channel times a weight, so that blending is a few vector operations.
+    using Pixels2 = uint16_t __attribute__((vector_size(16)));
+    using Bytes8 = uint8_t __attribute__((vector_size(8)));
+    using Quads = uint64_t __attribute__((vector_size(16)));
+
+    inline Pixels2 load2(const uint32_t* p)
+    {
+        Bytes8 b;
+        std::memcpy(&b, p, sizeof b);
+        return __builtin_convertvector(b, Pixels2);
+    }
+    inline void store2(uint32_t* p, Pixels2 v)
+    {
+        const Bytes8 b = __builtin_convertvector(v, Bytes8);
+        std::memcpy(p, &b, sizeof b);
+    }
+    inline Pixels2 load1(uint32_t p)
+    {
+        const uint32_t two[2] = {p, 0};
+        return load2(two);
+    }
+    inline uint32_t first(Pixels2 v)
+    {
+        uint32_t two[2];
+        store2(two, v);
+        return two[0];
+    }
+    // x / 255, rounded, for x up to 255 × 255.
+    inline Pixels2 div255(Pixels2 x)
+    {
+        x += 128;
+        return (x + (x >> 8)) >> 8;
+    }
+    inline Pixels2 alphas(Pixels2 v) { return __builtin_shuffle(v, Pixels2 {3, 3, 3, 3, 7, 7, 7, 7}); }
+    inline Pixels2 over(Pixels2 source, Pixels2 dest) { return source + div255(dest * (255 - alphas(source))); }
+    inline Pixels2 weights(unsigned a, unsigned b)
+    {
+        return Pixels2 {uint16_t(a), uint16_t(a), uint16_t(a), uint16_t(a),
+                        uint16_t(b), uint16_t(b), uint16_t(b), uint16_t(b)};
+    }
+
+    // Where a pixel of the full-size backdrop samples the reduced one, f
+    // times smaller (f a power of two up to 8): between reduced pixels `i0`
+    // and `i1` (clamped at the edges), weighted `w1` sixteenths to `i1`. Pixel
+    // t of the full size is at (t + ½) / f − ½ reduced.
+    struct Tap {
+        int i0, i1;
+        unsigned w1;
+    };
+    inline Tap tapAt(int t, int f, int count)
+    {
+        const int n = 2 * t + 1 - f;
+        const int i = n >= 0 ? n / (2 * f) : -((-n + 2 * f - 1) / (2 * f));
+        const unsigned w1 = unsigned(n - 2 * f * i) * unsigned(8 / f);
+        return {std::clamp(i, 0, count - 1), std::clamp(i + 1, 0, count - 1), w1};
+    }
+
 } // namespace backdrop_detail
 
 using namespace backdrop_detail;
@@ -242,18 +300,51 @@ bool fillMaterialOverBackdrop(cairo_t* cr, const Path& path, Material material, 
     unsigned char* mdata = cairo_image_surface_get_data(mask.surface());
     const size_t mstride = size_t(cairo_image_surface_get_stride(mask.surface()));
     uint64_t covered = 0, open = 0;
+    const int mw = mask.pixelWidth();
+    // Outside the picture counts as covered.
+    auto shut = [&](unsigned char* m, int from, int to) {
+        for (int x = from; x < to; ++x)
+            covered += std::exchange(m[x], 0);
+    };
     for (int y = 0; y < mask.pixelHeight(); ++y) {
         unsigned char* m = mdata + size_t(y) * mstride;
         const int ty = y0 + y;
-        for (int x = 0; x < mask.pixelWidth(); ++x) {
-            if (!m[x])
+        if (ty < 0 || ty >= th) {
+            shut(m, 0, mw);
+            continue;
+        }
+        const int xa = std::clamp(-x0, 0, mw), xb = std::clamp(tw - x0, xa, mw);
+        shut(m, 0, xa);
+        shut(m, xb, mw);
+        const uint32_t* row = reinterpret_cast<const uint32_t*>(tdata + size_t(ty) * tstride);
+        int x = xa;
+        // Eight at a time where the picture has nothing yet, as under a
+        // window's background: the mask stays as it is.
+        for (; x + 8 <= xb; x += 8) {
+            uint64_t eight;
+            std::memcpy(&eight, m + x, 8);
+            if (!eight)
                 continue;
-            const int tx = x0 + x;
-            uint32_t beneath = 255;
-            if (ty >= 0 && ty < th && tx >= 0 && tx < tw)
-                beneath = reinterpret_cast<const uint32_t*>(tdata + size_t(ty) * tstride)[tx] >> 24;
-            covered += m[x];
-            m[x] = static_cast<unsigned char>((uint32_t(m[x]) * (255 - beneath) + 127) / 255);
+            const uint32_t* t = row + (x0 + x);
+            const uint32_t beneath = t[0] | t[1] | t[2] | t[3] | t[4] | t[5] | t[6] | t[7];
+            if (beneath >> 24 == 0) {
+                const uint64_t pairs = (eight & 0x00ff00ff00ff00ffull) + ((eight >> 8) & 0x00ff00ff00ff00ffull);
+                const uint64_t sum = (pairs * 0x0001000100010001ull) >> 48;
+                covered += sum;
+                open += sum;
+                continue;
+            }
+            for (int k = x; k < x + 8; ++k) {
+                const uint32_t v = m[k];
+                covered += v;
+                m[k] = static_cast<unsigned char>((v * (255 - (row[x0 + k] >> 24)) + 127) / 255);
+                open += m[k];
+            }
+        }
+        for (; x < xb; ++x) {
+            const uint32_t v = m[x];
+            covered += v;
+            m[x] = static_cast<unsigned char>((v * (255 - (row[x0 + x] >> 24)) + 127) / 255);
             open += m[x];
         }
     }
@@ -287,28 +378,11 @@ struct BackdropCache::Entry {
     // Where the region's mask lies on the screen this frame, and whether it shows.
     int rx = 0, ry = 0;
     bool visible = false;
-    // The blurred backdrop at full size through the mask, for a fading window.
-    Bitmap composed;
-    uint64_t composedGeneration = 0;
-    uint64_t composedBlur = 0;
-    int composedX = 0, composedY = 0;
     std::vector<uint32_t> sums;
-
-    // Draws the blurred backdrop through `mask` on `c`, whose pixel (0, 0) is
-    // the screen's (originX, originY): scaled back up, smoothly.
-    void draw(cairo_t* c, const Bitmap& mask, int originX, int originY) const
-    {
-        cairo_save(c);
-        cairo_identity_matrix(c);
-        cairo_translate(c, x0 - originX, y0 - originY);
-        cairo_scale(c, factor, factor);
-        cairo_set_source_surface(c, blurred.surface(), 0, 0);
-        cairo_pattern_set_filter(cairo_get_source(c), CAIRO_FILTER_BILINEAR);
-        cairo_pattern_set_extend(cairo_get_source(c), CAIRO_EXTEND_PAD);
-        cairo_identity_matrix(c);
-        cairo_mask_surface(c, mask.surface(), rx - originX, ry - originY);
-        cairo_restore(c);
-    }
+    // For one row of the screen: the two reduced rows it lies between, mixed,
+    // at 2f times their value; and the taps of the mask's columns.
+    std::vector<uint16_t> row;
+    std::vector<Tap> taps;
 };
 
 BackdropCache::BackdropCache() = default;
@@ -320,83 +394,222 @@ void BackdropCache::compose(
     cairo_t* cr, const Bitmap& picture, const MaterialRecord& record, int x, int y, double alpha, double scale)
 {
     cairo_surface_t* screen = cairo_get_target(cr);
-    if (!picture || !isArgbImage(screen) || alpha <= 0 || scale <= 0) {
+    if (!picture || !isArgbImage(screen) || !isArgbImage(picture.surface()) || alpha <= 0 || scale <= 0) {
         m_entries.clear();
-        m_combined = {};
         return;
     }
     const int sw = cairo_image_surface_get_width(screen), sh = cairo_image_surface_get_height(screen);
     cairo_surface_flush(screen);
     // Every region blurs the screen as it is beneath the window.
-    bool changed = m_entries.size() != record.regions.size();
     m_entries.resize(record.regions.size());
     for (size_t i = 0; i < record.regions.size(); ++i) {
         if (!m_entries[i])
             m_entries[i] = std::make_unique<Entry>();
-        changed = update(*m_entries[i], record.regions[i], screen, sw, sh, x, y, scale) || changed;
+        update(*m_entries[i], record.regions[i], screen, sw, sh, x, y, scale);
     }
+    alpha = std::min(alpha, 1.0);
+    const PixelBox window {x, y, x + picture.pixelWidth(), y + picture.pixelHeight()};
 
-    auto paint = [&](const Bitmap& b, int left, int top, double opacity) {
+    // Straight into the screen where it may be painted: the clip's rectangles.
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    cairo_rectangle_list_t* clip = cairo_copy_clip_rectangle_list(cr);
+    cairo_restore(cr);
+    bool whole = clip->status == CAIRO_STATUS_SUCCESS;
+    std::vector<PixelBox> boxes;
+    for (int i = 0; whole && i < clip->num_rectangles; ++i) {
+        const cairo_rectangle_t& r = clip->rectangles[i];
+        const PixelBox b {int(r.x), int(r.y), int(r.x + r.width), int(r.y + r.height)};
+        whole = b.x0 == r.x && b.y0 == r.y && b.x1 == r.x + r.width && b.y1 == r.y + r.height;
+        boxes.push_back(b);
+    }
+    cairo_rectangle_list_destroy(clip);
+    if (whole) {
+        Target target {
+            reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(screen)),
+            size_t(cairo_image_surface_get_stride(screen)) / 4, 0, 0};
+        for (PixelBox b : boxes) {
+            b = b.intersected(window).intersected({0, 0, sw, sh});
+            if (b.isEmpty())
+                continue;
+            blend(target, b, picture, record, x, y, alpha, true);
+            cairo_surface_mark_dirty_rectangle(screen, b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0);
+        }
+        return;
+    }
+    // A clip of another shape: through a layer the size of the window, as
+    // cairo paints. Fading, the backdrop and the picture each fade, as two layers do.
+    const int pw = picture.pixelWidth(), ph = picture.pixelHeight();
+    if (!m_layer || m_layer.pixelWidth() != pw || m_layer.pixelHeight() != ph)
+        m_layer = Bitmap::create(pw, ph, 1);
+    cairo_surface_flush(m_layer.surface());
+    unsigned char* data = cairo_image_surface_get_data(m_layer.surface());
+    const int stride = cairo_image_surface_get_stride(m_layer.surface());
+    std::memset(data, 0, size_t(stride) * size_t(ph));
+    Target layer {reinterpret_cast<uint32_t*>(data), size_t(stride) / 4, x, y};
+    blend(layer, window, picture, record, x, y, 1, alpha >= 1);
+    cairo_surface_mark_dirty(m_layer.surface());
+    auto paint = [&](const Bitmap& b) {
         cairo_save(cr);
         cairo_identity_matrix(cr);
         cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-        cairo_set_source_surface(cr, b.surface(), left, top);
-        if (opacity >= 1)
-            cairo_paint(cr);
-        else
-            cairo_paint_with_alpha(cr, opacity);
+        cairo_set_source_surface(cr, b.surface(), x, y);
+        cairo_paint_with_alpha(cr, alpha);
         cairo_restore(cr);
     };
-    if (alpha < 1) {
-        // Fading: the backdrop and the picture each fade, as two layers do.
-        m_combined = {};
-        for (size_t i = 0; i < m_entries.size(); ++i) {
-            Entry& e = *m_entries[i];
-            if (!e.visible)
+    paint(m_layer);
+    if (alpha < 1)
+        paint(picture);
+}
+
+void BackdropCache::blend(
+    const Target& target, const PixelBox& box, const Bitmap& picture, const MaterialRecord& record, int x, int y,
+    double alpha, bool withPicture)
+{
+    cairo_surface_flush(picture.surface());
+    const auto* pic = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(picture.surface()));
+    const size_t picStride = size_t(cairo_image_surface_get_stride(picture.surface())) / 4;
+    const unsigned fade = unsigned(std::lround(std::clamp(alpha, 0.0, 1.0) * 255));
+
+    // The regions that show in the box, with their columns' taps into the reduced backdrop.
+    struct Layer {
+        Entry* e;
+        const unsigned char* mask;
+        size_t maskStride;
+        int mx0, mx1; // the mask's columns in the box, in screen pixels
+        int my1; // the mask's last row + 1, in screen pixels
+        int c0, c1; // the reduced columns the taps read
+        const unsigned char* blurred;
+        size_t blurredStride;
+        int blurredWidth, blurredHeight;
+    };
+    std::vector<Layer> layers;
+    for (size_t i = 0; i < m_entries.size() && i < record.regions.size(); ++i) {
+        Entry& e = *m_entries[i];
+        const Bitmap& mask = record.regions[i].mask;
+        if (!e.visible || !e.blurred || !mask)
+            continue;
+        Layer l {};
+        l.e = &e;
+        l.mx0 = std::max(box.x0, e.rx);
+        l.mx1 = std::min(box.x1, e.rx + mask.pixelWidth());
+        if (l.mx0 >= l.mx1 || std::max(box.y0, e.ry) >= std::min(box.y1, e.ry + mask.pixelHeight()))
+            continue;
+        cairo_surface_flush(mask.surface());
+        l.mask = cairo_image_surface_get_data(mask.surface());
+        l.maskStride = size_t(cairo_image_surface_get_stride(mask.surface()));
+        l.my1 = e.ry + mask.pixelHeight();
+        const int f = e.factor;
+        cairo_surface_flush(e.blurred.surface());
+        l.blurred = cairo_image_surface_get_data(e.blurred.surface());
+        l.blurredStride = size_t(cairo_image_surface_get_stride(e.blurred.surface()));
+        l.blurredWidth = e.blurred.pixelWidth();
+        l.blurredHeight = e.blurred.pixelHeight();
+        e.taps.resize(size_t(l.mx1 - l.mx0));
+        for (int sx = l.mx0; sx < l.mx1; ++sx)
+            e.taps[size_t(sx - l.mx0)] = tapAt(sx - e.x0, f, l.blurredWidth);
+        l.c0 = e.taps.front().i0;
+        l.c1 = e.taps.back().i1;
+        e.row.resize(size_t(l.c1 - l.c0 + 1) * 4);
+        layers.push_back(l);
+    }
+
+    // One region's blurred backdrop through its mask, faded, over the row:
+    // each pixel mixes the two reduced columns it lies between.
+    auto backdrop = [&](const Layer& l, uint32_t* out, const uint32_t* hides, int sy, int from, int to) {
+        const Entry& e = *l.e;
+        const unsigned char* m = l.mask + size_t(sy - e.ry) * l.maskStride - e.rx;
+        const Tap* taps = e.taps.data() - l.mx0;
+        const uint16_t* row = e.row.data() - size_t(l.c0) * 4;
+        auto coverage = [&](int sx) { return (unsigned(m[sx]) * fade + 127) / 255; };
+        auto column = [&](int c) {
+            uint64_t v;
+            std::memcpy(&v, row + size_t(c) * 4, 8);
+            return v;
+        };
+        auto pair = [](uint64_t a, uint64_t b) { return reinterpret_cast<Pixels2>(Quads {a, b}); };
+        int sx = from;
+        for (; sx + 1 < to; sx += 2) {
+            // Where the picture hides it wholly, the backdrop is not worked out.
+            if (hides && (hides[sx] & hides[sx + 1]) >> 24 == 255)
                 continue;
-            const Bitmap& mask = record.regions[i].mask;
-            if (!e.composed || e.composedGeneration != record.generation || e.composedBlur != e.blurSerial
-                || e.composedX != e.rx || e.composedY != e.ry || e.composed.pixelWidth() != mask.pixelWidth()
-                || e.composed.pixelHeight() != mask.pixelHeight()) {
-                e.composed = Bitmap::create(mask.pixelWidth(), mask.pixelHeight(), 1);
-                cairo_t* c = cairo_create(e.composed.surface());
-                e.draw(c, mask, e.rx, e.ry);
-                cairo_destroy(c);
-                cairo_surface_flush(e.composed.surface());
-                e.composedGeneration = record.generation;
-                e.composedBlur = e.blurSerial;
-                e.composedX = e.rx;
-                e.composedY = e.ry;
-            }
-            paint(e.composed, e.rx, e.ry, alpha);
+            const unsigned k0 = coverage(sx), k1 = coverage(sx + 1);
+            if (k0 == 0 && k1 == 0)
+                continue;
+            const Tap t0 = taps[sx], t1 = taps[sx + 1];
+            const Pixels2 p0 = pair(column(t0.i0), column(t1.i0)), p1 = pair(column(t0.i1), column(t1.i1));
+            Pixels2 b = (p0 * weights(16 - t0.w1, 16 - t1.w1) + p1 * weights(t0.w1, t1.w1) + 128) >> 8;
+            b = div255(b * weights(k0, k1));
+            store2(out + sx, over(b, load2(out + sx)));
         }
-        paint(picture, x, y, alpha);
-        return;
+        if (sx < to) {
+            const unsigned k = coverage(sx);
+            if (k == 0)
+                return;
+            const Tap t = taps[sx];
+            Pixels2 b
+                = (pair(column(t.i0), 0) * weights(16 - t.w1, 0) + pair(column(t.i1), 0) * weights(t.w1, 0) + 128) >> 8;
+            b = div255(b * weights(k, 0));
+            out[sx] = first(over(b, load1(out[sx])));
+        }
+    };
+    // The window's picture, faded, over the row.
+    auto window = [&](const uint32_t* from, uint32_t* out, int count) {
+        int i = 0;
+        for (; i + 1 < count; i += 2) {
+            Pixels2 p = load2(from + i);
+            const Pixels2 a = alphas(p);
+            if (a[0] == 0 && a[4] == 0)
+                continue;
+            if (fade < 255)
+                p = div255(p * uint16_t(fade));
+            else if (a[0] == 255 && a[4] == 255) {
+                std::memcpy(out + i, from + i, 8);
+                continue;
+            }
+            store2(out + i, over(p, load2(out + i)));
+        }
+        if (i < count && from[i] != 0) {
+            Pixels2 p = load1(from[i]);
+            if (fade < 255)
+                p = div255(p * uint16_t(fade));
+            out[i] = first(over(p, load1(out[i])));
+        }
+    };
+
+    for (int sy = box.y0; sy < box.y1; ++sy) {
+        uint32_t* out = target.data + size_t(sy - target.originY) * target.stride - target.originX;
+        const uint32_t* picRow = pic + size_t(sy - y) * picStride - x;
+        for (const Layer& l : layers) {
+            Entry& e = *l.e;
+            if (sy < e.ry || sy >= l.my1)
+                continue;
+            // Where the picture hides it wholly, the backdrop is not worked out.
+            int from = l.mx0, to = l.mx1;
+            if (withPicture && fade == 255) {
+                while (from < to && (picRow[from] >> 24) == 255)
+                    ++from;
+                while (to > from && (picRow[to - 1] >> 24) == 255)
+                    --to;
+            }
+            if (from >= to)
+                continue;
+            // The two reduced rows this one lies between, mixed for the columns read.
+            const Tap v = tapAt(sy - e.y0, e.factor, l.blurredHeight);
+            const auto* r0 = reinterpret_cast<const uint32_t*>(l.blurred + size_t(v.i0) * l.blurredStride);
+            const auto* r1 = reinterpret_cast<const uint32_t*>(l.blurred + size_t(v.i1) * l.blurredStride);
+            const int c0 = e.taps[size_t(from - l.mx0)].i0, c1 = e.taps[size_t(to - 1 - l.mx0)].i1;
+            uint16_t* row = e.row.data() + size_t(c0 - l.c0) * 4;
+            for (int c = c0; c <= c1; ++c, row += 4) {
+                const uint32_t a = r0[c], b = r1[c];
+                for (int ch = 0; ch < 4; ++ch)
+                    row[ch] = uint16_t(((a >> (8 * ch)) & 255) * (16 - v.w1) + ((b >> (8 * ch)) & 255) * v.w1);
+            }
+            backdrop(l, out, withPicture && fade == 255 ? picRow : nullptr, sy, from, to);
+        }
+        if (withPicture)
+            window(picRow + box.x0, out + box.x0, box.x1 - box.x0);
     }
-    // Opaque, the backdrops and the picture are kept as one, painted in one pass.
-    for (auto& e : m_entries)
-        e->composed = {};
-    const int pw = picture.pixelWidth(), ph = picture.pixelHeight();
-    if (changed || !m_combined || m_combinedGeneration != record.generation || m_combinedX != x || m_combinedY != y
-        || m_combined.pixelWidth() != pw || m_combined.pixelHeight() != ph) {
-        if (!m_combined || m_combined.pixelWidth() != pw || m_combined.pixelHeight() != ph)
-            m_combined = Bitmap::create(pw, ph, picture.scale());
-        cairo_t* c = cairo_create(m_combined.surface());
-        cairo_set_operator(c, CAIRO_OPERATOR_CLEAR);
-        cairo_paint(c);
-        cairo_set_operator(c, CAIRO_OPERATOR_OVER);
-        for (size_t i = 0; i < m_entries.size(); ++i)
-            if (m_entries[i]->visible)
-                m_entries[i]->draw(c, record.regions[i].mask, x, y);
-        cairo_set_source_surface(c, picture.surface(), 0, 0);
-        cairo_paint(c);
-        cairo_destroy(c);
-        cairo_surface_flush(m_combined.surface());
-        m_combinedGeneration = record.generation;
-        m_combinedX = x;
-        m_combinedY = y;
-    }
-    paint(m_combined, x, y, 1);
 }
 
 bool BackdropCache::update(

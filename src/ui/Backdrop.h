@@ -3,6 +3,7 @@
 #include "ui/Canvas.h"
 #include "ui/Color.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -81,16 +82,34 @@ public:
 
 private:
     struct Entry;
+    // Pixels [x0, x1) × [y0, y1).
+    struct PixelBox {
+        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        bool isEmpty() const { return x0 >= x1 || y0 >= y1; }
+        PixelBox intersected(const PixelBox& o) const
+        {
+            return {std::max(x0, o.x0), std::max(y0, o.y0), std::min(x1, o.x1), std::min(y1, o.y1)};
+        }
+    };
+    // ARGB pixels written in place, whose (0, 0) is the screen's (originX, originY).
+    struct Target {
+        uint32_t* data;
+        size_t stride; // in pixels
+        int originX, originY;
+    };
     // Brings a region's blurred backdrop up to date; true when it changed.
     bool
     update(Entry& e, const MaterialRegion& region, cairo_surface_t* screen, int sw, int sh, int x, int y, double scale);
+    // Paints `box` (screen pixels) of `target`: each region's backdrop through
+    // its mask, then, `withPicture`, the picture at (x, y); all faded by `alpha`.
+    void blend(
+        const Target& target, const PixelBox& box, const Bitmap& picture, const MaterialRecord& record, int x, int y,
+        double alpha, bool withPicture);
 
     std::vector<std::unique_ptr<Entry>> m_entries;
     uint64_t m_blurs = 0;
-    // The backdrops and the picture as one, for an opaque window.
-    Bitmap m_combined;
-    uint64_t m_combinedGeneration = 0;
-    int m_combinedX = 0, m_combinedY = 0;
+    // For a clip that is not a few rectangles: the window's layer, painted as cairo does.
+    Bitmap m_layer;
 };
 
 } // namespace irvo::ui

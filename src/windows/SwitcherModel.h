@@ -39,6 +39,10 @@ public:
     // Points of the panel's content above its top edge: a panel taller than
     // its screen is cut to the screen, and the content keeps its place.
     base::Property<double> hiddenAbove {0};
+    // The height of a panel so cut (0 while the whole panel shows): the
+    // content's top is held at the panel's, where a taller content would
+    // otherwise be centred in it.
+    base::Property<double> cutHeight {0};
 
     // The picture of one window as an observable of its own, kept equal to
     // its entry in `thumbnails`: a card reads only its own, so a picture

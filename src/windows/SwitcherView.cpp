@@ -71,9 +71,12 @@ ui::View SwitcherView::body(ui::Context& cx) const
     if (lastRow < totalRows)
         rows.push_back(room(totalRows - lastRow).id("below"));
 
-    return VStack({.spacing = 0}, std::move(rows))
-        .padding(18)
-        .offset(0, -m.hiddenAbove.get())
+    View content = VStack({.spacing = 0}, std::move(rows)).padding(18).offset(0, -m.hiddenAbove.get());
+    // Cut to its screen, the panel is shorter than its content: the content
+    // keeps its top at the panel's, and the part above is moved out of sight.
+    if (const double cut = m.cutHeight.get(); cut > 0)
+        content = std::move(content).frame(Frame {.height = cut, .alignment = Alignment::top()});
+    return std::move(content)
         .frame(Frame {.maxWidth = infinity, .maxHeight = infinity, .alignment = Alignment::top()})
         .animation(Animation::spring(0.15, 0.85, 0), selection);
 }

@@ -137,15 +137,40 @@ namespace windowcard_detail {
         cairo_t* cr = g.cairo();
         cairo_pattern_t* pattern = cairo_pattern_create_for_surface(tile.surface);
         cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+        // On whole device pixels at the tile's scale, each slice is its tile
+        // pixels as they are or one row or column of them repeated: taken
+        // without filtering, and the middle, all one shade, as a plain fill.
+        bool whole = !squeeze;
+        for (double x : {outer.x, outer.maxX()})
+            for (double y : {outer.y, outer.maxY()}) {
+                double dx = x, dy = y;
+                cairo_user_to_device(cr, &dx, &dy);
+                whole = whole && dx == std::round(dx) && dy == std::round(dy);
+            }
+        cairo_matrix_t device;
+        cairo_get_matrix(cr, &device);
+        whole = whole && device.xy == 0 && device.yx == 0 && std::abs(device.xx - scale) < 1e-9
+            && std::abs(device.yy - scale) < 1e-9;
+        cairo_pattern_set_filter(pattern, whole ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_GOOD);
         const auto paste = [&](ui::Rect into, double u0, double v0, double u1, double v1) {
             if (into.width <= 0 || into.height <= 0)
                 return;
+            cairo_save(cr);
+            if (whole && u1 - u0 == 1 && v1 - v0 == 1) {
+                const auto* middle = reinterpret_cast<const uint32_t*>(
+                    cairo_image_surface_get_data(tile.surface)
+                    + size_t(v0) * size_t(cairo_image_surface_get_stride(tile.surface)));
+                cairo_set_source_rgba(cr, 0, 0, 0, (middle[size_t(u0)] >> 24) / 255.0 * g.opacity());
+                cairo_rectangle(cr, into.x, into.y, into.width, into.height);
+                cairo_fill(cr);
+                cairo_restore(cr);
+                return;
+            }
             cairo_matrix_t m;
             cairo_matrix_init_translate(&m, u0, v0);
             cairo_matrix_scale(&m, (u1 - u0) / into.width, (v1 - v0) / into.height);
             cairo_matrix_translate(&m, -into.x, -into.y);
             cairo_pattern_set_matrix(pattern, &m);
-            cairo_save(cr);
             cairo_set_source(cr, pattern);
             cairo_rectangle(cr, into.x, into.y, into.width, into.height);
             cairo_clip(cr);

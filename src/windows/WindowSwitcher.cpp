@@ -414,14 +414,16 @@ void WindowSwitcher::layout(bool animated)
     if (!m_panel)
         return;
     auto [frame, screen] = panelFrame(n, searching);
-    double hidden = 0;
+    double hidden = 0, cut = 0;
     if (screen && frame.height > screen->frame.height) {
         const double top = std::min(frame.maxY(), screen->frame.maxY());
         const double bottom = std::max(frame.y, screen->frame.y);
         hidden = frame.maxY() - top;
         frame = platform::Rect(frame.x, bottom, frame.width, top - bottom);
+        cut = frame.height;
     }
     model.hiddenAbove.set(hidden);
+    model.cutHeight.set(cut);
     if (animated && m_panel->isVisible())
         m_panel->animate(ui::WindowAnimation {.frame = frame}, ui::Animation::easeInOut(0.2));
     else
