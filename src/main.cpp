@@ -10,6 +10,7 @@
 #include "host/ChoiceVerbs.h"
 #include "host/HardwareInput.h"
 #include "host/IslandVerbs.h"
+#include "host/MemoryVerbs.h"
 #include "host/QuitCommands.h"
 #include "host/ScriptVerbs.h"
 #include "host/SettingsVerbs.h"
@@ -22,6 +23,7 @@
 #include "shell/IrvoApp.h"
 #include "sim/Mac.h"
 #include "sim/Script.h"
+#include "ui/TextEngine.h"
 
 #include <atomic>
 #include <cerrno>
@@ -187,6 +189,7 @@ int main(int argc, char** argv)
         usage(std::cerr);
         return 2;
     }
+    ui::prepareFonts();
 
     sim::Mac::Options options;
     options.home = std::filesystem::absolute(resolveHome(*args));
@@ -204,12 +207,6 @@ int main(int argc, char** argv)
     // The bundle carries the build's version, as an app's Info.plist does.
     mac.application().setInfoDictionaryValue("CFBundleShortVersionString", base::Value(IRVO_VERSION));
     mac.application().setInfoDictionaryValue("CFBundleVersion", base::Value(IRVO_BUILD));
-    // …and its icon in its Resources folder, the logo drawn as a PNG: the Dock,
-    // the window switcher and the alerts show it (without it, a letter tile).
-    if (auto icon = writeBundleIcon(
-            mac.workspace().bundleFolder(mac.application().bundlePath()) / sim::SimWorkspace::bundleIconFile);
-        !icon)
-        std::cerr << "irvo: " << icon.error().message << "; the app's icon is a letter tile\n";
     // The process environment the app reads, as the Mac would hand it over.
     for (const char* name : {"IRVO_SHOW_PERMISSIONS"})
         if (const char* value = std::getenv(name))
@@ -240,6 +237,7 @@ int main(int argc, char** argv)
     host::addSupportVerbs(verbs, supportServices, [&app]() -> SupportSession& { return app.delegate().support(); });
     host::addSettingsVerbs(verbs, mac.platform());
     host::addChoiceVerbs(verbs, app.delegate().languageStore(), app.delegate().themeStore());
+    host::addMemoryVerbs(verbs, compositor);
     host::QuitCommands atQuit;
     atQuit.addVerb(verbs);
     std::optional<sim::Script> script;
@@ -262,6 +260,13 @@ int main(int argc, char** argv)
     });
     InterruptWatcher interrupts(loop, [&application] { application.terminate(); });
 
+    // The bundle's icon in its Resources folder, the logo drawn as a PNG:
+    // the Dock, the window switcher and the alerts show it (without it, a
+    // letter tile), at most 64 points: 256 pixels are enough at 2×, and a
+    // quarter of the work of 512. The PNG is encoded while the app launches,
+    // and waited for before the first frame can show it.
+    BundleIconWriter icon(
+        mac.workspace().bundleFolder(mac.application().bundlePath()) / sim::SimWorkspace::bundleIconFile, 256);
     // A window where there is a display, unless told otherwise; without one
     // (or where SDL cannot open one) the same frames are only drawn off screen.
     std::unique_ptr<host::WindowHost> window;
@@ -289,6 +294,8 @@ int main(int argc, char** argv)
     }
 
     app.launch();
+    if (const auto& written = icon.wait(); !written)
+        std::cerr << "irvo: " << written.error().message << "; the app's icon is a letter tile\n";
     loop.run();
     app.terminate();
     if (auto ran = atQuit.run(); !ran) {

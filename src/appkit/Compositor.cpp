@@ -5,6 +5,7 @@
 #include "appkit/Desktop.h"
 #include "appkit/MenuBar.h"
 #include "appkit/WindowChrome.h"
+#include "base/LruCache.h"
 #include "base/RunLoop.h"
 #include "platform/Appearance.h"
 #include "platform/Application.h"
@@ -14,6 +15,7 @@
 #include "platform/WindowServer.h"
 #include "platform/Workspace.h"
 #include "ui/Backdrop.h"
+#include "ui/BitmapPixels.h"
 
 #include <cairo.h>
 
@@ -23,6 +25,7 @@
 #include <ctime>
 #include <deque>
 #include <map>
+#include <unordered_map>
 
 namespace irvo::ui {
 
@@ -181,6 +184,7 @@ struct Compositor::State {
         double alpha = 1;
         std::optional<chrome::ShadowStyle> shadow;
         bool materials = false;
+        bool active = false; // an app's window: its app's frontmost
     };
     // What the last frame of a screen showed, to compare the next with.
     struct Shown {
@@ -209,7 +213,14 @@ struct Compositor::State {
     std::vector<base::Subscription> subscriptions;
     base::Timer clockTimer;
     base::Timer frameTimer;
-    std::map<uint32_t, Cached> wallpapers, menuBars, docks, appWindows;
+    std::map<uint32_t, Cached> menuBars, docks;
+    // The desktops by screen number and scale, as the screens' pictures.
+    std::map<std::pair<uint32_t, double>, Cached> wallpapers;
+    // The simulated apps' windows by window number, the least recently drawn
+    // going first: at 2× a 900 × 560 window is 8 MB.
+    base::LruCache<uint32_t, Cached> appWindows {
+        maxAppWindows, maxAppWindowBytes, [](const Cached& c) { return pixelBytes(c.bitmap); }};
+    Cached unkeptAppWindow; // one alone over the bounds, for the frame that draws it
     uint64_t versions = 0;
     // The kept pictures, by screen number and scale.
     std::map<std::pair<uint32_t, double>, Screen> screenPictures;
@@ -310,7 +321,7 @@ struct Compositor::State {
         const ColorScheme scheme = systemScheme();
         std::string key = fmt(screen.frame.width) + "x" + fmt(screen.frame.height) + "@" + fmt(scale)
             + (scheme == ColorScheme::dark ? "d" : "l");
-        auto& c = wallpapers[screen.number];
+        auto& c = wallpapers[{screen.number, scale}];
         Size size {screen.frame.width, screen.frame.height};
         refresh(
             c, std::move(key), int(std::ceil(size.width * scale)), int(std::ceil(size.height * scale)), scale,
@@ -404,21 +415,46 @@ struct Compositor::State {
         return c;
     }
 
-    const Cached& appWindow(const WindowInfo& info, bool active, double scale)
+    desktop::AppWindowLook appWindowLook(const WindowInfo& info, bool active) const
     {
         desktop::AppWindowLook look;
         look.title = platform.windowServer.params(info.number).title;
         look.ownerName = info.ownerName;
         look.active = active;
         look.scheme = systemScheme();
-        std::string key = fmt(info.bounds.width) + "x" + fmt(info.bounds.height) + "@" + fmt(scale)
-            + (active ? "a" : "i") + (look.scheme == ColorScheme::dark ? "d" : "l") + look.title;
-        auto& c = appWindows[info.number];
+        return look;
+    }
+    // What an app's window shows, as text: the same text, the same picture.
+    static std::string appWindowKey(const WindowInfo& info, const desktop::AppWindowLook& look, double scale)
+    {
+        return fmt(info.bounds.width) + "x" + fmt(info.bounds.height) + "@" + fmt(scale) + (look.active ? "a" : "i")
+            + (look.scheme == ColorScheme::dark ? "d" : "l") + look.title;
+    }
+
+    // Drawn when a frame paints some of it, not to learn whether it changed:
+    // its key tells that.
+    const Cached& appWindow(const WindowInfo& info, bool active, double scale)
+    {
+        const desktop::AppWindowLook look = appWindowLook(info, active);
+        std::string key = appWindowKey(info, look, scale);
+        if (const Cached* kept = appWindows.find(info.number); kept && kept->key == key && kept->bitmap)
+            return *kept;
+        Cached c;
         const Size size {info.bounds.width, info.bounds.height};
         refresh(
             c, std::move(key), int(std::ceil(size.width * scale)), int(std::ceil(size.height * scale)), scale,
             [&](cairo_t* cr) { desktop::drawAppWindow(cr, size, look); });
-        return c;
+        if (const Cached* kept = appWindows.insert(info.number, c))
+            return *kept;
+        unkeptAppWindow = std::move(c);
+        return unkeptAppWindow;
+    }
+
+    // A screen's picture at a scale, with its desktop.
+    void forgetScreen(uint32_t number, double scale)
+    {
+        screenPictures.erase({number, scale});
+        wallpapers.erase({number, scale});
     }
 
     Screen& screenPicture(uint32_t number, double scale)
@@ -432,6 +468,7 @@ struct Compositor::State {
                 same.push_back(it);
         if (same.size() > 2) {
             auto oldest = *std::ranges::min_element(same, {}, [](auto it) { return it->second.lastUse; });
+            wallpapers.erase(oldest->first);
             screenPictures.erase(oldest);
         }
         return screenPictures[{number, scale}];
@@ -439,8 +476,8 @@ struct Compositor::State {
 
     std::vector<Item> items(const ScreenInfo& screen, bool primary, const Rect& area, double scale, bool& animating);
     void paint(
-        Screen& picture, const std::vector<Item>& items, const DamageRegion& damage, const ScreenInfo& screen,
-        const Rect& area, double scale);
+        Screen& picture, const std::vector<Item>& items, const DamageRegion& damage,
+        const std::vector<DamageRegion>& fromHere, const ScreenInfo& screen, const Rect& area, double scale);
     Bitmap materialsOverDesktop(const WindowInfo& info, const Bitmap& picture, const MaterialRecord& record);
     const ScreenInfo* screenOf(const Rect& bounds, const std::vector<ScreenInfo>& screens) const;
 };
@@ -605,9 +642,8 @@ Compositor::State::items(const ScreenInfo& screen, bool primary, const Rect& are
         case Item::Kind::notch:
             break;
         case Item::Kind::appWindow: {
-            const Cached& c = appWindow(i.info, activeAppWindow == i.info.number, scale);
-            i.bitmap = c.bitmap;
-            look = mixed(look, c.version);
+            i.active = activeAppWindow == i.info.number;
+            look = mixed(look, std::hash<std::string> {}(appWindowKey(i.info, appWindowLook(i.info, i.active), scale)));
             break;
         }
         case Item::Kind::ownWindow: {
@@ -667,8 +703,8 @@ Compositor::State::items(const ScreenInfo& screen, bool primary, const Rect& are
 }
 
 void Compositor::State::paint(
-    Screen& picture, const std::vector<Item>& items, const DamageRegion& damage, const ScreenInfo& screen,
-    const Rect& area, double scale)
+    Screen& picture, const std::vector<Item>& items, const DamageRegion& damage,
+    const std::vector<DamageRegion>& fromHere, const ScreenInfo& screen, const Rect& area, double scale)
 {
     // Front to back, the part of the damage each item shows in: none of what
     // opaque items above it cover, but all that a material above it reads.
@@ -676,19 +712,35 @@ void Compositor::State::paint(
         const cairo_rectangle_int_t c {r.x, r.y, r.width, r.height};
         return cairo_region_create_rectangle(&c);
     };
+    auto addTo = [](cairo_region_t* to, const DamageRegion& d) {
+        for (const auto& r : d.rects()) {
+            const cairo_rectangle_int_t c {r.x, r.y, r.width, r.height};
+            cairo_region_union_rectangle(to, &c);
+        }
+    };
+    // The damage each item is drawn in: all that changed from below it.
+    std::vector<cairo_region_t*> damagedAt(items.size(), nullptr);
     cairo_region_t* damaged = cairo_region_create();
-    for (const auto& r : damage.rects()) {
-        const cairo_rectangle_int_t c {r.x, r.y, r.width, r.height};
-        cairo_region_union_rectangle(damaged, &c);
+    addTo(damaged, damage);
+    for (size_t n = 0; n < items.size(); ++n) {
+        if (!fromHere[n].isEmpty()) {
+            cairo_region_t* more = cairo_region_copy(damaged);
+            cairo_region_destroy(damaged);
+            addTo(more, fromHere[n]);
+            damaged = more;
+        }
+        damagedAt[n] = cairo_region_reference(damaged);
     }
+    cairo_region_destroy(damaged);
     cairo_region_t* covered = cairo_region_create();
     std::vector<cairo_region_t*> parts(items.size(), nullptr);
     for (size_t n = items.size(); n-- > 0;) {
         const Item& i = items[n];
-        if (!damage.intersects(i.bounds))
+        const cairo_rectangle_int_t b {i.bounds.x, i.bounds.y, i.bounds.width, i.bounds.height};
+        if (cairo_region_contains_rectangle(damagedAt[n], &b) == CAIRO_REGION_OVERLAP_OUT)
             continue;
         cairo_region_t* part = region(i.bounds);
-        cairo_region_intersect(part, damaged);
+        cairo_region_intersect(part, damagedAt[n]);
         if (tracking)
             cairo_region_subtract(part, covered);
         parts[n] = part;
@@ -702,7 +754,8 @@ void Compositor::State::paint(
         }
     }
     cairo_region_destroy(covered);
-    cairo_region_destroy(damaged);
+    for (auto* d : damagedAt)
+        cairo_region_destroy(d);
 
     cairo_t* cr = cairo_create(picture.frame.surface());
     cairo_scale(cr, scale, scale);
@@ -749,7 +802,7 @@ void Compositor::State::paint(
         case Item::Kind::appWindow:
             ++stats.windowsDrawn;
             chrome::drawShadow(cr, i.frame, *i.shadow, scale);
-            paintBitmap(cr, i.bitmap, i.frame.x, i.frame.y, i.alpha, scale);
+            paintBitmap(cr, appWindow(i.info, i.active, scale).bitmap, i.frame.x, i.frame.y, i.alpha, scale);
             break;
         case Item::Kind::ownWindow: {
             ++stats.windowsDrawn;
@@ -861,6 +914,19 @@ uint64_t Compositor::backdropBlurs() const { return m_state->backdropBlurs; }
 
 const CompositeStats& Compositor::lastStats() const { return m_state->stats; }
 
+Compositor::KeptPictures Compositor::keptPictures() const
+{
+    const auto& s = *m_state;
+    KeptPictures kept;
+    for (const auto& [key, picture] : s.screenPictures)
+        kept.screens += pixelBytes(picture.frame);
+    for (const auto& [key, wallpaper] : s.wallpapers)
+        kept.desktops += pixelBytes(wallpaper.bitmap);
+    kept.appWindows = s.appWindows.bytes();
+    kept.appWindowCount = s.appWindows.size();
+    return kept;
+}
+
 void Compositor::setDamageTracking(bool on) { m_state->tracking = on; }
 
 Bitmap Compositor::renderScreen(uint32_t screenNumber, double scale)
@@ -893,23 +959,42 @@ Bitmap Compositor::renderScreen(uint32_t screenNumber, double scale, uint64_t si
     geometry = mixed(mixed(geometry, uint64_t(pw)), uint64_t(ph));
 
     // What changed since the last picture: what came, went, moved, changed
-    // its look or its order, or redrew its picture.
+    // its look or its order, or redrew its picture. `changed` is drawn again
+    // from the desktop up. Where the last picture shows only what lies below
+    // an item (nothing that is now at or above it was there), its pixels are
+    // already what the item goes over: there `fromHere[n]` is drawn again
+    // from item n up, as for a window or panel that appears.
     DamageRegion changed;
+    std::vector<DamageRegion> fromHere(items.size());
     const bool fresh = !s.tracking || !picture.frame || picture.geometry != geometry;
     if (fresh) {
         changed.add(whole);
     } else {
-        std::map<uint64_t, const State::Shown*> before;
-        for (const auto& shown : picture.shown)
-            before[shown.id] = &shown;
+        std::unordered_map<uint64_t, size_t> now;
+        for (size_t n = 0; n < items.size(); ++n)
+            now.emplace(items[n].id, n);
+        std::unordered_map<uint64_t, const State::Shown*> before;
         std::vector<uint64_t> keptBefore, keptNow;
-        for (const auto& shown : picture.shown)
-            if (std::ranges::any_of(items, [&](const State::Item& i) { return i.id == shown.id; }))
+        for (const auto& shown : picture.shown) {
+            before.emplace(shown.id, &shown);
+            if (now.contains(shown.id))
                 keptBefore.push_back(shown.id);
-        for (const auto& i : items) {
+            else
+                changed.add(shown.bounds); // gone
+        }
+        // Where the last picture showed what is now at or above item `n`.
+        const auto shownAtOrAbove = [&](size_t n, const PixelRect& r, const auto& each) {
+            for (const auto& shown : picture.shown)
+                if (auto at = now.find(shown.id); at != now.end() && at->second >= n)
+                    if (const PixelRect part = intersection(shown.bounds, r); !part.isEmpty())
+                        each(part);
+        };
+        for (size_t n = 0; n < items.size(); ++n) {
+            const auto& i = items[n];
             auto was = before.find(i.id);
             if (was == before.end()) {
-                changed.add(i.bounds);
+                fromHere[n].add(i.bounds);
+                shownAtOrAbove(n, i.bounds, [&](const PixelRect& part) { changed.add(part); });
                 continue;
             }
             keptNow.push_back(i.id);
@@ -921,26 +1006,43 @@ Bitmap Compositor::renderScreen(uint32_t screenNumber, double scale, uint64_t si
                 changed.add(w.picture + 1 == i.picture ? i.pictureChange : i.bounds);
             }
         }
-        for (const auto& shown : picture.shown)
-            if (std::ranges::none_of(items, [&](const State::Item& i) { return i.id == shown.id; }))
-                changed.add(shown.bounds);
         // Restacked: whatever changed places is drawn again.
         for (size_t n = 0; n < keptNow.size(); ++n)
             if (keptNow[n] != keptBefore[n])
                 changed.add(before[keptNow[n]]->bounds);
-    }
-    // A material reads the screen beneath it as it is drawn: once any of it is
-    // drawn, all it reads is drawn again below it first.
-    for (bool grew = true; grew;) {
-        grew = false;
-        for (const auto& i : items)
-            if (!i.sample.isEmpty() && changed.intersects(i.bounds) && !changed.covers(i.sample)) {
-                changed.add(i.sample);
-                grew = true;
+        // A material reads the screen beneath it as it is drawn: once any of
+        // it is drawn it is drawn whole (its blur may have changed), and what
+        // it reads must be what lies below it, drawn again where the last
+        // picture had something else there.
+        for (bool grew = true; grew;) {
+            grew = false;
+            for (size_t n = 0; n < items.size(); ++n) {
+                const auto& i = items[n];
+                if (i.sample.isEmpty())
+                    continue;
+                bool drawn = changed.intersects(i.bounds);
+                for (size_t k = 0; k <= n && !drawn; ++k)
+                    drawn = fromHere[k].intersects(i.bounds);
+                if (!drawn)
+                    continue;
+                if (!changed.covers(i.bounds) && !fromHere[n].covers(i.bounds)) {
+                    fromHere[n].add(i.bounds);
+                    grew = true;
+                }
+                shownAtOrAbove(n, i.sample, [&](const PixelRect& part) {
+                    if (!changed.covers(part)) {
+                        changed.add(part);
+                        grew = true;
+                    }
+                });
             }
+        }
     }
+    DamageRegion all = changed;
+    for (const auto& d : fromHere)
+        all.add(d.rects());
 
-    if (!changed.isEmpty()) {
+    if (!all.isEmpty()) {
         if (fresh) {
             // The last picture's pixels are reused once whoever showed it let it
             // go: fresh pages for a screen-sized picture cost more than drawing into it.
@@ -959,13 +1061,13 @@ Bitmap Compositor::renderScreen(uint32_t screenNumber, double scale, uint64_t si
             cairo_surface_mark_dirty(copy.surface());
             picture.frame = copy;
         }
-        s.paint(picture, items, changed, screen, area, scale);
+        s.paint(picture, items, changed, fromHere, screen, area, scale);
         picture.geometry = geometry;
         picture.serial = ++s.serials;
-        picture.history.emplace_back(picture.serial, changed.rects());
+        picture.history.emplace_back(picture.serial, all.rects());
         if (picture.history.size() > 16)
             picture.history.pop_front();
-        s.stats.pixelsDrawn = changed.area();
+        s.stats.pixelsDrawn = all.area();
     }
     picture.shown.clear();
     for (const auto& i : items)
@@ -1003,7 +1105,7 @@ Bitmap Compositor::renderScreen(uint32_t screenNumber, double scale, uint64_t si
         onScreen.push_back(w.number);
     std::ranges::sort(onScreen);
     auto gone = [&](uint32_t number) { return !std::ranges::binary_search(onScreen, number); };
-    std::erase_if(s.appWindows, [&](const auto& e) { return gone(e.first); });
+    s.appWindows.eraseIf([&](uint32_t number, const Cached&) { return gone(number); });
     std::erase_if(s.backdrops, [&](const auto& e) { return gone(e.first); });
     std::erase_if(s.pictures, [&](const auto& e) { return gone(e.first.first); });
     return picture.frame;
@@ -1011,7 +1113,14 @@ Bitmap Compositor::renderScreen(uint32_t screenNumber, double scale, uint64_t si
 
 bool Compositor::writePNG(uint32_t screenNumber, const std::filesystem::path& path, double scale)
 {
+    auto& s = *m_state;
+    // A screenshot at a scale no window shows keeps no picture: headless,
+    // screenshots are all there is, and a screen's picture with its desktop
+    // would hold some 12 MB at 1× (48 MB at 2×) until the next one.
+    const bool shown = s.screenPictures.contains({screenNumber, scale});
     Bitmap b = renderScreen(screenNumber, scale);
+    if (!shown)
+        s.forgetScreen(screenNumber, scale);
     if (!b)
         return false;
     if (path.has_parent_path()) {

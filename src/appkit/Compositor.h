@@ -81,6 +81,20 @@ public:
     // (it is kept while what lies beneath stays the same).
     uint64_t backdropBlurs() const;
     const CompositeStats& lastStats() const;
+    // What the kept pictures hold, in bytes of pixels: the screens' (at every
+    // scale kept), their desktops', and the simulated apps' windows' (with
+    // how many), for tests of the bounds and the memory report. The apps'
+    // windows are kept up to a count and a weight, the least recently drawn
+    // going first.
+    static constexpr size_t maxAppWindows = 16;
+    static constexpr size_t maxAppWindowBytes = size_t(48) << 20;
+    struct KeptPictures {
+        size_t screens = 0;
+        size_t desktops = 0;
+        size_t appWindows = 0;
+        size_t appWindowCount = 0;
+    };
+    KeptPictures keptPictures() const;
     // Off, every picture is painted whole, covered windows too: the reference
     // the damage tracking is checked against.
     void setDamageTracking(bool on);

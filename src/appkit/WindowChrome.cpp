@@ -1,5 +1,7 @@
 #include "appkit/WindowChrome.h"
 
+#include "base/LruCache.h"
+#include "ui/BitmapPixels.h"
 #include "ui/Node.h"
 #include "ui/TextEngine.h"
 
@@ -235,15 +237,23 @@ namespace {
         return b;
     }
 
+    // The rings of the windows on screen, by style and size, the least recently
+    // used going first: sizes come and go as windows open, close and resize,
+    // and a large window's ring is half a megabyte at 1×, a few at 2×.
+    size_t ringBytes(const ShadowRing& r)
+    {
+        return pixelBytes(r.top) + pixelBytes(r.bottom) + pixelBytes(r.left) + pixelBytes(r.right);
+    }
+    using RingKey = std::tuple<double, double, double, double, double, double>;
+    constexpr size_t maxShadowRings = 48;
+    constexpr size_t maxShadowRingBytes = size_t(4) << 20;
+
     const ShadowRing& shadowRing(const ShadowStyle& s, Size size, double scale)
     {
-        static std::map<std::tuple<double, double, double, double, double, double>, ShadowRing> cache;
-        auto key = std::make_tuple(s.radius, s.cornerRadius, s.opacity, scale, size.width, size.height);
-        auto it = cache.find(key);
-        if (it != cache.end())
-            return it->second;
-        if (cache.size() > 96)
-            cache.clear(); // sizes come and go as windows resize
+        static base::LruCache<RingKey, ShadowRing> cache(maxShadowRings, maxShadowRingBytes, ringBytes);
+        const RingKey key {s.radius, s.cornerRadius, s.opacity, scale, size.width, size.height};
+        if (const ShadowRing* found = cache.find(key))
+            return *found;
         const ShadowTile& tile = shadowTile(s, scale);
         ShadowRing ring;
         ring.extent = tile.extent;
@@ -260,7 +270,12 @@ namespace {
                 ring.right = cut(tile, Rect(t - c, c, c, t - 2 * c), Size {c, midH}, scale);
             }
         }
-        return cache.emplace(key, std::move(ring)).first->second;
+        // One ring over the bounds is drawn this once and not kept.
+        static ShadowRing unkept;
+        if (const ShadowRing* kept = cache.insert(key, ring))
+            return *kept;
+        unkept = std::move(ring);
+        return unkept;
     }
 
     void blit(cairo_t* cr, const Bitmap& b, double x, double y, double alpha)

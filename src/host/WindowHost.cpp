@@ -4,9 +4,9 @@
 #include "appkit/Damage.h"
 #include "host/HardwareInput.h"
 #include "host/KeyCodes.h"
+#include "host/Sdl.h"
 #include "sim/Mac.h"
 
-#include <SDL.h>
 #include <algorithm>
 #include <cairo.h>
 #include <chrono>
@@ -20,6 +20,9 @@ using namespace irvo::platform;
 
 namespace {
     constexpr double gap = 8;
+
+    // SDL's functions: a window host is made only once they are loaded.
+    const Sdl& sdl() { return **Sdl::load(); }
 
     // SDL's scancodes (USB usages: positions, not characters) to the Mac's
     // virtual key codes for the same positions.
@@ -179,10 +182,37 @@ namespace {
         return order;
     }
 
+    // What of `all` lies outside every one of `holes`, as rectangles.
+    std::vector<SDL_Rect> outside(const SDL_Rect& all, const std::vector<SDL_Rect>& holes)
+    {
+        std::vector<SDL_Rect> rects {all};
+        for (const SDL_Rect& h : holes) {
+            std::vector<SDL_Rect> next;
+            for (const SDL_Rect& r : rects) {
+                const int x0 = std::max(r.x, h.x), y0 = std::max(r.y, h.y);
+                const int x1 = std::min(r.x + r.w, h.x + h.w), y1 = std::min(r.y + r.h, h.y + h.h);
+                if (x0 >= x1 || y0 >= y1) {
+                    next.push_back(r);
+                    continue;
+                }
+                if (r.y < y0)
+                    next.push_back({r.x, r.y, r.w, y0 - r.y});
+                if (y1 < r.y + r.h)
+                    next.push_back({r.x, y1, r.w, r.y + r.h - y1});
+                if (r.x < x0)
+                    next.push_back({r.x, y0, x0 - r.x, y1 - y0});
+                if (x1 < r.x + r.w)
+                    next.push_back({x1, y0, r.x + r.w - x1, y1 - y0});
+            }
+            rects = std::move(next);
+        }
+        return rects;
+    }
+
     Size usableDisplaySize()
     {
         SDL_Rect bounds;
-        if (SDL_GetDisplayUsableBounds(0, &bounds) != 0 || bounds.w <= 0 || bounds.h <= 0)
+        if (sdl().GetDisplayUsableBounds(0, &bounds) != 0 || bounds.w <= 0 || bounds.h <= 0)
             return {1600, 1000};
         // Leave room for the window's frame.
         return {double(bounds.w) - 40, double(bounds.h) - 60};
@@ -194,31 +224,33 @@ WindowHost::open(sim::Mac& mac, ui::Compositor& compositor, HardwareInput& input
 {
     if (options.scale && !(*options.scale >= 0.25 && *options.scale <= 2))
         return base::fail("host.scale", "the window's scale must be between 0.25 and 2");
+    if (const auto& loaded = Sdl::load(); !loaded)
+        return base::fail("host.sdl", "cannot open a window: " + loaded.error().message);
     // Software drawing: under Xvfb and on machines without a GPU a framebuffer
     // "accelerated" through OpenGL shows nothing or fails.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    sdl().SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    sdl().SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     const char* requested = std::getenv("SDL_VIDEODRIVER");
     const bool chosen = requested && *requested;
     if (!chosen && std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-        return base::fail("host.sdl", std::string("cannot open a window: ") + SDL_GetError());
+        sdl().SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    if (sdl().InitSubSystem(SDL_INIT_VIDEO) != 0)
+        return base::fail("host.sdl", std::string("cannot open a window: ") + sdl().GetError());
     // Where no display answers, SDL falls back to drawing off screen: a window
     // nobody sees. Only a driver asked for by name (tests) may be one of those.
-    const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    const std::string driver = sdl().GetCurrentVideoDriver() ? sdl().GetCurrentVideoDriver() : "";
     if (!chosen && (driver == "offscreen" || driver == "dummy")) {
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        sdl().QuitSubSystem(SDL_INIT_VIDEO);
         return base::fail("host.sdl", "cannot open a window: no display answers");
     }
     const ScreenLayout::View view {.only = firstScreen(mac.screens().screens()), .scale = options.scale};
     const Size size = ScreenLayout::preferredWindowSize(mac.screens().screens(), usableDisplaySize(), gap, view);
-    SDL_Window* window = SDL_CreateWindow(
+    SDL_Window* window = sdl().CreateWindow(
         "Irvo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, int(size.width), int(size.height),
         SDL_WINDOW_RESIZABLE);
     if (!window) {
-        std::string reason = SDL_GetError();
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        std::string reason = sdl().GetError();
+        sdl().QuitSubSystem(SDL_INIT_VIDEO);
         return base::fail("host.sdl", "cannot open a window: " + reason);
     }
     return std::unique_ptr<WindowHost>(new WindowHost(mac, compositor, input, window, view));
@@ -230,7 +262,7 @@ class WindowHost::EventWait final : public base::IdleWait {
 public:
     explicit EventWait(WindowHost& host)
         : m_host(host)
-        , m_wakeEvent(SDL_RegisterEvents(1))
+        , m_wakeEvent(sdl().RegisterEvents(1))
     {
     }
 
@@ -242,7 +274,7 @@ public:
             auto rounded = std::chrono::ceil<std::chrono::milliseconds>(*timeout).count();
             milliseconds = int(std::min<int64_t>(rounded, INT32_MAX));
         }
-        if (SDL_WaitEventTimeout(nullptr, milliseconds) == 1)
+        if (sdl().WaitEventTimeout(nullptr, milliseconds) == 1)
             m_host.pump();
     }
 
@@ -252,7 +284,7 @@ public:
             return;
         SDL_Event event {};
         event.type = m_wakeEvent;
-        SDL_PushEvent(&event);
+        sdl().PushEvent(&event);
     }
 
 private:
@@ -269,11 +301,12 @@ WindowHost::WindowHost(
     , m_view(view)
     , m_eventWait(std::make_unique<EventWait>(*this))
 {
-    relayout();
-    SDL_StartTextInput();
+    sdl().StartTextInput();
     m_needsDisplay = m_compositor.needsDisplay().connect([this] { setNeedsDraw(); });
     m_screensChanged = m_mac.screens().didChangeScreenParameters().connect([this] { relayout(); });
-    draw();
+    // Laid out now, drawn at the first turn of the main loop: by then the app
+    // has launched, and the first frame shows it.
+    relayout();
     m_mac.loop().setIdleWait(m_eventWait.get());
 }
 
@@ -281,9 +314,9 @@ WindowHost::~WindowHost()
 {
     m_mac.loop().setIdleWait(nullptr);
     m_frameTimer.invalidate();
-    SDL_StopTextInput();
-    SDL_DestroyWindow(m_window);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    sdl().StopTextInput();
+    sdl().DestroyWindow(m_window);
+    sdl().QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 void WindowHost::relayout()
@@ -295,9 +328,9 @@ void WindowHost::relayout()
         }))
         m_view.only = firstScreen(screens);
     int w = 0, h = 0;
-    SDL_GetWindowSize(m_window, &w, &h);
+    sdl().GetWindowSize(m_window, &w, &h);
     m_layout = ScreenLayout::fit(screens, {double(w), double(h)}, gap, m_view);
-    SDL_SetWindowTitle(m_window, title().c_str());
+    sdl().SetWindowTitle(m_window, title().c_str());
     m_needsWhole = true;
     setNeedsDraw();
 }
@@ -309,7 +342,7 @@ void WindowHost::showNextView()
     auto at = std::find(order.begin(), order.end(), m_view.only);
     m_view.only = at == order.end() || std::next(at) == order.end() ? order.front() : *std::next(at);
     const Size size = ScreenLayout::preferredWindowSize(screens, usableDisplaySize(), gap, m_view);
-    SDL_SetWindowSize(m_window, int(size.width), int(size.height));
+    sdl().SetWindowSize(m_window, int(size.width), int(size.height));
     relayout();
 }
 
@@ -345,7 +378,7 @@ void WindowHost::setNeedsDraw()
 void WindowHost::pump()
 {
     SDL_Event event;
-    while (SDL_PollEvent(&event))
+    while (sdl().PollEvent(&event))
         handle(event);
     flushPendingKey();
 }
@@ -355,7 +388,7 @@ void WindowHost::draw()
     m_dirty = false;
     m_lastDraw = m_mac.clock().uptime();
     ++m_frames;
-    SDL_Surface* target = SDL_GetWindowSurface(m_window);
+    SDL_Surface* target = sdl().GetWindowSurface(m_window);
     if (!target)
         return;
     // A new window surface (resized, or lost by the window system) or a new
@@ -363,10 +396,8 @@ void WindowHost::draw()
     const bool whole = m_needsWhole || target != m_surface;
     m_needsWhole = false;
     m_surface = target;
-    if (whole) {
-        SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 24, 24, 26));
+    if (whole)
         m_shown.clear();
-    }
     std::vector<SDL_Rect> changed;
     for (const auto& place : m_layout.placements) {
         ui::ScreenDamage damage;
@@ -380,12 +411,12 @@ void WindowHost::draw()
             continue;
         cairo_surface_t* s = shot.surface();
         cairo_surface_flush(s);
-        SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(
+        SDL_Surface* source = sdl().CreateRGBSurfaceWithFormatFrom(
             cairo_image_surface_get_data(s), cairo_image_surface_get_width(s), cairo_image_surface_get_height(s), 32,
             cairo_image_surface_get_stride(s), SDL_PIXELFORMAT_ARGB8888);
         if (!source)
             continue;
-        SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
+        sdl().SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
         // Only what changed, within the part of the window the screen has.
         const ui::PixelRect shows {
             0, 0, std::min(source->w, int(place.inWindow.width)), std::min(source->h, int(place.inWindow.height))};
@@ -395,16 +426,21 @@ void WindowHost::draw()
                 continue;
             SDL_Rect from {part.x, part.y, part.width, part.height};
             SDL_Rect into {int(place.inWindow.x) + part.x, int(place.inWindow.y) + part.y, part.width, part.height};
-            SDL_BlitSurface(source, &from, target, &into);
+            sdl().UpperBlit(source, &from, target, &into);
             changed.push_back(into);
         }
-        SDL_FreeSurface(source);
+        sdl().FreeSurface(source);
     }
     if (whole) {
-        SDL_UpdateWindowSurface(m_window);
+        // Only what no screen was painted over is the window's background:
+        // the rest is not cleared first.
+        const Uint32 background = sdl().MapRGB(target->format, 24, 24, 26);
+        for (const SDL_Rect& gap : outside({0, 0, target->w, target->h}, changed))
+            sdl().FillRect(target, &gap, background);
+        sdl().UpdateWindowSurface(m_window);
         m_presentedPixels = int64_t(target->w) * target->h;
     } else if (!changed.empty()) {
-        SDL_UpdateWindowSurfaceRects(m_window, changed.data(), int(changed.size()));
+        sdl().UpdateWindowSurfaceRects(m_window, changed.data(), int(changed.size()));
         m_presentedPixels = 0;
         for (const auto& r : changed)
             m_presentedPixels += int64_t(r.w) * r.h;
@@ -454,10 +490,10 @@ void WindowHost::handle(const SDL_Event& event)
         const int clicks = std::max<int>(1, event.button.clicks);
         if (event.type == SDL_MOUSEBUTTONDOWN) {
             // Keep the drag when the pointer leaves the window.
-            SDL_CaptureMouse(SDL_TRUE);
+            sdl().CaptureMouse(SDL_TRUE);
             m_input.press(*button, clicks);
         } else {
-            SDL_CaptureMouse(SDL_FALSE);
+            sdl().CaptureMouse(SDL_FALSE);
             m_input.release(*button, clicks);
         }
         break;

@@ -1,29 +1,21 @@
 #include "media/ArtworkCache.h"
 
+#include "ui/BitmapPixels.h"
+
 namespace irvo {
+
+ArtworkCache::ArtworkCache(size_t capacity, size_t maxBytes)
+    : m_entries(capacity, maxBytes, [](const ui::Bitmap& image) { return ui::pixelBytes(image); })
+{
+}
 
 std::optional<ui::Bitmap> ArtworkCache::find(const std::string& key)
 {
-    auto it = m_index.find(key);
-    if (it == m_index.end())
-        return std::nullopt;
-    m_entries.splice(m_entries.begin(), m_entries, it->second);
-    return it->second->second;
+    if (const ui::Bitmap* image = m_entries.find(key))
+        return *image;
+    return std::nullopt;
 }
 
-void ArtworkCache::insert(const std::string& key, ui::Bitmap image)
-{
-    if (auto it = m_index.find(key); it != m_index.end()) {
-        it->second->second = std::move(image);
-        m_entries.splice(m_entries.begin(), m_entries, it->second);
-        return;
-    }
-    m_entries.emplace_front(key, std::move(image));
-    m_index[key] = m_entries.begin();
-    while (m_index.size() > m_capacity) {
-        m_index.erase(m_entries.back().first);
-        m_entries.pop_back();
-    }
-}
+void ArtworkCache::insert(const std::string& key, ui::Bitmap image) { m_entries.insert(key, std::move(image)); }
 
 } // namespace irvo

@@ -48,7 +48,12 @@ SimScreenCapture::paintWindow(uint32_t windowID, int width, int height) const
             && painted->pixels.size() == size_t(width) * size_t(height))
             return painted;
     }
-    // The window's own face: a colour of its own under a light title bar.
+    // The window's own face: a colour of its own under a light title bar,
+    // the same at the same size, so the last one is handed out again.
+    std::lock_guard lock(m_mutex);
+    const auto key = std::tuple {windowID, width, height};
+    if (auto* kept = m_faces.find(key))
+        return *kept;
     auto image = std::make_shared<platform::CapturedImage>();
     image->pixelWidth = width;
     image->pixelHeight = height;
@@ -57,7 +62,9 @@ SimScreenCapture::paintWindow(uint32_t windowID, int width, int height) const
     image->pixels.assign(size_t(width) * height, face);
     for (int y = 0; y < bar; ++y)
         std::fill_n(image->pixels.begin() + size_t(y) * width, width, 0xFFE8E8E8u);
-    return image;
+    std::shared_ptr<const platform::CapturedImage> shared = std::move(image);
+    m_faces.insert(key, shared);
+    return shared;
 }
 
 void SimScreenCapture::setLatency(base::Duration latency)

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "base/Clock.h"
+#include "base/LruCache.h"
 #include "platform/ScreenCapture.h"
 
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
+#include <tuple>
 #include <vector>
 
 namespace irvo::base {
@@ -107,6 +109,10 @@ private:
     bool m_displayFails = false;
     WindowPainter m_painter;
     DesktopPainter m_desktopPainter;
+    // The flat faces last painted, by window and size: a few megabytes at most.
+    static constexpr size_t maxFaceBytes = size_t(24) << 20;
+    mutable base::LruCache<std::tuple<uint32_t, int, int>, std::shared_ptr<const platform::CapturedImage>> m_faces {
+        size_t(256), maxFaceBytes, [](const auto& image) { return image->byteCount(); }};
 };
 
 } // namespace irvo::sim

@@ -1,5 +1,6 @@
 #include "ui/TextEngine.h"
 
+#include "base/LruCache.h"
 #include "ui/Host.h"
 
 #include <pango/pangocairo.h>
@@ -9,7 +10,6 @@
 #include <cstdio>
 #include <cstring>
 #include <string_view>
-#include <unordered_map>
 
 namespace irvo::ui {
 
@@ -76,12 +76,19 @@ namespace {
         return d;
     }
 
-    struct Cache {
-        std::unordered_map<std::string, std::shared_ptr<TextLayout>> map;
+    // Shaped layouts by text, style and width, the least recently used going
+    // first. Pango keeps no count of a layout's memory: its lines, runs and
+    // glyphs come to about two kilobytes plus some sixty bytes a character.
+    struct Cached {
+        std::shared_ptr<TextLayout> layout;
+        size_t bytes = 0;
     };
+    constexpr size_t maxCachedLayouts = 4000;
+    constexpr size_t maxCachedLayoutBytes = size_t(4) << 20;
+    using Cache = base::LruCache<std::string, Cached, std::hash<std::string>>;
     Cache& cache()
     {
-        static Cache c;
+        static Cache c(maxCachedLayouts, maxCachedLayoutBytes, [](const Cached& c) { return c.bytes; });
         return c;
     }
 
@@ -114,6 +121,8 @@ namespace {
 
 bool interFontAvailable() { return fonts().interFound; }
 
+void prepareFonts() { pango_cairo_font_map_get_default(); }
+
 TextLayout::TextLayout(PangoLayout* layout)
     : m_layout(layout)
 {
@@ -138,10 +147,8 @@ std::shared_ptr<TextLayout> TextLayout::make(const std::string& text, const Text
     std::string key;
     appendKey(key, text, style, width);
     auto& c = cache();
-    if (auto it = c.map.find(key); it != c.map.end())
-        return it->second;
-    if (c.map.size() > 6000)
-        c.map.clear();
+    if (auto* found = c.find(key))
+        return found->layout;
 
     PangoLayout* layout = pango_layout_new(fonts().context);
     PangoFontDescription* desc = describe(style.font);
@@ -176,7 +183,7 @@ std::shared_ptr<TextLayout> TextLayout::make(const std::string& text, const Text
         pango_layout_set_single_paragraph_mode(layout, TRUE);
     }
     auto result = std::shared_ptr<TextLayout>(new TextLayout(layout));
-    c.map.emplace(std::move(key), result);
+    c.insert(std::move(key), {result, 2048 + 64 * text.size()});
     return result;
 }
 
@@ -224,8 +231,10 @@ Size measureLine(const std::string& text, const Font& font)
 
 double lineHeight(const Font& font) { return measureLine("Ag", font).height; }
 
-void clearTextCache() { cache().map.clear(); }
+void clearTextCache() { cache().clear(); }
 
-size_t textCacheSize() { return cache().map.size(); }
+size_t textCacheSize() { return cache().size(); }
+
+size_t textCacheBytes() { return cache().bytes(); }
 
 } // namespace irvo::ui

@@ -2,7 +2,8 @@
 
 // Text shaping and drawing with pango: Inter at absolute pixel sizes, metrics
 // hinting off so that text lays out the same at 1× and 2×. Shaped layouts are
-// cached by text, style and width. Main thread only.
+// cached by text, style and width, the least recently used going first. Main
+// thread only.
 
 #include "ui/Color.h"
 #include "ui/Font.h"
@@ -62,8 +63,14 @@ private:
 Size measureLine(const std::string& text, const Font& font);
 // The line height of a font (ascent + descent + leading, as pango lays it out).
 double lineHeight(const Font& font);
-// Drops the layout cache (tests of memory; fonts changing).
+// Starts reading the system's font configuration, which pango does on a
+// thread of its own once asked: called first thing at launch, the reading
+// overlaps the rest of the start-up instead of holding up the first text.
+void prepareFonts();
+// The layout cache keeps the most recently used layouts, up to a count and an
+// estimate of their memory. Dropped whole for tests of memory, or fonts changing.
 void clearTextCache();
 size_t textCacheSize();
+size_t textCacheBytes();
 
 } // namespace irvo::ui

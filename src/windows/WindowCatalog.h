@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <functional>
+#include <list>
 #include <map>
 #include <memory>
 #include <optional>
@@ -62,8 +63,14 @@ public:
     // content serves every caller within 1.5 s. The answer comes on the main thread.
     void shareableWindow(uint32_t windowNumber, std::function<void(std::optional<platform::ShareableWindow>)> done);
 
-    // The last thumbnail of each window of the latest full listing.
+    // The last thumbnail of each window of the latest full listing, as far
+    // as the bounds allow: the most recently captured first, at most
+    // `maxCachedThumbnails` of them and `maxCachedThumbnailBytes` of pixels,
+    // more than a switcher full of cards (30), far fewer than a scroll
+    // through hundreds of windows would capture.
     const std::map<uint32_t, WindowImage>& cachedThumbnails() const { return m_cachedThumbnails; }
+    static constexpr size_t maxCachedThumbnails = 48;
+    static constexpr size_t maxCachedThumbnailBytes = size_t(24) << 20;
 
     // The pieces the operations are built from.
     bool raise(const WindowInfo& window);
@@ -89,6 +96,8 @@ private:
         std::vector<std::function<void()>> waiters;
     };
     void resolveSymbols();
+    void cacheThumbnail(uint32_t windowNumber, const WindowImage& picture);
+    void forgetThumbnail(uint32_t windowNumber);
     std::shared_ptr<ShareableFetch> fetchShareable();
     int32_t ownPID() const;
     void log(platform::LogType type, const std::string& message);
@@ -96,6 +105,8 @@ private:
     platform::Platform& m_platform;
     ui::Application& m_application;
     std::map<uint32_t, WindowImage> m_cachedThumbnails;
+    std::list<uint32_t> m_thumbnailOrder; // most recently captured first
+    size_t m_thumbnailBytes = 0;
     std::shared_ptr<ShareableFetch> m_shareableCache;
     bool m_resolved = false;
     platform::PrivateWindowCalls::GetWindow m_getWindow;
