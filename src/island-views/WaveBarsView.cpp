@@ -32,6 +32,8 @@ void WaveBarsView::apply(double duration)
         .duration = duration,
         .curve = duration > 0.1 ? ui::Animation::Curve::easeOut : ui::Animation::Curve::linear,
         .disableActions = duration == 0,
+        // Each tick asks for its frame; the settling after `flatten` runs at the display's rate.
+        .framedBySteps = duration <= tickInterval,
     };
     animate(tx, [&] {
         for (size_t i = 0; i < m_values.size(); ++i) {

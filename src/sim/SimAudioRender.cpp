@@ -192,11 +192,16 @@ void SimAudioRender::clockThread()
         lock.unlock();
         bool rendering = false;
         double period = 0;
+        int cycles = 1;
         {
             std::lock_guard hardware(m_mutex);
-            cycle();
-            rendering = renderingLocked();
+            // The cycles due by now: a wake-up serves as many as fit in
+            // `batchSeconds`, as a larger hardware buffer would.
             period = m_cycleFrames / clockRate;
+            cycles = std::max(1, int(batchSeconds / period));
+            for (int i = 0; i < cycles && (i == 0 || renderingLocked()); ++i)
+                cycle();
+            rendering = renderingLocked();
         }
         lock.lock();
         if (!rendering) {
@@ -209,7 +214,7 @@ void SimAudioRender::clockThread()
             next = steady_clock::now();
             continue;
         }
-        next += duration_cast<steady_clock::duration>(duration<double>(period));
+        next += duration_cast<steady_clock::duration>(duration<double>(period * cycles));
         // Far behind (a stopped debugger, a loaded machine): carry on from
         // now rather than render a burst of cycles.
         if (steady_clock::now() - next > milliseconds(200))

@@ -96,6 +96,10 @@ public:
     static constexpr int maxCycleFrames = 8192;
     static constexpr int sinkHistoryFrames = 16384;
     static constexpr double clockRate = 48000; // the clock thread's pace
+    // At most how long one wake-up of the clock thread renders: short cycles
+    // are served two or more at a time, so the thread wakes some 45 times a
+    // second, not a hundred.
+    static constexpr double batchSeconds = 0.022;
 
     SimAudioRender(std::recursive_mutex& mutex, std::function<RenderTopology()> topology);
     ~SimAudioRender();

@@ -59,7 +59,8 @@ std::vector<const SimWindowServer::Window*> SimWindowServer::frontToBack() const
 std::vector<WindowInfo> SimWindowServer::windowList(uint32_t options, uint32_t relativeTo) const
 {
     const bool mayReadNames = m_privacy.preflightScreenCaptureAccess();
-    const int32_t ownPID = m_workspace.currentApplication().processIdentifier;
+    // Only the number: the whole record would read the app's icon file.
+    const int32_t ownPID = m_workspace.ownPID();
     auto ordered = frontToBack();
     auto relative = std::find_if(
         ordered.begin(), ordered.end(), [relativeTo](const Window* w) { return w->number == relativeTo; });

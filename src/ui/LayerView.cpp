@@ -78,7 +78,7 @@ bool LayerView::isAnimating() const
 {
     auto t = now();
     for (auto& e : m_layers)
-        if (e.move && base::toSeconds(t - e.start) < e.move->duration)
+        if (e.move && !e.move->framedBySteps && base::toSeconds(t - e.start) < e.move->duration)
             return true;
     return false;
 }

@@ -22,6 +22,10 @@ struct LayerTransaction {
     double duration = 0.25;
     Animation::Curve curve = Animation::Curve::linear;
     bool disableActions = false;
+    // A move that is one step of a ticking animation, each step asking for
+    // its own frame: it asks for no frames in between, so the screen is
+    // drawn at the tick's rate, not the display's.
+    bool framedBySteps = false;
 };
 
 // A view that draws itself from a few rectangular layers and moves them on its

@@ -94,6 +94,10 @@ namespace {
         EXPECT_EQ(h->bodyCount(), bodies);
         EXPECT_GE(view->displayRequests() - requests, 19u); // ~20 ticks, each a redraw only
         EXPECT_NEAR(view->layer(2).frame.height, 16, 1e-6);
+        // Each tick asks for its own frame: the screen is drawn at the ticks'
+        // rate, with no frames between them. Settling runs at the display's.
+        EXPECT_FALSE(h->isAnimating());
+        view->flatten();
         EXPECT_TRUE(h->isAnimating());
     }
 
