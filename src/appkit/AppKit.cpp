@@ -2,6 +2,10 @@
 
 #include "platform/WindowServer.h"
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace irvo::ui::appkit {
 
 std::shared_ptr<State> state(platform::Platform& platform)
@@ -17,6 +21,18 @@ std::shared_ptr<State> state(platform::Platform& platform)
     auto made = std::make_shared<State>(platform);
     slot = made;
     return made;
+}
+
+void State::releaseFreedMemorySoon()
+{
+    if (releaseFreed.isValid())
+        return;
+    releaseFreed = base::Timer::schedule(platform.mainLoop, base::seconds(2), false, [this] {
+        releaseFreed.invalidate();
+#ifdef __GLIBC__
+        malloc_trim(0);
+#endif
+    });
 }
 
 } // namespace irvo::ui::appkit

@@ -5,6 +5,7 @@
 // bar. Internal to src/ui; subsystems use Window, Panel, StatusItem, Alert and
 // Application.
 
+#include "base/RunLoop.h"
 #include "base/Signal.h"
 #include "platform/Geometry.h"
 #include "platform/Platform.h"
@@ -73,6 +74,10 @@ namespace appkit {
         base::Signal<> contentChanged;
         // The app's key equivalents (the main menu): true when one handled the key.
         std::function<bool(const std::string& key, uint64_t modifierFlags)> performKeyEquivalent;
+        // A window let its picture go: what the allocator keeps of it is given
+        // back to the system a little later, once for all that go together.
+        base::Timer releaseFreed;
+        void releaseFreedMemorySoon();
     };
 
     // The state of the Mac behind `platform`, made on first use and kept while

@@ -4,6 +4,7 @@
 #include "appkit/Damage.h"
 #include "appkit/Desktop.h"
 #include "appkit/MenuBar.h"
+#include "appkit/Window.h"
 #include "appkit/WindowChrome.h"
 #include "base/LruCache.h"
 #include "base/RunLoop.h"
@@ -924,6 +925,8 @@ Compositor::KeptPictures Compositor::keptPictures() const
         kept.desktops += pixelBytes(wallpaper.bitmap);
     kept.appWindows = s.appWindows.bytes();
     kept.appWindowCount = s.appWindows.size();
+    for (const Window* w : s.appkit->windows)
+        kept.ownWindows += w->keptPictureBytes();
     return kept;
 }
 

@@ -93,6 +93,7 @@ public:
         size_t desktops = 0;
         size_t appWindows = 0;
         size_t appWindowCount = 0;
+        size_t ownWindows = 0; // the app's own windows' pictures
     };
     KeptPictures keptPictures() const;
     // Off, every picture is painted whole, covered windows too: the reference

@@ -5,6 +5,7 @@
 #include "base/NotificationCenter.h"
 #include "platform/Appearance.h"
 #include "ui/Backdrop.h"
+#include "ui/BitmapPixels.h"
 #include "ui/Node.h"
 
 #include <cairo.h>
@@ -391,6 +392,12 @@ void Window::orderOut()
     m_platform.windowServer.orderOut(m_number);
     if (m_host)
         m_host->setVisible(false);
+    // Off screen a window keeps no picture: panels shown now and then (the
+    // switcher, the HUDs, the previews) would otherwise hold theirs for good.
+    if (m_cache) {
+        m_cache = {};
+        m_state->releaseFreedMemorySoon();
+    }
     keyChanged();
 }
 
@@ -669,6 +676,8 @@ double Window::contentScale() const
     }
     return a.modelScale;
 }
+
+size_t Window::keptPictureBytes() const { return pixelBytes(m_cache); }
 
 bool Window::isAnimating() const
 {

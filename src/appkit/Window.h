@@ -226,6 +226,9 @@ public:
     // nothing changed. The compositor calls it.
     Bitmap snapshot(double scale);
     bool isAnimating() const;
+    // The bytes of the picture the window keeps between frames (none while
+    // it is off screen).
+    size_t keptPictureBytes() const;
 
     // The buttons of the title bar, in window coordinates (for tests and scripts).
     enum class TitlebarButton : uint8_t {

@@ -65,6 +65,7 @@ void addMemoryVerbs(sim::ScriptCommands& verbs, ui::Compositor& compositor)
                 {"screens", kept.screens},
                 {"desktops", kept.desktops},
                 {"appWindows", kept.appWindows},
+                {"ownWindows", kept.ownWindows},
                 {"textLayouts", ui::textCacheBytes()},
                 {"blurredSprites", ui::BlurredSprite::cacheBytes()},
             };

@@ -176,4 +176,17 @@ TEST_F(WindowDamageTest, TheWindowsOwnChangesDrawItWhole)
     EXPECT_FALSE(window->host()->damage().has_value());
 }
 
+// Off screen a window keeps no picture; back on screen it draws itself whole.
+TEST_F(WindowDamageTest, AWindowOffScreenKeepsNoPicture)
+{
+    EXPECT_GE(window->keptPictureBytes(), size_t(420 * 2) * (360 * 2) * 4);
+    window->orderOut();
+    EXPECT_EQ(window->keptPictureBytes(), 0u);
+    window->makeKeyAndOrderFront();
+    mac->runUntilIdle();
+    const auto [kept, whole] = pictures();
+    EXPECT_EQ(kept, whole);
+    EXPECT_GT(window->keptPictureBytes(), 0u);
+}
+
 } // namespace
