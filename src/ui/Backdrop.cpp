@@ -174,7 +174,6 @@ namespace backdrop_detail {
     // for a channel times a weight, so that blending is a few vector operations.
     using Pixels2 = uint16_t __attribute__((vector_size(16)));
     using Bytes8 = uint8_t __attribute__((vector_size(8)));
-    using Quads = uint64_t __attribute__((vector_size(16)));
 
     inline Pixels2 load2(const uint32_t* p)
     {
@@ -226,6 +225,35 @@ namespace backdrop_detail {
         const int i = n >= 0 ? n / (2 * f) : -((-n + 2 * f - 1) / (2 * f));
         const unsigned w1 = unsigned(n - 2 * f * i) * unsigned(8 / f);
         return {std::clamp(i, 0, count - 1), std::clamp(i + 1, 0, count - 1), w1};
+    }
+
+    // The two reduced rows of `data` that a full-size row lies between (`v`),
+    // mixed for reduced columns [c0, c1] into `out`: 16 times their value,
+    // four channels a column.
+    inline void mixRows(const unsigned char* data, size_t stride, const Tap& v, int c0, int c1, uint16_t* out)
+    {
+        const auto* r0 = reinterpret_cast<const uint32_t*>(data + size_t(v.i0) * stride);
+        const auto* r1 = reinterpret_cast<const uint32_t*>(data + size_t(v.i1) * stride);
+        for (int c = c0; c <= c1; ++c, out += 4) {
+            const uint32_t a = r0[c], b = r1[c];
+            for (int ch = 0; ch < 4; ++ch)
+                out[ch] = uint16_t(((a >> (8 * ch)) & 255) * (16 - v.w1) + ((b >> (8 * ch)) & 255) * v.w1);
+        }
+    }
+    // Full-size pixels from a row so mixed (`row` indexed by reduced column):
+    // two, at taps `t0` and `t1`, or one.
+    inline Pixels2 widen(const uint16_t* row, const Tap& t0, const Tap& t1)
+    {
+        auto pair = [row](int a, int b) {
+            uint16_t both[8];
+            std::memcpy(both, row + size_t(a) * 4, 8);
+            std::memcpy(both + 4, row + size_t(b) * 4, 8);
+            Pixels2 p;
+            std::memcpy(&p, both, sizeof p);
+            return p;
+        };
+        return (pair(t0.i0, t1.i0) * weights(16 - t0.w1, 16 - t1.w1) + pair(t0.i1, t1.i1) * weights(t0.w1, t1.w1) + 128)
+            >> 8;
     }
 
 } // namespace backdrop_detail
@@ -379,10 +407,50 @@ struct BackdropCache::Entry {
     int rx = 0, ry = 0;
     bool visible = false;
     std::vector<uint32_t> sums;
-    // For one row of the screen: the two reduced rows it lies between, mixed,
-    // at 2f times their value; and the taps of the mask's columns.
+    // The blurred backdrop back at full size over the screen pixels
+    // [fx0, fx1) × [fy0, fy1), made once per blur: a frame whose picture
+    // changed over the same backdrop only masks and blends it.
+    std::vector<uint32_t> full;
+    int fx0 = 0, fy0 = 0, fx1 = 0, fy1 = 0;
+    uint64_t fullSerial = 0;
+    // The frames the current blur was composed in: the first works the
+    // backdrop out pixel by pixel as it blends, as a window that appears or
+    // moves needs it once; from the second on it is kept at full size.
+    uint64_t framesSerial = 0;
+    int frames = 0;
+    // For one row of the screen, composing without the full size: the two
+    // reduced rows it lies between, mixed, at 16 times their value; and the
+    // taps of the mask's columns.
     std::vector<uint16_t> row;
     std::vector<Tap> taps;
+
+    // The full-size backdrop over the mask's box, brought up to date: each
+    // pixel mixes the four reduced ones it lies between.
+    void enlarge(int mx0, int my0, int mx1, int my1)
+    {
+        if (!full.empty() && fullSerial == blurSerial && fx0 == mx0 && fy0 == my0 && fx1 == mx1 && fy1 == my1)
+            return;
+        fx0 = mx0, fy0 = my0, fx1 = mx1, fy1 = my1;
+        fullSerial = blurSerial;
+        const int w = mx1 - mx0, bw = blurred.pixelWidth(), bh = blurred.pixelHeight();
+        full.assign(size_t(w) * size_t(my1 - my0), 0);
+        cairo_surface_flush(blurred.surface());
+        const unsigned char* data = cairo_image_surface_get_data(blurred.surface());
+        const size_t stride = size_t(cairo_image_surface_get_stride(blurred.surface()));
+        std::vector<Tap> taps(static_cast<size_t>(w));
+        for (int sx = mx0; sx < mx1; ++sx)
+            taps[size_t(sx - mx0)] = tapAt(sx - x0, factor, bw);
+        std::vector<uint16_t> mixed(size_t(bw) * 4);
+        for (int sy = my0; sy < my1; ++sy) {
+            mixRows(data, stride, tapAt(sy - y0, factor, bh), 0, bw - 1, mixed.data());
+            uint32_t* out = full.data() + size_t(sy - my0) * size_t(w);
+            int i = 0;
+            for (; i + 1 < w; i += 2)
+                store2(out + i, widen(mixed.data(), taps[size_t(i)], taps[size_t(i) + 1]));
+            if (i < w)
+                out[i] = first(widen(mixed.data(), taps[size_t(i)], taps[size_t(i)]));
+        }
+    }
 };
 
 BackdropCache::BackdropCache() = default;
@@ -405,7 +473,13 @@ void BackdropCache::compose(
     for (size_t i = 0; i < record.regions.size(); ++i) {
         if (!m_entries[i])
             m_entries[i] = std::make_unique<Entry>();
-        update(*m_entries[i], record.regions[i], screen, sw, sh, x, y, scale);
+        Entry& e = *m_entries[i];
+        update(e, record.regions[i], screen, sw, sh, x, y, scale);
+        if (e.framesSerial != e.blurSerial) {
+            e.framesSerial = e.blurSerial;
+            e.frames = 0;
+        }
+        ++e.frames;
     }
     alpha = std::min(alpha, 1.0);
     const PixelBox window {x, y, x + picture.pixelWidth(), y + picture.pixelHeight()};
@@ -471,17 +545,18 @@ void BackdropCache::blend(
     const size_t picStride = size_t(cairo_image_surface_get_stride(picture.surface())) / 4;
     const unsigned fade = unsigned(std::lround(std::clamp(alpha, 0.0, 1.0) * 255));
 
-    // The regions that show in the box, with their columns' taps into the reduced backdrop.
+    // The regions that show in the box, with their full-size backdrops.
     struct Layer {
         Entry* e;
         const unsigned char* mask;
         size_t maskStride;
         int mx0, mx1; // the mask's columns in the box, in screen pixels
         int my1; // the mask's last row + 1, in screen pixels
-        int c0, c1; // the reduced columns the taps read
+        bool kept; // the full-size backdrop is kept
+        int c0, c1; // else: the reduced columns the taps read
         const unsigned char* blurred;
         size_t blurredStride;
-        int blurredWidth, blurredHeight;
+        int blurredHeight;
     };
     std::vector<Layer> layers;
     for (size_t i = 0; i < m_entries.size() && i < record.regions.size(); ++i) {
@@ -499,35 +574,36 @@ void BackdropCache::blend(
         l.mask = cairo_image_surface_get_data(mask.surface());
         l.maskStride = size_t(cairo_image_surface_get_stride(mask.surface()));
         l.my1 = e.ry + mask.pixelHeight();
-        const int f = e.factor;
-        cairo_surface_flush(e.blurred.surface());
-        l.blurred = cairo_image_surface_get_data(e.blurred.surface());
-        l.blurredStride = size_t(cairo_image_surface_get_stride(e.blurred.surface()));
-        l.blurredWidth = e.blurred.pixelWidth();
-        l.blurredHeight = e.blurred.pixelHeight();
-        e.taps.resize(size_t(l.mx1 - l.mx0));
-        for (int sx = l.mx0; sx < l.mx1; ++sx)
-            e.taps[size_t(sx - l.mx0)] = tapAt(sx - e.x0, f, l.blurredWidth);
-        l.c0 = e.taps.front().i0;
-        l.c1 = e.taps.back().i1;
-        e.row.resize(size_t(l.c1 - l.c0 + 1) * 4);
+        l.kept = e.frames > 1;
+        if (l.kept) {
+            e.enlarge(e.rx, e.ry, e.rx + mask.pixelWidth(), l.my1);
+        } else {
+            cairo_surface_flush(e.blurred.surface());
+            l.blurred = cairo_image_surface_get_data(e.blurred.surface());
+            l.blurredStride = size_t(cairo_image_surface_get_stride(e.blurred.surface()));
+            l.blurredHeight = e.blurred.pixelHeight();
+            e.taps.resize(size_t(l.mx1 - l.mx0));
+            for (int sx = l.mx0; sx < l.mx1; ++sx)
+                e.taps[size_t(sx - l.mx0)] = tapAt(sx - e.x0, e.factor, e.blurred.pixelWidth());
+            l.c0 = e.taps.front().i0;
+            l.c1 = e.taps.back().i1;
+            e.row.resize(size_t(l.c1 - l.c0 + 1) * 4);
+        }
         layers.push_back(l);
     }
 
     // One region's blurred backdrop through its mask, faded, over the row:
-    // each pixel mixes the two reduced columns it lies between.
+    // kept at full size, or each pixel mixing the two reduced columns it lies
+    // between in the row's mix.
     auto backdrop = [&](const Layer& l, uint32_t* out, const uint32_t* hides, int sy, int from, int to) {
         const Entry& e = *l.e;
         const unsigned char* m = l.mask + size_t(sy - e.ry) * l.maskStride - e.rx;
+        const uint32_t* full = l.kept ? e.full.data() + size_t(sy - e.fy0) * size_t(e.fx1 - e.fx0) - e.fx0 : nullptr;
         const Tap* taps = e.taps.data() - l.mx0;
         const uint16_t* row = e.row.data() - size_t(l.c0) * 4;
+        auto at2 = [&](int sx) { return full ? load2(full + sx) : widen(row, taps[sx], taps[sx + 1]); };
+        auto at1 = [&](int sx) { return full ? load1(full[sx]) : widen(row, taps[sx], taps[sx]); };
         auto coverage = [&](int sx) { return (unsigned(m[sx]) * fade + 127) / 255; };
-        auto column = [&](int c) {
-            uint64_t v;
-            std::memcpy(&v, row + size_t(c) * 4, 8);
-            return v;
-        };
-        auto pair = [](uint64_t a, uint64_t b) { return reinterpret_cast<Pixels2>(Quads {a, b}); };
         int sx = from;
         for (; sx + 1 < to; sx += 2) {
             // Where the picture hides it wholly, the backdrop is not worked out.
@@ -536,20 +612,14 @@ void BackdropCache::blend(
             const unsigned k0 = coverage(sx), k1 = coverage(sx + 1);
             if (k0 == 0 && k1 == 0)
                 continue;
-            const Tap t0 = taps[sx], t1 = taps[sx + 1];
-            const Pixels2 p0 = pair(column(t0.i0), column(t1.i0)), p1 = pair(column(t0.i1), column(t1.i1));
-            Pixels2 b = (p0 * weights(16 - t0.w1, 16 - t1.w1) + p1 * weights(t0.w1, t1.w1) + 128) >> 8;
-            b = div255(b * weights(k0, k1));
+            const Pixels2 b = div255(at2(sx) * weights(k0, k1));
             store2(out + sx, over(b, load2(out + sx)));
         }
         if (sx < to) {
             const unsigned k = coverage(sx);
             if (k == 0)
                 return;
-            const Tap t = taps[sx];
-            Pixels2 b
-                = (pair(column(t.i0), 0) * weights(16 - t.w1, 0) + pair(column(t.i1), 0) * weights(t.w1, 0) + 128) >> 8;
-            b = div255(b * weights(k, 0));
+            const Pixels2 b = div255(at1(sx) * weights(k, 0));
             out[sx] = first(over(b, load1(out[sx])));
         }
     };
@@ -594,16 +664,12 @@ void BackdropCache::blend(
             }
             if (from >= to)
                 continue;
-            // The two reduced rows this one lies between, mixed for the columns read.
-            const Tap v = tapAt(sy - e.y0, e.factor, l.blurredHeight);
-            const auto* r0 = reinterpret_cast<const uint32_t*>(l.blurred + size_t(v.i0) * l.blurredStride);
-            const auto* r1 = reinterpret_cast<const uint32_t*>(l.blurred + size_t(v.i1) * l.blurredStride);
-            const int c0 = e.taps[size_t(from - l.mx0)].i0, c1 = e.taps[size_t(to - 1 - l.mx0)].i1;
-            uint16_t* row = e.row.data() + size_t(c0 - l.c0) * 4;
-            for (int c = c0; c <= c1; ++c, row += 4) {
-                const uint32_t a = r0[c], b = r1[c];
-                for (int ch = 0; ch < 4; ++ch)
-                    row[ch] = uint16_t(((a >> (8 * ch)) & 255) * (16 - v.w1) + ((b >> (8 * ch)) & 255) * v.w1);
+            if (!l.kept) {
+                // The two reduced rows this one lies between, mixed for the columns read.
+                const int c0 = e.taps[size_t(from - l.mx0)].i0, c1 = e.taps[size_t(to - 1 - l.mx0)].i1;
+                mixRows(
+                    l.blurred, l.blurredStride, tapAt(sy - e.y0, e.factor, l.blurredHeight), c0, c1,
+                    e.row.data() + size_t(c0 - l.c0) * 4);
             }
             backdrop(l, out, withPicture && fade == 255 ? picRow : nullptr, sy, from, to);
         }
