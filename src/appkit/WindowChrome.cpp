@@ -238,15 +238,17 @@ namespace {
     }
 
     // The rings of the windows on screen, by style and size, the least recently
-    // used going first: sizes come and go as windows open, close and resize,
-    // and a large window's ring is half a megabyte at 1×, a few at 2×.
+    // used going first: sizes come and go as windows open, close and resize.
+    // A large window's ring is half a megabyte at 1× and three or four at 2×,
+    // and every frame that shows the window draws it: the bound holds the
+    // rings of several such windows, or each frame would cut them again.
     size_t ringBytes(const ShadowRing& r)
     {
         return pixelBytes(r.top) + pixelBytes(r.bottom) + pixelBytes(r.left) + pixelBytes(r.right);
     }
     using RingKey = std::tuple<double, double, double, double, double, double>;
     constexpr size_t maxShadowRings = 48;
-    constexpr size_t maxShadowRingBytes = size_t(4) << 20;
+    constexpr size_t maxShadowRingBytes = size_t(32) << 20;
 
     const ShadowRing& shadowRing(const ShadowStyle& s, Size size, double scale)
     {
