@@ -1098,6 +1098,8 @@ void drawNode(Node& n, GraphicsContext& g, const Rect& clip)
     Rect presented = presentedFrame(n, now);
     if (noted)
         beginPainted(n, presented);
+    if (record)
+        n.painted.placed = inHost(n, g, presented);
     if (record) {
         // Known before it may be left out here, so that a later change finds it.
         if (isLeaf(n.kind) && !hasTransforms(*n.el))

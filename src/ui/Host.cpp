@@ -425,6 +425,39 @@ namespace {
         return false;
     }
 
+    // Whether a view draws its content elsewhere than its frame says.
+    bool movesItsContent(const Node& n)
+    {
+        const Element& e = *n.el;
+        // Animations and transitions (coming in scaled or moved) too.
+        return n.kind == Kind::scroll || !n.tracks.empty() || !n.ghosts.empty() || e.has(Mod::offset)
+            || e.has(Mod::scale) || e.has(Mod::rotation) || e.has(Mod::shadow) || e.has(Mod::blur) || e.has(Mod::mask);
+    }
+
+    // Where a view that has not drawn yet will draw, in host coordinates: its
+    // frame placed as its nearest ancestor that drew was, when nothing
+    // between them moves what it draws; else all that ancestor drew.
+    std::optional<Rect> unpaintedArea(const Node& n)
+    {
+        // Not laid out yet, it has no place of its own.
+        if (!n.placed || n.frame.isEmpty())
+            return std::nullopt;
+        const Node* at = &n;
+        while (at && (!at->painted.valid || at->painted.bounds.isEmpty())) {
+            if (!at->el || movesItsContent(*at))
+                at = nullptr;
+            else
+                at = at->parent;
+        }
+        if (at && at != &n && at->el && !movesItsContent(*at) && at->frame == at->painted.frame
+            && !at->painted.placed.isEmpty())
+            return n.frame
+                .offsetBy(
+                    at->painted.placed.x - at->painted.presented.x, at->painted.placed.y - at->painted.presented.y)
+                .insetBy(-4, -4);
+        return std::nullopt;
+    }
+
     void collectDamage(Host::Impl& h, Node& n, Node* offscreen, std::vector<Rect>& out, base::Duration now)
     {
         if (!n.el)
@@ -439,6 +472,10 @@ namespace {
             // Where it drew; a view that drew nothing yet (still transparent,
             // or new) shows within its nearest ancestor that did.
             Node* where = target;
+            if (auto area = !target->painted.valid ? unpaintedArea(*target) : std::nullopt) {
+                out.push_back(*area);
+                where = nullptr;
+            }
             while (where && (!where->painted.valid || where->painted.bounds.isEmpty()))
                 where = where->parent;
             if (where)

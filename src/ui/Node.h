@@ -677,6 +677,7 @@ struct Node {
         Rect frame;
         Rect presented;
         Rect bounds; // every pixel it and its subtree may have touched
+        Rect placed; // where `presented` lay, in host coordinates
     };
     Painted painted;
 

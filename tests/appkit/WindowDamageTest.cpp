@@ -39,6 +39,7 @@ struct Model {
     std::vector<std::unique_ptr<base::Property<double>>> levels;
     base::Property<int> count;
     base::Property<bool> shadowed {false};
+    base::Property<bool> badged {false}; // the seventh row shows a badge
 };
 
 struct Row : Component {
@@ -54,10 +55,13 @@ struct Row : Component {
     View body(Context&) const override
     {
         auto* level = model->levels[size_t(index)].get();
-        View row = HStack(
-            {Text(model->titles[size_t(index)]->get()), Spacer(),
-             Slider(Binding<double>(level->get(), [level](double v) { level->set(v); })).frame(Frame {.width = 120}),
-             Circle().fill(Color::accent()).frame(Frame {.width = 10, .height = 10}).opacity(level->get())});
+        Children parts {
+            Text(model->titles[size_t(index)]->get()), Spacer(),
+            Slider(Binding<double>(level->get(), [level](double v) { level->set(v); })).frame(Frame {.width = 120}),
+            Circle().fill(Color::accent()).frame(Frame {.width = 10, .height = 10}).opacity(level->get())};
+        if (index == 6 && model->badged.get())
+            parts.push_back(Circle().fill(Color::red()).frame(Frame {.width = 8, .height = 8}));
+        View row = HStack(std::move(parts));
         row = row.padding(6).background(RoundedRectangle(6).fill(Color::secondary().opacity(0.15)));
         if (index == 2 && model->shadowed.get())
             row = row.shadow(Shadow {.radius = 6, .y = 2});
@@ -145,6 +149,8 @@ TEST_F(WindowDamageTest, AChangeRedrawsItsOwnPlaceAndTheKeptPictureMatchesAWhole
         {"a row comes back", [](Model& m) { m.count.set(12); }, -1},
         {"a row gets a shadow", [](Model& m) { m.shadowed.set(true); }, 0.5},
         {"a shadowed row changes", [](Model& m) { m.levels[2]->set(0.1); }, 0.5},
+        // A view that has not drawn yet: where it goes, not the whole list.
+        {"a badge comes in", [](Model& m) { m.badged.set(true); }, 0.15},
         {"nothing changes", [](Model&) {}, 0},
     };
     for (const auto& c : cases) {
