@@ -19,6 +19,16 @@ public:
     // The address of the function `name`, or an error naming it.
     Result<void*> symbol(const char* name) const;
 
+    // Sets `slot` to the function `name`; where it is missing, leaves the
+    // slot as it is and, unless one is there already, puts the error in `missing`.
+    template <class Function> void bind(Function*& slot, const char* name, Result<void>& missing) const
+    {
+        if (auto found = symbol(name))
+            slot = reinterpret_cast<Function*>(*found);
+        else if (missing)
+            missing = std::unexpected(found.error());
+    }
+
     // Whether a library whose file name starts with `prefix` ("libcurl.so")
     // is mapped into this process now (/proc/self/maps).
     static bool isMapped(std::string_view prefix);

@@ -12,13 +12,7 @@ namespace {
             return std::unexpected(library.error());
         static Sdl sdl {};
         base::Result<void> missing;
-        auto get = [&](auto& slot, const char* name) {
-            if (auto found = library->symbol(name))
-                slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(*found);
-            else if (missing)
-                missing = std::unexpected(found.error());
-        };
-#define IRVO_SDL_GET(name) get(sdl.name, "SDL_" #name);
+#define IRVO_SDL_GET(name) library->bind(sdl.name, "SDL_" #name, missing);
         IRVO_SDL_FUNCTIONS(IRVO_SDL_GET)
 #undef IRVO_SDL_GET
         if (!missing)

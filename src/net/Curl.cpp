@@ -14,12 +14,7 @@ namespace {
             return std::unexpected(library.error());
         static Curl curl {};
         base::Result<void> missing;
-        auto get = [&](auto& slot, const char* name) {
-            if (auto found = library->symbol(name))
-                slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(*found);
-            else if (missing)
-                missing = std::unexpected(found.error());
-        };
+        auto get = [&](auto& slot, const char* name) { library->bind(slot, name, missing); };
         get(curl.global_init, "curl_global_init");
         get(curl.easy_init, "curl_easy_init");
         get(curl.easy_setopt, "curl_easy_setopt");

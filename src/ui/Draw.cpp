@@ -87,14 +87,10 @@ namespace {
         Rect presented;
     };
 
-    // `r` in the current drawing's coordinates, as the host's own: the box
-    // around it through any scale, rotation or offset on the way.
-    Rect inHost(const Node& n, GraphicsContext& g, const Rect& r)
+    // The box around `r` through `m`.
+    Rect boxThrough(const cairo_matrix_t& m, const Rect& r)
     {
-        cairo_matrix_t m;
-        cairo_get_matrix(g.cairo(), &m);
-        cairo_matrix_multiply(&m, &m, &n.host.recordBase);
-        double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+        double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
         for (const Point& c :
              {Point {r.x, r.y}, Point {r.maxX(), r.y}, Point {r.x, r.maxY()}, Point {r.maxX(), r.maxY()}}) {
             double x = c.x, y = c.y;
@@ -105,6 +101,16 @@ namespace {
             y1 = std::max(y1, y);
         }
         return {x0, y0, x1 - x0, y1 - y0};
+    }
+
+    // `r` in the current drawing's coordinates, as the host's own: the box
+    // around it through any scale, rotation or offset on the way.
+    Rect inHost(const Node& n, GraphicsContext& g, const Rect& r)
+    {
+        cairo_matrix_t m;
+        cairo_get_matrix(g.cairo(), &m);
+        cairo_matrix_multiply(&m, &m, &n.host.recordBase);
+        return boxThrough(m, r);
     }
 
     // Notes that the view draws in `r` (widened by `margin` for antialiasing,
@@ -581,17 +587,8 @@ namespace {
     };
     PixelBox pixelBox(const cairo_matrix_t& m, const Rect& area)
     {
-        double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
-        for (Point p :
-             {Point {area.x, area.y}, Point {area.maxX(), area.y}, Point {area.x, area.maxY()},
-              Point {area.maxX(), area.maxY()}}) {
-            double x = p.x, y = p.y;
-            cairo_matrix_transform_point(&m, &x, &y);
-            x0 = std::min(x0, x);
-            y0 = std::min(y0, y);
-            x1 = std::max(x1, x);
-            y1 = std::max(y1, y);
-        }
+        const Rect box = boxThrough(m, area);
+        const double x0 = box.x, y0 = box.y, x1 = box.maxX(), y1 = box.maxY();
         if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1))
             return {};
         // A hair of tolerance so that exact pixel edges do not grow a column.

@@ -11,6 +11,7 @@
 #include "onboarding/ThemePicker.h"
 #include "onboarding/ThemeStep.h"
 #include "support/MacFixture.h"
+#include "support/Pixels.h"
 #include "ui/BlurredSprite.h"
 #include "ui/Canvas.h"
 #include "ui/Host.h"
@@ -299,23 +300,9 @@ TEST_F(OnboardingViewTest, TheBackgroundGlowsAlongTheBottomAndNotAtTheTop)
     EXPECT_GT(bottom.b, top.b + 0.05) << "the blue glow rises from the lower edge";
 }
 
-// The largest difference of any channel of any pixel of two images of one
-// size, in 1/255, leaving out `margin` pixels along the edges; and whether
-// every pixel is opaque.
-int maxDifference(const ui::Bitmap& a, const ui::Bitmap& b, int margin = 0)
-{
-    cairo_surface_flush(a.surface());
-    cairo_surface_flush(b.surface());
-    const int stride = cairo_image_surface_get_stride(a.surface());
-    const unsigned char* pa = cairo_image_surface_get_data(a.surface());
-    const unsigned char* pb = cairo_image_surface_get_data(b.surface());
-    int most = 0;
-    for (int y = margin; y < a.pixelHeight() - margin; ++y)
-        for (int x = margin * 4; x < (a.pixelWidth() - margin) * 4; ++x)
-            most = std::max(most, std::abs(int(pa[y * stride + x]) - int(pb[y * stride + x])));
-    return most;
-}
+using test::maxDifference;
 
+// Whether every pixel is opaque.
 bool opaque(const ui::Bitmap& image)
 {
     cairo_surface_flush(image.surface());

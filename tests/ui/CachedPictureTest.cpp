@@ -1,5 +1,6 @@
 #include "ui/CachedPicture.h"
 
+#include "support/Pixels.h"
 #include "ui/Canvas.h"
 #include "ui/Path.h"
 
@@ -56,20 +57,7 @@ Bitmap drawn(const std::string& name, const Placement& at, bool cached, ColorSch
     return b;
 }
 
-// The largest difference of any channel of any pixel, in 1/255.
-int maxDifference(const Bitmap& a, const Bitmap& b)
-{
-    cairo_surface_flush(a.surface());
-    cairo_surface_flush(b.surface());
-    const int stride = cairo_image_surface_get_stride(a.surface());
-    const unsigned char* pa = cairo_image_surface_get_data(a.surface());
-    const unsigned char* pb = cairo_image_surface_get_data(b.surface());
-    int most = 0;
-    for (int y = 0; y < a.pixelHeight(); ++y)
-        for (int x = 0; x < a.pixelWidth() * 4; ++x)
-            most = std::max(most, std::abs(int(pa[y * stride + x]) - int(pb[y * stride + x])));
-    return most;
-}
+using test::maxDifference;
 
 TEST(CachedPictureTest, APictureIsRenderedOnceAndPastedWhereTheDrawingWouldBe)
 {
