@@ -226,7 +226,7 @@ struct Compositor::State {
     // The kept pictures, by screen number and scale.
     std::map<std::pair<uint32_t, double>, Screen> screenPictures;
     uint64_t serials = 0, uses = 0;
-    // The last pixels of our windows' pictures, by window number and scale.
+    // What our windows' pictures last showed, by window number and scale.
     std::map<std::pair<uint32_t, double>, PictureTracker> pictures;
     // The blurred backdrops of our windows' materials, by window number.
     std::map<uint32_t, BackdropCache> backdrops;
@@ -927,6 +927,8 @@ Compositor::KeptPictures Compositor::keptPictures() const
     kept.appWindowCount = s.appWindows.size();
     for (const Window* w : s.appkit->windows)
         kept.ownWindows += w->keptPictureBytes();
+    for (const auto& [key, tracker] : s.pictures)
+        kept.comparing += tracker.keptBytes();
     return kept;
 }
 

@@ -94,6 +94,7 @@ public:
         size_t appWindows = 0;
         size_t appWindowCount = 0;
         size_t ownWindows = 0; // the app's own windows' pictures
+        size_t comparing = 0; // what tells which pixels of those pictures a redraw changed
     };
     KeptPictures keptPictures() const;
     // Off, every picture is painted whole, covered windows too: the reference

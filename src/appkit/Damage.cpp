@@ -98,6 +98,32 @@ int64_t DamageRegion::area() const
     return total;
 }
 
+namespace {
+    // A hash of `count` pixels: four independent lanes of a multiply-rotate
+    // mix, so a run costs about as much as reading it.
+    inline uint64_t hashRun(const uint32_t* p, int count)
+    {
+        constexpr uint64_t k1 = 0x9E3779B185EBCA87ull, k2 = 0xC2B2AE3D27D4EB4Full;
+        uint64_t lanes[4] = {k1, k2, k1 ^ k2, k1 + k2};
+        auto mix = [](uint64_t h, uint64_t v) {
+            h += v * k2;
+            h = (h << 31) | (h >> 33);
+            return h * k1;
+        };
+        int i = 0;
+        for (; i + 8 <= count; i += 8)
+            for (int l = 0; l < 4; ++l) {
+                uint64_t v;
+                std::memcpy(&v, p + i + 2 * l, 8);
+                lanes[l] = mix(lanes[l], v);
+            }
+        uint64_t h = mix(mix(mix(lanes[0], lanes[1]), lanes[2]), lanes[3]);
+        for (; i < count; ++i)
+            h = mix(h, p[i]);
+        return mix(h, uint64_t(count));
+    }
+}
+
 bool PictureTracker::update(const Bitmap& picture, bool keepPixels)
 {
     cairo_surface_t* surface = picture.surface();
@@ -105,55 +131,50 @@ bool PictureTracker::update(const Bitmap& picture, bool keepPixels)
         return false;
     const MaterialRecord* record = materialRecord(surface);
     const uint64_t generation = record ? record->generation : 0;
+    const bool kept = !m_hashes.empty();
     // The same drawing as last time: a host that redraws starts a new record.
-    if (record && surface == m_surface && generation == m_generation && (m_copy || !keepPixels))
+    if (record && surface == m_surface && generation == m_generation && (kept || !keepPixels))
         return false;
     m_surface = surface;
     m_generation = generation;
     const int w = picture.pixelWidth(), h = picture.pixelHeight();
-    if (!keepPixels || !m_copy || m_copy.pixelWidth() != w || m_copy.pixelHeight() != h) {
-        m_copy = {};
-        if (keepPixels) {
-            m_copy = Bitmap::create(w, h, picture.scale());
-            cairo_surface_flush(surface);
-            const auto* from = cairo_image_surface_get_data(surface);
-            auto* to = cairo_image_surface_get_data(m_copy.surface());
-            const size_t fs = size_t(cairo_image_surface_get_stride(surface));
-            const size_t ts = size_t(cairo_image_surface_get_stride(m_copy.surface()));
+    const int runs = (w + chunk - 1) / chunk;
+    cairo_surface_flush(surface);
+    const auto* data = cairo_image_surface_get_data(surface);
+    const size_t stride = size_t(cairo_image_surface_get_stride(surface));
+    const auto rowHashes = [&](int y, uint64_t* out, const auto& each) {
+        const auto* row = reinterpret_cast<const uint32_t*>(data + size_t(y) * stride);
+        for (int r = 0; r < runs; ++r)
+            each(r, out[r], hashRun(row + r * chunk, std::min(chunk, w - r * chunk)));
+    };
+    if (!keepPixels || !kept || m_width != w || m_height != h) {
+        m_hashes.clear();
+        m_hashes.shrink_to_fit();
+        m_width = w;
+        m_height = h;
+        if (keepPixels && data) {
+            m_hashes.resize(size_t(runs) * size_t(h));
             for (int y = 0; y < h; ++y)
-                std::memcpy(to + y * ts, from + y * fs, size_t(w) * 4);
-            cairo_surface_mark_dirty(m_copy.surface());
+                rowHashes(y, m_hashes.data() + size_t(y) * size_t(runs), [](int, uint64_t& to, uint64_t v) { to = v; });
         }
         m_change = {0, 0, w, h};
         ++m_version;
         return true;
     }
-    cairo_surface_flush(surface);
-    const auto* from = cairo_image_surface_get_data(surface);
-    auto* to = cairo_image_surface_get_data(m_copy.surface());
-    const size_t fs = size_t(cairo_image_surface_get_stride(surface));
-    const size_t ts = size_t(cairo_image_surface_get_stride(m_copy.surface()));
-    const size_t rowBytes = size_t(w) * 4;
-    int x0 = w, x1 = 0, y0 = h, y1 = 0;
-    for (int y = 0; y < h; ++y) {
-        const auto* a = reinterpret_cast<const uint32_t*>(from + y * fs);
-        auto* b = reinterpret_cast<uint32_t*>(to + y * ts);
-        if (std::memcmp(a, b, rowBytes) == 0)
-            continue;
-        int first = 0, last = w - 1;
-        while (a[first] == b[first])
-            ++first;
-        while (a[last] == b[last])
-            --last;
-        x0 = std::min(x0, first);
-        x1 = std::max(x1, last + 1);
-        y0 = std::min(y0, y);
-        y1 = y + 1;
-        std::memcpy(b + first, a + first, size_t(last + 1 - first) * 4);
-    }
+    int r0 = runs, r1 = 0, y0 = h, y1 = 0;
+    for (int y = 0; y < h; ++y)
+        rowHashes(y, m_hashes.data() + size_t(y) * size_t(runs), [&](int r, uint64_t& was, uint64_t now) {
+            if (was == now)
+                return;
+            was = now;
+            r0 = std::min(r0, r);
+            r1 = std::max(r1, r + 1);
+            y0 = std::min(y0, y);
+            y1 = y + 1;
+        });
     if (y1 <= y0)
         return false;
-    cairo_surface_mark_dirty(m_copy.surface());
+    const int x0 = r0 * chunk, x1 = std::min(w, r1 * chunk);
     m_change = {x0, y0, x1 - x0, y1 - y0};
     ++m_version;
     return true;

@@ -40,10 +40,14 @@ private:
     std::vector<PixelRect> m_rects;
 };
 
-// The last pixels of a window's picture, to find the box a new drawing of it
-// changed. `version` counts the changes seen.
+// What a window's picture last showed, to find the box a new drawing of it
+// changed: not its pixels but a hash of each run of `chunk` pixels of each
+// row, a sixteenth of their bytes, so the box is exact in rows and to the
+// run in columns. `version` counts the changes seen.
 class PictureTracker {
 public:
+    static constexpr int chunk = 32;
+
     // Takes the picture's current drawing: true when its pixels differ from
     // the last one's (or it is the first), with `change()` then the box (in
     // the picture's pixels) that holds every changed pixel. A drawing known
@@ -52,9 +56,12 @@ public:
     bool update(const Bitmap& picture, bool keepPixels);
     uint64_t version() const { return m_version; }
     const PixelRect& change() const { return m_change; }
+    // The bytes kept to compare the next drawing with.
+    size_t keptBytes() const { return m_hashes.capacity() * sizeof(uint64_t); }
 
 private:
-    Bitmap m_copy;
+    std::vector<uint64_t> m_hashes; // row by row, one per run
+    int m_width = 0, m_height = 0;
     const void* m_surface = nullptr;
     uint64_t m_generation = 0;
     uint64_t m_version = 0;

@@ -203,7 +203,10 @@ namespace {
     {
         const int w = std::max(1, int(std::lround(to.width * scale)));
         const int h = std::max(1, int(std::lround(to.height * scale)));
-        Bitmap b = Bitmap::create(w, h, scale);
+        // A shadow is black: its alpha is all a strip keeps, a quarter of the bytes.
+        cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
+        Bitmap b(mask, scale);
+        cairo_surface_destroy(mask);
         cairo_t* cr = cairo_create(b.surface());
         cairo_scale(cr, scale, scale);
         // Corners unscaled, the middle stretched along the strip.
@@ -239,16 +242,16 @@ namespace {
 
     // The rings of the windows on screen, by style and size, the least recently
     // used going first: sizes come and go as windows open, close and resize.
-    // A large window's ring is half a megabyte at 1× and three or four at 2×,
-    // and every frame that shows the window draws it: the bound holds the
-    // rings of several such windows, or each frame would cut them again.
+    // A large window's ring is about a megabyte at 2× (alpha only), and every
+    // frame that shows the window draws it: the bound holds the rings of
+    // several such windows, or each frame would cut them again.
     size_t ringBytes(const ShadowRing& r)
     {
         return pixelBytes(r.top) + pixelBytes(r.bottom) + pixelBytes(r.left) + pixelBytes(r.right);
     }
     using RingKey = std::tuple<double, double, double, double, double, double>;
     constexpr size_t maxShadowRings = 48;
-    constexpr size_t maxShadowRingBytes = size_t(32) << 20;
+    constexpr size_t maxShadowRingBytes = size_t(8) << 20;
 
     const ShadowRing& shadowRing(const ShadowStyle& s, Size size, double scale)
     {
@@ -288,12 +291,12 @@ namespace {
         const double s = b.scale();
         cairo_translate(cr, x, y);
         cairo_scale(cr, 1 / s, 1 / s);
-        cairo_set_source_surface(cr, b.surface(), 0, 0);
-        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_FAST);
-        if (alpha >= 1)
-            cairo_paint(cr);
-        else
-            cairo_paint_with_alpha(cr, alpha);
+        // Black through the strip's alpha.
+        cairo_set_source_rgba(cr, 0, 0, 0, std::min(alpha, 1.0));
+        cairo_pattern_t* strip = cairo_pattern_create_for_surface(b.surface());
+        cairo_pattern_set_filter(strip, CAIRO_FILTER_FAST);
+        cairo_mask(cr, strip);
+        cairo_pattern_destroy(strip);
         cairo_restore(cr);
     }
 }

@@ -66,6 +66,7 @@ void addMemoryVerbs(sim::ScriptCommands& verbs, ui::Compositor& compositor)
                 {"desktops", kept.desktops},
                 {"appWindows", kept.appWindows},
                 {"ownWindows", kept.ownWindows},
+                {"comparing", kept.comparing},
                 {"textLayouts", ui::textCacheBytes()},
                 {"blurredSprites", ui::BlurredSprite::cacheBytes()},
             };

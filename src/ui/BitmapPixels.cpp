@@ -21,4 +21,14 @@ Bitmap bitmapFromPixels(int pixelWidth, int pixelHeight, std::span<const uint32_
     return bitmap;
 }
 
+size_t pixelBytes(const Bitmap& bitmap)
+{
+    if (!bitmap)
+        return 0;
+    cairo_surface_t* s = bitmap.surface();
+    if (cairo_surface_get_type(s) == CAIRO_SURFACE_TYPE_IMAGE)
+        return size_t(cairo_image_surface_get_stride(s)) * size_t(cairo_image_surface_get_height(s));
+    return size_t(bitmap.pixelWidth()) * size_t(bitmap.pixelHeight()) * 4;
+}
+
 } // namespace irvo::ui

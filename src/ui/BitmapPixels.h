@@ -12,10 +12,8 @@ namespace irvo::ui {
 // screen captures deliver). Too few pixels for the size give an empty bitmap.
 Bitmap bitmapFromPixels(int pixelWidth, int pixelHeight, std::span<const uint32_t> pixels, double scale = 1);
 
-// The memory a bitmap's pixels take (four bytes each), as caches count it.
-inline size_t pixelBytes(const Bitmap& bitmap)
-{
-    return bitmap ? size_t(bitmap.pixelWidth()) * size_t(bitmap.pixelHeight()) * 4 : 0;
-}
+// The memory a bitmap's pixels take (its rows, as its format lays them
+// out: four bytes a pixel in colour, one in an alpha mask), as caches count it.
+size_t pixelBytes(const Bitmap& bitmap);
 
 } // namespace irvo::ui

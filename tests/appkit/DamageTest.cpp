@@ -188,13 +188,14 @@ TEST_F(DamageTest, AChangeRedrawsItsWindowAndWhatLiesAboveItOnly)
     EXPECT_NEAR(b.colorAt({210, 310}).r, 0.5, 0.01);
     EXPECT_EQ(b.colorAt({400, 400}), ui::Color(0, 0, 1));
 
-    // Half of the upper window changed: about that half, not the window.
+    // Half of the upper window changed: about that half (to the run of
+    // pixels the tracker compares at once), not the window.
     upper->setContent(ui::HStack({.spacing = 0}, {ui::Color(0, 0, 1), ui::Color(1, 1, 1)}));
     mac->runUntilIdle();
     b = render();
     EXPECT_TRUE(damaged(600, 450));
     EXPECT_FALSE(damaged(400, 450));
-    EXPECT_LE(compositor.lastStats().pixelsDrawn, 160 * 210);
+    EXPECT_LE(compositor.lastStats().pixelsDrawn, (160 + ui::PictureTracker::chunk) * 210);
     EXPECT_EQ(b.colorAt({600, 450}), ui::Color(1, 1, 1));
 }
 
