@@ -1,5 +1,6 @@
 #include "appkit/AppKit.h"
 
+#include "base/CacheSweep.h"
 #include "platform/WindowServer.h"
 
 #ifdef __GLIBC__
@@ -32,6 +33,23 @@ void State::releaseFreedMemorySoon()
 #ifdef __GLIBC__
         malloc_trim(0);
 #endif
+    });
+}
+
+void State::sweepCachesSoon()
+{
+    // What is used from now on stays; the rest goes at the sweep. A window
+    // going while a sweep waits gets a sweep of its own after it.
+    pendingMark = base::markCacheEpoch();
+    if (cacheSweep.isValid())
+        return;
+    sweepMark = pendingMark;
+    cacheSweep = base::Timer::schedule(platform.mainLoop, base::seconds(sweepDelay), false, [this] {
+        cacheSweep.invalidate();
+        if (base::dropCachesUnusedSince(sweepMark) > 0)
+            releaseFreedMemorySoon();
+        if (pendingMark != sweepMark)
+            sweepCachesSoon();
     });
 }
 

@@ -75,9 +75,15 @@ namespace appkit {
         // The app's key equivalents (the main menu): true when one handled the key.
         std::function<bool(const std::string& key, uint64_t modifierFlags)> performKeyEquivalent;
         // A window let its picture go: what the allocator keeps of it is given
-        // back to the system a little later, once for all that go together.
+        // back to the system a little later, once for all that go together;
+        // and what the caches kept for it (its text layouts, shadows, the
+        // pictures it showed) goes `sweepDelay` seconds later unless used again.
+        static constexpr double sweepDelay = 10;
         base::Timer releaseFreed;
+        base::Timer cacheSweep;
+        uint64_t sweepMark = 0, pendingMark = 0;
         void releaseFreedMemorySoon();
+        void sweepCachesSoon();
     };
 
     // The state of the Mac behind `platform`, made on first use and kept while

@@ -222,6 +222,8 @@ struct Compositor::State {
     base::LruCache<uint32_t, Cached> appWindows {
         maxAppWindows, maxAppWindowBytes, [](const Cached& c) { return pixelBytes(c.bitmap); }};
     Cached unkeptAppWindow; // one alone over the bounds, for the frame that draws it
+    base::CacheSweepRegistration appWindowsSweep {
+        [this](uint64_t usedBefore) { return appWindows.dropUnusedBefore(usedBefore); }};
     uint64_t versions = 0;
     // The kept pictures, by screen number and scale.
     std::map<std::pair<uint32_t, double>, Screen> screenPictures;

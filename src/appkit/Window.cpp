@@ -398,6 +398,7 @@ void Window::orderOut()
         m_cache = {};
         m_state->releaseFreedMemorySoon();
     }
+    m_state->sweepCachesSoon();
     keyChanged();
 }
 

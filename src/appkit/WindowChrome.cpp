@@ -256,6 +256,8 @@ namespace {
     const ShadowRing& shadowRing(const ShadowStyle& s, Size size, double scale)
     {
         static base::LruCache<RingKey, ShadowRing> cache(maxShadowRings, maxShadowRingBytes, ringBytes);
+        static base::CacheSweepRegistration sweep(
+            [](uint64_t usedBefore) { return cache.dropUnusedBefore(usedBefore); });
         const RingKey key {s.radius, s.cornerRadius, s.opacity, scale, size.width, size.height};
         if (const ShadowRing* found = cache.find(key))
             return *found;

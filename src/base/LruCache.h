@@ -1,6 +1,9 @@
 #pragma once
 
+#include "base/CacheSweep.h"
+
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <list>
 #include <map>
@@ -14,8 +17,10 @@ namespace irvo::base {
 // the least recently used going first when a new one would go over either
 // bound. A value that alone weighs more than `maxBytes` is handed back but not
 // kept. Keys are found through std::map (tuples serve as they are), or
-// through std::unordered_map with `Hash` given. Not thread-safe: a cache
-// shared between threads holds its own lock.
+// through std::unordered_map with `Hash` given. Each entry keeps the cache
+// epoch of its last use, so a sweep can drop what went unused
+// (`dropUnusedBefore`). Not thread-safe: a cache shared between threads
+// holds its own lock.
 template <class Key, class Value, class Hash = void> class LruCache {
 public:
     using Measure = std::function<size_t(const Value&)>;
@@ -34,6 +39,7 @@ public:
         if (it == m_index.end())
             return nullptr;
         m_entries.splice(m_entries.begin(), m_entries, it->second);
+        it->second->used = cacheEpoch();
         return &it->second->value;
     }
 
@@ -46,7 +52,7 @@ public:
         const size_t bytes = m_measure(value);
         if (bytes > m_maxBytes || m_maxCount == 0)
             return nullptr;
-        m_entries.push_front({std::move(key), std::move(value), bytes});
+        m_entries.push_front({std::move(key), std::move(value), bytes, cacheEpoch()});
         m_index.emplace(m_entries.front().key, m_entries.begin());
         m_bytes += bytes;
         while (m_entries.size() > m_maxCount || m_bytes > m_maxBytes)
@@ -76,6 +82,15 @@ public:
             it = next;
         }
     }
+    // Drops the entries last used before `epoch` (the least recently used
+    // are last in line); returns the bytes they held.
+    size_t dropUnusedBefore(uint64_t epoch)
+    {
+        const size_t before = m_bytes;
+        while (!m_entries.empty() && m_entries.back().used < epoch)
+            eraseEntry(std::prev(m_entries.end()));
+        return before - m_bytes;
+    }
     void clear()
     {
         m_entries.clear();
@@ -99,6 +114,7 @@ private:
         Key key;
         Value value;
         size_t bytes;
+        uint64_t used; // the cache epoch of its last use
     };
     using Iterator = typename std::list<Entry>::iterator;
     using Index = std::conditional_t<

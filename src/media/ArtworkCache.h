@@ -30,6 +30,8 @@ public:
 
 private:
     base::LruCache<std::string, ui::Bitmap, std::hash<std::string>> m_entries;
+    base::CacheSweepRegistration m_sweep {
+        [this](uint64_t usedBefore) { return m_entries.dropUnusedBefore(usedBefore); }};
 };
 
 } // namespace irvo

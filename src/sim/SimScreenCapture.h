@@ -113,6 +113,10 @@ private:
     static constexpr size_t maxFaceBytes = size_t(24) << 20;
     mutable base::LruCache<std::tuple<uint32_t, int, int>, std::shared_ptr<const platform::CapturedImage>> m_faces {
         size_t(256), maxFaceBytes, [](const auto& image) { return image->byteCount(); }};
+    base::CacheSweepRegistration m_sweepFaces {[this](uint64_t usedBefore) {
+        const std::lock_guard lock(m_mutex);
+        return m_faces.dropUnusedBefore(usedBefore);
+    }};
 };
 
 } // namespace irvo::sim

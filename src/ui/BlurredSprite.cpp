@@ -26,6 +26,10 @@ namespace blurred_sprite_detail {
         std::mutex mutex;
         base::LruCache<Key, BlurredSprite> entries {
             maxCount, maxBytes, [](const BlurredSprite& s) { return pixelBytes(s.image()); }};
+        base::CacheSweepRegistration sweep {[this](uint64_t usedBefore) {
+            const std::lock_guard lock(mutex);
+            return entries.dropUnusedBefore(usedBefore);
+        }};
     };
 
     Cache& cache()

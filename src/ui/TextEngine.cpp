@@ -89,6 +89,7 @@ namespace {
     Cache& cache()
     {
         static Cache c(maxCachedLayouts, maxCachedLayoutBytes, [](const Cached& c) { return c.bytes; });
+        static base::CacheSweepRegistration sweep([](uint64_t usedBefore) { return c.dropUnusedBefore(usedBefore); });
         return c;
     }
 

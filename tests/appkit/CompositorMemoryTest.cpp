@@ -1,7 +1,10 @@
 #include "AppKitFixture.h"
 
+#include "appkit/AppKit.h"
 #include "appkit/Compositor.h"
+#include "appkit/Panel.h"
 #include "support/TempHome.h"
+#include "ui/Views.h"
 
 using namespace irvo;
 using namespace irvo::platform;
@@ -55,6 +58,44 @@ TEST_F(CompositorMemoryTest, TheAppsWindowPicturesStayWithinTheirBounds)
         ASSERT_TRUE(compositor.renderScreen(builtIn(), c.scale));
         EXPECT_EQ(compositor.keptPictures().appWindowCount, 0u) << "closed windows are forgotten";
     }
+}
+
+// When a window goes away, what the caches kept that nothing used again
+// within the sweep's delay goes: the pictures of windows still drawn stay,
+// those of windows no frame drew since are dropped.
+TEST_F(CompositorMemoryTest, AWindowGoingAwayLetsGoOfWhatNothingUsedSince)
+{
+    const auto music = mac->workspace().launch("com.apple.Music");
+    const uint32_t first = mac->windowServer().addAppWindow(music, "Bir", Rect(40, 60, 300, 200));
+    mac->windowServer().addAppWindow(music, "İki", Rect(400, 60, 300, 200));
+    ui::Panel panel(platform(), ui::PanelOptions {.contentSize = {120, 80}, .origin = Point {600, 300}});
+    panel.setContent(ui::View(ui::Color(0.2, 0.4, 0.6)));
+    panel.orderFrontRegardless();
+    mac->runUntilIdle();
+    ASSERT_TRUE(compositor.renderScreen(builtIn(), 1));
+    ASSERT_EQ(compositor.keptPictures().appWindowCount, 2u);
+
+    const auto delay = base::seconds(ui::appkit::State::sweepDelay);
+    // The window drawn again after the panel went stays; the other goes.
+    panel.orderOut();
+    mac->runUntilIdle();
+    mac->windowServer().setTitle(first, "Yeni");
+    ASSERT_TRUE(compositor.renderScreen(builtIn(), 1));
+    mac->advance(delay / 2);
+    EXPECT_EQ(compositor.keptPictures().appWindowCount, 2u) << "not before the delay";
+    mac->advance(delay / 2);
+    EXPECT_EQ(compositor.keptPictures().appWindowCount, 1u);
+
+    // Nothing drawn since: none kept, and each drawn again when next needed.
+    panel.orderFrontRegardless();
+    mac->runUntilIdle();
+    panel.orderOut();
+    mac->advance(delay);
+    EXPECT_EQ(compositor.keptPictures().appWindowCount, 0u);
+    mac->windowServer().setTitle(first, "Bir");
+    mac->runUntilIdle();
+    ASSERT_TRUE(compositor.renderScreen(builtIn(), 1));
+    EXPECT_EQ(compositor.keptPictures().appWindowCount, 1u);
 }
 
 // What a window shows is kept for its next frame; a screenshot at another

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -69,3 +70,25 @@ TEST(LruCacheTest, AReplacedValueIsWeighedAnewAndOneOverTheBoundIsNotKept)
 }
 
 } // namespace
+
+// Entries stamped before a mark go at the sweep; those used since stay, and
+// every registered cache is swept until its registration ends.
+TEST(LruCacheTest, ASweepDropsWhatWentUnusedSinceTheMark)
+{
+    Cache cache = make(10, 100);
+    cache.insert("a", "1");
+    cache.insert("b", "22");
+    cache.insert("c", "333");
+    auto registration = std::make_unique<CacheSweepRegistration>(
+        [&](uint64_t usedBefore) { return cache.dropUnusedBefore(usedBefore); });
+    const uint64_t mark = markCacheEpoch();
+    ASSERT_NE(cache.find("a"), nullptr);
+    EXPECT_EQ(dropCachesUnusedSince(mark), 5u);
+    EXPECT_EQ(keys(cache), std::vector<std::string>({"a"}));
+
+    registration.reset();
+    const uint64_t later = markCacheEpoch();
+    EXPECT_EQ(dropCachesUnusedSince(later), 0u) << "no longer registered";
+    EXPECT_EQ(cache.dropUnusedBefore(later), 1u);
+    EXPECT_EQ(cache.size(), 0u);
+}
