@@ -1032,11 +1032,13 @@ Bitmap Window::snapshot(double scale)
         return m_cache;
     }
     if (!same)
-        m_cache = Bitmap::create(pw, ph, scale);
+        m_cache = Bitmap::create(pw, ph, scale); // cleared already
     cairo_t* cr = cairo_create(m_cache.surface());
-    cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
-    cairo_paint(cr);
-    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    if (same) {
+        cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+        cairo_paint(cr);
+        cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    }
     cairo_scale(cr, scale, scale);
     m_recordContent = true;
     drawChrome(cr, scale);

@@ -253,6 +253,8 @@ namespace {
     constexpr size_t maxShadowRings = 48;
     constexpr size_t maxShadowRingBytes = size_t(8) << 20;
 
+    uint64_t ringsCut = 0;
+
     const ShadowRing& shadowRing(const ShadowStyle& s, Size size, double scale)
     {
         static base::LruCache<RingKey, ShadowRing> cache(maxShadowRings, maxShadowRingBytes, ringBytes);
@@ -262,6 +264,7 @@ namespace {
         if (const ShadowRing* found = cache.find(key))
             return *found;
         const ShadowTile& tile = shadowTile(s, scale);
+        ++ringsCut;
         ShadowRing ring;
         ring.extent = tile.extent;
         ring.core = tile.core;
@@ -290,9 +293,20 @@ namespace {
         if (!b)
             return;
         cairo_save(cr);
+        // At the nearest whole device pixel, where the strip is copied as it is
+        // (a soft shadow shows no half-pixel shift; resampling it costs more).
+        double dx = x, dy = y;
+        cairo_user_to_device(cr, &dx, &dy);
+        cairo_matrix_t m;
+        cairo_get_matrix(cr, &m);
         const double s = b.scale();
-        cairo_translate(cr, x, y);
-        cairo_scale(cr, 1 / s, 1 / s);
+        if (m.xy == 0 && m.yx == 0 && std::abs(m.xx - s) < 1e-9 && std::abs(m.yy - s) < 1e-9) {
+            cairo_identity_matrix(cr);
+            cairo_translate(cr, std::round(dx), std::round(dy));
+        } else {
+            cairo_translate(cr, x, y);
+            cairo_scale(cr, 1 / s, 1 / s);
+        }
         // Black through the strip's alpha.
         cairo_set_source_rgba(cr, 0, 0, 0, std::min(alpha, 1.0));
         cairo_pattern_t* strip = cairo_pattern_create_for_surface(b.surface());
@@ -302,6 +316,8 @@ namespace {
         cairo_restore(cr);
     }
 }
+
+uint64_t shadowRingsCut() { return ringsCut; }
 
 void drawShadow(cairo_t* cr, const Rect& bounds, const ShadowStyle& style, double scale, double alpha)
 {

@@ -59,5 +59,7 @@ struct ShadowStyle {
     double cornerRadius = 10;
 };
 void drawShadow(cairo_t* cr, const Rect& bounds, const ShadowStyle& style, double scale, double alpha = 1);
+// How many shadow rings were cut since launch (a test of their cache).
+uint64_t shadowRingsCut();
 
 } // namespace irvo::ui::chrome

@@ -647,9 +647,76 @@ void BackdropCache::blend(
         }
     };
 
+    // One region under the unfaded picture, the common case: its backdrop
+    // and the picture in one pass over the row, the backdrop worked out only
+    // where the picture lets it through. The same pixels as the two passes.
+    auto fused = [&](const Layer& l, uint32_t* out, const uint32_t* picRow, int sy, int from, int to) {
+        const Entry& e = *l.e;
+        const unsigned char* m = l.mask + size_t(sy - e.ry) * l.maskStride - e.rx;
+        const uint32_t* full = l.kept ? e.full.data() + size_t(sy - e.fy0) * size_t(e.fx1 - e.fx0) - e.fx0 : nullptr;
+        const Tap* taps = e.taps.data() - l.mx0;
+        const uint16_t* row = e.row.data() - size_t(l.c0) * 4;
+        int sx = from;
+        for (; sx + 1 < to; sx += 2) {
+            const Pixels2 p = load2(picRow + sx);
+            const Pixels2 pa = alphas(p);
+            if (pa[0] == 255 && pa[4] == 255) {
+                std::memcpy(out + sx, picRow + sx, 8);
+                continue;
+            }
+            const unsigned k0 = m[sx], k1 = m[sx + 1];
+            Pixels2 o;
+            if (k0 == 255 && k1 == 255) {
+                const Pixels2 b = full ? load2(full + sx) : widen(row, taps[sx], taps[sx + 1]);
+                const Pixels2 ba = alphas(b);
+                o = ba[0] == 255 && ba[4] == 255 ? b : over(b, load2(out + sx));
+            } else {
+                o = load2(out + sx);
+                if (k0 | k1)
+                    o = over(
+                        div255((full ? load2(full + sx) : widen(row, taps[sx], taps[sx + 1])) * weights(k0, k1)), o);
+            }
+            store2(out + sx, (pa[0] | pa[4]) == 0 ? o : over(p, o));
+        }
+        if (sx < to) {
+            const uint32_t p = picRow[sx];
+            if (p >> 24 == 255) {
+                out[sx] = p;
+                return;
+            }
+            Pixels2 o = load1(out[sx]);
+            if (const unsigned k = m[sx])
+                o = over(div255((full ? load1(full[sx]) : widen(row, taps[sx], taps[sx])) * weights(k, 0)), o);
+            out[sx] = first(over(load1(p), o));
+        }
+    };
+
     for (int sy = box.y0; sy < box.y1; ++sy) {
         uint32_t* out = target.data + size_t(sy - target.originY) * target.stride - target.originX;
         const uint32_t* picRow = pic + size_t(sy - y) * picStride - x;
+        if (layers.size() == 1 && withPicture && fade == 255 && sy >= layers.front().e->ry && sy < layers.front().my1) {
+            const Layer& l = layers.front();
+            Entry& e = *l.e;
+            int from = l.mx0, to = l.mx1;
+            while (from < to && (picRow[from] >> 24) == 255)
+                ++from;
+            while (to > from && (picRow[to - 1] >> 24) == 255)
+                --to;
+            window(picRow + box.x0, out + box.x0, l.mx0 - box.x0);
+            if (from < to) {
+                if (!l.kept) {
+                    const int c0 = e.taps[size_t(from - l.mx0)].i0, c1 = e.taps[size_t(to - 1 - l.mx0)].i1;
+                    mixRows(
+                        l.blurred, l.blurredStride, tapAt(sy - e.y0, e.factor, l.blurredHeight), c0, c1,
+                        e.row.data() + size_t(c0 - l.c0) * 4);
+                }
+                fused(l, out, picRow, sy, l.mx0, l.mx1);
+            } else {
+                window(picRow + l.mx0, out + l.mx0, l.mx1 - l.mx0);
+            }
+            window(picRow + l.mx1, out + l.mx1, box.x1 - l.mx1);
+            continue;
+        }
         for (const Layer& l : layers) {
             Entry& e = *l.e;
             if (sy < e.ry || sy >= l.my1)

@@ -605,7 +605,28 @@ namespace {
         cairo_paint_with_alpha(cr, alpha);
         cairo_restore(cr);
     }
-    void paintDevice(GraphicsContext& g, const Bitmap& b, double x, double y) { paintDevice(g, b, x, y, g.opacity()); }
+
+    // The alpha of an ARGB bitmap, as an alpha-only one of the same size.
+    Bitmap alphaOf(const Bitmap& b)
+    {
+        const int w = b.pixelWidth(), h = b.pixelHeight();
+        cairo_surface_t* a = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
+        cairo_surface_flush(b.surface());
+        const unsigned char* from = cairo_image_surface_get_data(b.surface());
+        unsigned char* to = cairo_image_surface_get_data(a);
+        const size_t fs = size_t(cairo_image_surface_get_stride(b.surface()));
+        const size_t ts = size_t(cairo_image_surface_get_stride(a));
+        for (int y = 0; y < h; ++y) {
+            const auto* row = reinterpret_cast<const uint32_t*>(from + size_t(y) * fs);
+            unsigned char* out = to + size_t(y) * ts;
+            for (int x = 0; x < w; ++x)
+                out[x] = static_cast<unsigned char>(row[x] >> 24);
+        }
+        cairo_surface_mark_dirty(a);
+        Bitmap out(a, b.scale());
+        cairo_surface_destroy(a);
+        return out;
+    }
 
     void drawShadow(Node& n, size_t level, GraphicsContext& g, const Shadow& s, const Rect& content)
     {
@@ -651,19 +672,24 @@ namespace {
             cairo_paint(cr);
             cairo_destroy(cr);
             blurImageSurface(b.surface(), s.radius * scale);
-            n.shadowCache = b;
+            // One colour throughout: its alpha is all that is kept (a quarter
+            // of the bytes, and a quarter to read each time it is painted).
+            n.shadowCache = alphaOf(b);
             n.shadowKey = key;
         }
-        if (devicePixels) {
-            paintDevice(g, n.shadowCache, std::round(m.x0) + box.x, std::round(m.y0) + box.y);
-            return;
-        }
+        const Color c = s.color.resolved(g.colorScheme());
+        const double alpha = c.a > 0 ? g.opacity() : 0;
         cairo_t* cr = g.cairo();
         cairo_save(cr);
-        cairo_translate(cr, area.x + s.x, area.y + s.y);
-        cairo_scale(cr, 1 / scale, 1 / scale);
-        cairo_set_source_surface(cr, n.shadowCache.surface(), 0, 0);
-        cairo_paint_with_alpha(cr, g.opacity());
+        if (devicePixels) {
+            cairo_identity_matrix(cr);
+            cairo_translate(cr, std::round(m.x0) + box.x, std::round(m.y0) + box.y);
+        } else {
+            cairo_translate(cr, area.x + s.x, area.y + s.y);
+            cairo_scale(cr, 1 / scale, 1 / scale);
+        }
+        cairo_set_source_rgba(cr, c.r, c.g, c.b, alpha);
+        cairo_mask_surface(cr, n.shadowCache.surface(), 0, 0);
         cairo_restore(cr);
     }
 

@@ -106,13 +106,11 @@ struct CardButton : ui::Component {
     ui::View body(ui::Context& cx) const override;
 };
 
-// The shadow under a card's picture: the picture's rounded rectangle (radius
-// 8) in black at 25 %, blurred 4 points and moved 2 down. Drawn in nine
-// slices of one small blurred tile made once per display scale, so that no
-// draw blurs and any picture size costs the same.
+// The shadow around a card's picture: the picture's rounded rectangle
+// (radius 8) in black at 25 %, blurred 4 points and moved 2 down. Drawn from
+// the strips the window shadows are cut in, kept by size: the cards of one
+// panel share them, and the picture covers the middle, which is not drawn.
 ui::View cardPictureShadow();
-// How many shadow tiles were blurred since launch (a test of the cache).
-uint64_t cardShadowTilesMade();
 
 // A still window picture, fitted into the space offered.
 ui::View windowImageView(const WindowImage& image);

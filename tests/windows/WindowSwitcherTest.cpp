@@ -2,6 +2,7 @@
 
 #include "appkit/Compositor.h"
 #include "appkit/Panel.h"
+#include "appkit/WindowChrome.h"
 #include "ui/Host.h"
 #include "ui/Inspect.h"
 #include "windows/SwitcherView.h"
@@ -382,14 +383,14 @@ namespace {
         EXPECT_LE(host->bodyCount() - before, 2u);
         EXPECT_GE(host->bodyCount() - before, 1u);
 
-        // Drawn twice: the card shadows' tile is made at most once per scale.
+        // Drawn twice: the card shadows are cut once, all cards of a size sharing them.
         ui::Compositor compositor(mac->platform());
         (void)compositor.renderScreen(1, 2);
-        const uint64_t tiles = cardShadowTilesMade();
+        const uint64_t rings = ui::chrome::shadowRingsCut();
         (void)compositor.renderScreen(1, 2);
         mac->advance(base::seconds(0.3));
         (void)compositor.renderScreen(1, 2);
-        EXPECT_EQ(cardShadowTilesMade(), tiles);
+        EXPECT_EQ(ui::chrome::shadowRingsCut(), rings);
 
         key(53);
         mac->runUntilIdle();
