@@ -109,8 +109,10 @@ private:
     bool m_displayFails = false;
     WindowPainter m_painter;
     DesktopPainter m_desktopPainter;
-    // The flat faces last painted, by window and size: a few megabytes at most.
-    static constexpr size_t maxFaceBytes = size_t(24) << 20;
+    // The flat faces last painted, by window and size: a switcher full of
+    // cards asks for each window at two sizes (its thumbnail and its live
+    // picture). Let go once unused for a while.
+    static constexpr size_t maxFaceBytes = size_t(48) << 20;
     mutable base::LruCache<std::tuple<uint32_t, int, int>, std::shared_ptr<const platform::CapturedImage>> m_faces {
         size_t(256), maxFaceBytes, [](const auto& image) { return image->byteCount(); }};
     base::CacheSweepRegistration m_sweepFaces {[this](uint64_t usedBefore) {

@@ -3,9 +3,11 @@
 #include "app/Localization.h"
 #include "appkit/Desktop.h"
 #include "appkit/WindowChrome.h"
+#include "base/LruCache.h"
 #include "platform/Platform.h"
 #include "platform/ScreenCapture.h"
 #include "ui/Animation.h"
+#include "ui/BitmapPixels.h"
 #include "ui/Canvas.h"
 #include "ui/Views.h"
 #include "windows/LiveWindowView.h"
@@ -24,9 +26,108 @@ namespace windowcard_detail {
     // The picture's shadow: black at 25 %, blurred 4 points, 2 points down.
     constexpr ui::chrome::ShadowStyle pictureShadow {.radius = 4, .offsetY = 2, .opacity = 0.25, .cornerRadius = 8};
 
-    ui::View pictureStyle(ui::View picture)
+    // A card's picture: rounded by itself (see windowImageView), over its shadow.
+    ui::View pictureStyle(ui::View picture) { return std::move(picture).background(cardPictureShadow()); }
+
+    // Window pictures scaled and rounded for the device pixels they show in,
+    // by source pixels, size and corner: a panel of cards, drawn again as it
+    // opens, copies each one instead of resampling it through a rounded
+    // clip. An entry keeps its source weakly, so pixels freed and their
+    // address reused are never taken for the old ones.
+    struct Fitted {
+        std::weak_ptr<const platform::CapturedImage> source;
+        ui::Bitmap picture;
+    };
+    using FittedKey = std::tuple<const void*, int, int, int>;
+    struct FittedPictures {
+        base::LruCache<FittedKey, Fitted> entries {
+            64, size_t(16) << 20, [](const Fitted& f) { return ui::pixelBytes(f.picture); }};
+        base::CacheSweepRegistration sweep {
+            [this](uint64_t usedBefore) { return entries.dropUnusedBefore(usedBefore); }};
+    };
+    FittedPictures& fittedPictures()
     {
-        return std::move(picture).clipShape(ui::RoundedRectangle(pictureRadius)).background(cardPictureShadow());
+        static FittedPictures cache;
+        return cache;
+    }
+
+    cairo_surface_t* surfaceOf(const platform::CapturedImage& image)
+    {
+        return cairo_image_surface_create_for_data(
+            reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(image.pixels.data())), CAIRO_FORMAT_ARGB32,
+            image.pixelWidth, image.pixelHeight, image.pixelWidth * 4);
+    }
+
+    // `image` scaled into `size` (points), its corners rounded by `radius`.
+    void paintScaled(cairo_t* cr, const platform::CapturedImage& image, ui::Size size, double radius)
+    {
+        cairo_save(cr);
+        if (radius > 0) {
+            ui::chrome::roundedRect(cr, ui::Rect(0, 0, size.width, size.height), radius);
+            cairo_clip(cr);
+        }
+        cairo_surface_t* surface = surfaceOf(image);
+        cairo_scale(cr, size.width / image.pixelWidth, size.height / image.pixelHeight);
+        cairo_set_source_surface(cr, surface, 0, 0);
+        cairo_paint(cr);
+        cairo_restore(cr);
+        cairo_surface_destroy(surface);
+    }
+
+    // `image` scaled to fill a bitmap of w × h pixels, its corners cut round
+    // by `radius` pixels: copied through a bilinear filter where it shrinks by
+    // less than half (a thumbnail into its card), then only the four corners
+    // cleared, so that no pixel goes through a clip.
+    void fill(cairo_t* cr, const platform::CapturedImage& image, int w, int h, double radius)
+    {
+        cairo_surface_t* surface = surfaceOf(image);
+        const double sx = double(w) / image.pixelWidth, sy = double(h) / image.pixelHeight;
+        cairo_save(cr);
+        cairo_scale(cr, sx, sy);
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_set_source_surface(cr, surface, 0, 0);
+        cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+        cairo_pattern_set_filter(
+            cairo_get_source(cr), std::min(sx, sy) >= 0.5 ? CAIRO_FILTER_BILINEAR : CAIRO_FILTER_GOOD);
+        cairo_paint(cr);
+        cairo_restore(cr);
+        cairo_surface_destroy(surface);
+        if (radius <= 0)
+            return;
+        const double r = std::min({radius, w / 2.0, h / 2.0});
+        const int corner = int(std::ceil(r));
+        cairo_save(cr);
+        cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+        for (const auto& [x, y] : {std::pair {0, 0}, {w - corner, 0}, {0, h - corner}, {w - corner, h - corner}}) {
+            cairo_save(cr);
+            cairo_rectangle(cr, x, y, corner, corner);
+            cairo_clip(cr);
+            cairo_rectangle(cr, 0, 0, w, h);
+            ui::chrome::roundedRect(cr, ui::Rect(0, 0, w, h), r);
+            cairo_fill(cr);
+            cairo_restore(cr);
+        }
+        cairo_restore(cr);
+    }
+
+    const ui::Bitmap& fitted(const std::shared_ptr<const platform::CapturedImage>& image, int w, int h, double radius)
+    {
+        auto& cache = fittedPictures().entries;
+        const FittedKey key {image.get(), w, h, int(std::lround(radius * 4))};
+        if (Fitted* kept = cache.find(key); kept && kept->source.lock() == image)
+            return kept->picture;
+        ui::Bitmap picture = ui::Bitmap::create(w, h, 1);
+        cairo_t* cr = cairo_create(picture.surface());
+        fill(cr, *image, w, h, radius);
+        cairo_destroy(cr);
+        cairo_surface_flush(picture.surface());
+        if (Fitted* kept = cache.insert(key, Fitted {image, picture}))
+            return kept->picture;
+        // Over the bound alone: drawn this once and not kept.
+        static ui::Bitmap unkept;
+        unkept = std::move(picture);
+        return unkept;
     }
 }
 
@@ -42,23 +143,36 @@ ui::View cardPictureShadow()
         .allowsHitTesting(false);
 }
 
-ui::View windowImageView(const WindowImage& image)
+ui::View windowImageView(const WindowImage& image, double cornerRadius)
 {
     auto pixels = image.pixels;
     const double aspect = image.size.width / std::max(image.size.height, 1.0);
-    return ui::Canvas([pixels](ui::GraphicsContext& g, ui::Size s) {
-               if (!pixels || pixels->pixelWidth <= 0 || pixels->pixelHeight <= 0)
+    return ui::Canvas([pixels, cornerRadius](ui::GraphicsContext& g, ui::Size s) {
+               if (!pixels || pixels->pixelWidth <= 0 || pixels->pixelHeight <= 0 || s.width <= 0 || s.height <= 0)
                    return;
                cairo_t* cr = g.cairo();
-               cairo_surface_t* surface = cairo_image_surface_create_for_data(
-                   reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(pixels->pixels.data())), CAIRO_FORMAT_ARGB32,
-                   pixels->pixelWidth, pixels->pixelHeight, pixels->pixelWidth * 4);
+               cairo_matrix_t m;
+               cairo_get_matrix(cr, &m);
+               const double scale = g.displayScale();
+               const int w = int(std::lround(s.width * scale)), h = int(std::lround(s.height * scale));
+               if (m.xy != 0 || m.yx != 0 || std::abs(m.xx - scale) > 1e-9 || std::abs(m.yy - scale) > 1e-9 || w < 1
+                   || h < 1 || w > 4096 || h > 4096) {
+                   // Turned or resized (an animation): resampled as it goes.
+                   paintScaled(cr, *pixels, s, cornerRadius);
+                   return;
+               }
+               // At the nearest whole device pixel, copied as it is.
+               double x = 0, y = 0;
+               cairo_user_to_device(cr, &x, &y);
+               const ui::Bitmap& picture = fitted(pixels, w, h, cornerRadius * scale);
                cairo_save(cr);
-               cairo_scale(cr, s.width / pixels->pixelWidth, s.height / pixels->pixelHeight);
-               cairo_set_source_surface(cr, surface, 0, 0);
-               cairo_paint(cr);
+               cairo_identity_matrix(cr);
+               cairo_set_source_surface(cr, picture.surface(), std::round(x), std::round(y));
+               if (g.opacity() < 1)
+                   cairo_paint_with_alpha(cr, g.opacity());
+               else
+                   cairo_paint(cr);
                cairo_restore(cr);
-               cairo_surface_destroy(surface);
            })
         .aspectRatio(aspect, ui::ContentMode::fit);
 }
@@ -96,7 +210,8 @@ ui::View WindowCard::body(ui::Context& cx) const
     if (kind == Preview::live) {
         const double ratio = *pictureAspect();
         const Size inner {size.width - 20, size.height - 20 - 8 - 16};
-        View still = thumbnail ? windowImageView(*thumbnail) : View(Color(0.5, 0.5, 0.5, 0.18));
+        View still = thumbnail ? windowImageView(*thumbnail, pictureRadius)
+                               : View(RoundedRectangle(pictureRadius).fill(Color(0.5, 0.5, 0.5, 0.18)));
         View live = LiveWindowView {
             .windowID = window.id,
             .placeholder = thumbnail,
@@ -104,10 +219,13 @@ ui::View WindowCard::body(ui::Context& cx) const
             .framesPerSecond = 10,
         }
                         .view(platform, catalog, inner);
-        picture
-            = pictureStyle(ZStack({std::move(still), std::move(live)}).aspectRatio(ratio, ContentMode::fit)).id("live");
+        picture = pictureStyle(ZStack({std::move(still), std::move(live).clipShape(RoundedRectangle(pictureRadius))})
+                                   .aspectRatio(ratio, ContentMode::fit))
+                      .id("live");
     } else if (kind == Preview::thumbnail) {
-        picture = pictureStyle(windowImageView(*thumbnail)).transition(Transition::opacity()).id("thumbnail");
+        picture = pictureStyle(windowImageView(*thumbnail, pictureRadius))
+                      .transition(Transition::opacity())
+                      .id("thumbnail");
     }
     View preview;
     if (kind == Preview::icon) {

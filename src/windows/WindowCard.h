@@ -112,8 +112,9 @@ struct CardButton : ui::Component {
 // panel share them, and the picture covers the middle, which is not drawn.
 ui::View cardPictureShadow();
 
-// A still window picture, fitted into the space offered.
-ui::View windowImageView(const WindowImage& image);
+// A still window picture, fitted into the space offered, its corners
+// rounded by `cornerRadius` points.
+ui::View windowImageView(const WindowImage& image, double cornerRadius = 0);
 // An app icon tile of the simulated system's kind, filling the space offered.
 ui::View appIconView(const platform::AppIcon& icon);
 
