@@ -595,14 +595,46 @@ void BackdropCache::blend(
     // One region's blurred backdrop through its mask, faded, over the row:
     // kept at full size, or each pixel mixing the two reduced columns it lies
     // between in the row's mix.
-    auto backdrop = [&](const Layer& l, uint32_t* out, const uint32_t* hides, int sy, int from, int to) {
+    struct Reader {
+        const unsigned char* m;
+        const uint32_t* full;
+        const Tap* taps;
+        const uint16_t* row;
+        Pixels2 at2(int sx) const { return full ? load2(full + sx) : widen(row, taps[sx], taps[sx + 1]); }
+        Pixels2 at1(int sx) const { return full ? load1(full[sx]) : widen(row, taps[sx], taps[sx]); }
+    };
+    // Row `sy` of a region's mask and backdrop, by screen column.
+    auto reader = [](const Layer& l, int sy) {
         const Entry& e = *l.e;
-        const unsigned char* m = l.mask + size_t(sy - e.ry) * l.maskStride - e.rx;
-        const uint32_t* full = l.kept ? e.full.data() + size_t(sy - e.fy0) * size_t(e.fx1 - e.fx0) - e.fx0 : nullptr;
-        const Tap* taps = e.taps.data() - l.mx0;
-        const uint16_t* row = e.row.data() - size_t(l.c0) * 4;
-        auto at2 = [&](int sx) { return full ? load2(full + sx) : widen(row, taps[sx], taps[sx + 1]); };
-        auto at1 = [&](int sx) { return full ? load1(full[sx]) : widen(row, taps[sx], taps[sx]); };
+        return Reader {
+            l.mask + size_t(sy - e.ry) * l.maskStride - e.rx,
+            l.kept ? e.full.data() + size_t(sy - e.fy0) * size_t(e.fx1 - e.fx0) - e.fx0 : nullptr,
+            e.taps.data() - l.mx0, e.row.data() - size_t(l.c0) * 4};
+    };
+    // The columns of row `sy` where a region's backdrop is worked out (none
+    // where the picture hides it wholly, at either end, when `trim`), with the
+    // two reduced rows the row lies between mixed for them. Empty: none.
+    auto prepare = [&](const Layer& l, const uint32_t* picRow, int sy, bool trim) {
+        Entry& e = *l.e;
+        int from = l.mx0, to = l.mx1;
+        if (trim) {
+            while (from < to && (picRow[from] >> 24) == 255)
+                ++from;
+            while (to > from && (picRow[to - 1] >> 24) == 255)
+                --to;
+        }
+        if (from < to && !l.kept) {
+            const int c0 = e.taps[size_t(from - l.mx0)].i0, c1 = e.taps[size_t(to - 1 - l.mx0)].i1;
+            mixRows(
+                l.blurred, l.blurredStride, tapAt(sy - e.y0, e.factor, l.blurredHeight), c0, c1,
+                e.row.data() + size_t(c0 - l.c0) * 4);
+        }
+        return std::pair {from, to};
+    };
+
+    auto backdrop = [&](const Layer& l, uint32_t* out, const uint32_t* hides, int sy, int from, int to) {
+        const Reader r = reader(l, sy);
+        const unsigned char* m = r.m;
         auto coverage = [&](int sx) { return (unsigned(m[sx]) * fade + 127) / 255; };
         int sx = from;
         for (; sx + 1 < to; sx += 2) {
@@ -612,14 +644,14 @@ void BackdropCache::blend(
             const unsigned k0 = coverage(sx), k1 = coverage(sx + 1);
             if (k0 == 0 && k1 == 0)
                 continue;
-            const Pixels2 b = div255(at2(sx) * weights(k0, k1));
+            const Pixels2 b = div255(r.at2(sx) * weights(k0, k1));
             store2(out + sx, over(b, load2(out + sx)));
         }
         if (sx < to) {
             const unsigned k = coverage(sx);
             if (k == 0)
                 return;
-            const Pixels2 b = div255(at1(sx) * weights(k, 0));
+            const Pixels2 b = div255(r.at1(sx) * weights(k, 0));
             out[sx] = first(over(b, load1(out[sx])));
         }
     };
@@ -651,11 +683,8 @@ void BackdropCache::blend(
     // and the picture in one pass over the row, the backdrop worked out only
     // where the picture lets it through. The same pixels as the two passes.
     auto fused = [&](const Layer& l, uint32_t* out, const uint32_t* picRow, int sy, int from, int to) {
-        const Entry& e = *l.e;
-        const unsigned char* m = l.mask + size_t(sy - e.ry) * l.maskStride - e.rx;
-        const uint32_t* full = l.kept ? e.full.data() + size_t(sy - e.fy0) * size_t(e.fx1 - e.fx0) - e.fx0 : nullptr;
-        const Tap* taps = e.taps.data() - l.mx0;
-        const uint16_t* row = e.row.data() - size_t(l.c0) * 4;
+        const Reader r = reader(l, sy);
+        const unsigned char* m = r.m;
         int sx = from;
         for (; sx + 1 < to; sx += 2) {
             const Pixels2 p = load2(picRow + sx);
@@ -667,14 +696,13 @@ void BackdropCache::blend(
             const unsigned k0 = m[sx], k1 = m[sx + 1];
             Pixels2 o;
             if (k0 == 255 && k1 == 255) {
-                const Pixels2 b = full ? load2(full + sx) : widen(row, taps[sx], taps[sx + 1]);
+                const Pixels2 b = r.at2(sx);
                 const Pixels2 ba = alphas(b);
                 o = ba[0] == 255 && ba[4] == 255 ? b : over(b, load2(out + sx));
             } else {
                 o = load2(out + sx);
                 if (k0 | k1)
-                    o = over(
-                        div255((full ? load2(full + sx) : widen(row, taps[sx], taps[sx + 1])) * weights(k0, k1)), o);
+                    o = over(div255(r.at2(sx) * weights(k0, k1)), o);
             }
             store2(out + sx, (pa[0] | pa[4]) == 0 ? o : over(p, o));
         }
@@ -686,7 +714,7 @@ void BackdropCache::blend(
             }
             Pixels2 o = load1(out[sx]);
             if (const unsigned k = m[sx])
-                o = over(div255((full ? load1(full[sx]) : widen(row, taps[sx], taps[sx])) * weights(k, 0)), o);
+                o = over(div255(r.at1(sx) * weights(k, 0)), o);
             out[sx] = first(over(load1(p), o));
         }
     };
@@ -696,49 +724,20 @@ void BackdropCache::blend(
         const uint32_t* picRow = pic + size_t(sy - y) * picStride - x;
         if (layers.size() == 1 && withPicture && fade == 255 && sy >= layers.front().e->ry && sy < layers.front().my1) {
             const Layer& l = layers.front();
-            Entry& e = *l.e;
-            int from = l.mx0, to = l.mx1;
-            while (from < to && (picRow[from] >> 24) == 255)
-                ++from;
-            while (to > from && (picRow[to - 1] >> 24) == 255)
-                --to;
             window(picRow + box.x0, out + box.x0, l.mx0 - box.x0);
-            if (from < to) {
-                if (!l.kept) {
-                    const int c0 = e.taps[size_t(from - l.mx0)].i0, c1 = e.taps[size_t(to - 1 - l.mx0)].i1;
-                    mixRows(
-                        l.blurred, l.blurredStride, tapAt(sy - e.y0, e.factor, l.blurredHeight), c0, c1,
-                        e.row.data() + size_t(c0 - l.c0) * 4);
-                }
+            if (const auto [from, to] = prepare(l, picRow, sy, true); from < to)
                 fused(l, out, picRow, sy, l.mx0, l.mx1);
-            } else {
+            else
                 window(picRow + l.mx0, out + l.mx0, l.mx1 - l.mx0);
-            }
             window(picRow + l.mx1, out + l.mx1, box.x1 - l.mx1);
             continue;
         }
         for (const Layer& l : layers) {
-            Entry& e = *l.e;
-            if (sy < e.ry || sy >= l.my1)
+            if (sy < l.e->ry || sy >= l.my1)
                 continue;
-            // Where the picture hides it wholly, the backdrop is not worked out.
-            int from = l.mx0, to = l.mx1;
-            if (withPicture && fade == 255) {
-                while (from < to && (picRow[from] >> 24) == 255)
-                    ++from;
-                while (to > from && (picRow[to - 1] >> 24) == 255)
-                    --to;
-            }
-            if (from >= to)
-                continue;
-            if (!l.kept) {
-                // The two reduced rows this one lies between, mixed for the columns read.
-                const int c0 = e.taps[size_t(from - l.mx0)].i0, c1 = e.taps[size_t(to - 1 - l.mx0)].i1;
-                mixRows(
-                    l.blurred, l.blurredStride, tapAt(sy - e.y0, e.factor, l.blurredHeight), c0, c1,
-                    e.row.data() + size_t(c0 - l.c0) * 4);
-            }
-            backdrop(l, out, withPicture && fade == 255 ? picRow : nullptr, sy, from, to);
+            const auto [from, to] = prepare(l, picRow, sy, withPicture && fade == 255);
+            if (from < to)
+                backdrop(l, out, withPicture && fade == 255 ? picRow : nullptr, sy, from, to);
         }
         if (withPicture)
             window(picRow + box.x0, out + box.x0, box.x1 - box.x0);
