@@ -28,8 +28,7 @@ void ScreenLens::start(const ui::Window& panel, platform::Rect viewRect)
 {
     m_task.cancel();
     m_task = {};
-    if (image.peek())
-        image = nullptr;
+    forgetImage();
     if (!m_platform.privacy.preflightScreenCaptureAccess())
         return;
     auto screen = panel.screen();
@@ -51,7 +50,16 @@ void ScreenLens::stop()
 {
     m_task.cancel();
     m_task = {};
-    image = nullptr;
+    forgetImage();
+}
+
+void ScreenLens::forgetImage()
+{
+    if (image.peek())
+        image = nullptr;
+    // The drawn copy too: a lens at rest holds no picture of the screen.
+    m_bitmapSource.reset();
+    m_bitmap = {};
 }
 
 base::Task<void> ScreenLens::captureLoop(platform::Platform& platform, std::weak_ptr<ScreenLens*> self, Target target)

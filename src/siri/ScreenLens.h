@@ -34,7 +34,8 @@ public:
 
     // (Re)starts capturing `viewRect` (points, y downwards from the panel's top).
     void start(const ui::Window& panel, platform::Rect viewRect);
-    // Ends the loop and forgets the image; a shot under way is dropped.
+    // Ends the loop and forgets the image and its drawn copy; a shot under
+    // way is dropped.
     void stop();
 
     // The latest shot; none while stopped.
@@ -55,6 +56,7 @@ private:
         platform::Rect area; // display points, top-left
         double scale;
     };
+    void forgetImage();
     static base::Task<void> captureLoop(platform::Platform& platform, std::weak_ptr<ScreenLens*> self, Target target);
 
     platform::Platform& m_platform;

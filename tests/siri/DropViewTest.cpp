@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cairo.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <deque>
@@ -244,6 +246,36 @@ TEST_F(DropViewTest, TheGlassIsALensWhenThereIsAPictureElseTheSystemGlass)
     EXPECT_EQ(args[2], drop[1]) << "drop";
     EXPECT_EQ(args[3], drop[2]) << "exponent, presence, neck, time";
     EXPECT_EQ(args[4], drop[6]) << "extra";
+}
+
+// The lens holds only its latest shot while it runs; once the drop goes and
+// the lens stops, no shot of the screen and no drawn copy of one is kept.
+TEST_F(DropViewTest, TheLensLetsGoOfItsPicturesOnceTheDropEnds)
+{
+    mac->privacy().setScreenCapture(true);
+    ui::Panel panel(
+        mac->platform(), ui::PanelOptions {.contentSize = {400, 260}, .origin = platform::Point {556, 722}});
+    panel.orderFrontRegardless();
+    std::vector<std::weak_ptr<const platform::CapturedImage>> shots;
+    auto seen = lens.image.observe([&](const auto& shot) {
+        if (shot)
+            shots.push_back(shot);
+    });
+    auto held = [&] { return std::ranges::count_if(shots, [](const auto& shot) { return !shot.expired(); }); };
+    auto host = show(notchDrop(State::listening));
+    lens.start(panel, {40, 0, 320, 260});
+    advance(1);
+    ASSERT_GE(shots.size(), 10u);
+    EXPECT_EQ(held(), 1);
+    const ui::Bitmap drawn = lens.bitmap();
+    ASSERT_TRUE(drawn);
+
+    lens.stop();
+    host->setRoot(ui::View(ui::EmptyView()));
+    advance(1);
+    EXPECT_EQ(held(), 0);
+    EXPECT_FALSE(lens.bitmap());
+    EXPECT_EQ(cairo_surface_get_reference_count(drawn.surface()), 1u) << "the drawn copy is the test's alone";
 }
 
 // Pictures of the drop for a person to look at, with checks that each shows a drop.
