@@ -1,10 +1,11 @@
 #include "ui/CachedPicture.h"
 
+#include "base/LruCache.h"
+
 #include <cairo.h>
 
 #include <algorithm>
 #include <cmath>
-#include <list>
 #include <mutex>
 #include <tuple>
 
@@ -12,22 +13,9 @@ namespace irvo::ui {
 
 namespace cached_picture_detail {
 
-    struct Key {
-        std::string name;
-        Rect bounds;
-        ColorScheme scheme;
-        double scale;
-        // The linear part of the device matrix: the turn the pixels show.
-        double xx, yx, xy, yy;
-
-        bool operator==(const Key& o) const
-        {
-            return std::tie(name, bounds.x, bounds.y, bounds.width, bounds.height, scheme, scale, xx, yx, xy, yy)
-                == std::tie(
-                       o.name, o.bounds.x, o.bounds.y, o.bounds.width, o.bounds.height, o.scheme, o.scale, o.xx, o.yx,
-                       o.xy, o.yy);
-        }
-    };
+    // The name, the bounds, the appearance, the scale and the linear part of
+    // the device matrix (the turn the pixels show).
+    using Key = std::tuple<std::string, double, double, double, double, int, double, double, double, double, double>;
 
     struct Picture {
         Bitmap pixels;
@@ -38,22 +26,18 @@ namespace cached_picture_detail {
 
     // Enough for the pictures of a page or two (an onboarding page keeps a
     // few megabytes); the least recently used goes first when either bound is
-    // passed. A picture larger than half of it is never kept.
+    // passed, and what went unused goes at a sweep. A picture larger than
+    // half of it is never kept.
     struct Cache {
         static constexpr size_t capacity = 32;
         static constexpr size_t byteBudget = size_t(16) << 20;
         std::mutex mutex;
-        std::list<std::pair<Key, Picture>> entries;
-        size_t bytes = 0;
+        base::LruCache<Key, Picture> entries {capacity, byteBudget, [](const Picture& p) { return p.bytes(); }};
         uint64_t renders = 0;
-
-        void trim()
-        {
-            while (!entries.empty() && (entries.size() > capacity || bytes > byteBudget)) {
-                bytes -= entries.back().second.bytes();
-                entries.pop_back();
-            }
-        }
+        base::CacheSweepRegistration sweep {[this](uint64_t usedBefore) {
+            const std::lock_guard lock(mutex);
+            return entries.dropUnusedBefore(usedBefore);
+        }};
     };
 
     Cache& cache()
@@ -94,17 +78,14 @@ void CachedPicture::draw(
         straight();
         return;
     }
-    Key key {name, bounds, scheme, scale, m.xx, m.yx, m.xy, m.yy};
+    Key key {name, bounds.x, bounds.y, bounds.width, bounds.height, int(scheme), scale, m.xx, m.yx, m.xy, m.yy};
     Cache& c = cache();
     // Held by value: pasting cannot outlive it even if the cache moves on.
     Picture picture;
     {
         std::lock_guard lock(c.mutex);
-        auto found = std::find_if(c.entries.begin(), c.entries.end(), [&](const auto& e) { return e.first == key; });
-        if (found != c.entries.end()) {
-            c.entries.splice(c.entries.begin(), c.entries, found);
-            picture = found->second;
-        }
+        if (const Picture* found = c.entries.find(key))
+            picture = *found;
     }
     if (!picture.pixels) {
         // The device pixels the bounds cover once turned, with the origin at
@@ -140,9 +121,7 @@ void CachedPicture::draw(
         cairo_destroy(pc);
         std::lock_guard lock(c.mutex);
         ++c.renders;
-        c.bytes += picture.bytes();
-        c.entries.emplace_front(std::move(key), picture);
-        c.trim();
+        c.entries.insert(std::move(key), picture);
     }
     cairo_save(cr);
     cairo_identity_matrix(cr);

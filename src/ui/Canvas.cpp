@@ -1,5 +1,6 @@
 #include "ui/Canvas.h"
 
+#include "base/CacheSweep.h"
 #include "ui/Backdrop.h"
 #include "ui/Node.h"
 #include "ui/Symbols.h"
@@ -15,6 +16,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 #include <numbers>
 #include <vector>
 
@@ -252,6 +254,31 @@ namespace canvas_blur_detail {
 #endif
     }
 
+    // Scratch kept per thread, as timelines blur on every frame; but not the
+    // scratch of a rare large blur, which would stay for the life of the
+    // thread, nor what no blur used since a sweep's mark.
+    struct Scratch {
+        static constexpr size_t kept = size_t(2) << 20;
+        std::mutex mutex; // the sweep runs on another thread than the blurs
+        std::vector<unsigned char> copy;
+        std::vector<Window> windows;
+        uint64_t used = 0;
+        base::CacheSweepRegistration sweep {[this](uint64_t usedBefore) -> size_t {
+            const std::lock_guard lock(mutex);
+            if (used >= usedBefore)
+                return 0;
+            const size_t bytes = copy.capacity() + windows.capacity() * sizeof(Window);
+            std::vector<unsigned char>().swap(copy);
+            std::vector<Window>().swap(windows);
+            return bytes;
+        }};
+    };
+    Scratch& blurScratch()
+    {
+        thread_local Scratch scratch;
+        return scratch;
+    }
+
 } // namespace canvas_blur_detail
 
 void blurImageSurface(cairo_surface_t* surface, double radius)
@@ -270,20 +297,21 @@ void blurImageSurface(cairo_surface_t* surface, double radius)
     int r = std::clamp(int(std::lround(radius / 2)), 1, 4000);
     const float width = float(2 * r + 1);
     const Divide divide {1.0f / width, 0.5f / width};
-    // Scratch kept per thread, as timelines blur on every frame; but not the
-    // scratch of a rare large blur, which would stay for the life of the thread.
-    constexpr size_t keptScratch = size_t(2) << 20;
-    thread_local std::vector<unsigned char> copy;
-    thread_local std::vector<Window> windows;
+    Scratch& scratch = blurScratch();
+    const std::lock_guard lock(scratch.mutex);
+    scratch.used = base::cacheEpoch();
+    auto& copy = scratch.copy;
+    auto& windows = scratch.windows;
     const size_t rowBytes = size_t(w) * 4;
     copy.resize(rowBytes * size_t(h));
     struct Release {
+        std::vector<unsigned char>& copy;
         ~Release()
         {
-            if (copy.capacity() > keptScratch)
+            if (copy.capacity() > Scratch::kept)
                 std::vector<unsigned char>().swap(copy);
         }
-    } release;
+    } release {copy};
     for (int k = 0; k < 3; ++k) {
         for (int y = 0; y < h; ++y)
             boxLine(data + size_t(y) * size_t(stride), copy.data() + size_t(y) * rowBytes, w, r, divide);

@@ -1,5 +1,6 @@
 #include "ui/CachedPicture.h"
 
+#include "base/CacheSweep.h"
 #include "support/Pixels.h"
 #include "ui/Canvas.h"
 #include "ui/Path.h"
@@ -132,3 +133,21 @@ TEST(CachedPictureTest, SnappingMovesTheOriginOnlyWherePicturesAreKept)
 }
 
 } // namespace
+
+// A sweep lets go of the pictures no frame pasted since its mark: those are
+// rendered again when next drawn, those pasted since are kept.
+TEST(CachedPictureTest, ASweepDropsThePicturesUnusedSinceItsMark)
+{
+    const std::string used = "CachedPictureTest.sweep.used", unused = "CachedPictureTest.sweep.unused";
+    drawn(used, {10, 6}, true);
+    drawn(unused, {10, 6}, true);
+    const uint64_t mark = base::markCacheEpoch();
+    drawn(used, {40, 6}, true);
+    EXPECT_GE(base::dropCachesUnusedSince(mark), size_t(80 * 60 * 4));
+
+    const uint64_t before = CachedPicture::renders();
+    drawn(used, {10, 6}, true);
+    EXPECT_EQ(CachedPicture::renders(), before);
+    drawn(unused, {10, 6}, true);
+    EXPECT_EQ(CachedPicture::renders(), before + 1);
+}

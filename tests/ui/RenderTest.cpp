@@ -1,6 +1,7 @@
 #include "DemoSettings.h"
 #include "UiFixture.h"
 
+#include "base/CacheSweep.h"
 #include "ui/LayerView.h"
 #include "ui/Node.h"
 #include "ui/TextEngine.h"
@@ -363,6 +364,21 @@ TEST_F(RenderTest, BlurIsThreeClampedBoxMeansPerChannel)
                 wrong += data[y * stride + x] != expected[size_t(y) * k.w * 4 + x];
         EXPECT_EQ(wrong, 0);
     }
+}
+
+// The scratch a blur keeps for the next frame goes at a sweep once no blur
+// used it since the mark.
+TEST_F(RenderTest, TheBlurScratchGoesAtASweepOnceUnused)
+{
+    base::dropCachesUnusedSince(base::markCacheEpoch());
+    Bitmap b = Bitmap::create(600, 400, 1);
+    blurImageSurface(b.surface(), 12);
+    uint64_t mark = base::markCacheEpoch();
+    blurImageSurface(b.surface(), 12);
+    EXPECT_EQ(base::dropCachesUnusedSince(mark), 0u) << "used since the mark";
+    mark = base::markCacheEpoch();
+    EXPECT_GE(base::dropCachesUnusedSince(mark), size_t(600 * 400 * 4));
+    EXPECT_EQ(base::dropCachesUnusedSince(mark), 0u) << "nothing left to let go";
 }
 
 TEST_F(RenderTest, AProminentButtonIsFilledRedWhenDestructiveAndWithTheAccentOtherwise)
