@@ -7,9 +7,12 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
 #include <mutex>
-#include <sstream>
 #include <thread>
 
 namespace irvo::net {
@@ -19,12 +22,27 @@ namespace http_client_detail {
     // The system's own authorities, which an extra one joins.
     constexpr const char* systemBundle = "/etc/ssl/certs/ca-certificates.crt";
 
-    std::string readSystemBundle()
+    // The system's authorities and `extra`, one copy for every client that
+    // adds the same extra authority (each app service has a client of its
+    // own), kept while one of them lives.
+    std::shared_ptr<const std::string> joinedAuthorities(const std::string& extra)
     {
+        static std::mutex mutex;
+        static std::map<std::string, std::weak_ptr<const std::string>> joined;
+        const std::lock_guard lock(mutex);
+        std::erase_if(joined, [](const auto& entry) { return entry.second.expired(); });
+        if (auto found = joined.find(extra); found != joined.end())
+            return found->second.lock();
         std::ifstream in(systemBundle, std::ios::binary);
-        std::ostringstream out;
-        out << in.rdbuf();
-        return out.str();
+        std::error_code ec;
+        const auto size = std::filesystem::file_size(systemBundle, ec);
+        auto bundle = std::make_shared<std::string>();
+        bundle->reserve((ec ? 0 : size) + 1 + extra.size());
+        bundle->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        bundle->append("\n").append(extra);
+        bundle->shrink_to_fit();
+        joined.emplace(extra, bundle);
+        return bundle;
     }
 
     struct Transfer final : HttpClient::Call {
@@ -88,7 +106,8 @@ using namespace http_client_detail;
 struct HttpClient::Impl : std::enable_shared_from_this<Impl> {
     Options options;
     std::function<Options()> pendingOptions; // read on the first request
-    std::string authorities; // the system's plus the extra one; empty: the system's alone
+    // The system's plus the extra one; none: the system's alone.
+    std::shared_ptr<const std::string> authorities;
     const Curl* api = nullptr;
     CURLM* multi = nullptr;
     std::mutex mutex;
@@ -116,8 +135,8 @@ struct HttpClient::Impl : std::enable_shared_from_this<Impl> {
             return {};
         if (pendingOptions)
             options = std::exchange(pendingOptions, nullptr)();
-        if (!options.extraAuthorityPem.empty() && authorities.empty())
-            authorities = readSystemBundle() + "\n" + options.extraAuthorityPem;
+        if (!options.extraAuthorityPem.empty() && !authorities)
+            authorities = joinedAuthorities(options.extraAuthorityPem);
         const auto& loaded = Curl::load();
         if (!loaded)
             return std::unexpected(loaded.error());
@@ -146,8 +165,8 @@ struct HttpClient::Impl : std::enable_shared_from_this<Impl> {
         api->easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
         api->easy_setopt(e, CURLOPT_XFERINFOFUNCTION, progress);
         api->easy_setopt(e, CURLOPT_XFERINFODATA, &t);
-        if (!authorities.empty()) {
-            curl_blob blob {authorities.data(), authorities.size(), CURL_BLOB_NOCOPY};
+        if (authorities) {
+            curl_blob blob {const_cast<char*>(authorities->data()), authorities->size(), CURL_BLOB_NOCOPY};
             api->easy_setopt(e, CURLOPT_CAINFO_BLOB, &blob);
         }
         for (const auto& [host, target] : options.routes)
