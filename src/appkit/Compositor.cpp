@@ -230,8 +230,24 @@ struct Compositor::State {
     uint64_t serials = 0, uses = 0;
     // What our windows' pictures last showed, by window number and scale.
     std::map<std::pair<uint32_t, double>, PictureTracker> pictures;
-    // The blurred backdrops of our windows' materials, by window number.
-    std::map<uint32_t, BackdropCache> backdrops;
+    // The blurred backdrops of our windows' materials, by window number. A
+    // window off screen keeps its own, as it keeps its picture, for a quick
+    // return over the same screen, until a sweep finds it unused.
+    struct Backdrop {
+        BackdropCache cache;
+        uint64_t used = 0; // the cache epoch it was last composed in
+    };
+    std::map<uint32_t, Backdrop> backdrops;
+    base::CacheSweepRegistration backdropsSweep {[this](uint64_t usedBefore) {
+        size_t bytes = 0;
+        std::erase_if(backdrops, [&](const auto& e) {
+            if (e.second.used >= usedBefore)
+                return false;
+            bytes += e.second.cache.bytes();
+            return true;
+        });
+        return bytes;
+    }};
     uint64_t backdropBlurs = 0;
     int32_t menuBarOwner = 0;
     bool tracking = true;
@@ -815,7 +831,9 @@ void Compositor::State::paint(
                 // At the whole device pixel where paintBitmap would put it.
                 double px = std::round(i.frame.x * scale) / scale, py = std::round(i.frame.y * scale) / scale;
                 cairo_user_to_device(cr, &px, &py);
-                auto& cache = backdrops[uint32_t(i.id)];
+                auto& kept = backdrops[uint32_t(i.id)];
+                kept.used = base::cacheEpoch();
+                auto& cache = kept.cache;
                 const uint64_t before = cache.blurs();
                 cache.compose(
                     cr, i.bitmap, *materialRecord(i.bitmap.surface()), int(std::lround(px)), int(std::lround(py)),
@@ -931,6 +949,8 @@ Compositor::KeptPictures Compositor::keptPictures() const
         kept.ownWindows += w->keptPictureBytes();
     for (const auto& [key, tracker] : s.pictures)
         kept.comparing += tracker.keptBytes();
+    for (const auto& [number, backdrop] : s.backdrops)
+        kept.backdrops += backdrop.cache.bytes();
     return kept;
 }
 
@@ -1113,7 +1133,7 @@ Bitmap Compositor::renderScreen(uint32_t screenNumber, double scale, uint64_t si
     std::ranges::sort(onScreen);
     auto gone = [&](uint32_t number) { return !std::ranges::binary_search(onScreen, number); };
     s.appWindows.eraseIf([&](uint32_t number, const Cached&) { return gone(number); });
-    std::erase_if(s.backdrops, [&](const auto& e) { return gone(e.first); });
+    std::erase_if(s.backdrops, [&](const auto& e) { return gone(e.first) && !s.appkit->surfaces.contains(e.first); });
     std::erase_if(s.pictures, [&](const auto& e) { return gone(e.first.first); });
     return picture.frame;
 }

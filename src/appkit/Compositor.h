@@ -95,6 +95,7 @@ public:
         size_t appWindowCount = 0;
         size_t ownWindows = 0; // the app's own windows' pictures
         size_t comparing = 0; // what tells which pixels of those pictures a redraw changed
+        size_t backdrops = 0; // the blurred backdrops of those pictures' materials
     };
     KeptPictures keptPictures() const;
     // Off, every picture is painted whole, covered windows too: the reference

@@ -392,12 +392,10 @@ void Window::orderOut()
     m_platform.windowServer.orderOut(m_number);
     if (m_host)
         m_host->setVisible(false);
-    // Off screen a window keeps no picture: panels shown now and then (the
-    // switcher, the HUDs, the previews) would otherwise hold theirs for good.
-    if (m_cache) {
-        m_cache = {};
-        m_state->releaseFreedMemorySoon();
-    }
+    // Off screen a window keeps its picture only until the next sweep finds
+    // it unused: panels shown now and then (the switcher, the HUDs, the
+    // previews) would otherwise hold theirs for good.
+    m_cacheUsed = base::cacheEpoch();
     m_state->sweepCachesSoon();
     keyChanged();
 }
@@ -407,6 +405,15 @@ void Window::orderBelow(uint32_t other)
     m_platform.windowServer.orderBelow(m_number, other);
     if (m_host)
         m_host->setVisible(true);
+}
+
+size_t Window::dropPictureUnusedBefore(uint64_t epoch)
+{
+    if (!m_cache || m_cacheUsed >= epoch || isVisible())
+        return 0;
+    const size_t bytes = keptPictureBytes();
+    m_cache = {};
+    return bytes;
 }
 
 bool Window::isVisible() const { return m_platform.windowServer.isOnscreen(m_number); }
@@ -500,6 +507,11 @@ void Window::close()
     m_willClose.emit();
     base::NotificationCenter::defaultCenter().post(windowWillCloseNotification, this);
     orderOut();
+    // Closed, it is not coming back soon.
+    if (m_cache) {
+        m_cache = {};
+        m_state->releaseFreedMemorySoon();
+    }
 }
 
 void Window::miniaturize()
@@ -1025,6 +1037,7 @@ Bitmap Window::snapshot(double scale)
     const int pw = std::max(1, int(std::ceil(f.width * scale)));
     const int ph = std::max(1, int(std::ceil(f.height * scale)));
     const bool same = m_cache && m_cacheScale == scale && m_cache.pixelWidth() == pw && m_cache.pixelHeight() == ph;
+    m_cacheUsed = base::cacheEpoch();
     if (same && !m_dirty && !m_contentDirty && !isAnimating())
         return m_cache;
     if (same && !m_dirty && redrawDamage(scale)) {
@@ -1061,9 +1074,10 @@ bool Window::redrawDamage(double scale)
     for (const auto& k : m_animations->scales)
         if (!k.animation.timing.isFinished(base::toSeconds(m_platform.clock.uptime() - k.start)))
             return false;
-    // Material fills keep masks of the whole picture, drawn as the screen places it.
+    // Material fills keep masks of the whole picture, drawn as the screen
+    // places it: such a picture is drawn again whole, unless nothing changed.
     const MaterialRecord* materials = materialRecord(m_cache.surface());
-    if (materials && (!materials->regions.empty() || materials->backdrop != materialBackdropActive()))
+    if (materials && materials->backdrop != materialBackdropActive())
         return false;
     // The title bar shows the content's navigation title.
     if (shownTitle() != m_drawnTitle)
@@ -1071,6 +1085,8 @@ bool Window::redrawDamage(double scale)
     auto damage = m_host->damage();
     if (!damage)
         return false;
+    if (materials && !materials->regions.empty())
+        return damage->empty() && m_host->uncovered({}).empty();
     const Rect content = contentLayoutRect();
     platform::Rect f = topLeftFrame();
     const Rect bounds(0, 0, f.width, f.height);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/CacheSweep.h"
 #include "base/RunLoop.h"
 #include "base/Signal.h"
 #include "platform/Geometry.h"
@@ -290,9 +291,11 @@ private:
     base::Duration m_lastTitlebarClick {-1};
     platform::Point m_lastTitlebarPoint;
 
-    // Picture cache.
+    // Picture cache. Off screen it is kept for a quick return (a panel
+    // shown again unchanged is not drawn again) until a sweep finds it unused.
     Bitmap m_cache;
     double m_cacheScale = 0;
+    uint64_t m_cacheUsed = 0; // the cache epoch it was last shown in
     bool m_dirty = true; // the whole picture is stale
     bool m_contentDirty = false; // only what the content says changed
     // While drawing: the part of the content to draw (none: all), recorded
@@ -307,6 +310,10 @@ private:
     base::Signal<> m_didResignKey;
     base::Signal<> m_didMove;
     base::Signal<> m_didResize;
+
+    size_t dropPictureUnusedBefore(uint64_t epoch);
+    base::CacheSweepRegistration m_cacheSweep {
+        [this](uint64_t usedBefore) { return dropPictureUnusedBefore(usedBefore); }};
 };
 
 // The name of the in-app notification posted (on the default centre) when a

@@ -67,6 +67,7 @@ void addMemoryVerbs(sim::ScriptCommands& verbs, ui::Compositor& compositor)
                 {"appWindows", kept.appWindows},
                 {"ownWindows", kept.ownWindows},
                 {"comparing", kept.comparing},
+                {"backdrops", kept.backdrops},
                 {"textLayouts", ui::textCacheBytes()},
                 {"blurredSprites", ui::BlurredSprite::cacheBytes()},
             };

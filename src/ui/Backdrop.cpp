@@ -1,5 +1,6 @@
 #include "ui/Backdrop.h"
 
+#include "ui/BitmapPixels.h"
 #include "ui/Node.h"
 
 #include <cairo.h>
@@ -452,6 +453,16 @@ struct BackdropCache::Entry {
         }
     }
 };
+
+size_t BackdropCache::bytes() const
+{
+    size_t n = pixelBytes(m_layer);
+    for (const auto& e : m_entries)
+        n += pixelBytes(e->source) + pixelBytes(e->candidate) + pixelBytes(e->blurred)
+            + e->full.capacity() * sizeof(uint32_t) + e->sums.capacity() * sizeof(uint32_t)
+            + e->row.capacity() * sizeof(uint16_t) + e->taps.capacity() * sizeof(Tap);
+    return n;
+}
 
 BackdropCache::BackdropCache() = default;
 BackdropCache::~BackdropCache() = default;

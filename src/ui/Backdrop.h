@@ -79,6 +79,8 @@ public:
     compose(cairo_t* cr, const Bitmap& picture, const MaterialRecord& record, int x, int y, double alpha, double scale);
     // How many times a backdrop was blurred (a test of the cache).
     uint64_t blurs() const { return m_blurs; }
+    // The bytes its pictures and rows hold.
+    size_t bytes() const;
 
 private:
     struct Entry;

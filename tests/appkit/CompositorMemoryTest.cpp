@@ -4,6 +4,7 @@
 #include "appkit/Compositor.h"
 #include "appkit/Panel.h"
 #include "support/TempHome.h"
+#include "ui/Backdrop.h"
 #include "ui/Views.h"
 
 using namespace irvo;
@@ -96,6 +97,41 @@ TEST_F(CompositorMemoryTest, AWindowGoingAwayLetsGoOfWhatNothingUsedSince)
     mac->runUntilIdle();
     ASSERT_TRUE(compositor.renderScreen(builtIn(), 1));
     EXPECT_EQ(compositor.keptPictures().appWindowCount, 1u);
+}
+
+// A material panel shown again soon over the same screen is neither drawn
+// nor blurred again; once a sweep finds them unused, its picture and its
+// backdrop are let go of, and the next showing makes both afresh.
+TEST_F(CompositorMemoryTest, APanelBackSoonReusesItsPictureAndBackdropUntilTheSweep)
+{
+    ui::Panel panel(platform(), ui::PanelOptions {.contentSize = {200, 120}, .origin = Point {300, 300}});
+    panel.setContent(ui::View(ui::Rectangle().fill(ui::Paint::material(ui::Material::regular))));
+    const auto show = [&] {
+        panel.orderFrontRegardless();
+        mac->runUntilIdle();
+        EXPECT_TRUE(compositor.renderScreen(builtIn(), 2));
+        return ui::materialRecord(panel.snapshot(2).surface())->generation;
+    };
+    const auto hide = [&] {
+        panel.orderOut();
+        mac->runUntilIdle();
+        EXPECT_TRUE(compositor.renderScreen(builtIn(), 2));
+    };
+    const uint64_t drawn = show();
+    const uint64_t blurs = compositor.backdropBlurs();
+    hide();
+    EXPECT_GT(panel.keptPictureBytes(), 0u);
+    EXPECT_GT(compositor.keptPictures().backdrops, 0u);
+    EXPECT_EQ(show(), drawn) << "drawn again";
+    EXPECT_EQ(compositor.backdropBlurs(), blurs) << "blurred again";
+
+    hide();
+    // The sweep the first hiding started, then the one after it.
+    mac->advance(base::seconds(2 * ui::appkit::State::sweepDelay));
+    EXPECT_EQ(panel.keptPictureBytes(), 0u);
+    EXPECT_EQ(compositor.keptPictures().backdrops, 0u);
+    EXPECT_NE(show(), drawn);
+    EXPECT_EQ(compositor.backdropBlurs(), blurs + 1);
 }
 
 // What a window shows is kept for its next frame; a screenshot at another

@@ -2,6 +2,7 @@
 // what it then shows must be, pixel for pixel, what a whole drawing shows.
 
 #include "AppKitFixture.h"
+#include "appkit/AppKit.h"
 
 #include "base/Observation.h"
 #include "ui/Views.h"
@@ -183,10 +184,21 @@ TEST_F(WindowDamageTest, TheWindowsOwnChangesDrawItWhole)
 }
 
 // Off screen a window keeps no picture; back on screen it draws itself whole.
-TEST_F(WindowDamageTest, AWindowOffScreenKeepsNoPicture)
+TEST_F(WindowDamageTest, AWindowOffScreenKeepsItsPictureOnlyUntilTheSweep)
 {
-    EXPECT_GE(window->keptPictureBytes(), size_t(420 * 2) * (360 * 2) * 4);
+    const size_t bytes = window->keptPictureBytes();
+    EXPECT_GE(bytes, size_t(420 * 2) * (360 * 2) * 4);
     window->orderOut();
+    EXPECT_EQ(window->keptPictureBytes(), bytes) << "for a quick return";
+    window->makeKeyAndOrderFront();
+    mac->runUntilIdle();
+    {
+        const auto [kept, whole] = pictures();
+        EXPECT_EQ(kept, whole);
+    }
+    window->orderOut();
+    // The sweep the first hiding started, then the one after it.
+    mac->advance(base::seconds(2 * ui::appkit::State::sweepDelay));
     EXPECT_EQ(window->keptPictureBytes(), 0u);
     window->makeKeyAndOrderFront();
     mac->runUntilIdle();
