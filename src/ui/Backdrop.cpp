@@ -1,5 +1,6 @@
 #include "ui/Backdrop.h"
 
+#include "base/ParallelFor.h"
 #include "ui/BitmapPixels.h"
 #include "ui/Node.h"
 
@@ -18,6 +19,9 @@
 namespace irvo::ui {
 
 namespace backdrop_detail {
+
+    // Below this many pixels, a pixel loop is not worth a second thread.
+    constexpr int minimumPixelsApart = 1 << 17;
 
     thread_local int scopeDepth = 0;
     std::atomic<uint64_t> generations {0};
@@ -121,18 +125,26 @@ namespace backdrop_detail {
 
     void downscale(
         int f, const unsigned char* data, size_t stride, int x0, int y0, int x1, int y1, unsigned char* out,
-        size_t outStride, std::vector<uint32_t>& sums)
+        size_t outStride)
     {
-        switch (f) {
-        case 1:
-            return downscale<1>(data, stride, x0, y0, x1, y1, out, outStride, sums);
-        case 2:
-            return downscale<2>(data, stride, x0, y0, x1, y1, out, outStride, sums);
-        case 4:
-            return downscale<4>(data, stride, x0, y0, x1, y1, out, outStride, sums);
-        default:
-            return downscale<8>(data, stride, x0, y0, x1, y1, out, outStride, sums);
-        }
+        // Rows of blocks apart go to rows of the result apart: two halves at once.
+        const int rows = (y1 - y0 + f - 1) / f;
+        const int width = std::max(1, x1 - x0);
+        base::parallelFor(0, rows, std::max(1, minimumPixelsApart / (width * f)), [&](int j0, int j1) {
+            std::vector<uint32_t> sums;
+            const int from = y0 + j0 * f, to = std::min(y1, y0 + j1 * f);
+            unsigned char* o = out + size_t(j0) * outStride;
+            switch (f) {
+            case 1:
+                return downscale<1>(data, stride, x0, from, x1, to, o, outStride, sums);
+            case 2:
+                return downscale<2>(data, stride, x0, from, x1, to, o, outStride, sums);
+            case 4:
+                return downscale<4>(data, stride, x0, from, x1, to, o, outStride, sums);
+            default:
+                return downscale<8>(data, stride, x0, from, x1, to, o, outStride, sums);
+            }
+        });
     }
 
     // Moves each colour away from the pixel's grey by `amount` (premultiplied).
@@ -407,7 +419,6 @@ struct BackdropCache::Entry {
     // Where the region's mask lies on the screen this frame, and whether it shows.
     int rx = 0, ry = 0;
     bool visible = false;
-    std::vector<uint32_t> sums;
     // The blurred backdrop back at full size over the screen pixels
     // [fx0, fx1) × [fy0, fy1), made once per blur: a frame whose picture
     // changed over the same backdrop only masks and blends it.
@@ -419,10 +430,7 @@ struct BackdropCache::Entry {
     // moves needs it once; from the second on it is kept at full size.
     uint64_t framesSerial = 0;
     int frames = 0;
-    // For one row of the screen, composing without the full size: the two
-    // reduced rows it lies between, mixed, at 16 times their value; and the
-    // taps of the mask's columns.
-    std::vector<uint16_t> row;
+    // Composing without the full size: the taps of the mask's columns.
     std::vector<Tap> taps;
 
     // The full-size backdrop over the mask's box, brought up to date: each
@@ -459,8 +467,7 @@ size_t BackdropCache::bytes() const
     size_t n = pixelBytes(m_layer);
     for (const auto& e : m_entries)
         n += pixelBytes(e->source) + pixelBytes(e->candidate) + pixelBytes(e->blurred)
-            + e->full.capacity() * sizeof(uint32_t) + e->sums.capacity() * sizeof(uint32_t)
-            + e->row.capacity() * sizeof(uint16_t) + e->taps.capacity() * sizeof(Tap);
+            + e->full.capacity() * sizeof(uint32_t) + e->taps.capacity() * sizeof(Tap);
     return n;
 }
 
@@ -565,6 +572,7 @@ void BackdropCache::blend(
         int my1; // the mask's last row + 1, in screen pixels
         bool kept; // the full-size backdrop is kept
         int c0, c1; // else: the reduced columns the taps read
+        size_t row; // and where the row's mix of them starts in a row's scratch
         const unsigned char* blurred;
         size_t blurredStride;
         int blurredHeight;
@@ -598,10 +606,18 @@ void BackdropCache::blend(
                 e.taps[size_t(sx - l.mx0)] = tapAt(sx - e.x0, e.factor, e.blurred.pixelWidth());
             l.c0 = e.taps.front().i0;
             l.c1 = e.taps.back().i1;
-            e.row.resize(size_t(l.c1 - l.c0 + 1) * 4);
         }
         layers.push_back(l);
     }
+
+    // For one row of the screen, composing without the full size: each
+    // region's two reduced rows it lies between, mixed, at 16 times their value.
+    size_t scratchSize = 0;
+    for (Layer& l : layers)
+        if (!l.kept) {
+            l.row = scratchSize;
+            scratchSize += size_t(l.c1 - l.c0 + 1) * 4;
+        }
 
     // One region's blurred backdrop through its mask, faded, over the row:
     // kept at full size, or each pixel mixing the two reduced columns it lies
@@ -615,17 +631,17 @@ void BackdropCache::blend(
         Pixels2 at1(int sx) const { return full ? load1(full[sx]) : widen(row, taps[sx], taps[sx]); }
     };
     // Row `sy` of a region's mask and backdrop, by screen column.
-    auto reader = [](const Layer& l, int sy) {
+    auto reader = [](const Layer& l, int sy, uint16_t* scratch) {
         const Entry& e = *l.e;
         return Reader {
             l.mask + size_t(sy - e.ry) * l.maskStride - e.rx,
             l.kept ? e.full.data() + size_t(sy - e.fy0) * size_t(e.fx1 - e.fx0) - e.fx0 : nullptr,
-            e.taps.data() - l.mx0, e.row.data() - size_t(l.c0) * 4};
+            e.taps.data() - l.mx0, scratch + l.row - size_t(l.c0) * 4};
     };
     // The columns of row `sy` where a region's backdrop is worked out (none
     // where the picture hides it wholly, at either end, when `trim`), with the
     // two reduced rows the row lies between mixed for them. Empty: none.
-    auto prepare = [&](const Layer& l, const uint32_t* picRow, int sy, bool trim) {
+    auto prepare = [&](const Layer& l, const uint32_t* picRow, int sy, bool trim, uint16_t* scratch) {
         Entry& e = *l.e;
         int from = l.mx0, to = l.mx1;
         if (trim) {
@@ -638,34 +654,35 @@ void BackdropCache::blend(
             const int c0 = e.taps[size_t(from - l.mx0)].i0, c1 = e.taps[size_t(to - 1 - l.mx0)].i1;
             mixRows(
                 l.blurred, l.blurredStride, tapAt(sy - e.y0, e.factor, l.blurredHeight), c0, c1,
-                e.row.data() + size_t(c0 - l.c0) * 4);
+                scratch + l.row + size_t(c0 - l.c0) * 4);
         }
         return std::pair {from, to};
     };
 
-    auto backdrop = [&](const Layer& l, uint32_t* out, const uint32_t* hides, int sy, int from, int to) {
-        const Reader r = reader(l, sy);
-        const unsigned char* m = r.m;
-        auto coverage = [&](int sx) { return (unsigned(m[sx]) * fade + 127) / 255; };
-        int sx = from;
-        for (; sx + 1 < to; sx += 2) {
-            // Where the picture hides it wholly, the backdrop is not worked out.
-            if (hides && (hides[sx] & hides[sx + 1]) >> 24 == 255)
-                continue;
-            const unsigned k0 = coverage(sx), k1 = coverage(sx + 1);
-            if (k0 == 0 && k1 == 0)
-                continue;
-            const Pixels2 b = div255(r.at2(sx) * weights(k0, k1));
-            store2(out + sx, over(b, load2(out + sx)));
-        }
-        if (sx < to) {
-            const unsigned k = coverage(sx);
-            if (k == 0)
-                return;
-            const Pixels2 b = div255(r.at1(sx) * weights(k, 0));
-            out[sx] = first(over(b, load1(out[sx])));
-        }
-    };
+    auto backdrop
+        = [&](const Layer& l, uint32_t* out, const uint32_t* hides, int sy, int from, int to, uint16_t* scratch) {
+              const Reader r = reader(l, sy, scratch);
+              const unsigned char* m = r.m;
+              auto coverage = [&](int sx) { return (unsigned(m[sx]) * fade + 127) / 255; };
+              int sx = from;
+              for (; sx + 1 < to; sx += 2) {
+                  // Where the picture hides it wholly, the backdrop is not worked out.
+                  if (hides && (hides[sx] & hides[sx + 1]) >> 24 == 255)
+                      continue;
+                  const unsigned k0 = coverage(sx), k1 = coverage(sx + 1);
+                  if (k0 == 0 && k1 == 0)
+                      continue;
+                  const Pixels2 b = div255(r.at2(sx) * weights(k0, k1));
+                  store2(out + sx, over(b, load2(out + sx)));
+              }
+              if (sx < to) {
+                  const unsigned k = coverage(sx);
+                  if (k == 0)
+                      return;
+                  const Pixels2 b = div255(r.at1(sx) * weights(k, 0));
+                  out[sx] = first(over(b, load1(out[sx])));
+              }
+          };
     // The window's picture, faded, over the row.
     auto window = [&](const uint32_t* from, uint32_t* out, int count) {
         int i = 0;
@@ -693,66 +710,74 @@ void BackdropCache::blend(
     // One region under the unfaded picture, the common case: its backdrop
     // and the picture in one pass over the row, the backdrop worked out only
     // where the picture lets it through. The same pixels as the two passes.
-    auto fused = [&](const Layer& l, uint32_t* out, const uint32_t* picRow, int sy, int from, int to) {
-        const Reader r = reader(l, sy);
-        const unsigned char* m = r.m;
-        int sx = from;
-        for (; sx + 1 < to; sx += 2) {
-            const Pixels2 p = load2(picRow + sx);
-            const Pixels2 pa = alphas(p);
-            if (pa[0] == 255 && pa[4] == 255) {
-                std::memcpy(out + sx, picRow + sx, 8);
-                continue;
-            }
-            const unsigned k0 = m[sx], k1 = m[sx + 1];
-            Pixels2 o;
-            if (k0 == 255 && k1 == 255) {
-                const Pixels2 b = r.at2(sx);
-                const Pixels2 ba = alphas(b);
-                o = ba[0] == 255 && ba[4] == 255 ? b : over(b, load2(out + sx));
-            } else {
-                o = load2(out + sx);
-                if (k0 | k1)
-                    o = over(div255(r.at2(sx) * weights(k0, k1)), o);
-            }
-            store2(out + sx, (pa[0] | pa[4]) == 0 ? o : over(p, o));
-        }
-        if (sx < to) {
-            const uint32_t p = picRow[sx];
-            if (p >> 24 == 255) {
-                out[sx] = p;
-                return;
-            }
-            Pixels2 o = load1(out[sx]);
-            if (const unsigned k = m[sx])
-                o = over(div255(r.at1(sx) * weights(k, 0)), o);
-            out[sx] = first(over(load1(p), o));
-        }
-    };
+    auto fused
+        = [&](const Layer& l, uint32_t* out, const uint32_t* picRow, int sy, int from, int to, uint16_t* scratch) {
+              const Reader r = reader(l, sy, scratch);
+              const unsigned char* m = r.m;
+              int sx = from;
+              for (; sx + 1 < to; sx += 2) {
+                  const Pixels2 p = load2(picRow + sx);
+                  const Pixels2 pa = alphas(p);
+                  if (pa[0] == 255 && pa[4] == 255) {
+                      std::memcpy(out + sx, picRow + sx, 8);
+                      continue;
+                  }
+                  const unsigned k0 = m[sx], k1 = m[sx + 1];
+                  Pixels2 o;
+                  if (k0 == 255 && k1 == 255) {
+                      const Pixels2 b = r.at2(sx);
+                      const Pixels2 ba = alphas(b);
+                      o = ba[0] == 255 && ba[4] == 255 ? b : over(b, load2(out + sx));
+                  } else {
+                      o = load2(out + sx);
+                      if (k0 | k1)
+                          o = over(div255(r.at2(sx) * weights(k0, k1)), o);
+                  }
+                  store2(out + sx, (pa[0] | pa[4]) == 0 ? o : over(p, o));
+              }
+              if (sx < to) {
+                  const uint32_t p = picRow[sx];
+                  if (p >> 24 == 255) {
+                      out[sx] = p;
+                      return;
+                  }
+                  Pixels2 o = load1(out[sx]);
+                  if (const unsigned k = m[sx])
+                      o = over(div255(r.at1(sx) * weights(k, 0)), o);
+                  out[sx] = first(over(load1(p), o));
+              }
+          };
 
-    for (int sy = box.y0; sy < box.y1; ++sy) {
-        uint32_t* out = target.data + size_t(sy - target.originY) * target.stride - target.originX;
-        const uint32_t* picRow = pic + size_t(sy - y) * picStride - x;
-        if (layers.size() == 1 && withPicture && fade == 255 && sy >= layers.front().e->ry && sy < layers.front().my1) {
-            const Layer& l = layers.front();
-            window(picRow + box.x0, out + box.x0, l.mx0 - box.x0);
-            if (const auto [from, to] = prepare(l, picRow, sy, true); from < to)
-                fused(l, out, picRow, sy, l.mx0, l.mx1);
-            else
-                window(picRow + l.mx0, out + l.mx0, l.mx1 - l.mx0);
-            window(picRow + l.mx1, out + l.mx1, box.x1 - l.mx1);
-            continue;
-        }
-        for (const Layer& l : layers) {
-            if (sy < l.e->ry || sy >= l.my1)
+    // Rows apart write pixels apart: the two halves of the box go at once.
+    const int width = std::max(1, box.x1 - box.x0);
+    base::parallelFor(box.y0, box.y1, std::max(1, minimumPixelsApart / width), [&](int y0, int y1) {
+        std::vector<uint16_t> rowScratch(scratchSize);
+        uint16_t* scratch = rowScratch.data();
+        for (int sy = y0; sy < y1; ++sy) {
+            uint32_t* out = target.data + size_t(sy - target.originY) * target.stride - target.originX;
+            const uint32_t* picRow = pic + size_t(sy - y) * picStride - x;
+            if (layers.size() == 1 && withPicture && fade == 255 && sy >= layers.front().e->ry
+                && sy < layers.front().my1) {
+                const Layer& l = layers.front();
+                window(picRow + box.x0, out + box.x0, l.mx0 - box.x0);
+                if (const auto [from, to] = prepare(l, picRow, sy, true, scratch); from < to)
+                    fused(l, out, picRow, sy, l.mx0, l.mx1, scratch);
+                else
+                    window(picRow + l.mx0, out + l.mx0, l.mx1 - l.mx0);
+                window(picRow + l.mx1, out + l.mx1, box.x1 - l.mx1);
                 continue;
-            const auto [from, to] = prepare(l, picRow, sy, withPicture && fade == 255);
-            if (from < to)
-                backdrop(l, out, withPicture && fade == 255 ? picRow : nullptr, sy, from, to);
+            }
+            for (const Layer& l : layers) {
+                if (sy < l.e->ry || sy >= l.my1)
+                    continue;
+                const auto [from, to] = prepare(l, picRow, sy, withPicture && fade == 255, scratch);
+                if (from < to)
+                    backdrop(l, out, withPicture && fade == 255 ? picRow : nullptr, sy, from, to, scratch);
+            }
+            if (withPicture)
+                window(picRow + box.x0, out + box.x0, box.x1 - box.x0);
         }
-        if (withPicture)
-            window(picRow + box.x0, out + box.x0, box.x1 - box.x0);
-    }
+    });
 }
 
 bool BackdropCache::update(
@@ -792,7 +817,7 @@ bool BackdropCache::update(
     downscale(
         f, cairo_image_surface_get_data(screen), size_t(cairo_image_surface_get_stride(screen)), x0, y0, x1, y1,
         cairo_image_surface_get_data(e.candidate.surface()),
-        size_t(cairo_image_surface_get_stride(e.candidate.surface())), e.sums);
+        size_t(cairo_image_surface_get_stride(e.candidate.surface())));
     cairo_surface_mark_dirty(e.candidate.surface());
     const bool wasVisible = std::exchange(e.visible, true);
     if (e.blurred && e.x0 == x0 && e.y0 == y0 && e.x1 == x1 && e.y1 == y1 && e.factor == f && e.radius == sigma
