@@ -3,6 +3,7 @@
 // linear), and the thumbnail cache's memory after many windows came and went;
 // and Command-Tab itself, from the key to the frame with the switcher shown.
 
+#include "appkit/AppKit.h"
 #include "appkit/Application.h"
 #include "appkit/Compositor.h"
 #include "appkit/Panel.h"
@@ -111,7 +112,7 @@ BENCHMARK(BM_ThumbnailCacheAfterChurn)->Iterations(1)->Unit(benchmark::kMillisec
 // The virtual clock stands still in between: the time is the work. Counters:
 // the cards on screen and the component bodies built per opening, which
 // follow the cards on screen, not the windows.
-void BM_SwitcherOpen(benchmark::State& state)
+void switcherOpen(benchmark::State& state, bool cold)
 {
     const int count = int(state.range(0));
     World world;
@@ -170,6 +171,8 @@ void BM_SwitcherOpen(benchmark::State& state)
         // The screen as it shows once the panel is gone, as the next key finds it.
         bitmap = {};
         (void)compositor.renderScreen(screen->number, 2);
+        if (cold) // past the sweeps: what a hidden panel kept is gone
+            world.mac->advance(base::seconds(2 * ui::appkit::State::sweepDelay + 1));
         state.ResumeTiming();
     }
     for (int phase = 0; phase < 4; ++phase)
@@ -178,7 +181,14 @@ void BM_SwitcherOpen(benchmark::State& state)
     state.counters["cardsShown"] = double(std::min(last, count) - first);
     state.counters["bodiesPerOpen"] = opens ? double(bodies) / double(opens) : 0;
 }
+// Opened again soon after it closed: the panel's picture and backdrop are
+// still kept.
+void BM_SwitcherOpen(benchmark::State& state) { switcherOpen(state, false); }
 BENCHMARK(BM_SwitcherOpen)->Arg(30)->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond);
+// The first open after a while: the sweeps let go of what the hidden panel
+// kept, and everything is drawn and blurred afresh.
+void BM_SwitcherOpenCold(benchmark::State& state) { switcherOpen(state, true); }
+BENCHMARK(BM_SwitcherOpenCold)->Arg(300)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
