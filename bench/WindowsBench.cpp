@@ -96,9 +96,7 @@ void BM_ThumbnailCacheAfterChurn(benchmark::State& state)
             }
         }
         world.catalog->windows();
-        bytes = 0;
-        for (const auto& [id, image] : world.catalog->cachedThumbnails())
-            bytes += image.pixels->byteCount();
+        bytes = world.catalog->cachedThumbnails().heldBytes();
         entries = world.catalog->cachedThumbnails().size();
     }
     state.counters["cachedBytes"] = double(bytes);

@@ -291,12 +291,7 @@ void DockPreviews::show(const DockItem& item)
     }
     model.appName.set(item.name);
     model.windows.set(windows);
-    std::map<uint32_t, WindowImage> known;
-    const auto& cached = m_catalog.cachedThumbnails();
-    for (const auto& w : windows)
-        if (auto it = cached.find(w.id); it != cached.end())
-            known.emplace(w.id, it->second);
-    model.thumbnails.set(std::move(known));
+    model.thumbnails.set(m_catalog.cachedThumbnails().pictures(windows));
     model.hovered.set(std::nullopt);
     if (m_peekWork)
         m_peekWork->cancel();
@@ -384,6 +379,7 @@ void DockPreviews::hide(bool immediately)
     if (!m_panel || !m_panel->isVisible())
         return;
     if (immediately) {
+        m_hiddenPictures.hidden();
         m_panel->orderOut();
         model.windows.set({});
         return;
@@ -391,6 +387,7 @@ void DockPreviews::hide(bool immediately)
     m_panel->fade(0, 0.12, [this, alive = std::weak_ptr<bool>(m_alive)] {
         if (!alive.lock() || m_panel->alphaValue() > 0)
             return;
+        m_hiddenPictures.hidden();
         m_panel->orderOut();
         model.windows.set({});
     });

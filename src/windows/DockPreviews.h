@@ -3,6 +3,7 @@
 #include "platform/Accessibility.h"
 #include "platform/Geometry.h"
 #include "windows/DockPreviewModel.h"
+#include "windows/HiddenPanelPictures.h"
 #include "windows/WindowCatalog.h"
 
 #include <memory>
@@ -95,6 +96,7 @@ private:
     std::shared_ptr<WindowCatalog::Cancellation> m_thumbnailTask;
     std::unique_ptr<WindowPeek> m_peek;
     std::shared_ptr<base::WorkItem> m_peekWork;
+    HiddenPanelPictures m_hiddenPictures {model.thumbnails, m_panel, nullptr};
     int m_evaluations = 0;
     int m_hitTests = 0;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

@@ -201,12 +201,7 @@ std::vector<WindowInfo> WindowCatalog::windows(std::optional<int32_t> pid, bool*
         std::unordered_set<uint32_t> listed;
         for (const auto& w : out)
             listed.insert(w.id);
-        std::vector<uint32_t> gone;
-        for (const auto& [number, picture] : m_cachedThumbnails)
-            if (!listed.contains(number))
-                gone.push_back(number);
-        for (uint32_t number : gone)
-            forgetThumbnail(number);
+        m_cachedThumbnails.keepOnly(listed);
     }
     return out;
 }
@@ -305,7 +300,7 @@ void WindowCatalog::close(const WindowInfo& window)
     auto& ax = m_platform.accessibility;
     if (auto button = as<platform::AXElement>(ax.copyAttribute(*found, "AXCloseButton")))
         (void)ax.performAction(*button, "AXPress");
-    forgetThumbnail(window.id);
+    m_cachedThumbnails.erase(window.id);
 }
 
 void WindowCatalog::minimize(const WindowInfo& window)

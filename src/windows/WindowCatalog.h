@@ -5,12 +5,11 @@
 #include "platform/PrivateWindowCalls.h"
 #include "platform/ScreenCapture.h"
 #include "platform/UnifiedLog.h"
+#include "windows/ThumbnailCache.h"
 #include "windows/WindowInfo.h"
 
 #include <atomic>
 #include <functional>
-#include <list>
-#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -68,7 +67,7 @@ public:
     // `maxCachedThumbnails` of them and `maxCachedThumbnailBytes` of pixels,
     // more than a switcher full of cards (30), far fewer than a scroll
     // through hundreds of windows would capture.
-    const std::map<uint32_t, WindowImage>& cachedThumbnails() const { return m_cachedThumbnails; }
+    ThumbnailCache& cachedThumbnails() { return m_cachedThumbnails; }
     static constexpr size_t maxCachedThumbnails = 48;
     static constexpr size_t maxCachedThumbnailBytes = size_t(24) << 20;
 
@@ -96,17 +95,13 @@ private:
         std::vector<std::function<void()>> waiters;
     };
     void resolveSymbols();
-    void cacheThumbnail(uint32_t windowNumber, const WindowImage& picture);
-    void forgetThumbnail(uint32_t windowNumber);
     std::shared_ptr<ShareableFetch> fetchShareable();
     int32_t ownPID() const;
     void log(platform::LogType type, const std::string& message);
 
     platform::Platform& m_platform;
     ui::Application& m_application;
-    std::map<uint32_t, WindowImage> m_cachedThumbnails;
-    std::list<uint32_t> m_thumbnailOrder; // most recently captured first
-    size_t m_thumbnailBytes = 0;
+    ThumbnailCache m_cachedThumbnails {maxCachedThumbnails, maxCachedThumbnailBytes};
     std::shared_ptr<ShareableFetch> m_shareableCache;
     bool m_resolved = false;
     platform::PrivateWindowCalls::GetWindow m_getWindow;

@@ -72,7 +72,7 @@ std::shared_ptr<WindowCatalog::Cancellation> WindowCatalog::thumbnails(
                             if (!image || cancellation->cancelled || !alive.lock())
                                 return;
                             WindowImage picture {std::move(image), size};
-                            cacheThumbnail(id, picture);
+                            m_cachedThumbnails.insert(id, picture);
                             if (update)
                                 update(id, picture);
                         });
@@ -80,32 +80,6 @@ std::shared_ptr<WindowCatalog::Cancellation> WindowCatalog::thumbnails(
             });
         });
     return cancellation;
-}
-
-namespace {
-    size_t thumbnailBytes(const WindowImage& picture) { return picture.pixels ? picture.pixels->byteCount() : 0; }
-}
-
-void WindowCatalog::cacheThumbnail(uint32_t windowNumber, const WindowImage& picture)
-{
-    forgetThumbnail(windowNumber);
-    m_cachedThumbnails[windowNumber] = picture;
-    m_thumbnailOrder.push_front(windowNumber);
-    m_thumbnailBytes += thumbnailBytes(picture);
-    // The oldest go first; the one just captured stays, whatever it weighs.
-    while (m_thumbnailOrder.size() > 1
-           && (m_thumbnailOrder.size() > maxCachedThumbnails || m_thumbnailBytes > maxCachedThumbnailBytes))
-        forgetThumbnail(m_thumbnailOrder.back());
-}
-
-void WindowCatalog::forgetThumbnail(uint32_t windowNumber)
-{
-    auto found = m_cachedThumbnails.find(windowNumber);
-    if (found == m_cachedThumbnails.end())
-        return;
-    m_thumbnailBytes -= thumbnailBytes(found->second);
-    m_cachedThumbnails.erase(found);
-    m_thumbnailOrder.remove(windowNumber);
 }
 
 std::shared_ptr<WindowCatalog::ShareableFetch> WindowCatalog::fetchShareable()

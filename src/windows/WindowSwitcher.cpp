@@ -226,14 +226,8 @@ void WindowSwitcher::load()
     m_isSearching = false;
 
     const bool thumbnailsOn = m_platform.defaults.boolValue(thumbnailsKey, true);
-    std::map<uint32_t, WindowImage> known;
-    if (thumbnailsOn) {
-        const auto& cached = m_catalog.cachedThumbnails();
-        for (const auto& w : list)
-            if (auto it = cached.find(w.id); it != cached.end())
-                known.emplace(w.id, it->second);
-    }
-    model.thumbnails.set(std::move(known));
+    model.thumbnails.set(
+        thumbnailsOn ? m_catalog.cachedThumbnails().pictures(list) : std::map<uint32_t, WindowImage> {});
 
     model.selection.set(0);
     const int pending = std::exchange(m_pendingMoves, 0);
@@ -351,6 +345,7 @@ void WindowSwitcher::hide()
         task->cancel();
     m_thumbnailTasks.clear();
     m_arrived.clear();
+    m_hiddenPictures.hidden();
     if (m_panel)
         m_panel->orderOut();
     model.windows.set({});

@@ -2,6 +2,7 @@
 
 #include "platform/EventSystem.h"
 #include "platform/Geometry.h"
+#include "windows/HiddenPanelPictures.h"
 #include "windows/SwitcherModel.h"
 #include "windows/WindowCatalog.h"
 
@@ -107,6 +108,7 @@ private:
     int m_pendingMoves = 0;
     std::shared_ptr<base::WorkItem> m_showWork;
     ShortcutCheck m_shortcuts;
+    HiddenPanelPictures m_hiddenPictures {model.thumbnails, m_panel, [this] { return m_isActive; }};
 };
 
 } // namespace irvo

@@ -1,7 +1,9 @@
 #include "WindowsFixture.h"
 
+#include "appkit/AppKit.h"
 #include "appkit/Panel.h"
 #include "platform/PointerCursor.h"
+#include "platform/ScreenCapture.h"
 #include "ui/Host.h"
 #include "ui/Inspect.h"
 #include "windows/DockPreviewView.h"
@@ -232,6 +234,30 @@ namespace {
         while (!m.windows.peek().empty())
             m.onClose(m.windows.peek()[0]);
         EXPECT_FALSE(panelShown());
+    }
+
+    // A hidden panel's pictures go at the next cache sweep; showing it
+    // again shows the catalog's pictures at once.
+    TEST_F(DockPreviewsTest, PicturesOfAHiddenPanelGoAtASweep)
+    {
+        const auto editor = launch("Editor");
+        const auto a = window(editor, "A");
+        window(editor, "B");
+        previews->show(item(editor));
+        wait(0.5);
+        ASSERT_EQ(previews->model.thumbnails.peek().size(), 2u);
+        std::weak_ptr<const platform::CapturedImage> held = previews->model.thumbnails.peek().at(a).pixels;
+        previews->hide(false);
+        wait(0.5);
+        ASSERT_FALSE(panelShown());
+
+        wait(ui::appkit::State::sweepDelay + 1);
+        EXPECT_TRUE(previews->model.thumbnails.peek().empty());
+        EXPECT_TRUE(held.expired());
+
+        mac->screenCapture().setLatency(base::seconds(0.3));
+        previews->show(item(editor));
+        EXPECT_EQ(previews->model.thumbnails.peek().size(), 2u);
     }
 
     TEST_F(DockPreviewsTest, ThePanelViewMarksTheHoveredCard)

@@ -1,6 +1,9 @@
 #include "WindowsFixture.h"
 
+#include "base/CacheSweep.h"
 #include "platform/ScreenCapture.h"
+
+#include <random>
 
 namespace irvo::test {
 namespace {
@@ -30,10 +33,10 @@ namespace {
             const auto listed = catalog.windows(app);
             catalog.thumbnails(listed, 220, {});
             advance(0.1);
-            const auto& kept = catalog.cachedThumbnails();
+            auto& kept = catalog.cachedThumbnails();
             size_t bytes = 0;
-            for (const auto& [number, picture] : kept)
-                bytes += picture.pixels->byteCount();
+            for (const auto& picture : kept.pictures(listed))
+                bytes += picture.second.pixels->byteCount();
             EXPECT_LE(kept.size(), WindowCatalog::maxCachedThumbnails);
             EXPECT_LE(bytes, WindowCatalog::maxCachedThumbnailBytes);
             EXPECT_LT(kept.size(), made.size());
@@ -42,6 +45,49 @@ namespace {
             ASSERT_FALSE(captures.empty());
             EXPECT_TRUE(kept.contains(captures.back().windowID));
         }
+    }
+
+    // What a sweep finds unused since its mark is packed, and reads back
+    // whole; a picture used since the mark, or one without runs to pack (a
+    // photo), stays as it is.
+    TEST_F(ThumbnailCacheTest, PicturesUnusedSinceASweepArePackedAndReadBackWhole)
+    {
+        const auto app = launch("Editor");
+        const auto unused = window(app, "unused", {0, 0, 800, 500});
+        const auto used = window(app, "used", {0, 0, 800, 500});
+        catalog.thumbnails(catalog.windows(app), 220, {});
+        advance(0.1);
+        auto& cache = catalog.cachedThumbnails();
+        auto noisy = std::make_shared<platform::CapturedImage>();
+        noisy->pixelWidth = 200;
+        noisy->pixelHeight = 100;
+        std::mt19937 random(3);
+        for (int i = 0; i < 200 * 100; ++i)
+            noisy->pixels.push_back(random());
+        const uint32_t photo = used + 1000;
+        cache.insert(photo, {noisy, {100, 50}});
+
+        const WindowImage before = *cache.find(unused);
+        const std::vector<uint32_t> pixels = before.pixels->pixels;
+        const void* usedPixels = cache.find(used)->pixels.get();
+        const size_t whole = cache.heldBytes();
+        ASSERT_EQ(whole, cache.pixelBytes());
+
+        const auto mark = base::markCacheEpoch();
+        (void)cache.find(used);
+        base::dropCachesUnusedSince(mark);
+        EXPECT_LE(cache.heldBytes(), whole - pixels.size() * 4 * 3 / 4) << "a flat window's face packs to a quarter";
+        EXPECT_EQ(cache.pixelBytes(), whole) << "the bounds count pictures as shown";
+
+        const auto back = cache.find(unused);
+        ASSERT_TRUE(back && back->pixels);
+        EXPECT_NE(back->pixels.get(), before.pixels.get());
+        EXPECT_EQ(back->pixels->pixels, pixels);
+        EXPECT_EQ(back->pixels->pixelWidth, before.pixels->pixelWidth);
+        EXPECT_EQ(back->size, before.size);
+        EXPECT_EQ(cache.find(used)->pixels.get(), usedPixels);
+        EXPECT_EQ(cache.find(photo)->pixels, noisy);
+        EXPECT_EQ(cache.heldBytes(), whole);
     }
 
 } // namespace

@@ -217,7 +217,7 @@ namespace {
             pixels, (std::map<uint32_t, std::pair<int, int>> {{big, {440, 220}}, {small, {200, 100}}, {tiny, {2, 2}}}));
         EXPECT_EQ(updates[big], (platform::Size {220, 110}));
         EXPECT_EQ(updates[small], (platform::Size {100, 50}));
-        EXPECT_EQ(catalog.cachedThumbnails().at(big).pixels->pixelWidth, 440);
+        EXPECT_EQ(catalog.cachedThumbnails().find(big)->pixels->pixelWidth, 440);
 
         updates.clear();
         mac->screenCapture().setLatency(base::seconds(0.2));

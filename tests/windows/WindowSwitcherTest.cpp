@@ -1,8 +1,10 @@
 #include "WindowsFixture.h"
 
+#include "appkit/AppKit.h"
 #include "appkit/Compositor.h"
 #include "appkit/Panel.h"
 #include "appkit/WindowChrome.h"
+#include "platform/ScreenCapture.h"
 #include "ui/Host.h"
 #include "ui/Inspect.h"
 #include "windows/SwitcherView.h"
@@ -331,6 +333,44 @@ namespace {
         mac->advance(base::seconds(0.5));
         EXPECT_FALSE(switcher->model.isLive.peek());
         EXPECT_TRUE(switcher->model.thumbnails.peek().empty());
+    }
+
+    // Once the activation is over, the pictures the switcher showed go at
+    // the next cache sweep: the model's and those its hidden cards hold. The
+    // next Command-Tab shows the catalog's pictures at once, as before any
+    // capture arrives. While an activation runs, a sweep takes nothing.
+    TEST_F(WindowSwitcherTest, PicturesOfAHiddenPanelGoAtASweepAndShowAgainAtOnce)
+    {
+        makeWindows({"A", "B"});
+        commandTab();
+        mac->runUntilIdle();
+        base::dropCachesUnusedSince(base::markCacheEpoch());
+        EXPECT_FALSE(panelShown());
+        EXPECT_EQ(switcher->model.thumbnails.peek().size(), 2u) << "the panel is yet to show";
+        mac->advance(base::seconds(0.5));
+        ASSERT_TRUE(panelShown());
+        ASSERT_EQ(switcher->model.thumbnails.peek().size(), 2u);
+        std::map<uint32_t, std::vector<uint32_t>> shown;
+        std::vector<std::weak_ptr<const platform::CapturedImage>> held;
+        for (const auto& [number, picture] : switcher->model.thumbnails.peek()) {
+            shown[number] = picture.pixels->pixels;
+            held.push_back(picture.pixels);
+        }
+        key(53);
+        EXPECT_FALSE(panelShown());
+
+        mac->advance(base::seconds(ui::appkit::State::sweepDelay + 1));
+        EXPECT_TRUE(switcher->model.thumbnails.peek().empty());
+        for (const auto& pixels : held)
+            EXPECT_TRUE(pixels.expired()) << "nothing holds the pictures any more";
+
+        mac->screenCapture().setLatency(base::seconds(0.3));
+        commandTab();
+        mac->runUntilIdle();
+        const auto& again = switcher->model.thumbnails.peek();
+        ASSERT_EQ(again.size(), 2u);
+        for (const auto& [number, pixels] : shown)
+            EXPECT_EQ(again.at(number).pixels->pixels, pixels);
     }
 
     // A tall panel over many windows: the cards off screen are neither built
