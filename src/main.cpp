@@ -32,6 +32,9 @@
 #include <fcntl.h>
 #include <functional>
 #include <iostream>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <optional>
 #include <string>
 #include <thread>
@@ -184,6 +187,13 @@ std::filesystem::path resolveHome(const Arguments& args)
 
 int main(int argc, char** argv)
 {
+#ifdef __GLIBC__
+    // Two heaps for every thread: by default each thread that allocates gets
+    // one of its own, and what it once used stays with it (the HTTPS threads'
+    // certificate stores, the stand-in servers' workers), some 3.5 MB in all.
+    // The threads besides the main one allocate little and seldom.
+    mallopt(M_ARENA_MAX, 2);
+#endif
     auto args = parseArguments(argc, argv);
     if (!args) {
         usage(std::cerr);
