@@ -95,10 +95,13 @@ namespace {
         return {x0, y0, x1 - x0, y1 - y0};
     }
 
-    Bitmap drawn(int w, int h, double scale, const std::function<void(cairo_t*)>& body)
+    // `skip`: the device pixels left out at the top left, for a part of a drawing.
+    Bitmap drawn(int w, int h, double scale, const std::function<void(cairo_t*)>& body, int skipX = 0, int skipY = 0)
     {
         Bitmap b = Bitmap::create(std::max(1, w), std::max(1, h), scale);
         cairo_t* cr = cairo_create(b.surface());
+        // Whole device pixels: the part shows what the whole drawing would.
+        cairo_translate(cr, -skipX, -skipY);
         cairo_scale(cr, scale, scale);
         body(cr);
         cairo_destroy(cr);
@@ -452,11 +455,14 @@ struct Compositor::State {
 
     // Drawn when a frame paints some of it, not to learn whether it changed:
     // its key tells that.
-    const Cached& appWindow(const WindowInfo& info, bool active, double scale)
+    const Cached* keptAppWindow(const WindowInfo& info, const std::string& key)
     {
-        const desktop::AppWindowLook look = appWindowLook(info, active);
-        std::string key = appWindowKey(info, look, scale);
-        if (const Cached* kept = appWindows.find(info.number); kept && kept->key == key && kept->bitmap)
+        const Cached* kept = appWindows.find(info.number);
+        return kept && kept->key == key && kept->bitmap ? kept : nullptr;
+    }
+    const Cached& appWindow(const WindowInfo& info, const desktop::AppWindowLook& look, std::string key, double scale)
+    {
+        if (const Cached* kept = keptAppWindow(info, key))
             return *kept;
         Cached c;
         const Size size {info.bounds.width, info.bounds.height};
@@ -494,6 +500,7 @@ struct Compositor::State {
     }
 
     std::vector<Item> items(const ScreenInfo& screen, bool primary, const Rect& area, double scale, bool& animating);
+    void paintAppWindow(cairo_t* cr, const Item& i, const cairo_region_t* shows, const Rect& area, double scale);
     void paint(
         Screen& picture, const std::vector<Item>& items, const DamageRegion& damage,
         const std::vector<DamageRegion>& fromHere, const ScreenInfo& screen, const Rect& area, double scale);
@@ -776,6 +783,29 @@ void Compositor::State::paint(
     for (auto* d : damagedAt)
         cairo_region_destroy(d);
 
+    // What lies beneath each window with materials, as one number: the same
+    // number, the same pixels for its blur to read. Every item below it that
+    // reaches where it reads counts, as it shows (its look) and what it
+    // shows (its picture), and a material below, what lies beneath that.
+    // Painting everything afresh, nothing is taken as unchanged.
+    std::vector<uint64_t> beneath(items.size(), 0);
+    for (size_t n = 0; n < items.size(); ++n) {
+        const Item& i = items[n];
+        if (!tracking || !i.materials || i.sample.isEmpty())
+            continue;
+        uint64_t key = mixed(mixed(screen.number, bitsOf(scale)), uint64_t(i.sample.x) << 32 | uint32_t(i.sample.y));
+        key = mixed(key, uint64_t(i.sample.width) << 32 | uint32_t(i.sample.height));
+        for (size_t k = 0; k < n; ++k) {
+            const Item& below = items[k];
+            if (!intersects(below.bounds, i.sample))
+                continue;
+            key = mixed(mixed(key, uint64_t(below.kind)), below.id);
+            key = mixed(mixed(key, below.look), below.picture);
+            key = mixed(key, beneath[k]);
+        }
+        beneath[n] = key ? key : 1;
+    }
+
     cairo_t* cr = cairo_create(picture.frame.surface());
     cairo_scale(cr, scale, scale);
     cairo_translate(cr, -area.x, -area.y);
@@ -800,7 +830,6 @@ void Compositor::State::paint(
         }
         cairo_clip(cr);
         cairo_set_matrix(cr, &matrix);
-        cairo_region_destroy(part);
         switch (i.kind) {
         case Item::Kind::wallpaper:
             // The desktop picture, copied as is.
@@ -821,7 +850,7 @@ void Compositor::State::paint(
         case Item::Kind::appWindow:
             ++stats.windowsDrawn;
             chrome::drawShadow(cr, i.frame, *i.shadow, scale);
-            paintBitmap(cr, appWindow(i.info, i.active, scale).bitmap, i.frame.x, i.frame.y, i.alpha, scale);
+            paintAppWindow(cr, i, part, area, scale);
             break;
         case Item::Kind::ownWindow: {
             ++stats.windowsDrawn;
@@ -837,7 +866,7 @@ void Compositor::State::paint(
                 const uint64_t before = cache.blurs();
                 cache.compose(
                     cr, i.bitmap, *materialRecord(i.bitmap.surface()), int(std::lround(px)), int(std::lround(py)),
-                    i.alpha, scale);
+                    i.alpha, scale, beneath[n]);
                 backdropBlurs += cache.blurs() - before;
             } else {
                 paintBitmap(cr, i.bitmap, i.frame.x, i.frame.y, i.alpha, scale);
@@ -845,10 +874,53 @@ void Compositor::State::paint(
             break;
         }
         }
+        cairo_region_destroy(part);
         cairo_restore(cr);
     }
     cairo_destroy(cr);
     cairo_surface_flush(picture.frame.surface());
+}
+
+// An app's window, where it shows (in the picture's pixels). One mostly
+// covered, as one of hundreds stacked, is drawn only where it shows, a piece
+// at a time, and kept by no one: a whole one at 2× is 8 MB to clear and fill.
+void Compositor::State::paintAppWindow(
+    cairo_t* cr, const Item& i, const cairo_region_t* shows, const Rect& area, double scale)
+{
+    const desktop::AppWindowLook look = appWindowLook(i.info, i.active);
+    std::string key = appWindowKey(i.info, look, scale);
+    const Size size {i.info.bounds.width, i.info.bounds.height};
+    const PixelRect whole {0, 0, int(std::ceil(size.width * scale)), int(std::ceil(size.height * scale))};
+    // Its top left in the picture's pixels, where paintBitmap puts it.
+    const double left = std::round(i.frame.x * scale), top = std::round(i.frame.y * scale);
+    const int x0 = int(left - std::round(area.x * scale)), y0 = int(top - std::round(area.y * scale));
+    if (const Cached* kept = keptAppWindow(i.info, key)) {
+        paintBitmap(cr, kept->bitmap, i.frame.x, i.frame.y, i.alpha, scale);
+        return;
+    }
+    std::vector<PixelRect> pieces;
+    int64_t shown = 0;
+    for (int k = 0, count = cairo_region_num_rectangles(shows); k < count; ++k) {
+        cairo_rectangle_int_t c;
+        cairo_region_get_rectangle(shows, k, &c);
+        const PixelRect piece = intersection({c.x - x0, c.y - y0, c.width, c.height}, whole);
+        if (!piece.isEmpty()) {
+            pieces.push_back(piece);
+            shown += int64_t(piece.width) * piece.height;
+        }
+    }
+    if (pieces.empty()) // only its shadow shows
+        return;
+    if (2 * shown >= int64_t(whole.width) * whole.height) {
+        paintBitmap(cr, appWindow(i.info, look, std::move(key), scale).bitmap, i.frame.x, i.frame.y, i.alpha, scale);
+        return;
+    }
+    for (const PixelRect& piece : pieces) {
+        const Bitmap b = drawn(
+            piece.width, piece.height, scale, [&](cairo_t* c) { desktop::drawAppWindow(c, size, look); }, piece.x,
+            piece.y);
+        paintBitmap(cr, b, (left + piece.x) / scale, (top + piece.y) / scale, i.alpha, scale);
+    }
 }
 
 const ScreenInfo* Compositor::State::screenOf(const Rect& bounds, const std::vector<ScreenInfo>& screens) const

@@ -416,6 +416,8 @@ struct BackdropCache::Entry {
     Bitmap candidate;
     Bitmap blurred;
     uint64_t blurSerial = 0;
+    // What the caller said lay beneath when the source was last read (0: unknown).
+    uint64_t beneath = 0;
     // Where the region's mask lies on the screen this frame, and whether it shows.
     int rx = 0, ry = 0;
     bool visible = false;
@@ -477,7 +479,8 @@ BackdropCache::BackdropCache(BackdropCache&&) noexcept = default;
 BackdropCache& BackdropCache::operator=(BackdropCache&&) noexcept = default;
 
 void BackdropCache::compose(
-    cairo_t* cr, const Bitmap& picture, const MaterialRecord& record, int x, int y, double alpha, double scale)
+    cairo_t* cr, const Bitmap& picture, const MaterialRecord& record, int x, int y, double alpha, double scale,
+    uint64_t beneath)
 {
     cairo_surface_t* screen = cairo_get_target(cr);
     if (!picture || !isArgbImage(screen) || !isArgbImage(picture.surface()) || alpha <= 0 || scale <= 0) {
@@ -492,7 +495,7 @@ void BackdropCache::compose(
         if (!m_entries[i])
             m_entries[i] = std::make_unique<Entry>();
         Entry& e = *m_entries[i];
-        update(e, record.regions[i], screen, sw, sh, x, y, scale);
+        update(e, record.regions[i], screen, sw, sh, x, y, scale, beneath);
         if (e.framesSerial != e.blurSerial) {
             e.framesSerial = e.blurSerial;
             e.frames = 0;
@@ -781,7 +784,8 @@ void BackdropCache::blend(
 }
 
 bool BackdropCache::update(
-    Entry& e, const MaterialRegion& region, cairo_surface_t* screen, int sw, int sh, int x, int y, double scale)
+    Entry& e, const MaterialRegion& region, cairo_surface_t* screen, int sw, int sh, int x, int y, double scale,
+    uint64_t beneath)
 {
     const int rx = x + region.x, ry = y + region.y;
     const int rw = region.mask.pixelWidth(), rh = region.mask.pixelHeight();
@@ -793,6 +797,7 @@ bool BackdropCache::update(
     if (vx0 >= vx1 || vy0 >= vy1 || !region.mask) {
         const bool was = e.visible;
         e.visible = false;
+        e.beneath = 0;
         return was;
     }
 
@@ -811,6 +816,14 @@ bool BackdropCache::update(
     const int x0 = std::max(0, (vx0 - margin) / f * f), y0 = std::max(0, (vy0 - margin) / f * f);
     const int x1 = std::min(sw, (vx1 + margin + f - 1) / f * f), y1 = std::min(sh, (vy1 + margin + f - 1) / f * f);
     const int w = (x1 - x0 + f - 1) / f, h = (y1 - y0 + f - 1) / f;
+    const bool same = e.blurred && e.x0 == x0 && e.y0 == y0 && e.x1 == x1 && e.y1 == y1 && e.factor == f
+        && e.radius == sigma && e.saturation == look.saturation;
+    if (same && beneath && e.beneath == beneath) {
+        // The same things beneath, in the same places: the same pixels.
+        const bool wasVisible = std::exchange(e.visible, true);
+        return moved || !wasVisible;
+    }
+    e.beneath = beneath;
 
     if (!e.candidate || e.candidate.pixelWidth() != w || e.candidate.pixelHeight() != h)
         e.candidate = Bitmap::create(w, h, 1);
@@ -820,8 +833,7 @@ bool BackdropCache::update(
         size_t(cairo_image_surface_get_stride(e.candidate.surface())));
     cairo_surface_mark_dirty(e.candidate.surface());
     const bool wasVisible = std::exchange(e.visible, true);
-    if (e.blurred && e.x0 == x0 && e.y0 == y0 && e.x1 == x1 && e.y1 == y1 && e.factor == f && e.radius == sigma
-        && e.saturation == look.saturation && samePixels(e.source, e.candidate))
+    if (same && samePixels(e.source, e.candidate))
         return moved || !wasVisible;
     std::swap(e.source, e.candidate);
     e.x0 = x0, e.y0 = y0, e.x1 = x1, e.y1 = y1, e.factor = f;

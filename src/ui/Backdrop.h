@@ -74,9 +74,13 @@ public:
     // `cr` composes (an ARGB image, in any transform) with its top-left at
     // pixel (x, y), faded by `alpha`: under each material region, the blurred,
     // saturated picture of what the screen shows there; over it, the picture
-    // with the materials' tints. `scale` is in pixels per point.
-    void
-    compose(cairo_t* cr, const Bitmap& picture, const MaterialRecord& record, int x, int y, double alpha, double scale);
+    // with the materials' tints. `scale` is in pixels per point. `beneath`,
+    // when not 0, stands for everything the screen shows under the window: a
+    // frame that gives the same as the last one's, over the same pixels, takes
+    // the backdrop as unchanged without reading the screen.
+    void compose(
+        cairo_t* cr, const Bitmap& picture, const MaterialRecord& record, int x, int y, double alpha, double scale,
+        uint64_t beneath = 0);
     // How many times a backdrop was blurred (a test of the cache).
     uint64_t blurs() const { return m_blurs; }
     // The bytes its pictures and rows hold.
@@ -100,8 +104,9 @@ private:
         int originX, originY;
     };
     // Brings a region's blurred backdrop up to date; true when it changed.
-    bool
-    update(Entry& e, const MaterialRegion& region, cairo_surface_t* screen, int sw, int sh, int x, int y, double scale);
+    bool update(
+        Entry& e, const MaterialRegion& region, cairo_surface_t* screen, int sw, int sh, int x, int y, double scale,
+        uint64_t beneath);
     // Paints `box` (screen pixels) of `target`: each region's backdrop through
     // its mask, then, `withPicture`, the picture at (x, y); all faded by `alpha`.
     void blend(

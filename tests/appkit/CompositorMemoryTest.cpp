@@ -24,9 +24,9 @@ struct CompositorMemoryTest : test::AppKitFixture {
     ui::Compositor compositor {platform()};
 };
 
-// However many of the simulated apps' windows a screen shows, the pictures
-// kept of them stay within the count and the weight: the least recently
-// drawn go first.
+// However many of the simulated apps' windows a screen has shown, the
+// pictures kept of them stay within the count and the weight: the least
+// recently drawn go first.
 TEST_F(CompositorMemoryTest, TheAppsWindowPicturesStayWithinTheirBounds)
 {
     struct Case {
@@ -44,12 +44,14 @@ TEST_F(CompositorMemoryTest, TheAppsWindowPicturesStayWithinTheirBounds)
          }) {
         SCOPED_TRACE(c.name);
         std::vector<uint32_t> windows;
-        for (int i = 0; i < c.windows; ++i)
+        for (int i = 0; i < c.windows; ++i) {
+            // Each drawn whole as it comes, before the next covers it.
             windows.push_back(mac->windowServer().addAppWindow(
                 music, "Pencere " + std::to_string(i),
                 Rect(40 + i * c.step, 60 + i * c.step / 2, c.size.width, c.size.height)));
-        mac->runUntilIdle();
-        ASSERT_TRUE(compositor.renderScreen(builtIn(), c.scale));
+            mac->runUntilIdle();
+            ASSERT_TRUE(compositor.renderScreen(builtIn(), c.scale));
+        }
         const auto kept = compositor.keptPictures();
         EXPECT_EQ(kept.appWindowCount, c.kept);
         EXPECT_LE(kept.appWindows, ui::Compositor::maxAppWindowBytes);

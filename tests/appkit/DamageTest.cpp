@@ -88,6 +88,8 @@ private:
 TEST_F(DamageTest, PaintingWhatChangedGivesTheFullPicture)
 {
     auto music = mac->workspace().launch("com.apple.Music");
+    // Under the music window but for a strip: drawn only where it shows.
+    const uint32_t notesWindow = mac->windowServer().addAppWindow(music, "Notlar", Rect(92, 420, 700, 420));
     const uint32_t musicWindow = mac->windowServer().addAppWindow(music, "Müzik", Rect(80, 420, 700, 420));
     ui::Window settings(platform(), {.title = "Irvo", .contentSize = {420, 300}, .origin = Point {300, 200}});
     settings.setContent(
@@ -125,6 +127,10 @@ TEST_F(DamageTest, PaintingWhatChangedGivesTheFullPicture)
              }},
             {"a window half faded", [&] { swatch->setAlphaValue(0.5); }},
             {"another app's window came to the front", [&] { mac->windowServer().orderFront(musicWindow); }},
+            {"the window over one mostly covered moved aside",
+             [&] { mac->windowServer().setFrame(musicWindow, Rect(380, 420, 700, 420)); }},
+            {"and back", [&] { mac->windowServer().setFrame(musicWindow, Rect(80, 420, 700, 420)); }},
+            {"the one it covered came to the front", [&] { mac->windowServer().orderFront(notesWindow); }},
             {"our window was retitled and raised",
              [&] {
                  settings.setTitle("Irvo Ayarları");
