@@ -63,6 +63,7 @@ namespace {
         std::string key;
         Bitmap bitmap;
         uint64_t version = 0; // new at every drawing
+        uint64_t frame = 0; // the last frame that painted it
     };
 
     uint64_t mixed(uint64_t h, uint64_t v) { return h ^ (v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2)); }
@@ -225,6 +226,26 @@ struct Compositor::State {
     base::LruCache<uint32_t, Cached> appWindows {
         maxAppWindows, maxAppWindowBytes, [](const Cached& c) { return pixelBytes(c.bitmap); }};
     Cached unkeptAppWindow; // one alone over the bounds, for the frame that draws it
+    uint64_t frames = 0; // the frames painted, for what each app window's picture was last used in
+    // Whether a picture of `bytes` can be kept without letting go of one
+    // this frame painted: hundreds of windows stacked would otherwise push
+    // each other out as they are drawn, frame after frame.
+    bool roomForAppWindow(size_t bytes) const
+    {
+        if (bytes > appWindows.maxBytes() || appWindows.maxCount() == 0)
+            return false;
+        std::vector<const Cached*> newestFirst;
+        appWindows.forEach([&](uint32_t, const Cached& c) { newestFirst.push_back(&c); });
+        size_t count = newestFirst.size() + 1, total = appWindows.bytes() + bytes;
+        for (auto it = newestFirst.rbegin();
+             it != newestFirst.rend() && (count > appWindows.maxCount() || total > appWindows.maxBytes()); ++it) {
+            if ((*it)->frame == frames)
+                return false;
+            --count;
+            total -= pixelBytes((*it)->bitmap);
+        }
+        return true;
+    }
     base::CacheSweepRegistration appWindowsSweep {
         [this](uint64_t usedBefore) { return appWindows.dropUnusedBefore(usedBefore); }};
     uint64_t versions = 0;
@@ -457,8 +478,11 @@ struct Compositor::State {
     // its key tells that.
     const Cached* keptAppWindow(const WindowInfo& info, const std::string& key)
     {
-        const Cached* kept = appWindows.find(info.number);
-        return kept && kept->key == key && kept->bitmap ? kept : nullptr;
+        Cached* kept = appWindows.find(info.number);
+        if (!kept || kept->key != key || !kept->bitmap)
+            return nullptr;
+        kept->frame = frames;
+        return kept;
     }
     const Cached& appWindow(const WindowInfo& info, const desktop::AppWindowLook& look, std::string key, double scale)
     {
@@ -469,6 +493,7 @@ struct Compositor::State {
         refresh(
             c, std::move(key), int(std::ceil(size.width * scale)), int(std::ceil(size.height * scale)), scale,
             [&](cairo_t* cr) { desktop::drawAppWindow(cr, size, look); });
+        c.frame = frames;
         if (const Cached* kept = appWindows.insert(info.number, c))
             return *kept;
         unkeptAppWindow = std::move(c);
@@ -810,6 +835,7 @@ void Compositor::State::paint(
     cairo_scale(cr, scale, scale);
     cairo_translate(cr, -area.x, -area.y);
     stats.windowsDrawn = 0;
+    ++frames;
     for (size_t n = 0; n < items.size(); ++n) {
         const Item& i = items[n];
         cairo_region_t* part = parts[n];
@@ -882,8 +908,9 @@ void Compositor::State::paint(
 }
 
 // An app's window, where it shows (in the picture's pixels). One mostly
-// covered, as one of hundreds stacked, is drawn only where it shows, a piece
-// at a time, and kept by no one: a whole one at 2× is 8 MB to clear and fill.
+// covered, when keeping its picture would push out one this frame painted
+// (hundreds stacked), is drawn only where it shows, a piece at a time, and
+// kept by no one: a whole one at 2× is 8 MB to clear and fill.
 void Compositor::State::paintAppWindow(
     cairo_t* cr, const Item& i, const cairo_region_t* shows, const Rect& area, double scale)
 {
@@ -911,7 +938,8 @@ void Compositor::State::paintAppWindow(
     }
     if (pieces.empty()) // only its shadow shows
         return;
-    if (2 * shown >= int64_t(whole.width) * whole.height) {
+    const int64_t pixels = int64_t(whole.width) * whole.height;
+    if (2 * shown >= pixels || roomForAppWindow(size_t(pixels) * 4)) {
         paintBitmap(cr, appWindow(i.info, look, std::move(key), scale).bitmap, i.frame.x, i.frame.y, i.alpha, scale);
         return;
     }

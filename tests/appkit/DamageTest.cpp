@@ -161,6 +161,44 @@ TEST_F(DamageTest, PaintingWhatChangedGivesTheFullPicture)
     }
 }
 
+// More apps' windows stacked than the compositor keeps pictures of: those
+// it cannot keep are drawn where they show, piece by piece, and the screen
+// is still the one painted whole.
+TEST_F(DamageTest, AStackDeeperThanTheKeptPicturesIsPaintedRight)
+{
+    auto notes = mac->workspace().launch("com.apple.Notes");
+    std::vector<uint32_t> windows;
+    for (size_t i = 0; i < ui::Compositor::maxAppWindows + 8; ++i)
+        windows.push_back(mac->windowServer().addAppWindow(
+            notes, "Not " + std::to_string(i), Rect(100 + 14.0 * double(i), 120 + 9.0 * double(i), 520, 360)));
+    auto glass = panel(material(), Rect(300, 260, 360, 200), WindowLevel::floating);
+    mac->runUntilIdle();
+    (void)render(2);
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+    } steps[] = {
+        {"the panel over them went and came back",
+         [&] {
+             glass->orderOut();
+             mac->runUntilIdle();
+             (void)render(2);
+             glass->orderFrontRegardless();
+         }},
+        {"the top window moved", [&] { mac->windowServer().setFrame(windows.back(), Rect(700, 500, 520, 360)); }},
+        {"one deep in the stack came to the front", [&] { mac->windowServer().orderFront(windows[3]); }},
+        {"one in the middle closed", [&] { mac->appWindows().close(windows[10]); }},
+    };
+    for (auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        mac->runUntilIdle();
+        auto painted = render(2);
+        EXPECT_EQ(differing(painted, reference.renderScreen(1, 2)), 0);
+        EXPECT_LE(compositor.keptPictures().appWindowCount, ui::Compositor::maxAppWindows);
+    }
+}
+
 TEST_F(DamageTest, AChangeRedrawsItsWindowAndWhatLiesAboveItOnly)
 {
     auto lower = panel(ui::Color(1, 0, 0), Rect(200, 300, 300, 200));
