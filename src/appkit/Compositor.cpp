@@ -20,6 +20,7 @@
 
 #include <cairo.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -33,11 +34,12 @@ namespace irvo::ui {
 using namespace irvo::platform;
 
 namespace {
+    // For the keys of what is drawn, every frame: no locale, no printf.
     std::string fmt(double v)
     {
         char b[32];
-        std::snprintf(b, sizeof b, "%.2f", v);
-        return b;
+        const auto end = std::to_chars(b, b + sizeof b, v, std::chars_format::fixed, 2);
+        return end.ec == std::errc() ? std::string(b, end.ptr) : std::string();
     }
 
     // The menus of the apps the simulated Mac runs, as their menu bars show them.
