@@ -13,4 +13,10 @@ ui::View LanguageRefresh::body(ui::Context& cx) const
     return content().id(std::string(AppLanguage::current().rawValue()));
 }
 
+void followLanguage(ui::Context& cx)
+{
+    if (LanguageStore* store = cx.envIf<LanguageStore>())
+        (void)store->revision.get();
+}
+
 } // namespace irvo

@@ -20,4 +20,10 @@ struct LanguageRefresh : ui::Component {
     ui::View body(ui::Context& cx) const override;
 };
 
+// Makes the body being built follow the language: read at its start, every
+// language choice builds it again, so a component whose inputs compare equal
+// is not left with the last language's texts. Does nothing without the
+// LanguageStore in the environment.
+void followLanguage(ui::Context& cx);
+
 } // namespace irvo

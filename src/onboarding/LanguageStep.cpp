@@ -1,5 +1,6 @@
 #include "onboarding/LanguageStep.h"
 
+#include "app/LanguageRefresh.h"
 #include "app/LanguageStore.h"
 #include "app/Localization.h"
 #include "onboarding/OnboardingControls.h"
@@ -126,9 +127,8 @@ ui::View LanguageStep::body(ui::Context& cx) const
 {
     using namespace ui;
     using namespace language_step_detail;
+    followLanguage(cx); // the texts follow every choice
     LanguageStore* store = cx.envIf<LanguageStore>();
-    if (store)
-        (void)store->revision.get(); // the texts follow every choice
     platform::Platform* platform = cx.envIf<platform::Platform>();
     const AppLanguage suggestion = platform ? detected(*platform) : AppLanguage(AppLanguage::en);
     const bool dark = cx.colorScheme() == ColorScheme::dark;

@@ -1,5 +1,6 @@
 #include "onboarding/PermissionsStep.h"
 
+#include "app/LanguageRefresh.h"
 #include "app/Localization.h"
 #include "base/Task.h"
 #include "controls/IrvoIcon.h"
@@ -121,6 +122,7 @@ ui::View PermissionOrbit::body(ui::Context& cx) const
 
 ui::View PermissionRow::body(ui::Context& cx) const
 {
+    followLanguage(cx);
     using namespace ui;
     using namespace permissions_step_detail;
     Permissions* permissions = cx.envIf<Permissions>();
@@ -182,6 +184,7 @@ ui::View PermissionRow::body(ui::Context& cx) const
 
 ui::View PermissionsStep::body(ui::Context& cx) const
 {
+    followLanguage(cx);
     using namespace ui;
     using namespace permissions_step_detail;
     Permissions* permissions = cx.envIf<Permissions>();

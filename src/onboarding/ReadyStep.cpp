@@ -1,5 +1,6 @@
 #include "onboarding/ReadyStep.h"
 
+#include "app/LanguageRefresh.h"
 #include "app/Localization.h"
 #include "onboarding/OnboardingBackground.h"
 #include "onboarding/OnboardingControls.h"
@@ -174,8 +175,9 @@ namespace ready_step_detail {
 
 } // namespace ready_step_detail
 
-ui::View ReadyStep::body(ui::Context&) const
+ui::View ReadyStep::body(ui::Context& cx) const
 {
+    followLanguage(cx);
     using namespace ui;
     using namespace ready_step_detail;
     const std::array<std::pair<View, Placement>, 4> cards {{

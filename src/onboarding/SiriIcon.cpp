@@ -1,5 +1,6 @@
 #include "onboarding/SiriIcon.h"
 
+#include "app/LanguageRefresh.h"
 #include "app/Localization.h"
 #include "onboarding/OnboardingBackground.h"
 #include "onboarding/OnboardingControls.h"
@@ -194,8 +195,9 @@ ui::View SiriIcon::body(ui::Context&) const
         .animation(Animation::spring(0.4, 1), on);
 }
 
-ui::View SiriCard::body(ui::Context&) const
+ui::View SiriCard::body(ui::Context& cx) const
 {
+    followLanguage(cx);
     using namespace ui;
     const bool isOn = on.get();
     Children status;

@@ -1,5 +1,6 @@
 #include "onboarding/SiriStep.h"
 
+#include "app/LanguageRefresh.h"
 #include "app/Localization.h"
 #include "island/NotchIsland.h"
 #include "onboarding/OnboardingControls.h"
@@ -21,6 +22,7 @@ ui::Binding<bool> showsSiriBinding(NotchIsland& island)
 
 ui::View SiriStep::body(ui::Context& cx) const
 {
+    followLanguage(cx);
     using namespace ui;
     NotchIsland& island = cx.env<NotchIsland>();
     const bool on = island.showsSiri();

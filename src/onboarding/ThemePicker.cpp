@@ -1,5 +1,6 @@
 #include "onboarding/ThemePicker.h"
 
+#include "app/LanguageRefresh.h"
 #include "app/Localization.h"
 #include "app/ThemeStore.h"
 #include "onboarding/OnboardingControls.h"
@@ -120,6 +121,7 @@ ui::View ThemePreview::body(ui::Context&) const
 
 ui::View ThemePicker::body(ui::Context& cx) const
 {
+    followLanguage(cx);
     using namespace ui;
     ThemeStore* store = cx.envIf<ThemeStore>();
     const double w = cardWidth;

@@ -1,5 +1,6 @@
 #include "onboarding/ThemeStep.h"
 
+#include "app/LanguageRefresh.h"
 #include "app/LanguageStore.h"
 #include "app/Localization.h"
 #include "onboarding/OnboardingControls.h"
@@ -19,8 +20,7 @@ AppTheme ThemeStep::initialChoice(platform::Platform& platform)
 ui::View ThemeStep::body(ui::Context& cx) const
 {
     using namespace ui;
-    if (auto* languages = cx.envIf<LanguageStore>())
-        (void)languages->revision.get();
+    followLanguage(cx);
     return VStack(
                {.spacing = 30},
                {View(OnboardingTitle(

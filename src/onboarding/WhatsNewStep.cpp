@@ -1,5 +1,6 @@
 #include "onboarding/WhatsNewStep.h"
 
+#include "app/LanguageRefresh.h"
 #include "app/Localization.h"
 #include "island/NotchIsland.h"
 #include "onboarding/IslandShowcase.h"
@@ -12,6 +13,7 @@ namespace irvo {
 
 ui::View WhatsNewStep::body(ui::Context& cx) const
 {
+    followLanguage(cx);
     using namespace ui;
     NotchIsland& island = cx.env<NotchIsland>();
     View badge = Text(L("Irvo 1.6'da yeni"))

@@ -239,6 +239,15 @@ TEST_F(OnboardingRootTest, AFirstRunWalksEveryPageStoringEachChoiceAndHandsOverT
     ASSERT_EQ(model->phase.peek(), Phase::permissions);
     EXPECT_FALSE(island->siriPreview.peek());
     EXPECT_TRUE(root().find(Query::text("Remind Me Later")));
+    // Another language while the page shows: its title, rows and buttons follow, not only the bar.
+    for (auto [language, title, allow] :
+         {std::tuple {AppLanguage::es, "Vamos a preparar Irvo", "Permitir"},
+          std::tuple {AppLanguage::en, "Let’s Get Irvo Ready", "Allow"}}) {
+        languages.set(language);
+        settle();
+        EXPECT_TRUE(root().find(Query::text(title))) << title;
+        EXPECT_TRUE(root().find(Query::text(allow))) << allow;
+    }
 
     // Granted one by one in System Settings: only the last grant moves on, 0.9 s after the poll sees it.
     grant(PermissionKind::audioCapture);
