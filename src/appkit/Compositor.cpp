@@ -192,6 +192,7 @@ struct Compositor::State {
         std::optional<chrome::ShadowStyle> shadow;
         bool materials = false;
         bool active = false; // an app's window: its app's frontmost
+        std::string appWindowKey; // an app's window: what it shows, as its kept picture's key
     };
     // What the last frame of a screen showed, to compare the next with.
     struct Shown {
@@ -486,10 +487,9 @@ struct Compositor::State {
         kept->frame = frames;
         return kept;
     }
+    // Drawn whole, and kept while within the bounds.
     const Cached& appWindow(const WindowInfo& info, const desktop::AppWindowLook& look, std::string key, double scale)
     {
-        if (const Cached* kept = keptAppWindow(info, key))
-            return *kept;
         Cached c;
         const Size size {info.bounds.width, info.bounds.height};
         refresh(
@@ -696,7 +696,8 @@ Compositor::State::items(const ScreenInfo& screen, bool primary, const Rect& are
             break;
         case Item::Kind::appWindow: {
             i.active = activeAppWindow == i.info.number;
-            look = mixed(look, std::hash<std::string> {}(appWindowKey(i.info, appWindowLook(i.info, i.active), scale)));
+            i.appWindowKey = appWindowKey(i.info, appWindowLook(i.info, i.active), scale);
+            look = mixed(look, std::hash<std::string> {}(i.appWindowKey));
             break;
         }
         case Item::Kind::ownWindow: {
@@ -916,17 +917,15 @@ void Compositor::State::paint(
 void Compositor::State::paintAppWindow(
     cairo_t* cr, const Item& i, const cairo_region_t* shows, const Rect& area, double scale)
 {
-    const desktop::AppWindowLook look = appWindowLook(i.info, i.active);
-    std::string key = appWindowKey(i.info, look, scale);
+    if (const Cached* kept = keptAppWindow(i.info, i.appWindowKey)) {
+        paintBitmap(cr, kept->bitmap, i.frame.x, i.frame.y, i.alpha, scale);
+        return;
+    }
     const Size size {i.info.bounds.width, i.info.bounds.height};
     const PixelRect whole {0, 0, int(std::ceil(size.width * scale)), int(std::ceil(size.height * scale))};
     // Its top left in the picture's pixels, where paintBitmap puts it.
     const double left = std::round(i.frame.x * scale), top = std::round(i.frame.y * scale);
     const int x0 = int(left - std::round(area.x * scale)), y0 = int(top - std::round(area.y * scale));
-    if (const Cached* kept = keptAppWindow(i.info, key)) {
-        paintBitmap(cr, kept->bitmap, i.frame.x, i.frame.y, i.alpha, scale);
-        return;
-    }
     std::vector<PixelRect> pieces;
     int64_t shown = 0;
     for (int k = 0, count = cairo_region_num_rectangles(shows); k < count; ++k) {
@@ -940,9 +939,10 @@ void Compositor::State::paintAppWindow(
     }
     if (pieces.empty()) // only its shadow shows
         return;
+    const desktop::AppWindowLook look = appWindowLook(i.info, i.active);
     const int64_t pixels = int64_t(whole.width) * whole.height;
     if (2 * shown >= pixels || roomForAppWindow(size_t(pixels) * 4)) {
-        paintBitmap(cr, appWindow(i.info, look, std::move(key), scale).bitmap, i.frame.x, i.frame.y, i.alpha, scale);
+        paintBitmap(cr, appWindow(i.info, look, i.appWindowKey, scale).bitmap, i.frame.x, i.frame.y, i.alpha, scale);
         return;
     }
     for (const PixelRect& piece : pieces) {
