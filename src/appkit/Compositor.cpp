@@ -27,7 +27,8 @@
 #include <ctime>
 #include <deque>
 #include <map>
-#include <unordered_map>
+#include <string_view>
+#include <type_traits>
 
 namespace irvo::ui {
 
@@ -61,8 +62,33 @@ namespace {
         return {"File", "Edit", "View", "Window", "Help"};
     }
 
+    // What a picture is drawn from, as raw bytes compared as they are:
+    // gathered every frame without formatting anything, where its key would
+    // be formatted only when they changed.
+    class Inputs {
+    public:
+        template <class T>
+        requires std::is_arithmetic_v<T> || std::is_enum_v<T> Inputs& operator<<(T v)
+        {
+            m_bytes.append(reinterpret_cast<const char*>(&v), sizeof v);
+            return *this;
+        }
+        Inputs& operator<<(std::string_view s)
+        {
+            *this << s.size();
+            m_bytes.append(s);
+            return *this;
+        }
+        Inputs& operator<<(const Rect& r) { return *this << r.x << r.y << r.width << r.height; }
+        std::string take() { return std::move(m_bytes); }
+
+    private:
+        std::string m_bytes;
+    };
+
     struct Cached {
         std::string key;
+        std::string inputs; // what `key` was made from, where it is not made every frame
         Bitmap bitmap;
         uint64_t version = 0; // new at every drawing
         uint64_t frame = 0; // the last frame that painted it
@@ -97,6 +123,22 @@ namespace {
             return {};
         return {x0, y0, x1 - x0, y1 - y0};
     }
+
+    // Looked up by id: one array sorted once, not a node per entry.
+    template <class V> class ById {
+    public:
+        void add(uint64_t id, V v) { m_entries.emplace_back(id, v); }
+        void sort() { std::ranges::stable_sort(m_entries, {}, &std::pair<uint64_t, V>::first); }
+        // The first added under `id`.
+        const V* find(uint64_t id) const
+        {
+            auto at = std::ranges::lower_bound(m_entries, id, {}, &std::pair<uint64_t, V>::first);
+            return at != m_entries.end() && at->first == id ? &at->second : nullptr;
+        }
+
+    private:
+        std::vector<std::pair<uint64_t, V>> m_entries;
+    };
 
     // `skip`: the device pixels left out at the top left, for a part of a drawing.
     Bitmap drawn(int w, int h, double scale, const std::function<void(cairo_t*)>& body, int skipX = 0, int skipY = 0)
@@ -283,13 +325,16 @@ struct Compositor::State {
     // frame needs it several times.
     struct Apps {
         bool valid = false;
+        uint64_t generation = 0; // new at every answer
         int32_t own = 0;
         std::optional<RunningApplication> front;
         std::vector<RunningApplication> running;
     };
     Apps knownApps;
-    // The windows on screen at the last frame, front to back.
+    // The windows on screen, front to back, asked again only after the window
+    // server tells of a change.
     std::vector<WindowInfo> onScreen;
+    bool onScreenKnown = false;
 
     const Apps& apps()
     {
@@ -298,6 +343,7 @@ struct Compositor::State {
             knownApps.front = platform.workspace.frontmostApplication();
             knownApps.running = platform.workspace.runningApplications();
             knownApps.valid = true;
+            ++knownApps.generation;
         }
         return knownApps;
     }
@@ -365,9 +411,13 @@ struct Compositor::State {
     const Cached& wallpaper(const ScreenInfo& screen, double scale)
     {
         const ColorScheme scheme = systemScheme();
+        auto& c = wallpapers[{screen.number, scale}];
+        std::string inputs = (Inputs() << screen.frame.width << screen.frame.height << scheme).take();
+        if (c.bitmap && c.inputs == inputs)
+            return c;
+        c.inputs = std::move(inputs);
         std::string key = fmt(screen.frame.width) + "x" + fmt(screen.frame.height) + "@" + fmt(scale)
             + (scheme == ColorScheme::dark ? "d" : "l");
-        auto& c = wallpapers[{screen.number, scale}];
         Size size {screen.frame.width, screen.frame.height};
         refresh(
             c, std::move(key), int(std::ceil(size.width * scale)), int(std::ceil(size.height * scale)), scale,
@@ -420,15 +470,35 @@ struct Compositor::State {
         return look;
     }
 
+    // All that `menuBarLook` reads: the clock to the minute, its text unmade.
+    std::string menuBarInputs(const ScreenInfo& screen, double scale)
+    {
+        Inputs in;
+        in << screen.frame << screen.visibleFrame.maxY() << scale << systemScheme();
+        if (screen.auxiliaryTopLeftArea && screen.auxiliaryTopRightArea)
+            in << screen.auxiliaryTopLeftArea->maxX() << screen.auxiliaryTopRightArea->minX();
+        in << std::chrono::floor<std::chrono::minutes>(platform.clock.now().time_since_epoch()).count();
+        for (const auto& language : platform.locale.preferredLanguages())
+            in << std::string_view(language);
+        in << apps().generation << menuBarOwner << appkit->openMainMenuIndex;
+        for (const auto& title : appkit->mainMenuTitles)
+            in << std::string_view(title);
+        return in.take();
+    }
+
     const Cached& menuBar(const ScreenInfo& screen, double scale)
     {
+        auto& c = menuBars[screen.number];
+        std::string inputs = menuBarInputs(screen, scale);
+        if (c.bitmap && c.inputs == inputs)
+            return c;
+        c.inputs = std::move(inputs);
         auto look = menuBarLook(screen);
         std::string key = fmt(look.width) + "|" + fmt(look.height) + "|" + fmt(scale) + "|" + look.appName + "|"
             + look.clock + "|" + std::to_string(look.openMenu) + (look.scheme == ColorScheme::dark ? "d" : "l")
             + fmt(look.notchX);
         for (auto& m : look.menus)
             key += "|" + m;
-        auto& c = menuBars[screen.number];
         refresh(
             c, std::move(key), int(std::ceil(look.width * scale)), int(std::ceil(look.height * scale)), scale,
             [&](cairo_t* cr) { desktop::drawMenuBar(cr, look); });
@@ -437,12 +507,19 @@ struct Compositor::State {
 
     const Cached& dock(const ScreenInfo& screen, double height, double scale)
     {
+        const bool ownInDock = platform.application.activationPolicy() == ActivationPolicy::regular;
+        auto& c = docks[screen.number];
+        std::string inputs
+            = (Inputs() << screen.frame.width << height << scale << systemScheme() << apps().generation << ownInDock)
+                  .take();
+        if (c.bitmap && c.inputs == inputs)
+            return c;
+        c.inputs = std::move(inputs);
         desktop::DockLook look;
         look.width = screen.frame.width;
         look.height = height;
         look.scheme = systemScheme();
         const int32_t own = apps().own;
-        const bool ownInDock = platform.application.activationPolicy() == ActivationPolicy::regular;
         std::string key
             = fmt(look.width) + "|" + fmt(height) + "|" + fmt(scale) + (look.scheme == ColorScheme::dark ? "d" : "l");
         for (auto& app : apps().running) {
@@ -454,7 +531,6 @@ struct Compositor::State {
             look.running.push_back(true);
             key += "|" + app.icon->label + std::to_string(app.icon->rgba);
         }
-        auto& c = docks[screen.number];
         refresh(
             c, std::move(key), int(std::ceil(look.width * scale)), int(std::ceil(height * scale)), scale,
             [&](cairo_t* cr) { desktop::drawDock(cr, look); });
@@ -544,7 +620,10 @@ Compositor::State::items(const ScreenInfo& screen, bool primary, const Rect& are
     const int32_t own = apps().own;
     const int32_t frontPID = apps().front ? apps().front->processIdentifier : 0;
     const auto key = platform.windowServer.keyWindow();
-    onScreen = platform.windowServer.windowList(WindowListOption::onScreenOnly);
+    if (!onScreenKnown) {
+        onScreen = platform.windowServer.windowList(WindowListOption::onScreenOnly);
+        onScreenKnown = true;
+    }
     const auto& list = onScreen;
     // Front to back: the frontmost app's first normal window is its active one.
     std::optional<uint32_t> activeAppWindow;
@@ -1014,7 +1093,10 @@ Compositor::Compositor(Platform& platform)
 {
     auto& s = *m_state;
     auto changed = [&s] { s.changed(); };
-    s.subscriptions.push_back(platform.windowServer.didChangeWindows().connect(changed));
+    s.subscriptions.push_back(platform.windowServer.didChangeWindows().connect([&s] {
+        s.onScreenKnown = false;
+        s.changed();
+    }));
     s.subscriptions.push_back(s.appkit->contentChanged.connect(changed));
     s.subscriptions.push_back(platform.screens.didChangeScreenParameters().connect(changed));
     auto appsChanged = [&s](const RunningApplication&) {
@@ -1099,35 +1181,37 @@ Bitmap Compositor::renderScreen(uint32_t screenNumber, double scale, uint64_t si
     if (fresh) {
         changed.add(whole);
     } else {
-        std::unordered_map<uint64_t, size_t> now;
+        ById<size_t> now;
         for (size_t n = 0; n < items.size(); ++n)
-            now.emplace(items[n].id, n);
-        std::unordered_map<uint64_t, const State::Shown*> before;
+            now.add(items[n].id, n);
+        now.sort();
+        ById<const State::Shown*> before;
         std::vector<uint64_t> keptBefore, keptNow;
         for (const auto& shown : picture.shown) {
-            before.emplace(shown.id, &shown);
-            if (now.contains(shown.id))
+            before.add(shown.id, &shown);
+            if (now.find(shown.id))
                 keptBefore.push_back(shown.id);
             else
                 changed.add(shown.bounds); // gone
         }
+        before.sort();
         // Where the last picture showed what is now at or above item `n`.
         const auto shownAtOrAbove = [&](size_t n, const PixelRect& r, const auto& each) {
             for (const auto& shown : picture.shown)
-                if (auto at = now.find(shown.id); at != now.end() && at->second >= n)
+                if (const size_t* at = now.find(shown.id); at && *at >= n)
                     if (const PixelRect part = intersection(shown.bounds, r); !part.isEmpty())
                         each(part);
         };
         for (size_t n = 0; n < items.size(); ++n) {
             const auto& i = items[n];
-            auto was = before.find(i.id);
-            if (was == before.end()) {
+            const State::Shown* const* was = before.find(i.id);
+            if (!was) {
                 fromHere[n].add(i.bounds);
                 shownAtOrAbove(n, i.bounds, [&](const PixelRect& part) { changed.add(part); });
                 continue;
             }
             keptNow.push_back(i.id);
-            const State::Shown& w = *was->second;
+            const State::Shown& w = **was;
             if (w.bounds != i.bounds || w.look != i.look || w.kind != i.kind) {
                 changed.add(w.bounds);
                 changed.add(i.bounds);
@@ -1138,7 +1222,7 @@ Bitmap Compositor::renderScreen(uint32_t screenNumber, double scale, uint64_t si
         // Restacked: whatever changed places is drawn again.
         for (size_t n = 0; n < keptNow.size(); ++n)
             if (keptNow[n] != keptBefore[n])
-                changed.add(before[keptNow[n]]->bounds);
+                changed.add((*before.find(keptNow[n]))->bounds);
         // A material reads the screen beneath it as it is drawn: once any of
         // it is drawn it is drawn whole (its blur may have changed), and what
         // it reads must be what lies below it, drawn again where the last

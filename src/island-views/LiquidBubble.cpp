@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace irvo {
 
@@ -18,11 +19,15 @@ ui::View LiquidBubble::body(ui::Context&) const
 {
     const double d = diameter, o = overlap, x = bubbleX(), b = blur();
     const double c = std::min(radius, d / 2);
+    // Filtered once for these numbers: the island redraws beside it (its
+    // wave bars) many times a second.
+    auto kept = std::make_shared<ui::LayerCache>();
     auto liquid = ui::Canvas([=](ui::GraphicsContext& g, ui::Size size) {
         // The drawing stays inside the canvas, which also keeps the filtered
         // layer as small as the canvas.
-        g.clip(ui::Path().addRect({0, 0, size.width, size.height}));
-        g.drawLayer([&](ui::GraphicsContext& layer) {
+        const ui::Rect area {0, 0, size.width, size.height};
+        g.clip(ui::Path().addRect(area));
+        g.drawLayer(*kept, area, [&](ui::GraphicsContext& layer) {
             layer.addAlphaThresholdFilter(0.5, ui::Color::black());
             layer.addBlurFilter(b);
             ui::Path corner; // only its bottom-right corner shows: the island's

@@ -536,17 +536,74 @@ void GraphicsContext::drawLayer(const std::function<void(GraphicsContext&)>& bod
     cairo_identity_matrix(m_cr);
     cairo_clip_extents(m_cr, &dx1, &dy1, &dx2, &dy2);
     cairo_restore(m_cr);
-    int w = int(std::ceil((dx2 - dx1) * resolution)) + 2, h = int(std::ceil((dy2 - dy1) * resolution)) + 2;
+    const int x = int(std::floor(dx1)), y = int(std::floor(dy1));
+    const int w = int(std::ceil((dx2 - dx1) * resolution)) + 2, h = int(std::ceil((dy2 - dy1) * resolution)) + 2;
     if (w <= 2 || h <= 2 || w > 8192 || h > 8192)
         return;
+    paintLayer(layerPicture(body, x, y, w, h, resolution), x, y, resolution);
+}
+
+void GraphicsContext::drawLayer(LayerCache& kept, const Rect& area, const std::function<void(GraphicsContext&)>& body)
+{
+    cairo_matrix_t m;
+    cairo_get_matrix(m_cr, &m);
+    double x1 = INFINITY, y1 = INFINITY, x2 = -INFINITY, y2 = -INFINITY;
+    for (Point corner :
+         {area.origin(), Point {area.maxX(), area.minY()}, Point {area.minX(), area.maxY()},
+          Point {area.maxX(), area.maxY()}}) {
+        cairo_matrix_transform_point(&m, &corner.x, &corner.y);
+        x1 = std::min(x1, corner.x), y1 = std::min(y1, corner.y);
+        x2 = std::max(x2, corner.x), y2 = std::max(y2, corner.y);
+    }
+    if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2))
+        return;
+    const int x = int(std::floor(x1)), y = int(std::floor(y1));
+    const int w = int(std::ceil(x2 - x1)) + 2, h = int(std::ceil(y2 - y1)) + 2;
+    if (w <= 2 || h <= 2 || w > 8192 || h > 8192)
+        return;
+    // Moved by whole device pixels it is the same picture, drawn elsewhere.
+    const Color fg = m_foreground;
+    const Color tint = m_tint.value_or(Color(-1, -1, -1, -1));
+    std::vector<double> placement {
+        m.xx,
+        m.yx,
+        m.xy,
+        m.yy,
+        m.x0 - std::floor(m.x0),
+        m.y0 - std::floor(m.y0),
+        area.x,
+        area.y,
+        area.width,
+        area.height,
+        x - std::floor(m.x0),
+        y - std::floor(m.y0),
+        double(m_scheme),
+        m_scale,
+        fg.r,
+        fg.g,
+        fg.b,
+        fg.a,
+        tint.r,
+        tint.g,
+        tint.b,
+        tint.a};
+    if (!kept.picture || kept.placement != placement) {
+        kept.picture = layerPicture(body, x, y, w, h, 1);
+        kept.placement = std::move(placement);
+    }
+    paintLayer(kept.picture, x, y, 1);
+}
+
+Bitmap GraphicsContext::layerPicture(
+    const std::function<void(GraphicsContext&)>& body, int x, int y, int w, int h, double resolution)
+{
     Bitmap layer = Bitmap::create(w, h, m_scale * resolution);
     cairo_t* lc = cairo_create(layer.surface());
     cairo_set_tolerance(lc, cairo_get_tolerance(m_cr));
     cairo_matrix_t m;
     cairo_get_matrix(m_cr, &m);
-    double ox = std::floor(dx1), oy = std::floor(dy1);
     cairo_scale(lc, resolution, resolution);
-    cairo_translate(lc, -ox, -oy);
+    cairo_translate(lc, -x, -y);
     cairo_transform(lc, &m);
     GraphicsContext sub(lc, m_scheme, m_scale * resolution);
     sub.m_foreground = m_foreground;
@@ -572,9 +629,14 @@ void GraphicsContext::drawLayer(const std::function<void(GraphicsContext&)>& bod
         }
         cairo_surface_mark_dirty(layer.surface());
     }
+    return layer;
+}
+
+void GraphicsContext::paintLayer(const Bitmap& layer, int x, int y, double resolution)
+{
     cairo_save(m_cr);
     cairo_identity_matrix(m_cr);
-    cairo_translate(m_cr, ox, oy);
+    cairo_translate(m_cr, x, y);
     cairo_scale(m_cr, 1 / resolution, 1 / resolution);
     cairo_set_source_surface(m_cr, layer.surface(), 0, 0);
     cairo_paint_with_alpha(m_cr, m_opacity);

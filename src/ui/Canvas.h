@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 typedef struct _cairo cairo_t;
 typedef struct _cairo_surface cairo_surface_t;
@@ -44,6 +45,12 @@ public:
 private:
     std::shared_ptr<cairo_surface_t> m_surface;
     double m_scale = 1;
+};
+
+// What `GraphicsContext::drawLayer` kept of a layer, and where it was drawn for.
+struct LayerCache {
+    Bitmap picture;
+    std::vector<double> placement;
 };
 
 // Immediate-mode drawing for `Canvas` and the kit's own controls. Coordinates are
@@ -82,6 +89,11 @@ public:
     // the layer has that fraction of the device's pixels and is scaled back up:
     // for content that is blurred anyway, a fraction of the work.
     void drawLayer(const std::function<void(GraphicsContext&)>& body, double resolution = 1);
+    // The same over the whole of `area`, whatever the clip, kept in `kept` and
+    // drawn again only when it lands otherwise on the device pixels (or the
+    // colours it resolves change): for a body that draws the same as long as
+    // its owner keeps `kept`.
+    void drawLayer(LayerCache& kept, const Rect& area, const std::function<void(GraphicsContext&)>& body);
     void addBlurFilter(double radius);
     // Keeps pixels whose alpha is at least `minimum`, painted in `color`; drops the rest.
     void addAlphaThresholdFilter(double minimum, const Color& color);
@@ -99,6 +111,12 @@ public:
     void setSource(const Paint& paint, const Rect& bounds, double extraOpacity = 1);
 
 private:
+    // The layer `body` draws, `width` × `height` device pixels from (`x`, `y`)
+    // on the device, at `resolution`, filtered.
+    Bitmap layerPicture(
+        const std::function<void(GraphicsContext&)>& body, int x, int y, int width, int height, double resolution);
+    void paintLayer(const Bitmap& layer, int x, int y, double resolution);
+
     cairo_t* m_cr;
     ColorScheme m_scheme;
     double m_scale;
