@@ -29,6 +29,7 @@
 #include <map>
 #include <string_view>
 #include <type_traits>
+#include <unordered_map>
 
 namespace irvo::ui {
 
@@ -128,7 +129,9 @@ namespace {
     template <class V> class ById {
     public:
         void add(uint64_t id, V v) { m_entries.emplace_back(id, v); }
-        void sort() { std::ranges::stable_sort(m_entries, {}, &std::pair<uint64_t, V>::first); }
+        // Entries under one id keep the order they were added in, as their
+        // values (an index, an address in one array) grow with it.
+        void sort() { std::ranges::sort(m_entries); }
         // The first added under `id`.
         const V* find(uint64_t id) const
         {
@@ -335,6 +338,21 @@ struct Compositor::State {
     // server tells of a change.
     std::vector<WindowInfo> onScreen;
     bool onScreenKnown = false;
+    // The keys of the app windows there, made again when what they are made
+    // of changed (a title changes only with the window list).
+    struct AppWindowInputs {
+        Size size;
+        double scale = 0;
+        bool active = false;
+        ColorScheme scheme = ColorScheme::light;
+        bool operator==(const AppWindowInputs&) const = default;
+    };
+    struct AppWindowKey {
+        AppWindowInputs inputs;
+        std::string key;
+        size_t hash = 0;
+    };
+    std::unordered_map<uint32_t, AppWindowKey> appWindowKeys;
 
     const Apps& apps()
     {
@@ -620,6 +638,7 @@ Compositor::State::items(const ScreenInfo& screen, bool primary, const Rect& are
     const int32_t own = apps().own;
     const int32_t frontPID = apps().front ? apps().front->processIdentifier : 0;
     const auto key = platform.windowServer.keyWindow();
+    const ColorScheme scheme = systemScheme();
     if (!onScreenKnown) {
         onScreen = platform.windowServer.windowList(WindowListOption::onScreenOnly);
         onScreenKnown = true;
@@ -775,8 +794,15 @@ Compositor::State::items(const ScreenInfo& screen, bool primary, const Rect& are
             break;
         case Item::Kind::appWindow: {
             i.active = activeAppWindow == i.info.number;
-            i.appWindowKey = appWindowKey(i.info, appWindowLook(i.info, i.active), scale);
-            look = mixed(look, std::hash<std::string> {}(i.appWindowKey));
+            auto& known = appWindowKeys[i.info.number];
+            const AppWindowInputs inputs {i.info.bounds.size(), scale, i.active, scheme};
+            if (known.key.empty() || known.inputs != inputs) {
+                known.key = appWindowKey(i.info, appWindowLook(i.info, i.active), scale);
+                known.hash = std::hash<std::string> {}(known.key);
+                known.inputs = inputs;
+            }
+            i.appWindowKey = known.key;
+            look = mixed(look, known.hash);
             break;
         }
         case Item::Kind::ownWindow: {
@@ -1095,6 +1121,7 @@ Compositor::Compositor(Platform& platform)
     auto changed = [&s] { s.changed(); };
     s.subscriptions.push_back(platform.windowServer.didChangeWindows().connect([&s] {
         s.onScreenKnown = false;
+        s.appWindowKeys.clear();
         s.changed();
     }));
     s.subscriptions.push_back(s.appkit->contentChanged.connect(changed));

@@ -25,9 +25,7 @@ ui::View LiquidBubble::body(ui::Context&) const
     auto liquid = ui::Canvas([=](ui::GraphicsContext& g, ui::Size size) {
         // The drawing stays inside the canvas, which also keeps the filtered
         // layer as small as the canvas.
-        const ui::Rect area {0, 0, size.width, size.height};
-        g.clip(ui::Path().addRect(area));
-        g.drawLayer(*kept, area, [&](ui::GraphicsContext& layer) {
+        g.drawLayer(*kept, {0, 0, size.width, size.height}, [&](ui::GraphicsContext& layer) {
             layer.addAlphaThresholdFilter(0.5, ui::Color::black());
             layer.addBlurFilter(b);
             ui::Path corner; // only its bottom-right corner shows: the island's

@@ -126,9 +126,20 @@ SiriWatcher::~SiriWatcher()
     m_observer.reset();
 }
 
+// The whole list of apps is asked only when the process last found is no
+// longer it: every poll needs it, and the list costs.
+std::optional<int32_t> SiriWatcher::siriPID()
+{
+    if (m_pid)
+        if (auto app = m_platform.workspace.runningApplication(*m_pid); app && app->bundleIdentifier == bundleIdentifier)
+            return m_pid;
+    m_pid = siriwatcher_detail::processID(m_platform);
+    return m_pid;
+}
+
 void SiriWatcher::attach()
 {
-    auto pid = processID(m_platform);
+    auto pid = siriPID();
     if (!pid || *pid == m_observedPID)
         return;
     m_observer.reset();
@@ -159,7 +170,8 @@ void SiriWatcher::burst()
 
 void SiriWatcher::check()
 {
-    const bool showing = m_active ? overlayShowing(m_platform) : isShowing(m_platform);
+    const auto pid = siriPID();
+    const bool showing = m_active ? overlayShowing(m_platform, pid) : isShowing(m_platform, pid);
     if (m_active && !showing && ++m_misses < missesToHide)
         return;
     m_misses = 0;
@@ -179,7 +191,11 @@ void SiriWatcher::check()
 
 bool SiriWatcher::overlayShowing(platform::Platform& platform)
 {
-    auto pid = processID(platform);
+    return overlayShowing(platform, processID(platform));
+}
+
+bool SiriWatcher::overlayShowing(platform::Platform& platform, std::optional<int32_t> pid)
+{
     auto screen = platform.screens.mainScreen();
     if (!pid || !screen)
         return false;
@@ -219,10 +235,12 @@ bool SiriWatcher::showsSiriField(platform::Platform& platform, int32_t pid)
 
 bool SiriWatcher::isShowing(platform::Platform& platform)
 {
-    if (!overlayShowing(platform))
-        return false;
-    auto pid = processID(platform);
-    return pid && showsSiriField(platform, *pid);
+    return isShowing(platform, processID(platform));
+}
+
+bool SiriWatcher::isShowing(platform::Platform& platform, std::optional<int32_t> pid)
+{
+    return overlayShowing(platform, pid) && showsSiriField(platform, *pid);
 }
 
 std::vector<std::string> SiriWatcher::texts(platform::Platform& platform)

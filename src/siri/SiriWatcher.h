@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,9 +58,11 @@ public:
 
     // The process's full-screen window on layer 21 is on screen.
     static bool overlayShowing(platform::Platform& platform);
+    static bool overlayShowing(platform::Platform& platform, std::optional<int32_t> pid);
     // A system dialog of the process holds a text field or an element named for Siri.
     static bool showsSiriField(platform::Platform& platform, int32_t pid);
     static bool isShowing(platform::Platform& platform);
+    static bool isShowing(platform::Platform& platform, std::optional<int32_t> pid);
 
     // For tests.
     int misses() const { return m_misses; }
@@ -71,12 +74,14 @@ private:
     void attach();
     void burst();
     void check();
+    std::optional<int32_t> siriPID();
 
     platform::Platform& m_platform;
     bool m_active = false;
     base::Timer m_timer;
     std::unique_ptr<platform::AXObserver> m_observer;
     int32_t m_observedPID = 0;
+    std::optional<int32_t> m_pid; // the process's, last time it was looked for
     base::Timer m_fastTimer;
     int m_misses = 0;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

@@ -590,6 +590,19 @@ void GraphicsContext::drawLayer(LayerCache& kept, const Rect& area, const std::f
     if (!kept.picture || kept.placement != placement) {
         kept.picture = layerPicture(body, x, y, w, h, 1);
         kept.placement = std::move(placement);
+        // Only `area` of it shows: cut there once, so that each drawing clips
+        // to whole pixels at most, which cairo does without a mask.
+        cairo_t* cr = cairo_create(kept.picture.surface());
+        cairo_translate(cr, -x, -y);
+        cairo_transform(cr, &m);
+        cairo_rectangle(cr, area.x, area.y, area.width, area.height);
+        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+        cairo_identity_matrix(cr);
+        cairo_rectangle(cr, 0, 0, w, h);
+        cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+        cairo_fill(cr);
+        cairo_destroy(cr);
+        cairo_surface_flush(kept.picture.surface());
     }
     paintLayer(kept.picture, x, y, 1);
 }

@@ -89,7 +89,7 @@ public:
     // the layer has that fraction of the device's pixels and is scaled back up:
     // for content that is blurred anyway, a fraction of the work.
     void drawLayer(const std::function<void(GraphicsContext&)>& body, double resolution = 1);
-    // The same over the whole of `area`, whatever the clip, kept in `kept` and
+    // The same over the whole of `area`, and only there, whatever the clip; kept in `kept` and
     // drawn again only when it lands otherwise on the device pixels (or the
     // colours it resolves change): for a body that draws the same as long as
     // its owner keeps `kept`.

@@ -5,6 +5,10 @@
 
 #include <cairo.h>
 
+#include <algorithm>
+#include <optional>
+#include <vector>
+
 namespace irvo::ui {
 
 LayerView::LayerView(Size size)
@@ -119,13 +123,30 @@ void LayerView::draw(GraphicsContext& g, Point origin) const
     cairo_save(g.cairo());
     if (m_mask)
         g.clip(m_mask->translated(origin.x, origin.y));
+    // Layers of one colour that do not touch are filled as one shape: the
+    // same pixels, one fill instead of one per layer (a level meter's bars).
+    Path batch;
+    std::vector<Rect> batched;
+    std::optional<Color> colour;
+    const auto flush = [&] {
+        if (colour)
+            g.fill(batch, Paint(*colour));
+        batch = Path();
+        batched.clear();
+        colour.reset();
+    };
     for (size_t i = 0; i < m_layers.size(); ++i) {
         const Layer& l = m_layers[i].model;
         Rect f = presentedFrame(i);
-        Path p;
-        p.addRoundedRect({origin.x + f.x, origin.y + f.y, f.width, f.height}, l.cornerRadius, false);
-        g.fill(p, Paint(l.background));
+        const Rect at {origin.x + f.x, origin.y + f.y, f.width, f.height};
+        if (colour && (!(*colour == l.background)
+                       || std::ranges::any_of(batched, [&](const Rect& r) { return r.insetBy(-1, -1).intersects(at); })))
+            flush();
+        batch.addRoundedRect(at, l.cornerRadius, false);
+        batched.push_back(at);
+        colour = l.background;
     }
+    flush();
     cairo_restore(g.cairo());
 }
 
