@@ -131,7 +131,8 @@ SiriWatcher::~SiriWatcher()
 std::optional<int32_t> SiriWatcher::siriPID()
 {
     if (m_pid)
-        if (auto app = m_platform.workspace.runningApplication(*m_pid); app && app->bundleIdentifier == bundleIdentifier)
+        if (auto app = m_platform.workspace.runningApplication(*m_pid);
+            app && app->bundleIdentifier == bundleIdentifier)
             return m_pid;
     m_pid = siriwatcher_detail::processID(m_platform);
     return m_pid;
@@ -189,10 +190,7 @@ void SiriWatcher::check()
         onChange(showing);
 }
 
-bool SiriWatcher::overlayShowing(platform::Platform& platform)
-{
-    return overlayShowing(platform, processID(platform));
-}
+bool SiriWatcher::overlayShowing(platform::Platform& platform) { return overlayShowing(platform, processID(platform)); }
 
 bool SiriWatcher::overlayShowing(platform::Platform& platform, std::optional<int32_t> pid)
 {
@@ -233,10 +231,7 @@ bool SiriWatcher::showsSiriField(platform::Platform& platform, int32_t pid)
     return false;
 }
 
-bool SiriWatcher::isShowing(platform::Platform& platform)
-{
-    return isShowing(platform, processID(platform));
-}
+bool SiriWatcher::isShowing(platform::Platform& platform) { return isShowing(platform, processID(platform)); }
 
 bool SiriWatcher::isShowing(platform::Platform& platform, std::optional<int32_t> pid)
 {

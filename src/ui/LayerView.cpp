@@ -139,8 +139,9 @@ void LayerView::draw(GraphicsContext& g, Point origin) const
         const Layer& l = m_layers[i].model;
         Rect f = presentedFrame(i);
         const Rect at {origin.x + f.x, origin.y + f.y, f.width, f.height};
-        if (colour && (!(*colour == l.background)
-                       || std::ranges::any_of(batched, [&](const Rect& r) { return r.insetBy(-1, -1).intersects(at); })))
+        if (colour && (!(*colour == l.background) || std::ranges::any_of(batched, [&](const Rect& r) {
+                return r.insetBy(-1, -1).intersects(at);
+            })))
             flush();
         batch.addRoundedRect(at, l.cornerRadius, false);
         batched.push_back(at);

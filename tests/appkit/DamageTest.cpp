@@ -146,14 +146,22 @@ TEST_F(DamageTest, PaintingWhatChangedGivesTheFullPicture)
              }},
             {"the appearance turned dark", [&] { mac->appearance().setSystemAppearance(AppearanceName::darkAqua); }},
             {"and light again", [&] { mac->appearance().setSystemAppearance(AppearanceName::aqua); }},
+            {"another app's window was retitled", [&] { mac->windowServer().setTitle(notesWindow, "Notlar — 2"); }},
+            {"the menu bar's clock turned a minute", [&] { advance(60); }},
+            {"another app became the frontmost", [&] { mac->workspace().activate(music); }},
+            {"the preferred language changed", [&] { mac->locale().setPreferredLanguages({"en-US"}); }},
+            {"and back", [&] { mac->locale().setPreferredLanguages({"tr-TR"}); }},
         };
         for (auto& step : steps) {
             SCOPED_TRACE(step.what);
             step.change();
             mac->runUntilIdle();
             auto painted = render(scale);
-            auto whole = reference.renderScreen(1, scale);
-            EXPECT_EQ(differing(painted, whole), 0);
+            EXPECT_EQ(differing(painted, reference.renderScreen(1, scale)), 0);
+            // One that knew nothing before: what the others kept from earlier frames is still true.
+            ui::Compositor fresh(platform());
+            fresh.setDamageTracking(false);
+            EXPECT_EQ(differing(painted, fresh.renderScreen(1, scale)), 0);
         }
         swatch->setAlphaValue(1);
         swatch->orderFrontRegardless();

@@ -432,3 +432,124 @@ TEST_F(RenderTest, AScrollViewThatScrollsShowsItsScrollerWhereItIs)
     EXPECT_TRUE(near(scroller(100, true, 0).first, white)) << "nothing to scroll";
     EXPECT_TRUE(near(scroller(400, false, 0).first, white)) << "indicators off";
 }
+
+namespace {
+
+struct Pixels {
+    int x, y, width, height;
+};
+
+// Within a level of rounding: a layer cut at a fraction of a pixel may round
+// its edge the other way.
+bool near(const Color& a, const Color& b)
+{
+    constexpr double level = 1.5 / 255;
+    return std::abs(a.r - b.r) <= level && std::abs(a.g - b.g) <= level && std::abs(a.b - b.b) <= level
+        && std::abs(a.a - b.a) <= level;
+}
+
+// How many pixels of `a` and `b` differ within `r`.
+int64_t differingIn(const Bitmap& a, const Bitmap& b, Pixels r)
+{
+    cairo_surface_flush(a.surface());
+    cairo_surface_flush(b.surface());
+    int64_t n = 0;
+    for (int y = r.y; y < r.y + r.height; ++y)
+        for (int x = r.x; x < r.x + r.width; ++x)
+            n += !near(a.pixel(x, y), b.pixel(x, y));
+    return n;
+}
+
+Bitmap drawnWith(int w, int h, double scale, const std::function<void(GraphicsContext&)>& body)
+{
+    Bitmap b = Bitmap::create(w, h, scale);
+    cairo_t* cr = cairo_create(b.surface());
+    cairo_scale(cr, scale, scale);
+    GraphicsContext g(cr, ColorScheme::dark, scale);
+    body(g);
+    cairo_destroy(cr);
+    cairo_surface_flush(b.surface());
+    return b;
+}
+
+} // namespace
+
+// A kept, filtered layer draws what a fresh one does, through any clip; it is
+// filtered again only when it lands otherwise on the device's pixels.
+TEST_F(RenderTest, AKeptLayerIsFilteredOnceAndDrawsAsAFreshOne)
+{
+    int bodies = 0;
+    const auto liquid = [&](GraphicsContext& layer) {
+        ++bodies;
+        layer.addAlphaThresholdFilter(0.5, Color::black());
+        layer.addBlurFilter(6);
+        layer.fill(Path().addRoundedRect({-10, -10, 40, 50}, 10, true), Paint(Color::black()));
+        layer.fill(Path().addEllipse({30, 4, 30, 30}), Paint(Color::black()));
+    };
+    const Rect area {0, 0, 70, 40};
+    for (double scale : {1.0, 2.0}) {
+        SCOPED_TRACE(scale);
+        const int w = int(100 * scale), h = int(60 * scale);
+        const auto fresh = [&](Point at) {
+            return drawnWith(w, h, scale, [&](GraphicsContext& g) {
+                g.translate(at.x, at.y);
+                g.clip(Path().addRect(area));
+                g.drawLayer(liquid);
+            });
+        };
+        LayerCache kept;
+        const auto fromKept = [&](Point at, std::optional<Rect> damage) {
+            return drawnWith(w, h, scale, [&](GraphicsContext& g) {
+                if (damage)
+                    g.clip(Path().addRect(*damage));
+                g.translate(at.x, at.y);
+                g.drawLayer(kept, area, liquid);
+            });
+        };
+        const Pixels all {0, 0, w, h};
+        bodies = 0;
+        EXPECT_EQ(differingIn(fromKept({5, 6}, std::nullopt), fresh({5, 6}), all), 0);
+        EXPECT_EQ(bodies, 2);
+        // A part drawn again, as a window redraws only what changed.
+        const Rect damage {40, 10, 20, 15};
+        Bitmap part = fromKept({5, 6}, damage);
+        EXPECT_EQ(
+            differingIn(part, fresh({5, 6}), {int(40 * scale), int(10 * scale), int(20 * scale), int(15 * scale)}), 0);
+        EXPECT_EQ(part.pixel(int(20 * scale), int(20 * scale)).a, 0) << "nothing outside the clip";
+        // Moved by whole pixels: the same picture; by a fraction of one: filtered again.
+        EXPECT_EQ(differingIn(fromKept({8, 9}, std::nullopt), fresh({8, 9}), all), 0);
+        EXPECT_EQ(bodies, 4);
+        EXPECT_EQ(differingIn(fromKept({8.25, 9}, std::nullopt), fresh({8.25, 9}), all), 0);
+        EXPECT_EQ(bodies, 6);
+    }
+}
+
+// Layers of one colour are filled together where that draws the same
+// pixels as one fill each: not where they touch or overlap.
+TEST_F(RenderTest, ALayerViewDrawsAsOneFillPerLayer)
+{
+    struct Bars : LayerView {
+        Bars()
+            : LayerView({120, 40})
+        {
+        }
+    } bars;
+    const std::vector<LayerView::Layer> layers {
+        {{2, 10, 6, 20}, Color(0.2, 0.8, 0.3, 0.7), 3},   {{10.5, 6, 6, 28}, Color(0.2, 0.8, 0.3, 0.7), 3},
+        {{16.5, 8, 6, 24}, Color(0.2, 0.8, 0.3, 0.7), 3}, {{20, 12, 6, 16}, Color(0.2, 0.8, 0.3, 0.7), 3},
+        {{30, 10, 6, 20}, Color(0.9, 0.1, 0.1, 0.5), 2},  {{40.25, 4, 6, 32}, Color(0.9, 0.1, 0.1, 0.5), 2},
+        {{50, 10, 60, 20}, Color(0.2, 0.8, 0.3, 0.7), 0},
+    };
+    for (const auto& l : layers)
+        bars.setFrame(bars.addLayer(l.background, l.cornerRadius), l.frame);
+    for (double scale : {1.0, 2.0}) {
+        SCOPED_TRACE(scale);
+        const int w = int(120 * scale), h = int(40 * scale);
+        const auto drawn = drawnWith(w, h, scale, [&](GraphicsContext& g) { bars.draw(g, {0, 0}); });
+        const auto oneByOne = drawnWith(w, h, scale, [&](GraphicsContext& g) {
+            for (const auto& l : layers)
+                g.fill(Path().addRoundedRect(l.frame, l.cornerRadius, false), Paint(l.background));
+        });
+        EXPECT_EQ(differingIn(drawn, oneByOne, {0, 0, w, h}), 0);
+    }
+}
