@@ -68,6 +68,7 @@ namespace {
     // be formatted only when they changed.
     class Inputs {
     public:
+        Inputs() { m_bytes.reserve(160); }
         template <class T>
         requires std::is_arithmetic_v<T> || std::is_enum_v<T> Inputs& operator<<(T v)
         {
@@ -655,6 +656,7 @@ Compositor::State::items(const ScreenInfo& screen, bool primary, const Rect& are
     // Back to front, in the order of drawing, with where each lies.
     const double dockHeight = primary ? screen.visibleFrame.minY() - screen.frame.minY() : 0;
     std::vector<Item> all;
+    all.reserve(list.size() + 4);
     auto add = [&](Item::Kind kind, uint64_t id, const Rect& frame) -> Item& {
         Item& i = all.emplace_back();
         i.kind = kind;

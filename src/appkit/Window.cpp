@@ -1115,12 +1115,10 @@ bool Window::redrawDamage(double scale)
             const double x0 = std::floor(w.x * scale), y0 = std::floor(w.y * scale);
             const double x1 = std::ceil(w.maxX() * scale), y1 = std::ceil(w.maxY() * scale);
             const Rect px(x0 / scale, y0 / scale, (x1 - x0) / scale, (y1 - y0) / scale);
+            clearPixels(m_cache, int(x0), int(y0), int(x1 - x0), int(y1 - y0));
             cairo_t* cr = cairo_create(m_cache.surface());
             cairo_rectangle(cr, x0, y0, x1 - x0, y1 - y0);
             cairo_clip(cr);
-            cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
-            cairo_paint(cr);
-            cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
             cairo_scale(cr, scale, scale);
             m_recordContent = true;
             m_contentArea = px.offsetBy(-content.x, -content.y);

@@ -16,4 +16,9 @@ Bitmap bitmapFromPixels(int pixelWidth, int pixelHeight, std::span<const uint32_
 // out: four bytes a pixel in colour, one in an alpha mask), as caches count it.
 size_t pixelBytes(const Bitmap& bitmap);
 
+// Makes a rectangle of device pixels transparent (as much of it as the bitmap
+// has): for a colour bitmap, what clearing it through cairo does, without
+// cairo's set-up for a few pixels.
+void clearPixels(const Bitmap& bitmap, int x, int y, int width, int height);
+
 } // namespace irvo::ui
