@@ -860,6 +860,52 @@ namespace {
         return true;
     }
 
+    // Whether what the context may still draw on lies wholly inside `shape`
+    // laid in `r`, away from its rounded corners: cutting to it would change
+    // no pixel, and drawing through a curved cut costs cairo a mask for each
+    // fill where a rectangle costs nothing (a window redrawing only the few
+    // points that changed).
+    bool clipLiesInside(cairo_t* cr, const Shape& shape, const Rect& r)
+    {
+        double top = 0, bottom = 0, side = 0;
+        switch (shape.kind) {
+        case Shape::Kind::rectangle:
+            break;
+        case Shape::Kind::roundedRectangle:
+            top = bottom = side = std::max(0.0, shape.cornerRadius);
+            break;
+        case Shape::Kind::unevenRoundedRectangle: {
+            const CornerRadii& c = shape.radii;
+            top = std::max({0.0, c.topLeading, c.topTrailing});
+            bottom = std::max({0.0, c.bottomLeading, c.bottomTrailing});
+            side = std::max(top, bottom);
+            break;
+        }
+        case Shape::Kind::capsule:
+            top = bottom = side = std::min(r.width, r.height) / 2;
+            break;
+        default:
+            return false;
+        }
+        cairo_matrix_t m;
+        cairo_get_matrix(cr, &m);
+        if (m.xy != 0 || m.yx != 0 || m.xx <= 0 || m.yy <= 0)
+            return false;
+        double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+        cairo_save(cr);
+        cairo_identity_matrix(cr);
+        cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
+        cairo_restore(cr);
+        const Rect area {(x1 - m.x0) / m.xx, (y1 - m.y0) / m.yy, (x2 - x1) / m.xx, (y2 - y1) / m.yy};
+        // A continuous corner's curve starts up to this many radii before the corner.
+        constexpr double reach = 1.53;
+        const Rect across {r.x, r.y + top * reach, r.width, r.height - (top + bottom) * reach};
+        const Rect down {r.x + side * reach, r.y, r.width - 2 * side * reach, r.height};
+        const auto holds
+            = [&](const Rect& band) { return band.width > 0 && band.height > 0 && band.containsRect(area); };
+        return holds(across) || holds(down);
+    }
+
     void drawLevel(Node& n, size_t level, GraphicsContext& g, const Rect& clip)
     {
         Rect presented = presentedFrame(n, n.host.now());
@@ -924,9 +970,12 @@ namespace {
         }
         case Mod::clip: {
             Rect r = levelRect(n, level - 1, presented);
+            const Shape shape = presentedShape(n, static_cast<const ShapeMod&>(m).shape, slot, 0, now);
             cairo_save(cr);
-            tracePath(cr, presentedShape(n, static_cast<const ShapeMod&>(m).shape, slot, 0, now).path(r));
-            cairo_clip(cr);
+            if (!clipLiesInside(cr, shape, r)) {
+                tracePath(cr, shape.path(r));
+                cairo_clip(cr);
+            }
             drawLevel(n, level - 1, g, clip);
             cairo_restore(cr);
             return;

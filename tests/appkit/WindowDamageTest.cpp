@@ -66,6 +66,12 @@ struct Row : Component {
         row = row.padding(6).background(RoundedRectangle(6).fill(Color::secondary().opacity(0.15)));
         if (index == 2 && model->shadowed.get())
             row = row.shadow(Shadow {.radius = 6, .y = 2});
+        // Cut to rounded corners: a change inside is drawn with or without
+        // the cut, one at a corner through it.
+        if (index == 4)
+            row = row.clipShape(UnevenRoundedRectangle({.bottomLeading = 10, .bottomTrailing = 10}));
+        if (index == 8)
+            row = row.clipShape(RoundedRectangle(9));
         return row;
     }
 };
@@ -145,6 +151,15 @@ TEST_F(WindowDamageTest, AChangeRedrawsItsOwnPlaceAndTheKeptPictureMatchesAWhole
     };
     const std::vector<Case> cases {
         {"a slider moves", [](Model& m) { m.levels[3]->set(0.8); }, 0.15},
+        {"a slider moves in a row cut to its bottom corners", [](Model& m) { m.levels[4]->set(0.2); }, 0.15},
+        {"a slider moves in a row cut to round corners", [](Model& m) { m.levels[8]->set(0.9); }, 0.15},
+        {"a row cut to its corners is retitled", [](Model& m) { m.titles[4]->set("Köşeleri kesik bir satır"); }, 0.15},
+        {"and gets a shadow",
+         [](Model& m) {
+             m.shadowed.set(true);
+             m.levels[8]->set(0.1);
+         },
+         0.5},
         {"a title grows", [](Model& m) { m.titles[5]->set("Çok daha uzun bir satır başlığı"); }, 0.15},
         {"a row is removed", [](Model& m) { m.count.set(11); }, -1},
         {"a row comes back", [](Model& m) { m.count.set(12); }, -1},
