@@ -13,6 +13,7 @@
 #endif
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -564,7 +565,7 @@ void GraphicsContext::drawLayer(LayerCache& kept, const Rect& area, const std::f
     // Moved by whole device pixels it is the same picture, drawn elsewhere.
     const Color fg = m_foreground;
     const Color tint = m_tint.value_or(Color(-1, -1, -1, -1));
-    std::vector<double> placement {
+    const std::array<double, 22> placement {
         m.xx,
         m.yx,
         m.xy,
@@ -589,7 +590,7 @@ void GraphicsContext::drawLayer(LayerCache& kept, const Rect& area, const std::f
         tint.a};
     if (!kept.picture || kept.placement != placement) {
         kept.picture = layerPicture(body, x, y, w, h, 1);
-        kept.placement = std::move(placement);
+        kept.placement = placement;
         // Only `area` of it shows: cut there once, so that each drawing clips
         // to whole pixels at most, which cairo does without a mask.
         cairo_t* cr = cairo_create(kept.picture.surface());

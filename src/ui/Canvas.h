@@ -6,12 +6,12 @@
 #include "ui/Path.h"
 #include "ui/Styles.h"
 
+#include <array>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 typedef struct _cairo cairo_t;
 typedef struct _cairo_surface cairo_surface_t;
@@ -50,7 +50,7 @@ private:
 // What `GraphicsContext::drawLayer` kept of a layer, and where it was drawn for.
 struct LayerCache {
     Bitmap picture;
-    std::vector<double> placement;
+    std::array<double, 22> placement {}; // the device transform's part that whole pixels do not move, and the colours
 };
 
 // Immediate-mode drawing for `Canvas` and the kit's own controls. Coordinates are
